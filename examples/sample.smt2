@@ -1,0 +1,6 @@
+(set-logic QF_LIA)
+(declare-fun x () Int)
+(declare-fun y () Int)
+(assert (and (> x 2) (< y 5) (= (+ x y) 7)))
+(check-sat)
+(get-value (x y))

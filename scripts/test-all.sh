@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds both deliverables with their tests and runs every test.
+# Linux build: AddressSanitizer and UndefinedBehaviorSanitizer; macOS build: UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+jobs=$(nproc)
+status=0
+build() {
+  local name=$1; shift
+  cmake -S . -B "build/$name" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+        -DBRONTAL_WERROR=ON "$@" >/dev/null
+  cmake --build "build/$name" -j "$jobs"
+  (cd "build/$name" && ctest --output-on-failure -j "$jobs") || status=1
+}
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+build linux-test -DBRONTAL_SANITIZE=ON
+build macos-test -DBRONTAL_MACOS_BUILD=ON -DBRONTAL_UBSAN_ONLY=ON
+exit $status
