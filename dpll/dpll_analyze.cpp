@@ -215,8 +215,8 @@ void DpllSolver::analyze(Clause* conflict, std::vector<Lit>& learnt, int& btleve
         }
     }
     learnt.resize(j);
-    stats_.learnt_literals_before += before;
-    stats_.learnt_literals_after += learnt.size();
+    learnt_before_ += before;
+    learnt_after_ += learnt.size();
 
     if (proof_logging_) {
         std::sort(analyze_toclear_.begin(), analyze_toclear_.end(),

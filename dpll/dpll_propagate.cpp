@@ -70,9 +70,9 @@ void DpllSolver::attach_clause(Clause& c)
     watches_[neg(c[0])].push_back(Watch{c[1], ref});
     watches_[neg(c[1])].push_back(Watch{c[0], ref});
     if (c.learnt()) {
-        stats_.learnt_literals += c.size();
+        learnt_literals_ += c.size();
     } else {
-        stats_.problem_literals += c.size();
+        problem_literals_ += c.size();
     }
 }
 
@@ -92,12 +92,12 @@ void DpllSolver::detach_clause(Clause& c)
         }
     }
     if (c.learnt()) {
-        stats_.learnt_literals -= c.size();
+        learnt_literals_ -= c.size();
         if (c.theory()) {
-            --stats_.attached_learnt_theory_clauses;
+            --attached_learnt_theory_clauses_;
         }
     } else {
-        stats_.problem_literals -= c.size();
+        problem_literals_ -= c.size();
     }
 }
 
@@ -400,8 +400,8 @@ Clause* DpllSolver::propagate()
     }
     stats_.propagations += props;
     solve_propagations_ += props;
-    stats_.clauses_visited += visits;
-    stats_.binary_clauses_visited += bin_visits;
+    stats_.watched_clauses_visited += visits;
+    stats_.binary_watched_clauses_visited += bin_visits;
     simp_db_props_ -= static_cast<std::int64_t>(props);
     return confl;
 }
@@ -469,7 +469,7 @@ bool DpllSolver::remove_clause(Clause& c, bool retract_from_theory)
                 if (decision_level() > 0) {
                     attach_clause(c);
                     if (c.learnt()) {
-                        ++stats_.attached_learnt_theory_clauses;
+                        ++attached_learnt_theory_clauses_;
                     }
                     return false;
                 }

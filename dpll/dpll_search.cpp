@@ -161,6 +161,9 @@ lbool DpllSolver::do_solve(std::vector<Lit> const& assumptions)
     }
     if (r == l_True) {
         build_model();
+        if (config_->minimize_model) {
+            minimize_model();
+        }
     }
     cancel_until(static_cast<unsigned long>(num_btpoints()));
     return r;
@@ -355,6 +358,13 @@ lbool DpllSolver::search()
                 if (enqueue_theory_implications()) {
                     continue;
                 }
+                if (allsat_) {
+                    if (!allsat_backjump_and_learn()) {
+                        return l_False;
+                    }
+                    continue;
+                }
+                dump_bool_model();
                 if (config_->parent != nullptr && config_->parent->model_generation && theory_manager_ != nullptr) {
                     theory_manager_->build_model();
                 }
@@ -494,7 +504,7 @@ bool DpllSolver::simplify()
         order_heap_.filter([this](int v) { return v < next_var() && assigns_[v] == l_Undef && decision_[v] != 0; });
     }
     simp_db_assigns_ = static_cast<std::int64_t>(trail_.size());
-    simp_db_props_ = static_cast<std::int64_t>(stats_.problem_literals + stats_.learnt_literals);
+    simp_db_props_ = static_cast<std::int64_t>(problem_literals_ + learnt_literals_);
     if (log_on(2)) {
         log_begin() << "simplified clause db (removed " << (p0 - clauses_.size()) << " / " << p0 << " orig clauses, "
                     << (l0 - learnts_.size()) << " / " << l0 << " learnt, " << (v0 - order_heap_.size()) << " / "
@@ -504,13 +514,5 @@ bool DpllSolver::simplify()
     return true;
 }
 
-void DpllSolver::build_model()
-{
-    model_.assign(assigns_.begin(), assigns_.end());
-}
-
-int DpllSolver::push_backtrack_point() { throw Exception("backtrack points are not available yet"); }
-void DpllSolver::pop_backtrack_point() { throw Exception("backtrack points are not available yet"); }
-void DpllSolver::remove_clauses_containing(int) { throw Exception("clause removal is not available yet"); }
 
 } // namespace bron

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "dpll/allsat_hook.h"
 #include "dpll/clause.h"
 #include "dpll/lit.h"
 #include "foundation/configuration.h"
@@ -72,23 +73,18 @@ public:
         bool operator()(Clause const* x, Clause const* y) const;
     };
 
-    // Counters reported as ":sat-" statistics, in report order.
-    struct Stats {
+    // The counters reported as ":sat-" statistics, in report order.
+    struct stats {
         std::uint64_t checks = 0;
         std::uint64_t restarts = 0;
         std::uint64_t decisions = 0;
         std::uint64_t random_decisions = 0;
-        std::uint64_t conflicts = 0;
         std::uint64_t propagations = 0;
         std::uint64_t theory_propagations = 0;
+        std::uint64_t watched_clauses_visited = 0;
+        std::uint64_t binary_watched_clauses_visited = 0;
+        std::uint64_t conflicts = 0;
         std::uint64_t theory_conflicts = 0;
-        std::uint64_t learnt_literals_before = 0;
-        std::uint64_t learnt_literals_after = 0;
-        std::uint64_t clauses_visited = 0;
-        std::uint64_t binary_clauses_visited = 0;
-        std::uint64_t problem_literals = 0;
-        std::uint64_t learnt_literals = 0;
-        std::uint64_t attached_learnt_theory_clauses = 0;
     };
 
     DpllSolver(Configuration::Dpll* config, TermManager* tm);
@@ -101,7 +97,7 @@ public:
     virtual Clause* add_clause_inplace(std::vector<Lit>& lits, bool theory_flag, bool ghost_flag);
     virtual bool solve();
     virtual int push_backtrack_point();
-    virtual void pop_backtrack_point();
+    virtual int pop_backtrack_point();
     virtual int next_var() const { return static_cast<int>(assigns_.size()); }
     virtual void build_model();
     virtual void set_frozen(int var, bool frozen);
@@ -174,6 +170,32 @@ public:
     void verify_model() {}
     static int luby(int index);
 
+    // --- backtrack points -----------------------------------------------------
+    unsigned remove_clauses(std::unordered_set<Clause const*> const& set);
+    unsigned remove_learnt_clauses();
+    void get_backtrack_points(std::vector<int>& out) const;
+    void reset_var_order();
+
+    // --- All-SAT and models -----------------------------------------------------
+    int allsat(AllSatModelFoundHook const* hook, std::vector<int> const& important);
+    bool allsat_backjump_and_learn();
+    long minimize_model();
+    lbool get_model_value(int var) const;
+    bool model_is_good(bool allow_undef_non_decision) const;
+    void dump_bool_model();
+    void unproxy(int var);
+    bool pending_theory_lemmas();
+    unsigned next_theory_lemma(std::vector<Lit>& out, bool* ghost_relevant, bool* permanent);
+
+    // --- statistics, proof access and dumps ----------------------------------------
+    stats get_stats() const { return stats_; }
+    proof::Proof* get_unsat_proof();
+    bool check_unsat_proof(proof::Proof*, std::vector<Lit>*) { return true; }
+    std::ostream& print_proof(std::ostream& os);
+    std::ostream& dump_trail(std::ostream& os, bool atoms_only);
+    std::ostream& debug_dump(std::ostream& os);
+    void debug_dump(char const* path);
+
     // --- state read by other components ------------------------------------------
     lbool value(int v) const { return assigns_[v]; }
     // Truth of a literal: 0 true, 1 false, 2/3 unassigned.
@@ -211,7 +233,14 @@ public:
     std::vector<int> const& deferred_heap_vars() const { return deferred_heap_vars_; }
     std::vector<int> const& preferred_for_branching() const { return preferred_; }
     std::uint64_t random_seed() const { return random_seed_; }
-    Stats const& stats() const { return stats_; }
+    std::uint64_t problem_literals() const { return problem_literals_; }
+    std::uint64_t learnt_literals() const { return learnt_literals_; }
+    std::uint64_t attached_learnt_theory_clauses() const { return attached_learnt_theory_clauses_; }
+    std::uint64_t learnt_literals_before_minimization() const { return learnt_before_; }
+    std::uint64_t learnt_literals_after_minimization() const { return learnt_after_; }
+    std::unordered_map<int, int> const& theory_lemma_map() const { return theory_lemma_map_; }
+    bool allsat_mode() const { return allsat_; }
+    std::vector<int> const& important_vars() const { return allsat_important_; }
     dpll::GhostFilter* ghost_filter() const { return ghost_filter_; }
     DpllPreprocessor* preprocessor() const { return preprocessor_; }
     TheoryManager* theory_manager() const { return theory_manager_; }
@@ -246,6 +275,7 @@ protected:
     int num_btpoints() const { return static_cast<int>(btpoint_labels_.size()); }
     bool locked(Clause const& c) const;
     void open_level_no_decision();
+    void decide_label(Lit label);
     void offer_trail_to_theory();
     void append_guard(std::vector<Lit>& lits, bool innermost);
     std::uint8_t initial_phase() const { return config_->branching_initial_phase == 1 ? 0 : 1; }
@@ -303,7 +333,12 @@ protected:
         bool full() const { return capacity != 0 && count == capacity; }
     } lbd_queue_;
     // counters
-    Stats stats_;
+    stats stats_;
+    std::uint64_t problem_literals_ = 0;
+    std::uint64_t learnt_literals_ = 0;
+    std::uint64_t attached_learnt_theory_clauses_ = 0;
+    std::uint64_t learnt_before_ = 0;
+    std::uint64_t learnt_after_ = 0;
     std::uint64_t solve_conflicts_ = 0;
     std::uint64_t solve_propagations_ = 0;
     std::uint64_t solve_decisions_ = 0;
@@ -362,6 +397,11 @@ protected:
     std::vector<std::size_t> stored_tlemmas_sizes_;
     Clause* theory_reason_marker_ = nullptr;
     bool allsat_ = false;
+    AllSatModelFoundHook const* allsat_hook_ = nullptr;
+    std::vector<int> allsat_important_;
+    int allsat_count_ = 0;
+    std::vector<TheoryLit> allsat_buffer_;
+    std::vector<Lit> allsat_blocking_;
     std::vector<Clause*> pending_tlemmas_;
     dpll::GhostFilter* ghost_filter_ = nullptr;
     std::vector<int> deferred_heap_vars_;

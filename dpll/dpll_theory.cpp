@@ -88,7 +88,7 @@ Clause* DpllSolver::get_theory_conflict()
         c->retain();
         learnts_.push_back(c);
         attach_clause(*c);
-        ++stats_.attached_learnt_theory_clauses;
+        ++attached_learnt_theory_clauses_;
         cla_bump_activity(*c);
     } else if (proof_logging_) {
         // The list takes the creation reference; backjump_and_learn keeps a
@@ -141,7 +141,7 @@ Clause* DpllSolver::get_theory_reason(Lit lit, bool lazy)
     learnts_.push_back(c);
     if (c->size() >= 2) {
         attach_clause(*c);
-        ++stats_.attached_learnt_theory_clauses;
+        ++attached_learnt_theory_clauses_;
     }
     cla_bump_activity(*c);
     if (proof_logging_) {
@@ -212,8 +212,185 @@ void DpllSolver::set_decision_var_dep(int v, int master)
 
 lbool DpllSolver::add_theory_lemmas()
 {
-    // The lemma path with its guard and backjump rules comes with the search.
-    return l_Undef;
+    if ((theory_manager_ == nullptr && allsat_hook_ == nullptr) || decision_level() < num_btpoints()) {
+        return l_Undef;
+    }
+    lbool result = l_Undef;
+    int target = -1;
+    std::vector<Clause*> conflicts;
+    Clause* last_conflict = nullptr;
+    std::vector<Lit> lemma;
+    while (pending_theory_lemmas()) {
+        lemma.clear();
+        bool ghost_relevant = true;
+        bool permanent = true;
+        unsigned handle = next_theory_lemma(lemma, &ghost_relevant, &permanent);
+        bool ghost = ghost_relevant && ghost_filter_ != nullptr;
+        if (ghost) {
+            if (!btpoint_labels_.empty()) {
+                lemma.push_back(neg(btpoint_labels_.back()));
+            }
+        } else {
+            std::size_t before = lemma.size();
+            append_guard(lemma, false);
+            if (lemma.size() > before) {
+                lemma.back() = neg(lemma.back());
+            }
+        }
+        if (lemma.empty()) {
+            // An empty lemma: the problem is unsatisfiable under the open
+            // backtrack points (as an empty clause added at the top).
+            if (handle != 0 && theory_manager_ != nullptr) {
+                theory_manager_->retract_lemma(handle);
+            }
+            cancel_until(0);
+            unsat_marker_ = 0;
+            result = l_False;
+            break;
+        }
+        std::sort(lemma.begin(), lemma.end(), TheoryClauseLitLess{this});
+        Clause* c = new_clause(lemma, !permanent, true);
+        if (handle != 0) {
+            theory_lemma_map_[c->id()] = static_cast<int>(handle);
+        }
+        if (log_on(3)) {
+            log_begin() << "adding theory lemma: " << *c;
+            log_end();
+        }
+        if (proof_logging_) {
+            c->retain();
+            proof::Proof*& slot = proofs_[c->id()];
+            proof::Proof::release(slot);
+            if (handle != 0) {
+                slot = new dpll::proof::TheoryLemma(c, theory_manager_->get_lemma_proof(handle));
+            } else {
+                slot = new bron::proof::AllSatNewClause(c);
+            }
+        }
+        for (std::size_t k = lemma.size(); k-- > 0;) {
+            Lit l = lemma[k];
+            if (is_true(l) || (ghost_filter_ != nullptr && is_false(l) && ghost_filter_->is_ghost(neg(l), true))) {
+                int cand = std::max(levels_[var(l)] - 1, 0);
+                if (target < 0 || cand < target) {
+                    target = cand;
+                }
+                break;
+            }
+        }
+        if (permanent) {
+            clauses_.push_back(c);
+            pp_tell_clause(c);
+        } else {
+            learnts_.push_back(c);
+        }
+        if (ghost) {
+            ghost_filter_->tell_clause(c);
+            for (int v : deferred_heap_vars_) {
+                if (!order_heap_.in_heap(v) && decision_[v]) {
+                    order_heap_.insert(v);
+                }
+            }
+            deferred_heap_vars_.clear();
+        }
+        if (config_->store_tlemmas) {
+            c->retain();
+            stored_tlemmas_.push_back(c);
+        }
+        result = l_True;
+        if (c->size() == 1) {
+            if (log_on(3)) {
+                log_begin() << "unit lemma, backtracking to level zero";
+                log_end();
+            }
+            pending_.push_back(c);
+            continue;
+        }
+        attach_clause(*c);
+        if (c->learnt()) {
+            ++attached_learnt_theory_clauses_;
+        }
+        Lit l0 = (*c)[0];
+        Lit l1 = (*c)[1];
+        if (!is_unassigned(l0) || is_unassigned(l1)) {
+            if (is_false(l0)) {
+                conflicts.push_back(c);
+                last_conflict = c;
+                bool all_false = true;
+                for (std::uint32_t i = 1; i < c->size() && all_false; ++i) {
+                    all_false = is_false((*c)[i]);
+                }
+                if (!all_false) {
+                    conflicts.pop_back();
+                } else {
+                    if (log_on(3)) {
+                        log_begin() << "conflict lemma!";
+                        log_end();
+                    }
+                    if (levels_[var(l0)] == 0) {
+                        unsat_marker_ = 0;
+                        result = l_False;
+                        break;
+                    }
+                }
+            }
+        } else {
+            bool rest_false = true;
+            for (std::uint32_t i = 1; i < c->size() && rest_false; ++i) {
+                rest_false = is_false((*c)[i]);
+            }
+            if (rest_false) {
+                if (log_on(3)) {
+                    log_begin() << "unit lemma, adding to pending";
+                    log_end();
+                }
+                pending_.push_back(c);
+            }
+        }
+    }
+    if (result == l_False) {
+        cancel_until(0);
+        if (last_conflict != nullptr) {
+            build_toplevel_conflict_proof(last_conflict);
+        }
+        unsat_marker_ = 0;
+        return l_False;
+    }
+    if (!conflicts.empty()) {
+        Clause* p = conflicts[0];
+        for (Clause* c : conflicts) {
+            if (trail_pos_[var((*c)[0])] < trail_pos_[var((*p)[0])]) {
+                p = c;
+            }
+        }
+        int lv0 = levels_[var((*p)[0])];
+        int lv1 = levels_[var((*p)[1])];
+        if (lv0 == lv1 && lv1 <= num_btpoints()) {
+            analyze_final((*p)[0], final_conflict_);
+            build_toplevel_conflict_proof(p);
+            unsat_marker_ = lv1;
+            return l_False;
+        }
+        if (lv0 == lv1) {
+            if (log_on(3)) {
+                log_begin() << "backtracking to level " << lv1 - 1;
+                log_end();
+            }
+            cancel_until(static_cast<unsigned long>(lv1 - 1));
+        } else {
+            if (log_on(3)) {
+                log_begin() << "backtracking to level " << lv1;
+                log_end();
+            }
+            cancel_until(static_cast<unsigned long>(lv1));
+            enqueue((*p)[0], p);
+        }
+    }
+    if (target >= 0 && target < decision_level()) {
+        cancel_until(static_cast<unsigned long>(target));
+    }
+    std::uint64_t n = clauses_.size();
+    learnt_limit_ = std::max<std::uint64_t>(learnt_limit_, n < 3000 ? 50000 : (n / 3) * 50);
+    return result;
 }
 
 } // namespace bron

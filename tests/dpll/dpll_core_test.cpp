@@ -371,7 +371,7 @@ TEST(DpllBranching, HeapOrderAndRandomness)
     e.s->clear_preferred_for_branching();
     EXPECT_EQ(mk_lit(2, true), e.s->pick_branch_lit());
     EXPECT_EQ(dpll::lit_Undef, e.s->pick_branch_lit()); // 4 is no decision variable
-    EXPECT_EQ(0u, e.s->stats().random_decisions);
+    EXPECT_EQ(0u, e.s->get_stats().random_decisions);
 }
 
 TEST(DpllBranching, RandomGeneratorIsBitExact)
@@ -390,7 +390,7 @@ TEST(DpllBranching, RandomGeneratorIsBitExact)
     r.conf.dpll.branching_random_invalidate_phase_cache = true;
     r.make(30);
     Lit l = r.s->pick_branch_lit();
-    EXPECT_EQ(1u, r.s->stats().random_decisions);
+    EXPECT_EQ(1u, r.s->get_stats().random_decisions);
     EXPECT_EQ(4, r.s->saved_phase(var(l)));
     Engine none;
     std::uint64_t before = none.s->random_seed();
