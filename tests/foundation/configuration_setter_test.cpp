@@ -600,7 +600,7 @@ TEST(ConfigurationSetter, DumpOfTheDefaultRecord)
 
     std::ostringstream headed;
     bare.dump(&rec, headed, "mine");
-    EXPECT_EQ("[mine]\nverbosity = 0\n", headed.str().substr(0, 22));
+    EXPECT_EQ("[mine]\nverbosity = 0\n", headed.str().substr(0, 21));
 }
 
 TEST(ConfigurationSetter, DumpKeysMatchTheRegisteredOnes)
