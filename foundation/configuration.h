@@ -1,128 +1,252 @@
 #ifndef BRON_FOUNDATION_CONFIGURATION_H
 #define BRON_FOUNDATION_CONFIGURATION_H
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace bron {
 
-// The typed record of the solver settings (the sections the DPLL engine
-// reads; the option layer fills them).
-struct Configuration {
-    struct Dpll {
-        struct Preprocessor {
-            std::int32_t mode = 0;
-            std::int32_t clause_size_limit = 20;
-            std::int32_t subsumption_size_limit = 1000;
-            std::int32_t elimination_grow_limit = 0;
-            std::int32_t elimination_phase = 1;
-            bool elimination_recent_vars_only = false;
-            bool try_reelimination = true;
-            Dpll* parent = nullptr;
-        };
+// The typed record of every solver setting. Each component is handed its
+// own section and reaches settings outside it through the back-pointers.
+// Copying (copy_to, the copy constructor, assignment) points every
+// back-pointer of the copy into the copy.
+class Configuration {
+public:
+    struct Preprocessor {
+        explicit Preprocessor(Configuration* parent);
 
-        explicit Dpll(Configuration* parent = nullptr) : parent(parent) { preprocessor.parent = this; }
-        Dpll(Dpll const& other) { other.copy_to(this); }
-        Dpll& operator=(Dpll const& other)
-        {
-            other.copy_to(this);
-            return *this;
-        }
-        void copy_to(Dpll* target) const
-        {
-            if (target == this) {
-                return;
-            }
-            target->var_decay = var_decay;
-            target->clause_decay = clause_decay;
-            target->branching_random_frequency = branching_random_frequency;
-            target->restart_strategy = restart_strategy;
-            target->restart_initial = restart_initial;
-            target->restart_geometric_factor = restart_geometric_factor;
-            target->restart_agility_decay = restart_agility_decay;
-            target->restart_agility_high = restart_agility_high;
-            target->restart_agility_low = restart_agility_low;
-            target->reduce_db_activity_factor = reduce_db_activity_factor;
-            target->deep_learnt_minimization = deep_learnt_minimization;
-            target->remove_satisfied = remove_satisfied;
-            target->store_tlemmas = store_tlemmas;
-            target->branching_initial_phase = branching_initial_phase;
-            target->branching_cache_phase = branching_cache_phase;
-            target->branching_random_invalidate_phase_cache = branching_random_invalidate_phase_cache;
-            target->branching_random_ignore_polarity = branching_random_ignore_polarity;
-            target->ghost_filtering = ghost_filtering;
-            target->minimize_model = minimize_model;
-            target->allsat_minimize_model = allsat_minimize_model;
-            target->pop_btpoint_reset_var_order = pop_btpoint_reset_var_order;
-            target->glucose_var_activity = glucose_var_activity;
-            target->glucose_learnt_minimization = glucose_learnt_minimization;
-            target->interpolation_mode = interpolation_mode;
-            target->proof_simplification = proof_simplification;
-            target->allsat_allow_duplicates = allsat_allow_duplicates;
-            target->preprocessor = preprocessor;
-            target->preprocessor.parent = target;
-            target->parent = parent;
-        }
-
-        double var_decay = 1 / 0.95;
-        double clause_decay = 1 / 0.999;
-        double branching_random_frequency = 0.001;
-        std::int32_t restart_strategy = 0;
-        std::int32_t restart_initial = 200;
-        double restart_geometric_factor = 1.5;
-        double restart_agility_decay = 0.9999;
-        double restart_agility_high = 0.2;
-        double restart_agility_low = 0.15;
-        double reduce_db_activity_factor = 1.6;
-        bool deep_learnt_minimization = true;
-        bool remove_satisfied = true;
-        bool store_tlemmas = false;
-        std::int32_t branching_initial_phase = 0;
-        std::int32_t branching_cache_phase = 2;
-        bool branching_random_invalidate_phase_cache = false;
-        bool branching_random_ignore_polarity = true;
-        bool ghost_filtering = false;
-        bool minimize_model = false;
-        bool allsat_minimize_model = false;
-        bool pop_btpoint_reset_var_order = true;
-        bool glucose_var_activity = false;
-        bool glucose_learnt_minimization = false;
-        std::int32_t interpolation_mode = 0;
-        bool proof_simplification = false;
-        bool allsat_allow_duplicates = false;
-        Preprocessor preprocessor;
+        bool toplevel_propagation;
+        int toplevel_propagation_limit;
+        int simplification; // bit set: 1 term-ITE, 2 BV, 4 arrays, 8 global (, 16 arithmetic)
+        bool free_input_propagation;
+        bool ite_minimization;
+        int ite_minimization_call_limit;
+        bool interpolation_ite_elimination;
+        bool partial_nnf_conversion;
         Configuration* parent;
     };
 
-    Configuration() : dpll(this) {}
-    Configuration(Configuration const& other) : Configuration() { *this = other; }
-    Configuration& operator=(Configuration const& other)
-    {
-        verbosity = other.verbosity;
-        proof_generation = other.proof_generation;
-        interpolation = other.interpolation;
-        model_generation = other.model_generation;
-        bool_model_generation = other.bool_model_generation;
-        allow_bool_function_args = other.allow_bool_function_args;
-        unsat_core_generation = other.unsat_core_generation;
-        shallow_incrementality = other.shallow_incrementality;
-        random_seed = other.random_seed;
-        other.dpll.copy_to(&dpll);
-        dpll.parent = this;
-        return *this;
-    }
+    struct Dpll {
+        struct Preprocessor {
+            explicit Preprocessor(Dpll* parent);
 
-    std::uint32_t verbosity = 0;
-    bool proof_generation = false;
-    bool interpolation = false;
-    bool model_generation = false;
-    bool bool_model_generation = false;
-    bool allow_bool_function_args = false;
-    std::int32_t unsat_core_generation = 0;
-    bool shallow_incrementality = false;
-    std::int32_t random_seed = 91648253;
+            int mode;
+            int clause_size_limit;
+            int subsumption_size_limit;
+            int elimination_grow_limit;
+            int elimination_phase;
+            bool elimination_recent_vars_only;
+            bool try_reelimination;
+            Dpll* parent;
+        };
+
+        explicit Dpll(Configuration* parent);
+
+        // Copies every value (the preprocessor's too); the target keeps its
+        // own parent.
+        void copy_to(Dpll* target) const;
+
+        double var_decay;
+        double clause_decay;
+        double branching_random_frequency;
+        int restart_strategy;
+        int restart_initial;
+        double restart_geometric_factor;
+        double restart_agility_decay;
+        double restart_agility_high;
+        double restart_agility_low;
+        double reduce_db_activity_factor;
+        bool deep_learnt_minimization;
+        bool remove_satisfied;
+        bool store_tlemmas;
+        int branching_initial_phase;
+        int branching_cache_phase;
+        bool branching_random_invalidate_phase_cache;
+        bool branching_random_ignore_polarity;
+        bool ghost_filtering;
+        bool minimize_model;
+        bool allsat_minimize_model;
+        bool pop_btpoint_reset_var_order;
+        bool glucose_var_activity;
+        bool glucose_learnt_minimization;
+        int interpolation_mode;
+        bool proof_simplification;
+        bool allsat_allow_duplicates;
+        Preprocessor preprocessor;
+        Configuration* parent; // always the whole record
+    };
+
+    struct Theory {
+        struct Euf {
+            explicit Euf(Theory* parent);
+
+            bool enabled;
+            bool accept_all_atoms;
+            int dyn_ack;
+            unsigned int dyn_ack_threshold;
+            unsigned int dyn_ack_limit;
+            Theory* parent;
+        };
+
+        struct La {
+            explicit La(Theory* parent);
+
+            bool enabled;
+            unsigned int lazy_expl_threshold;
+            bool split_rat_eq;
+            bool delay_alien;
+            int pivoting_greedy_threshold;
+            int interpolation_mode;
+            bool interpolation_laz_use_floor;
+            bool pure_equality_filtering;
+            bool detect_euf_fragment;
+            bool deduction_enabled;
+            bool laz_equality_elimination;
+            bool laz_internal_branch_and_bound;
+            int laz_internal_branch_and_bound_limit;
+            int laz_cuts_from_proofs_mode;
+            bool laz_enabled;
+            bool laz_unit_cube_test;
+            Theory* parent;
+        };
+
+        struct Arr {
+            explicit Arr(Theory* parent);
+
+#ifdef BRON_MACOS_BUILD
+            bool enabled;
+            int mode;
+            bool lazy_lemmas;
+            bool check_on_approx;
+            bool auto_wr_lemma;
+            bool enable_wr_lemmas;
+            bool enable_row_lemmas;
+            bool enable_ext_lemmas;
+            int max_wr_lemmas;
+            int max_row_lemmas;
+            int max_ext_lemmas;
+            bool enable_ext_polarity;
+            bool enable_ext_arg;
+            bool enable_witness;
+            bool enable_nonlinear;
+            bool enable_nonlinear_strat;
+            bool enable_foreign;
+            bool permanent_lemma_inst;
+            std::string debug_filename;
+            bool debug_data;
+            bool debug_lemmas;
+#else
+            bool enabled;
+            int mode;
+            bool lazy_lemmas;
+            int max_ext_lemmas;
+            bool enable_ext_polarity;
+            bool enable_ext_arg;
+            bool enable_witness;
+#endif
+            Theory* parent;
+        };
+
+        struct Bv {
+            explicit Bv(Theory* parent);
+
+            bool enabled;
+            bool delay_propagated_eqs;
+            bool eager;
+            int bit_blast_mode;
+            int interpolation_mode;
+            int div_by_zero_mode;
+            bool proof_simplification;
+            Dpll lazydpll; // inner engine of the lazy solver
+            Theory* parent;
+        };
+
+        struct Fp {
+            explicit Fp(Theory* parent);
+
+            bool enabled;
+            int mode;
+            bool bv_combination_enabled;
+            int acdcl_conflict_generalization;
+            int interpolation_mode;
+            int acdcl_single_propagation_limit;
+            int acdcl_single_generalization_limit;
+            bool acdcl_generalization_fair;
+            int minmax_zero_mode;
+            Bv bv; // the bit-vector layer under the FP solvers
+            Theory* parent;
+        };
+
+#ifndef BRON_MACOS_BUILD
+        struct Na {
+            explicit Na(Theory* parent);
+
+            bool enabled;
+            bool permanent_lemmas;
+            bool eager_lemmas;
+            bool enable_tangent_lemmas_frontier;
+            int tangent_lemmas_rat_approx;
+            int tangent_lemmas_limit;
+            Theory* parent;
+        };
+#endif
+
+        explicit Theory(Configuration* parent);
+
+        int interface_eq_policy;
+        bool pairwise_interface_eq;
+        bool eq_propagation;
+        bool pure_literal_filtering;
+        int interface_eq_batch_size;
+        Configuration* parent;
+        Euf euf;
+        La la;
+        Arr arr;
+        Bv bv;
+        Fp fp;
+#ifndef BRON_MACOS_BUILD
+        Na na;
+#endif
+    };
+
+    struct Printer {
+        Printer();
+
+        int bv_number_format;
+        int fp_number_format;
+        std::string defines_prefix;
+        bool model_as_formula;
+    };
+
+    Configuration();
+    Configuration(const Configuration& other);
+    Configuration& operator=(const Configuration& other);
+    ~Configuration();
+
+    void copy_to(Configuration* target) const;
+
+    unsigned int verbosity;
+    bool proof_generation;
+    bool interpolation;
+    bool model_generation;
+    bool bool_model_generation;
+    bool allow_bool_function_args;
+    int unsat_core_generation;
+    bool shallow_incrementality;
+    int random_seed;
+    int api_call_trace;
+    std::string api_call_trace_filename;
+    bool api_call_trace_dump_config;
+    bool dump_theory_lemmas;
+    std::vector<std::string> log_sections;
+    bool solver_enabled;
+#ifndef BRON_MACOS_BUILD
+    bool term_simplifications;
+#endif
+    Preprocessor preprocessor;
     Dpll dpll;
+    Theory theory;
+    Printer printer;
 };
 
 } // namespace bron
