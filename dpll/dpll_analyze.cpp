@@ -481,10 +481,7 @@ bool DpllSolver::backjump_and_learn(Clause* conflict)
 
 void DpllSolver::analyze_final(Lit p, std::vector<Lit>& out)
 {
-    std::unordered_set<int> labels;
-    for (Lit l : btpoint_labels_) {
-        labels.insert(var(l));
-    }
+    hsh::HashSet<int> const& labels = btpoint_vars_;
     out.clear();
     if (labels.count(var(p)) == 0) {
         out.push_back(p);

@@ -177,7 +177,7 @@ int DpllSolver::pop_backtrack_point()
         if (it != decision_deps_.end()) {
             it->second.erase(e.second);
             if (it->second.empty()) {
-                decision_deps_.erase(it);
+                decision_deps_.erase(e.first);
             }
         }
     }
@@ -273,7 +273,7 @@ void DpllSolver::remove_clauses_containing(int v)
     }
 }
 
-unsigned DpllSolver::remove_clauses(std::unordered_set<Clause const*> const& set)
+unsigned DpllSolver::remove_clauses(hsh::HashSet<Clause const*> const& set)
 {
     unsigned count = 0;
     std::size_t j = 0;

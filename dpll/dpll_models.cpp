@@ -100,7 +100,7 @@ void DpllSolver::dump_bool_model()
         if (assigns_[v] == l_Undef || !decision_[v]) {
             continue;
         }
-        std::ostream& o = log_begin();
+        Logger& o = log_begin();
         o << (assigns_[v] == l_True ? "  " : " ~") << v << " : ";
         if (static_cast<std::size_t>(v) < var_to_term_.size() && var_to_term_[v] != nullptr) {
             o << (assigns_[v] == l_False ? "(not " : "") << static_cast<void const*>(var_to_term_[v])

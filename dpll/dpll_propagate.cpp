@@ -473,7 +473,7 @@ bool DpllSolver::remove_clause(Clause& c, bool retract_from_theory)
                     }
                     return false;
                 }
-                theory_lemma_map_.erase(it);
+                theory_lemma_map_.erase(c.id());
             } else {
                 if (theory_manager_ != nullptr) {
                     theory_manager_->retract_lemma(static_cast<unsigned>(it->second));
@@ -481,7 +481,7 @@ bool DpllSolver::remove_clause(Clause& c, bool retract_from_theory)
                 if (ghost_filter_ != nullptr) {
                     ghost_filter_->retract_lemma(&c);
                 }
-                theory_lemma_map_.erase(it);
+                theory_lemma_map_.erase(c.id());
             }
         }
     }
@@ -502,7 +502,7 @@ void DpllSolver::delete_proof(Clause* c)
         return;
     }
     proof::Proof* p = it->second;
-    proofs_.erase(it);
+    proofs_.erase(c->id());
     proof::Proof::release(p);
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iomanip>
 
+#include "foundation/logger.h"
+
 #include "dpll/dpll_proof.h"
 #include "dpll/dpll_solver.h"
 #include "theory/theory_manager.h"
@@ -63,6 +65,9 @@ void DpllSolver::open_level_no_decision()
 lbool DpllSolver::do_solve(std::vector<Lit> const& assumptions)
 {
     if (unsat_marker_ >= 0) {
+        // Results of an earlier check must not pass for this one's.
+        model_.clear();
+        final_conflict_.clear();
         return l_False;
     }
     for (Lit l : assumptions) {
@@ -91,6 +96,7 @@ lbool DpllSolver::do_solve(std::vector<Lit> const& assumptions)
         log_begin() << "searching (vars: " << order_heap_.size() << ", clauses: " << n << ")";
         log_end();
     }
+    logger_->show_interactive_progress();
     reduce_base_ = std::max<std::uint64_t>(n, 3000);
     learnt_limit_ = n < 3000 ? 50000 : (n / 3) * 50;
     reduce_step_ = std::max<std::uint64_t>(500, n / 10);
@@ -116,15 +122,16 @@ lbool DpllSolver::do_solve(std::vector<Lit> const& assumptions)
     lbool r = l_Undef;
     while (true) {
         if (log_on(2)) {
-            std::ostream& o = log_begin();
+            Logger& o = log_begin();
             o << "restarting (after " << solve_conflicts_ << " conflicts";
             if (restart_strategy_ == 2) {
-                std::streamsize prec = o.precision(3);
-                o << ", with agility " << agility_ << " and luby unit " << luby_unit_;
-                o.precision(prec);
+                std::streamsize prec = o.out->precision();
+                o << ", with agility " << std::setprecision(3) << agility_ << std::setprecision(static_cast<int>(prec))
+                  << " and luby unit " << luby_unit_;
             }
             o << ")";
             log_end();
+            logger_->show_interactive_progress();
         }
         r = search();
         switch (restart_strategy_) {
@@ -154,6 +161,9 @@ lbool DpllSolver::do_solve(std::vector<Lit> const& assumptions)
                             (propagation_bound_ != 0 && solve_propagations_ >= propagation_bound_))) {
             break;
         }
+    }
+    if (log_on(1)) {
+        log_begin() << flushlog;
     }
     if (log_on(2)) {
         log_begin() << std::string(77, '=');
@@ -294,6 +304,9 @@ lbool DpllSolver::search()
         if (!have_next) {
             ++stats_.decisions;
             ++solve_decisions_;
+            if (stats_.decisions % 100 == 0) {
+                logger_->show_interactive_progress();
+            }
             next = pick_branch_lit();
         }
         if (next == dpll::lit_Undef) {

@@ -20,6 +20,8 @@ DpllSolver::DpllSolver(Configuration::Dpll* config, TermManager* tm)
         throw Exception("invalid restart strategy: ") << restart_strategy_;
     }
     theory_qhead_stack_.push_back(0);
+    logger_ = new Logger();
+    owns_logger_ = true;
     try {
         if (config_->allsat_minimize_model || config_->minimize_model || config_->ghost_filtering) {
             ghost_filter_ = new dpll::GhostFilter(this, config_->allsat_minimize_model || config_->minimize_model);
@@ -43,6 +45,7 @@ DpllSolver::DpllSolver(Configuration::Dpll* config, TermManager* tm)
             dpll::release(theory_reason_marker_);
         }
         delete ghost_filter_;
+        delete logger_;
         throw;
     }
 }
@@ -69,6 +72,9 @@ DpllSolver::~DpllSolver()
     }
     dpll::release(theory_reason_marker_);
     delete ghost_filter_;
+    if (owns_logger_) {
+        delete logger_;
+    }
 }
 
 void DpllSolver::set_theory_manager(TheoryManager* tm)
@@ -79,10 +85,14 @@ void DpllSolver::set_theory_manager(TheoryManager* tm)
     }
 }
 
-void DpllSolver::set_log_stream(std::ostream* out, int verbosity, std::string const& prefix)
+void DpllSolver::set_logger(Logger* logger, std::string const& section, std::string const& prefix)
 {
-    log_out_ = out;
-    log_verbosity_ = verbosity;
+    if (owns_logger_) {
+        delete logger_;
+    }
+    logger_ = logger;
+    owns_logger_ = false;
+    log_section_ = section;
     log_prefix_ = prefix;
 }
 

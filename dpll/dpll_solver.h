@@ -15,7 +15,9 @@
 #include "dpll/lit.h"
 #include "foundation/configuration.h"
 #include "foundation/exception.h"
+#include "foundation/hashtable.h"
 #include "foundation/heap.h"
+#include "foundation/logger.h"
 #include "foundation/realloc_vector.h"
 #include "foundation/termination_test.h"
 
@@ -116,8 +118,10 @@ public:
     bool proof_logging() const { return proof_logging_; }
     void set_problem_var(int var, bool value);
     bool is_problem_var(int var) const;
-    // Log lines go to this stream (null: silent) up to the given verbosity.
-    void set_log_stream(std::ostream* out, int verbosity, std::string const& prefix = std::string());
+    // Replaces the engine's logger (not owned) and sets the log section and
+    // the prefix of every log line.
+    void set_logger(Logger* logger, std::string const& section, std::string const& prefix);
+    Logger* logger() const { return logger_; }
 
     // --- clauses and propagation ---------------------------------------------
     bool do_add_clause(std::vector<Lit>& lits, Clause*& out, bool simplify);
@@ -171,7 +175,7 @@ public:
     static int luby(int index);
 
     // --- backtrack points -----------------------------------------------------
-    unsigned remove_clauses(std::unordered_set<Clause const*> const& set);
+    unsigned remove_clauses(hsh::HashSet<Clause const*> const& set);
     unsigned remove_learnt_clauses();
     void get_backtrack_points(std::vector<int>& out) const;
     void reset_var_order();
@@ -238,7 +242,7 @@ public:
     std::uint64_t attached_learnt_theory_clauses() const { return attached_learnt_theory_clauses_; }
     std::uint64_t learnt_literals_before_minimization() const { return learnt_before_; }
     std::uint64_t learnt_literals_after_minimization() const { return learnt_after_; }
-    std::unordered_map<int, int> const& theory_lemma_map() const { return theory_lemma_map_; }
+    hsh::HashMap<int, int> const& theory_lemma_map() const { return theory_lemma_map_; }
     bool allsat_mode() const { return allsat_; }
     std::vector<int> const& important_vars() const { return allsat_important_; }
     dpll::GhostFilter* ghost_filter() const { return ghost_filter_; }
@@ -252,7 +256,11 @@ public:
     std::vector<Lit>& assumptions() { return assumptions_; }
     proof::Proof* learnt_proof() const { return learnt_proof_; }
     proof::Proof* unsat_proof_root() const { return unsat_proof_; }
-    std::unordered_map<int, proof::Proof*> const& proofs() const { return proofs_; }
+    hsh::HashMap<int, proof::Proof*> const& proofs() const { return proofs_; }
+    std::uint64_t learnt_limit() const { return learnt_limit_; }
+    std::uint64_t reduce_base() const { return reduce_base_; }
+    std::uint64_t reduce_step() const { return reduce_step_; }
+    std::uint64_t reduce_multiplier() const { return reduce_mult_; }
     double var_inc() const { return var_inc_; }
     double cla_inc() const { return cla_inc_; }
     double agility() const { return agility_; }
@@ -295,9 +303,13 @@ protected:
     void pp_retract_clause(Clause* c);
 
     // Logging.
-    bool log_on(int level) const { return log_out_ != nullptr && level <= log_verbosity_; }
-    std::ostream& log_begin() { return *log_out_ << log_prefix_; }
-    void log_end() { *log_out_ << std::endl; }
+    bool log_on(int level)
+    {
+        log_level_ = level;
+        return level <= logger_->verbosity && logger_->section_enabled(log_section_.c_str());
+    }
+    Logger& log_begin() { return (*logger_)(log_section_.c_str()) << loglevel(log_level_) << log_prefix_; }
+    void log_end() { *logger_ << endlog; }
 
     // configuration
     Configuration::Dpll* config_;
@@ -353,7 +365,7 @@ protected:
     std::vector<std::uint8_t> polarity_;
     std::vector<lbool> preferred_phase_;
     std::vector<std::uint8_t> decision_;
-    std::unordered_map<int, std::unordered_set<int>> decision_deps_;
+    hsh::HashMap<int, hsh::HashSet<int>> decision_deps_;
     std::vector<std::pair<int, int>> decision_deps_undo_;
     std::vector<int> preferred_;
     std::vector<Lit> trail_;
@@ -374,14 +386,15 @@ protected:
     std::vector<Clause*> unit_proof_clauses_;
     proof::Proof* learnt_proof_ = nullptr;
     proof::Proof* unsat_proof_ = nullptr;
-    std::unordered_map<int, proof::Proof*> proofs_;
+    hsh::HashMap<int, proof::Proof*> proofs_;
     bool unsat_proof_simplified_ = false;
     TheoryManager* theory_manager_ = nullptr;
     std::size_t theory_qhead_ = 0;
     std::vector<int> theory_qhead_stack_;
     TermManager* term_manager_;
-    std::ostream* log_out_ = nullptr;
-    int log_verbosity_ = 0;
+    Logger* logger_ = nullptr;
+    bool owns_logger_ = false;
+    int log_level_ = 0;
     std::string log_section_ = "DPLL";
     std::string log_prefix_;
     TerminationTest const* termination_test_ = nullptr;
@@ -389,10 +402,10 @@ protected:
     std::unordered_map<Term_ const*, int> term_to_var_;
     std::vector<bool> problem_vars_;
     std::vector<Lit> btpoint_labels_;
-    std::unordered_set<int> btpoint_vars_;
+    hsh::HashSet<int> btpoint_vars_;
     bool searched_since_btpoint_ = false;
     std::vector<int> btpoint_clause_ids_;
-    std::unordered_map<int, int> theory_lemma_map_;
+    hsh::HashMap<int, int> theory_lemma_map_;
     std::vector<Clause*> stored_tlemmas_;
     std::vector<std::size_t> stored_tlemmas_sizes_;
     Clause* theory_reason_marker_ = nullptr;

@@ -7,6 +7,7 @@
 
 #include "dpll/clause.h"
 #include "dpll/lit.h"
+#include "foundation/hashtable.h"
 
 namespace bron {
 
@@ -44,9 +45,9 @@ private:
     TheoryManager* theory_manager_ = nullptr;
     bool all_variables_;
     std::vector<std::vector<Clause*>> occurs_;
-    std::unordered_set<int> never_ghost_;
-    std::unordered_set<Clause*> retracted_;
-    std::unordered_set<Clause*> removal_;
+    hsh::HashSet<int> never_ghost_;
+    hsh::HashSet<Clause*> retracted_;
+    hsh::HashSet<Clause*> removal_;
     std::vector<UndoInfo> undo_;
 };
 
