@@ -4,6 +4,7 @@
 
 #include "dpll/dpll_proof.h"
 #include "dpll/dpll_solver.h"
+#include "foundation/sort.h"
 #include "theory/theory_manager.h"
 
 namespace bron {
@@ -219,8 +220,8 @@ void DpllSolver::analyze(Clause* conflict, std::vector<Lit>& learnt, int& btleve
     learnt_after_ += learnt.size();
 
     if (proof_logging_) {
-        std::sort(analyze_toclear_.begin(), analyze_toclear_.end(),
-                  [this](Lit a, Lit b) { return trail_pos_[var(a)] > trail_pos_[var(b)]; });
+        sortimpl::sort(analyze_toclear_.data(), analyze_toclear_.size(),
+                       [this](Lit a, Lit b) { return trail_pos_[var(a)] > trail_pos_[var(b)]; });
         for (Lit l : analyze_toclear_) {
             Clause* r = reasons_[var(l)];
             if (r == nullptr || r == theory_reason_marker_) {
@@ -372,7 +373,7 @@ bool DpllSolver::backjump_and_learn(Clause* conflict)
     if (lv < decision_level()) {
         cancel_until(static_cast<unsigned long>(lv < 0 ? 0 : lv));
         if (conflict->size() > 0) {
-            std::sort(conflict->begin(), conflict->end(), TheoryClauseLitLess{this});
+            sortimpl::sort(conflict->begin(), conflict->size(), TheoryClauseLitLess{this});
         }
     }
     ++stats_.conflicts;

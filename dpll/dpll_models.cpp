@@ -5,6 +5,7 @@
 
 #include "dpll/dpll_proof.h"
 #include "dpll/dpll_solver.h"
+#include "foundation/sort.h"
 #include "dpll/ghost_filter.h"
 #include "theory/theory_manager.h"
 
@@ -208,7 +209,7 @@ bool DpllSolver::allsat_backjump_and_learn()
         // Nothing to block: every model is the same; the enumeration ends.
         return false;
     }
-    std::sort(blocking.begin(), blocking.end(), TheoryClauseLitLess{this});
+    sortimpl::sort(blocking.data(), blocking.size(), TheoryClauseLitLess{this});
     Clause* c = new_clause(blocking, true);
     if (!config_->allsat_allow_duplicates) {
         c->retain();

@@ -1,8 +1,10 @@
 // Clause addition, watched-literal propagation and backtracking.
 #include <algorithm>
+#include <functional>
 
 #include "dpll/dpll_proof.h"
 #include "dpll/dpll_solver.h"
+#include "foundation/sort.h"
 #include "dpll/ghost_filter.h"
 #include "theory/theory_manager.h"
 
@@ -129,7 +131,7 @@ Clause* DpllSolver::add_clause_inplace(std::vector<Lit>& lits, bool theory_flag,
         pending_.push_back(out);
         clauses_.push_back(out);
     } else {
-        std::sort(lits.begin(), lits.end(), TheoryClauseLitLess{this});
+        sortimpl::sort(lits.data(), lits.size(), TheoryClauseLitLess{this});
         out = new_clause(lits, false);
         attach_clause(*out);
         clauses_.push_back(out);
@@ -146,6 +148,11 @@ Clause* DpllSolver::add_clause_inplace(std::vector<Lit>& lits, bool theory_flag,
         if (pending) {
             pending_.push_back(out);
         }
+    }
+    if (out != nullptr && proof_logging_ && decision_level() > num_btpoints()) {
+        // Clauses stored during search serve as reasons later: they need a
+        // hypothesis node, or resolution chains would get null premises.
+        store_hyp_proof(out);
     }
     if (out != nullptr) {
         if (!btpoint_labels_.empty() && preprocessor_ != nullptr) {
@@ -177,7 +184,7 @@ bool DpllSolver::do_add_clause(std::vector<Lit>& lits, Clause*& out, bool simpli
     if (unsat_marker_ >= 0) {
         return false;
     }
-    std::sort(lits.begin(), lits.end());
+    sortimpl::sort(lits.data(), lits.size(), std::less<Lit>());
     Lit prev = dpll::lit_Undef;
     std::size_t j = 0;
     for (std::size_t i = 0; i < lits.size(); ++i) {

@@ -4,6 +4,7 @@
 
 #include "dpll/dpll_proof.h"
 #include "dpll/dpll_solver.h"
+#include "foundation/sort.h"
 #include "dpll/ghost_filter.h"
 #include "theory/theory_manager.h"
 
@@ -72,7 +73,7 @@ Clause* DpllSolver::get_theory_conflict()
     std::vector<Lit> lits;
     theory_manager_->get_conflict(lits);
     append_guard(lits, false);
-    std::sort(lits.begin(), lits.end(), TheoryClauseLitLess{this});
+    sortimpl::sort(lits.data(), lits.size(), TheoryClauseLitLess{this});
     std::size_t j = 0;
     for (std::size_t i = 0; i < lits.size(); ++i) {
         Lit l = neg(lits[i]);
@@ -124,7 +125,7 @@ Clause* DpllSolver::get_theory_reason(Lit lit, bool lazy)
     }
     expl.push_back(lit);
     append_guard(expl, false);
-    std::sort(expl.begin(), expl.end(), TheoryClauseLitLess{this});
+    sortimpl::sort(expl.data(), expl.size(), TheoryClauseLitLess{this});
     // The implied literal sorts first; keep it, negate the others.
     std::size_t j = 1;
     for (std::size_t i = 1; i < expl.size(); ++i) {
@@ -248,7 +249,7 @@ lbool DpllSolver::add_theory_lemmas()
             result = l_False;
             break;
         }
-        std::sort(lemma.begin(), lemma.end(), TheoryClauseLitLess{this});
+        sortimpl::sort(lemma.data(), lemma.size(), TheoryClauseLitLess{this});
         Clause* c = new_clause(lemma, !permanent, true);
         if (handle != 0) {
             theory_lemma_map_[c->id()] = static_cast<int>(handle);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <random>
 
+#include "dpll/dpll_proof.h"
 #include "dpll/dpll_solver.h"
 #include "dpll/dpll_test_util.h"
 #include "theory/theory_manager.h"
@@ -197,6 +198,37 @@ TEST(DpllAddClause, EmptyClauseDuringSearchIsAConflict)
     EXPECT_FALSE(e.s->add_pending_units());
     EXPECT_EQ(0, e.s->unsat_marker());
     EXPECT_FALSE(e.s->solve());
+}
+
+TEST(DpllAddClause, DuringSearchWithProofsGetsAHypothesis)
+{
+    Engine e;
+    e.conf.proof_generation = true;
+    e.make(3);
+    e.decide(mk_lit(0));
+    Clause* c = e.add({mk_lit(1), mk_lit(2)});
+    ASSERT_NE(nullptr, c);
+    auto it = e.s->proofs().find(c->id());
+    ASSERT_NE(e.s->proofs().end(), it);
+    EXPECT_NE(nullptr, dynamic_cast<dpll::proof::ClauseHyp*>(it->second));
+}
+
+TEST(DpllAnalyzeFinal, UnitWithoutReasonAboveLevelZeroIsAFact)
+{
+    Engine e(4);
+    Lit a = mk_lit(0), b = mk_lit(1), c = mk_lit(2);
+    e.decide(a);
+    e.s->unchecked_enqueue(b, nullptr); // a fact enqueued without a clause
+    Clause* r = dpll::Clause_new(false, 99, {c, neg(b)}, false, false);
+    e.s->unchecked_enqueue(c, r);
+    std::vector<Lit> out;
+    e.s->analyze_final(neg(c), out);
+    EXPECT_EQ(std::vector<Lit>{neg(c)}, out);
+    for (int v = 0; v < 4; ++v) {
+        EXPECT_EQ(0, e.s->seen(v));
+    }
+    e.s->cancel_until(0);
+    dpll::release(r);
 }
 
 TEST(DpllAddClause, RejectsUnknownVariables)
