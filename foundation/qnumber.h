@@ -448,6 +448,14 @@ struct Hasher<QNumber> {
     uint64_t operator()(const QNumber& x) const { return x.hash(); }
 };
 
+namespace hsh {
+template <typename T>
+struct hash;
+
+template <>
+struct hash<QNumber> : Hasher<QNumber> {};
+} // namespace hsh
+
 } // namespace bron
 
 #endif

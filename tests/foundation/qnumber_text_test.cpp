@@ -4,6 +4,7 @@
 #include <string>
 
 #include "foundation/exception.h"
+#include "foundation/hashtable.h"
 #include "foundation/qnumber.h"
 
 namespace bron {
@@ -91,6 +92,15 @@ TEST(QNumberText, EqualValuesHashAlikeInEitherForm)
     }
     // Values the small form cannot hold keep the limb hash.
     EXPECT_EQ(h(QNumber(LONG_MIN)), h(QNumber(LONG_MIN).neg()));
+
+    // A key stored in one form is found through the other.
+    hsh::HashSet<QNumber> keys;
+    for (long i = 0; i < 100; ++i) {
+        keys.insert(QNumber(i, 7));
+    }
+    for (long i = 0; i < 100; ++i) {
+        EXPECT_EQ(1u, keys.count(as_big(QNumber(i, 7)))) << i;
+    }
 }
 
 } // namespace
