@@ -44,7 +44,7 @@ void DpllSolver::unchecked_enqueue(Lit l, Clause* reason)
 void DpllSolver::enqueue(Lit l, Clause* reason)
 {
     int v = var(l);
-    if (pp_skip_enqueue(v)) {
+    if (preprocessor_ != nullptr && pp_skip_enqueue(v)) {
         return;
     }
     assigns_[v] = static_cast<lbool>(sign(l));
