@@ -375,60 +375,47 @@ const Symbol* TermManager::make_unique_symbol(const std::string& name, const Dat
     return make_symbol(candidate, type);
 }
 
-namespace {
-
-void write_family_type(std::ostringstream& out, const DataType* t, const DataType* rat,
-                       const DataType* in)
-{
-    if (t == rat) {
-        out << "rat";
-    } else if (t == in) {
-        out << "int";
-    } else {
-        out << t->to_str();
-    }
-}
-
-} // namespace
-
-const Symbol* TermManager::make_equality_symbol(const DataType* type)
+// Equality and if-then-else symbols: one per type, named after it.
+const Symbol* TermManager::make_typed_family_symbol(const DataType* type, const char* prefix, const char* bool_error,
+                                                    hsh::HashSet<const Symbol*>& members,
+                                                    hsh::HashMap<const DataType*, const Symbol*>& cache,
+                                                    SymbolTag::tag tag)
 {
     if (type == bool_type) {
-        throw error("Equality arguments can't be Boolean");
+        throw error(bool_error);
     }
-    auto it = equality_symbol_cache.find(type);
-    if (it != equality_symbol_cache.end()) {
+    auto it = cache.find(type);
+    if (it != cache.end()) {
         return it->second;
     }
     name_stream.str("");
-    name_stream << "=_";
-    write_family_type(name_stream, type, rat_type, int_type);
+    name_stream << prefix;
+    if (type == rat_type) {
+        name_stream << "rat";
+    } else if (type == int_type) {
+        name_stream << "int";
+    } else {
+        name_stream << type->to_str();
+    }
     std::string base = name_stream.str();
-    const DataType* ft = intern_function_type({type, type, bool_type});
-    const Symbol* s = add_interpreted_symbol(base.c_str(), ft, SymbolTag::EQ);
-    equality_symbols.insert(s);
-    equality_symbol_cache[type] = s;
+    const DataType* ft = tag == SymbolTag::EQ ? intern_function_type({type, type, bool_type})
+                                              : intern_function_type({bool_type, type, type, type});
+    const Symbol* s = add_interpreted_symbol(base.c_str(), ft, tag);
+    members.insert(s);
+    cache[type] = s;
     return s;
+}
+
+const Symbol* TermManager::make_equality_symbol(const DataType* type)
+{
+    return make_typed_family_symbol(type, "=_", "Equality arguments can't be Boolean", equality_symbols,
+                                    equality_symbol_cache, SymbolTag::EQ);
 }
 
 const Symbol* TermManager::make_term_ite_symbol(const DataType* type)
 {
-    if (type == bool_type) {
-        throw error("Term-ITE arguments can't be Boolean");
-    }
-    auto it = ite_symbol_cache.find(type);
-    if (it != ite_symbol_cache.end()) {
-        return it->second;
-    }
-    name_stream.str("");
-    name_stream << "ite_";
-    write_family_type(name_stream, type, rat_type, int_type);
-    std::string base = name_stream.str();
-    const DataType* ft = intern_function_type({bool_type, type, type, type});
-    const Symbol* s = add_interpreted_symbol(base.c_str(), ft, SymbolTag::ITE);
-    ite_symbols.insert(s);
-    ite_symbol_cache[type] = s;
-    return s;
+    return make_typed_family_symbol(type, "ite_", "Term-ITE arguments can't be Boolean", ite_symbols,
+                                    ite_symbol_cache, SymbolTag::ITE);
 }
 
 const Symbol* TermManager::make_int_modular_congruence_symbol(const QNumber& m)

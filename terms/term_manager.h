@@ -8,7 +8,7 @@
 
 #include "foundation/exception.h"
 #include "foundation/hashtable.h"
-#include "foundation/bv_number.h"
+#include "foundation/bvnumber.h"
 #include "foundation/ieee_float.h"
 #include "foundation/qnumber.h"
 #include "terms/data_type.h"
@@ -46,14 +46,6 @@
 #define BRON_TM_INT_BV_FAMILIES(X) X(int_to_bv, widths) X(int_from_sbv, widths) X(int_from_ubv, widths)
 
 namespace bron {
-
-// Hash of a floating-point format as a key.
-struct FormatHash {
-    std::uint64_t operator()(const IEEEFloat::format& f) const
-    {
-        return (static_cast<std::uint64_t>(f.exp_width) << 32) | f.mant_width;
-    }
-};
 
 // The factory and owner of all terms, symbols and types of an environment.
 class TermManager {
@@ -263,8 +255,12 @@ private:
 
 
     void initialize_standard_signature();
+    const Term_* apply_to(const Symbol* s, std::initializer_list<const Term_*> args, const char* op);
     const DataType* intern_function_type(std::initializer_list<const DataType*> components);
     static void check_user_symbol_name(const std::string& name);
+    const Symbol* make_typed_family_symbol(const DataType* type, const char* prefix, const char* bool_error,
+                                           hsh::HashSet<const Symbol*>& members,
+                                           hsh::HashMap<const DataType*, const Symbol*>& cache, SymbolTag::tag tag);
 
     TypeUniverse* type_universe;
     Signature* signature;
@@ -278,7 +274,7 @@ private:
     const DataType* fp_type;
     hsh::HashMap<std::size_t, const DataType*> width_types;
     hsh::HashMap<const DataType*, std::size_t> type_widths;
-    hsh::HashMap<IEEEFloat::format, const DataType*, FormatHash> format_types;
+    hsh::HashMap<IEEEFloat::format, const DataType*, Hasher<IEEEFloat::format>> format_types;
     hsh::HashMap<const DataType*, IEEEFloat::format> type_formats;
     hsh::HashMap<std::string, const DataType*> simple_types;
     hsh::HashMap<const Symbol*, SymbolTag::tag> symbol_tags;
@@ -320,7 +316,7 @@ private:
 #define BRON_TM_DECLARE_INDEX1(name, rev) BRON_TM_DECLARE_FAMILY(name, rev, BVIndex1, BVIndex1::Hash)
 #define BRON_TM_DECLARE_ARRAY(name) hsh::HashMap<ArrIndex, const Symbol*, ArrIndex::Hash> name##_symbol_cache;
 #define BRON_TM_DECLARE_FORMAT(name, rev) \
-    BRON_TM_DECLARE_FAMILY(name, rev, IEEEFloat::format, FormatHash)
+    BRON_TM_DECLARE_FAMILY(name, rev, IEEEFloat::format, Hasher<IEEEFloat::format>)
 #define BRON_TM_DECLARE_CAST(name, rev) \
     BRON_TM_DECLARE_FAMILY(name, rev, FPFormatCast, FPFormatCast::Hash)
 

@@ -64,39 +64,32 @@ void TermManager::typecheck(const Term_* t, const DataType* expected, const char
                 expected->to_str() + " was expected. (" + op + ")");
 }
 
+// The builders' common road: arguments into the buffer, name for messages.
+const Term_* TermManager::apply_to(const Symbol* s, std::initializer_list<const Term_*> args, const char* op)
+{
+    arg_buffer.assign(args);
+    op_name = op;
+    return make_term(s, arg_buffer);
+}
+
 const Term_* TermManager::make_and(const Term_* a, const Term_* b)
 {
-    arg_buffer.clear();
-    arg_buffer.push_back(a);
-    arg_buffer.push_back(b);
-    op_name = "make_and";
-    return make_term(and_symbol, arg_buffer);
+    return apply_to(and_symbol, {a, b}, "make_and");
 }
 
 const Term_* TermManager::make_or(const Term_* a, const Term_* b)
 {
-    arg_buffer.clear();
-    arg_buffer.push_back(a);
-    arg_buffer.push_back(b);
-    op_name = "make_or";
-    return make_term(or_symbol, arg_buffer);
+    return apply_to(or_symbol, {a, b}, "make_or");
 }
 
 const Term_* TermManager::make_not(const Term_* a)
 {
-    arg_buffer.clear();
-    arg_buffer.push_back(a);
-    op_name = "make_not";
-    return make_term(not_symbol, arg_buffer);
+    return apply_to(not_symbol, {a}, "make_not");
 }
 
 const Term_* TermManager::make_iff(const Term_* a, const Term_* b)
 {
-    arg_buffer.clear();
-    arg_buffer.push_back(a);
-    arg_buffer.push_back(b);
-    op_name = "make_iff";
-    return make_term(iff_symbol, arg_buffer);
+    return apply_to(iff_symbol, {a, b}, "make_iff");
 }
 
 namespace {
@@ -111,45 +104,26 @@ bool both_int(const Term_* a, const Term_* b, const DataType* int_type)
 
 const Term_* TermManager::make_leq(const Term_* a, const Term_* b)
 {
-    arg_buffer.clear();
-    arg_buffer.push_back(a);
-    arg_buffer.push_back(b);
-    op_name = "make_leq";
-    return make_term(both_int(a, b, int_type) ? int_leq_symbol : rat_leq_symbol, arg_buffer);
+    return apply_to(both_int(a, b, int_type) ? int_leq_symbol : rat_leq_symbol, {a, b}, "make_leq");
 }
 
 const Term_* TermManager::make_plus(const Term_* a, const Term_* b)
 {
-    arg_buffer.clear();
-    arg_buffer.push_back(a);
-    arg_buffer.push_back(b);
-    op_name = "make_plus";
-    return make_term(both_int(a, b, int_type) ? int_plus_symbol : rat_plus_symbol, arg_buffer);
+    return apply_to(both_int(a, b, int_type) ? int_plus_symbol : rat_plus_symbol, {a, b}, "make_plus");
 }
 
 const Term_* TermManager::make_times(const Term_* a, const Term_* b)
 {
-    arg_buffer.clear();
-    arg_buffer.push_back(a);
-    arg_buffer.push_back(b);
-    op_name = "make_times";
-    return make_term(both_int(a, b, int_type) ? int_times_symbol : rat_times_symbol, arg_buffer);
+    return apply_to(both_int(a, b, int_type) ? int_times_symbol : rat_times_symbol, {a, b}, "make_times");
 }
 
 const Term_* TermManager::make_floor(const Term_* a)
 {
-    arg_buffer.clear();
-    arg_buffer.push_back(a);
-    op_name = "make_floor";
-    return make_term(floor_symbol, arg_buffer);
+    return apply_to(floor_symbol, {a}, "make_floor");
 }
 
 const Term_* TermManager::make_equal(const Term_* a, const Term_* b)
 {
-    arg_buffer.clear();
-    arg_buffer.push_back(a);
-    arg_buffer.push_back(b);
-    op_name = "make_equal";
     const DataType* ta = a->get_symbol()->get_output_type();
     const Symbol* s;
     if (type_universe->is_subtype(ta, rat_type)) {
@@ -157,16 +131,11 @@ const Term_* TermManager::make_equal(const Term_* a, const Term_* b)
     } else {
         s = make_equality_symbol(ta);
     }
-    return make_term(s, arg_buffer);
+    return apply_to(s, {a, b}, "make_equal");
 }
 
 const Term_* TermManager::make_term_ite(const Term_* cond, const Term_* then_term, const Term_* else_term)
 {
-    arg_buffer.clear();
-    arg_buffer.push_back(cond);
-    arg_buffer.push_back(then_term);
-    arg_buffer.push_back(else_term);
-    op_name = "make_term_ite";
     const DataType* tt = then_term->get_symbol()->get_output_type();
     const Symbol* s;
     if (type_universe->is_subtype(tt, rat_type)) {
@@ -174,24 +143,17 @@ const Term_* TermManager::make_term_ite(const Term_* cond, const Term_* then_ter
     } else {
         s = make_term_ite_symbol(tt);
     }
-    return make_term(s, arg_buffer);
+    return apply_to(s, {cond, then_term, else_term}, "make_term_ite");
 }
 
 const Term_* TermManager::make_int_modular_congruence(const QNumber& modulus, const Term_* a, const Term_* b)
 {
-    const Symbol* s = make_int_modular_congruence_symbol(modulus);
-    arg_buffer.clear();
-    arg_buffer.push_back(a);
-    arg_buffer.push_back(b);
-    op_name = "make_int_modular_congruence";
-    return make_term(s, arg_buffer);
+    return apply_to(make_int_modular_congruence_symbol(modulus), {a, b}, "make_int_modular_congruence");
 }
 
 const Term_* TermManager::make_constant(const Symbol* s)
 {
-    arg_buffer.clear();
-    op_name = "make_constant";
-    return make_term(s, arg_buffer);
+    return apply_to(s, {}, "make_constant");
 }
 
 const Term_* TermManager::make_uninterpreted_function(const Symbol* s, const std::vector<const Term_*>& args)

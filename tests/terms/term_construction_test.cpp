@@ -2,20 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "terms_test_util.h"
+
 #include "terms/term_manager.h"
 
 namespace bron {
 namespace {
 
-std::string error_of(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.what();
-    }
-    return "<no error>";
-}
+using test::error_of;
 
 class ConstructionTest : public ::testing::Test {
 protected:

@@ -2,26 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include "terms_test_util.h"
+
 #include "terms/term_manager.h"
 
 namespace bron {
 namespace {
+
+using test::error_of;
 
 #ifdef BRON_MACOS_BUILD
 constexpr std::uint64_t first_user_symbol_id = 20;
 #else
 constexpr std::uint64_t first_user_symbol_id = 21;
 #endif
-
-std::string error_of(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.what();
-    }
-    return "<no error>";
-}
 
 class TermManagerTest : public ::testing::Test {
 protected:

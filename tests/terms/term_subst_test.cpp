@@ -2,21 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "terms_test_util.h"
+
 #include "terms/term_manager.h"
 #include "terms/term_visitor.h"
 
 namespace bron {
 namespace {
 
-std::string error_of(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.what();
-    }
-    return "<no error>";
-}
+using test::error_of;
 
 class SubstTest : public ::testing::Test {
 protected:

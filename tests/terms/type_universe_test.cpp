@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "terms_test_util.h"
+
 #include "terms/data_type.h"
 #include "terms/symbol_tag.h"
 
 namespace bron {
 namespace {
+
+using test::error_of;
 
 TEST(SymbolTagTest, TextsFollowTheBuild)
 {
@@ -37,15 +41,6 @@ protected:
     const DataType* bv = tu.make_type("BitVec");
 
     const DataType* compound(std::vector<const DataType*> c) { return tu.make_type(c); }
-    std::string error_of(const std::function<void()>& f)
-    {
-        try {
-            f();
-        } catch (const TypeUniverse::error& e) {
-            return e.what();
-        }
-        return "<no error>";
-    }
 };
 
 TEST_F(TypeUniverseTest, SimpleTypesAreNeverInterned)
