@@ -77,14 +77,16 @@ void div(benchmark::State& s, const Operands& o) { run<T>(s, o, [](T& r, const T
 template <typename T>
 void less(benchmark::State& s, const Operands& o)
 {
+    // A whole sweep per iteration, so that the loop's own cost stays out of a two-cycle comparison.
     const std::vector<T>& v = values<T>(o);
-    size_t i = 0, hits = 0;
+    size_t hits = 0;
     for (auto _ : s) {
-        hits += v[i % kCount] < v[(i * 7 + 3) % kCount];
-        ++i;
+        for (size_t i = 0; i + 1 < kCount; ++i) {
+            hits += v[i] < v[i + 1];
+        }
+        benchmark::DoNotOptimize(hits);
     }
-    benchmark::DoNotOptimize(hits);
-    s.SetItemsProcessed(s.iterations());
+    s.SetItemsProcessed(s.iterations() * (kCount - 1));
 }
 // The simplex's inner step: r += a * b.
 void addmul_q(benchmark::State& s, const Operands& o)

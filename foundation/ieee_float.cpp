@@ -82,6 +82,17 @@ QNumber to_qnumber(const mpz_class& z)
     return QNumber(z, mpz_class(1));
 }
 
+// Exact values beyond these binary exponents would take unbounded memory or
+// time to write out (formats with exponent widths above 26, or above 17 for
+// decimal text), so they are refused like exponents beyond a machine word.
+const long MAX_EXACT_SHIFT = 1L << 26;
+const long MAX_TEXT_SHIFT = 1L << 17;
+
+bool beyond(const mpz_class& k, long limit)
+{
+    return !k.fits_slong_p() || k.get_si() > limit || k.get_si() < -limit;
+}
+
 [[noreturn]] void precision_limit()
 {
     throw IEEEFloat::error("reached limit on float precision");
@@ -1044,7 +1055,7 @@ QNumber IEEEFloat::to_number() const
     }
     to_exp_mant(fmt, t.exp1, t.mant1, t.tmp1);
     t.exp1 -= static_cast<unsigned long>(fmt.mant_width);
-    if (!t.exp1.fits_slong_p()) {
+    if (beyond(t.exp1, MAX_EXACT_SHIFT)) {
         precision_limit();
     }
     const long k = t.exp1.get_si();
@@ -1078,7 +1089,7 @@ QNumber IEEEFloat::to_integer(unsigned long width) const
         if (width != 0 && t.tmp2 >= width) {
             return QNumber(0);
         }
-        if (!t.tmp2.fits_ulong_p()) {
+        if (beyond(t.tmp2, MAX_EXACT_SHIFT)) {
             precision_limit();
         }
         mag = t.mant1 << t.tmp2.get_ui();
@@ -1142,7 +1153,7 @@ std::string IEEEFloat::to_float_str() const
     const bool closerBelow = sgn(t.mant1) == 0 && t.exp1 > 1;
     to_exp_mant(fmt, t.exp1, t.mant1, t.tmp1);
     t.exp1 -= static_cast<unsigned long>(fmt.mant_width);
-    if (!t.exp1.fits_slong_p()) {
+    if (beyond(t.exp1, MAX_TEXT_SHIFT)) {
         precision_limit();
     }
     const long k = t.exp1.get_si();

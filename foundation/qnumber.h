@@ -293,10 +293,11 @@ public:
 
     friend bool operator<(const QNumber& x, const QNumber& y)
     {
-        if (__builtin_expect(x.den_ != 0 && y.den_ != 0, 1)) {
-            if (x.den_ == 1 && y.den_ == 1) {
-                return x.num_ < y.num_;
-            }
+        // One branch per test: both small integers, then both small.
+        if (((x.den_ - 1) | (y.den_ - 1)) == 0) {
+            return x.num_ < y.num_;
+        }
+        if (__builtin_expect((x.den_ != 0) & (y.den_ != 0), 1)) {
             return static_cast<__int128>(x.num_) * y.den_ < static_cast<__int128>(y.num_) * x.den_;
         }
         return cmp_slow(x, y) < 0;

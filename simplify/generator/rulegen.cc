@@ -71,8 +71,8 @@ std::string matchers_header(const std::vector<Rule>& rules) {
 std::string classes_header(const std::vector<Rule>& rules) {
     std::ostringstream o;
     o << kBanner;
-    o << "// Included once, by simplify/generated_rewrite_rules.cpp.\n\n";
-    o << "namespace bron {\n\n";
+    o << "// Included once, inside namespace bron, where TermNormalizer, TermManager, Term_,\n"
+         "// SymbolTag, Configuration and RuleSupport<TermManager> are known.\n\n";
     for (const Rule& r : rules) {
         CodeGen g(r);
         std::string n = r.name();
@@ -84,7 +84,7 @@ std::string classes_header(const std::vector<Rule>& rules) {
         o << "    SymbolTag::tag get_applicant() override { return SymbolTag::" << g.applicant() << "; }\n";
         o << "    bool operator()(TermManager* m, const Term_* t, const Term_** out) const override {\n";
         if (r.gated) o << "        if (bv_ && bv_->div_by_zero_mode != 0) return false;\n";
-        o << "        return genrules::apply_rule_" << r.seq << "(m, t, out);\n    }\n";
+        o << "        return ::bron::genrules::apply_rule_" << r.seq << "(m, t, out);\n    }\n";
         o << "    std::string get_signature() override { return " << cpp_string(r.text) << "; }\n";
         o << "    TermNormalizer::norm_group get_group() const override { return TermNormalizer::norm_group(2); }\n";
         if (r.gated) o << "\nprivate:\n    const Configuration::Theory::Bv* bv_;\n";
@@ -103,7 +103,6 @@ std::string classes_header(const std::vector<Rule>& rules) {
         }
         o << "}\n\n";
     }
-    o << "}  // namespace bron\n";
     return o.str();
 }
 

@@ -222,6 +222,13 @@ TEST(IEEEFloatRounding, FromNumber)
     d <<= 65;
     EXPECT_EQ(bits_of(IEEEFloat::from_number(QNumber(p, d), HALF, RNE)), 1u);
     EXPECT_EQ(bits_of(IEEEFloat::from_number(QNumber(1, 3) * QNumber(1, 1L << 24), HALF, RNE)), 0u);
+    // Just below the midpoint 1.5 * 2^-24: rounding first to the numerator's
+    // precision would land on the midpoint and then tie to even (2).
+    mpz_class n2 = 9, d2 = 3;
+    n2 <<= 40;
+    n2 -= 1;
+    d2 <<= 65;
+    EXPECT_EQ(bits_of(IEEEFloat::from_number(QNumber(n2, d2), HALF, RNE)), 1u);
 }
 
 TEST(IEEEFloatStepping, NextRepresentableAndPackedNext)
@@ -419,6 +426,14 @@ TEST(IEEEFloatValues, ToNumber)
     EXPECT_EQ(fb(0xC500, HALF).to_number(), QNumber(-5));
     EXPECT_EQ(error_of([] { fb(0x7C00, HALF).to_number(); }), "can't convert infinity to a Number");
     EXPECT_EQ(error_of([] { fb(0xFF800001, SINGLE).to_number(); }), "can't convert NaN to a Number");
+    // Values too large to write out exactly are refused instead of
+    // exhausting memory; their reduced integers stay available.
+    const IEEEFloat huge = IEEEFloat::max_value(Format(40, 3));
+    EXPECT_EQ(error_of([&] { huge.to_number(); }), "reached limit on float precision");
+    EXPECT_EQ(error_of([&] { huge.to_integer(0); }), "reached limit on float precision");
+    EXPECT_EQ(error_of([&] { huge.to_float_str(); }), "reached limit on float precision");
+    EXPECT_EQ(huge.to_integer(8), QNumber(0));
+    EXPECT_EQ(IEEEFloat::max_value(Format(15, 112)).to_float_str().size(), 4933u);
 }
 
 TEST(IEEEFloatValues, ToInteger)

@@ -222,6 +222,40 @@ private:
     const Term* false_t_;
 };
 
+// The name of the tag of a term's root operator, as the rule table names applicants.
+inline const char* tag_name(const Term* t) {
+    switch (t->sym->op) {
+    case Op::Eq: return "EQ";
+    case Op::Ite: return "ITE";
+    case Op::BvNeg: return "BV_NEG";
+    case Op::BvNot: return "BV_NOT";
+    case Op::BvAdd: return "BV_ADD";
+    case Op::BvSub: return "BV_SUB";
+    case Op::BvMul: return "BV_MUL";
+    case Op::BvUdiv: return "BV_UDIV";
+    case Op::BvSdiv: return "BV_SDIV";
+    case Op::BvUrem: return "BV_UREM";
+    case Op::BvSrem: return "BV_SREM";
+    case Op::BvLshl: return "BV_LSHL";
+    case Op::BvLshr: return "BV_LSHR";
+    case Op::BvAshr: return "BV_ASHR";
+    case Op::BvAnd: return "BV_AND";
+    case Op::BvOr: return "BV_OR";
+    case Op::BvXor: return "BV_XOR";
+    case Op::BvUlt: return "BV_ULT";
+    case Op::BvUle: return "BV_ULE";
+    case Op::BvSlt: return "BV_SLT";
+    case Op::BvSle: return "BV_SLE";
+    case Op::Concat: return "BV_CONCAT";
+    case Op::Extract: return "BV_EXTRACT";
+    case Op::Zext: return "BV_ZEXT";
+    case Op::Sext: return "BV_SEXT";
+    case Op::Rol: return "BV_ROL";
+    case Op::Ror: return "BV_ROR";
+    default: return "";
+    }
+}
+
 // Value of a term under an assignment of its variables (Booleans as 0 and 1).
 inline uint64_t eval(const Term* t, const std::map<const Term*, uint64_t>& env) {
     auto k = [&](size_t i) { return eval(t->kids[i], env); };
