@@ -27,7 +27,8 @@ const Symbol* TermManager::make_fp_family_symbol(
     return sym;
 }
 
-// shape: 1 gives a Bool result, 2 a leading rounding-mode argument.
+// shape: 1 gives a Bool result, 2 a leading rounding-mode argument, 4 one
+// floating-point operand instead of two.
 const Symbol* TermManager::make_fp_symbol(const char* name, SymbolTag::tag tag, int shape,
                                           hsh::HashMap<IEEEFloat::format, const Symbol*, Hasher<IEEEFloat::format>>& forward,
                                           hsh::HashMap<const Symbol*, IEEEFloat::format>& reverse, std::size_t e,
@@ -39,10 +40,12 @@ const Symbol* TermManager::make_fp_symbol(const char* name, SymbolTag::tag tag, 
     }
     const DataType* t = get_fp_type(e, s);
     const DataType* result = (shape & 1) ? bool_type : t;
-    if (shape & 2) {
-        return make_fp_family_symbol(name, tag, {fprounding_type, t, t, result}, forward, reverse, e, s);
+    switch (shape & 6) {
+    case 0: return make_fp_family_symbol(name, tag, {t, t, result}, forward, reverse, e, s);
+    case 2: return make_fp_family_symbol(name, tag, {fprounding_type, t, t, result}, forward, reverse, e, s);
+    case 4: return make_fp_family_symbol(name, tag, {t, result}, forward, reverse, e, s);
+    default: return make_fp_family_symbol(name, tag, {fprounding_type, t, result}, forward, reverse, e, s);
     }
-    return make_fp_family_symbol(name, tag, {t, t, result}, forward, reverse, e, s);
 }
 
 const Symbol* TermManager::make_fp_is_symbol(const char* name, SymbolTag::tag tag,
@@ -50,12 +53,7 @@ const Symbol* TermManager::make_fp_is_symbol(const char* name, SymbolTag::tag ta
                                              hsh::HashMap<const Symbol*, IEEEFloat::format>& reverse, std::size_t e,
                                              std::size_t s)
 {
-    auto it = forward.find(IEEEFloat::format(e, s));
-    if (it != forward.end()) {
-        return it->second;
-    }
-    const DataType* t = get_fp_type(e, s);
-    return make_fp_family_symbol(name, tag, {t, bool_type}, forward, reverse, e, s);
+    return make_fp_symbol(name, tag, 1 | 4, forward, reverse, e, s);
 }
 
 bool TermManager::is_fp_symbol(const hsh::HashMap<const Symbol*, IEEEFloat::format>& reverse, const Symbol* sym,
@@ -164,16 +162,7 @@ BRON_TM_DEFINE_FP_ROUNDED(fp_div)
 #define BRON_TM_DEFINE_FP_ONE(fam, base, TAG, rounded, reverse)                                                 \
     const Symbol* TermManager::make_##fam##_symbol(std::size_t e, std::size_t s)                                \
     {                                                                                                           \
-        auto it = fam##_symbol_cache.find(IEEEFloat::format(e, s));                                             \
-        if (it != fam##_symbol_cache.end()) {                                                                   \
-            return it->second;                                                                                  \
-        }                                                                                                       \
-        const DataType* t = get_fp_type(e, s);                                                                  \
-        if (rounded) {                                                                                          \
-            return make_fp_family_symbol(base, SymbolTag::TAG, {fprounding_type, t, t}, fam##_symbol_cache,      \
-                                         reverse, e, s);                                                        \
-        }                                                                                                       \
-        return make_fp_family_symbol(base, SymbolTag::TAG, {t, t}, fam##_symbol_cache, reverse, e, s);          \
+        return make_fp_symbol(base, SymbolTag::TAG, (rounded) ? 2 | 4 : 4, fam##_symbol_cache, reverse, e, s);  \
     }                                                                                                           \
     bool TermManager::is_##fam(const Symbol* sym, std::size_t* e, std::size_t* s) const                        \
     {                                                                                                           \
