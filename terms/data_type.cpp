@@ -139,6 +139,10 @@ bool TypeUniverse::is_subtype(const DataType* a, const DataType* b) const
 
 void TypeUniverse::remove_type(const DataType* t)
 {
+    // The application type lives inside the universe and is never deleted.
+    if (t == &application_type) {
+        return;
+    }
     removed.insert(t);
     types.erase(t);
     supertypes.erase(t);

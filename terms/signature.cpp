@@ -24,7 +24,9 @@ std::uint64_t Signature::compute_arity(const DataType* type) const
     if (type->is_simple()) {
         return 0;
     }
-    if (type->get_num_components() > 0 &&
+    // A compound of the application type alone is no function type: n - 2
+    // would wrap around and the term bank would size a node by it.
+    if (type->get_num_components() >= 2 &&
         type->get_component(0) == type_universe->get_application_type()) {
         return type->get_num_components() - 2;
     }

@@ -448,6 +448,11 @@ public:
     void free_type(const DataType* t);
     const Term_* debug_get_term(std::uint64_t id) const;
 
+    // The shared marks (two bits per term id) that walks over this manager's
+    // terms borrow; every walk leaves them clear.
+    std::vector<bool>& get_scratch_marks() { return scratch_marks; }
+    void set_simplification(bool on) { simplification_enabled = on; }
+
     const TermBank* get_term_bank() const { return term_bank; }
     const Signature* get_signature() const { return signature; }
     const TypeUniverse* get_type_universe() const { return type_universe; }

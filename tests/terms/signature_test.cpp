@@ -38,6 +38,9 @@ TEST_F(SignatureTest, DeclarationsAndArity)
     EXPECT_EQ(x->get_output_type(), integer);
     EXPECT_EQ(sig.compute_arity(arr), 0u);
     EXPECT_EQ(sig.compute_arity(integer), 0u);
+    // The application type alone, or with a result only, declares a constant.
+    EXPECT_EQ(sig.compute_arity(tu.make_type(std::vector<const DataType*>{tu.get_application_type()})), 0u);
+    EXPECT_EQ(sig.compute_arity(tu.make_type(std::vector<const DataType*>{tu.get_application_type(), real})), 0u);
     EXPECT_EQ(sig.get_symbol("x"), x);
     EXPECT_EQ(sig.get_symbol("nothing"), nullptr);
     try {

@@ -215,6 +215,18 @@ TEST_F(ConstructionTest, SimplifierHook)
     tm.make_number(QNumber(7));
     tm.make_fresh_variable(i);
     EXPECT_EQ(simp.calls, 2);
+    tm.set_simplification(false);
+    EXPECT_EQ(tm.make_not(np)->get_child(0), np);
+    EXPECT_EQ(simp.calls, 2);
+}
+
+TEST_F(ConstructionTest, FreshVariableOfTheBareApplicationType)
+{
+    // Arity must not wrap around: the bank would size the node by it.
+    const DataType* bare = tm.get_compound_type({tm.get_type_universe()->get_application_type()});
+    const Term_* v = tm.make_fresh_variable(bare);
+    EXPECT_EQ(v->get_arity(), 0u);
+    EXPECT_EQ(v->get_symbol()->get_output_type(), bare);
 }
 
 } // namespace

@@ -145,9 +145,17 @@ TEST_F(SubstTest, VisitorProtocol)
     rec.log.clear();
     rec.skip = nullptr;
     rec.stop_at = x;
+    // A walk that borrows the manager's shared marks leaves them clear, also
+    // when stopped, for the next walk in them (here the plain substitution).
     TermVisitor<Recorder> walk(&rec, true);
+    walk.set_marks(&tm.get_scratch_marks());
     EXPECT_FALSE(walk.visit(t, true));
     EXPECT_EQ(rec.log.size(), 2u);
+    EXPECT_FALSE(tm.get_scratch_marks().empty());
+    for (bool m : tm.get_scratch_marks()) {
+        EXPECT_FALSE(m);
+    }
+    EXPECT_EQ(tm.substitute(t, {x}, {y}), G(F(y), y));
 }
 
 class CopyTest : public ::testing::Test {

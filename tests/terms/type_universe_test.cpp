@@ -126,6 +126,9 @@ TEST_F(TypeUniverseTest, CollectionKeepsOnlyWhatIsKept)
     EXPECT_NE(compound({bv, tu.make_type("8")}), nullptr);
     (void)bv8;
     (void)other;
+    // The application type is part of the universe: removing it is a no-op,
+    // so neither a collection nor the destructor frees it.
+    tu.remove_type(tu.get_application_type());
     EXPECT_EQ(tu.gc(hsh::HashSet<const DataType*>()), 7u);
     EXPECT_EQ(tu.make_type("X")->get_id(), 2u);
     EXPECT_EQ(tu.get_application_type()->to_str(), "->");
