@@ -7,6 +7,8 @@
 #include "dpll/dpll_proof.h"
 #include "dpll/dpll_solver.h"
 #include "dpll/dpll_test_util.h"
+#include "foundation/logger.h"
+#include "terms/term_manager.h"
 #include "theory/theory_manager.h"
 
 namespace bron {
@@ -99,7 +101,14 @@ TEST(DpllSetup, ProxyIsMadeOnce)
     Engine e;
     CountingTheory tm;
     e.s->set_theory_manager(&tm);
-    Term_ const* t = reinterpret_cast<Term_ const*>(&tm);
+    TermManager terms;
+    Term_ const* t = terms.make_constant(terms.make_symbol("p", terms.get_bool_type()));
+    std::ostringstream log;
+    Logger logger;
+    logger.out = &log;
+    logger.verbosity = 4;
+    logger.enable_section("SAT");
+    e.s->set_logger(&logger, "SAT", "> ");
     int v = -1;
     EXPECT_TRUE(e.s->make_proxy(t, &v));
     EXPECT_EQ(0, v);
@@ -108,6 +117,15 @@ TEST(DpllSetup, ProxyIsMadeOnce)
     EXPECT_EQ(0, w);
     EXPECT_EQ(1, tm.told);
     EXPECT_EQ(t, e.s->var_to_term()[0]);
+    EXPECT_EQ("> proxied term: p, with var: 0\n", log.str());
+    e.s->new_var(); // no term
+    e.decide(mk_lit(1));
+    e.s->unchecked_enqueue(mk_lit(0, true), nullptr);
+    std::ostringstream all, atoms;
+    e.s->dump_trail(all, false);
+    e.s->dump_trail(atoms, true);
+    EXPECT_EQ("----- 0 -----\n----- 1 -----\n 1: <NULL>\n~0: p\n\n", all.str());
+    EXPECT_EQ("----- 0 -----\n----- 1 -----\n~0: p\n\n", atoms.str());
 }
 
 TEST(DpllAddClause, TopLevelSimplification)
