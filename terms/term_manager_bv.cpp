@@ -33,6 +33,21 @@ namespace bron {
     X(bv_zero_extend, "bvzext", BV_ZEXT, true)                  \
     X(bv_sign_extend, "bvsext", BV_SEXT, true)
 
+namespace {
+
+// The width of a result that grows by `extra` bits; a sum that wraps around
+// would give a narrower type than the operand's.
+std::size_t widened(std::size_t w, std::size_t extra)
+{
+    if (extra > SIZE_MAX - w) {
+        throw TermManager::error("bit-vector width too large: " + std::to_string(w) + " + " +
+                                 std::to_string(extra));
+    }
+    return w + extra;
+}
+
+} // namespace
+
 std::size_t TermManager::bv_operand_width(const Term_* t, const char* tail) const
 {
     std::size_t w;
@@ -175,7 +190,7 @@ bool TermManager::is_bv_symbol(const Symbol* s, const hsh::HashMap<const Symbol*
 #define BRON_TM_DEFINE_AMOUNT(fam, base, TAG, widens)                                               \
     const Symbol* TermManager::make_##fam##_symbol(std::size_t amount, std::size_t w)               \
     {                                                                                               \
-        const DataType* result = widens ? get_bv_type(w + amount) : nullptr;                        \
+        const DataType* result = widens ? get_bv_type(widened(w, amount)) : nullptr;               \
         return make_bv_symbol(base, SymbolTag::TAG, amount, w, 1, fam##_params, fam##_symbol_cache,  \
                               result);                                                              \
     }                                                                                               \
@@ -195,7 +210,7 @@ BRON_TM_BV_AMOUNT(BRON_TM_DEFINE_AMOUNT)
 
 const Symbol* TermManager::make_bv_concat_symbol(std::size_t w1, std::size_t w2)
 {
-    BVIndex2 key{w1, w2, w1 + w2};
+    BVIndex2 key{w1, w2, widened(w1, w2)};
     auto it = bv_concat_symbol_cache.find(key);
     if (it != bv_concat_symbol_cache.end()) {
         return it->second;

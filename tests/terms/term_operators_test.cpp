@@ -105,6 +105,10 @@ TEST_F(OperatorsTest, BitVectorErrors)
         {[&] { tm.make_bv_number(QNumber(1, 2), 8); }, "can't make a bv number from a fractional number: 1/2"},
         {[&] { tm.make_bv_number(QNumber(1), 0); }, "the number 1 doesn't fit in 0 bits"},
         {[&] { tm.make_bv_number(QNumber(0), 0); }, "invalid bit-vector width: 0"},
+        // An amount that would wrap the result width around (a negative count
+        // from a caller) must not give a narrower type.
+        {[&] { tm.make_bv_zero_extend(SIZE_MAX, x8); }, "bit-vector width too large: 8 + 18446744073709551615"},
+        {[&] { tm.make_bv_sign_extend(SIZE_MAX - 7, x8); }, "bit-vector width too large: 8 + 18446744073709551608"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(error_of(c.call), c.message);
