@@ -280,6 +280,98 @@ TEST_F(PropertyTest, BooleanAndArithmeticTermsKeepTheirValue)
     check_many(400);
 }
 
+// Bit-vector atoms mixed in, over widths 4 and 8.
+class BvPropertyTest : public PropertyTest {
+protected:
+    BvPropertyTest()
+    {
+        for (const char* n : {"b", "c"}) {
+            bv8.push_back(var(n, m.get_bv_type(8)));
+        }
+        bv4.push_back(var("d", m.get_bv_type(4)));
+    }
+
+    const Term_* bv_term(int depth, unsigned long w)
+    {
+        if (w != 4 && w != 8) {
+            return m.make_bv_number(QNumber(pick(0, (1L << w) - 1)), w);
+        }
+        std::vector<const Term_*>& leaves = w == 8 ? bv8 : bv4;
+        if (depth == 0 || pick(0, 3) == 0) {
+            if (pick(0, 2) == 0) {
+                long specials[] = {0, 1, (1L << w) - 1, 1L << (w - 1)};
+                long v = pick(0, 1) == 0 ? specials[pick(0, 3)] : pick(0, (1L << w) - 1);
+                return m.make_bv_number(QNumber(v), w);
+            }
+            return leaves[pick(0, leaves.size() - 1)];
+        }
+        auto sub = [&] { return bv_term(depth - 1, w); };
+        switch (pick(0, 21)) {
+        case 0: return m.make_bv_add(sub(), sub());
+        case 1: return m.make_bv_sub(sub(), sub());
+        case 2: return m.make_bv_mul(sub(), sub());
+        case 3: return m.make_bv_neg(sub());
+        case 4: return m.make_bv_not(sub());
+        case 5: return m.make_bv_and(sub(), sub());
+        case 6: return m.make_bv_or(sub(), sub());
+        case 7: return m.make_bv_xor(sub(), sub());
+        case 8: return m.make_bv_udiv(sub(), sub());
+        case 9: return m.make_bv_urem(sub(), sub());
+        case 10: return m.make_bv_lshl(sub(), sub());
+        case 11: return m.make_bv_lshr(sub(), sub());
+        case 12: return m.make_bv_ashr(sub(), sub());
+        case 13: return m.make_bv_rotate_left(pick(0, 20), sub());
+        case 14: return m.make_bv_rotate_right(pick(0, 20), sub());
+        case 15: return w == 8 ? m.make_bv_concat(bv_term(depth - 1, 4), bv_term(depth - 1, 4))
+                               : m.make_bv_extract(5, 2, bv_term(depth - 1, 8));
+        case 16: return w == 8 ? m.make_bv_zero_extend(4, bv_term(depth - 1, 4)) : sub();
+        case 17: return w == 8 ? m.make_bv_sign_extend(4, bv_term(depth - 1, 4)) : sub();
+        case 18: return m.make_term_ite(boolean(depth - 1), sub(), sub());
+        case 19: return w == 8 ? m.make_bv_extract(7, 0, sub()) : m.make_bv_extract(3, 0, sub());
+        case 20: return m.make_bv_zero_extend(w - 1, m.make_bv_comp(sub(), sub()));
+        default: return m.make_bv_sign_extend(0, sub());
+        }
+    }
+
+    const Term_* bv_atom(int depth) override
+    {
+        unsigned long w = pick(0, 1) == 0 ? 4 : 8;
+        const Term_* a = bv_term(depth, w);
+        const Term_* b = bv_term(depth, w);
+        switch (pick(0, 4)) {
+        case 0: return m.make_equal(a, b);
+        case 1: return m.make_bv_ult(a, b);
+        case 2: return m.make_bv_ule(a, b);
+        case 3: return m.make_bv_slt(a, b);
+        default: return m.make_bv_sle(a, b);
+        }
+    }
+
+    void assign_bv()
+    {
+        for (const Term_* t : bv8) {
+            values[t].q = QNumber(pick(0, 255));
+        }
+        values[bv4[0]].q = QNumber(pick(0, 15));
+    }
+
+    std::vector<const Term_*> bv8;
+    std::vector<const Term_*> bv4;
+};
+
+TEST_F(BvPropertyTest, BitVectorTermsKeepTheirValue)
+{
+    for (int i = 0; i < 300; ++i) {
+        const Term_* t = bv_atom(4);
+        const Term_* s = simplified(t);
+        for (int j = 0; j < 8; ++j) {
+            assign();
+            assign_bv();
+            ASSERT_EQ(eval.eval(t).b, eval.eval(s).b) << show(t) << "\n  simplified to " << show(s);
+        }
+    }
+}
+
 } // namespace
 } // namespace test
 } // namespace bron
