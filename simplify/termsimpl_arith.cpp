@@ -144,7 +144,7 @@ inline void negate_all(const std::vector<const Term_*>& monomials, CoeffMap& coe
     }
 }
 
-// m divides d, for integers.
+// mod divides d; d is an integer.
 inline bool divides(const QNumber& mod, const QNumber& d)
 {
     QNumber q;
@@ -390,14 +390,22 @@ const Term_* IntModCongrSimpl::operator()(TermManager* m, const Symbol* s, std::
     }
     QNumber va;
     QNumber vb;
+    // Fractions reach here only with type checking off; they are not decided.
     if (numeral_value(m, args[0], &va) && numeral_value(m, args[1], &vb)) {
-        return divides(mod, va - vb) ? m->make_true() : m->make_false();
+        QNumber d = va - vb;
+        if (!d.is_integral()) {
+            return m->do_make_term(s, args);
+        }
+        return divides(mod, d) ? m->make_true() : m->make_false();
     }
     std::vector<const Term_*> monomials;
     CoeffMap coeffs;
     QNumber k;
     bool all_int;
     poly_norm(m, args[0], args[1], false, monomials, coeffs, k, all_int);
+    if (!k.is_integral()) {
+        return m->do_make_term(s, args);
+    }
     if (monomials.empty()) {
         return divides(mod, k) ? m->make_true() : m->make_false();
     }

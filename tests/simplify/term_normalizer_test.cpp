@@ -220,3 +220,35 @@ TEST_F(TermNormalizerTest, LogLinesOfARewrite)
 
 } // namespace
 } // namespace bron
+
+#ifndef BRON_MACOS_BUILD
+namespace bron {
+namespace {
+
+class RecordingSession : public TermNormalizer::session_fun {
+public:
+    RecordingSession(std::string* log, char name) : log(log), name(name) {}
+    void begin() override { *log += std::string("+") + name; }
+    void end() override { *log += std::string("-") + name; }
+
+private:
+    std::string* log;
+    char name;
+};
+
+TEST_F(TermNormalizerTest, SessionHooksAroundAWholeFormulaPass)
+{
+    std::string log;
+    RecordingSession a(&log, 'a');
+    RecordingSession b(&log, 'b');
+    norm.register_session(&a);
+    norm.register_session(&b);
+    norm(m.make_and(p, q));
+    EXPECT_EQ(log, "+a+b-b-a");
+    norm.norm_single(m.make_not(p));
+    EXPECT_EQ(log, "+a+b-b-a");
+}
+
+} // namespace
+} // namespace bron
+#endif
