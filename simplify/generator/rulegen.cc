@@ -90,6 +90,13 @@ std::string classes_header(const std::vector<Rule>& rules) {
         if (r.gated) o << "\nprivate:\n    const Configuration::Theory::Bv* bv_;\n";
         o << "};\n" << macos_guard_close(r) << "\n";
     }
+    o << "namespace {\n\n";
+    o << "// The normaliser owns a rule once registered; until then a failure frees it.\n";
+    o << "template <class R, class... A>\n";
+    o << "void add_generated_rule(TermNormalizer* n, A... a) {\n";
+    o << "    R* r = new R(a...);\n";
+    o << "    try {\n        n->register_rule(r);\n    } catch (...) {\n        delete r;\n        throw;\n    }\n}\n\n";
+    o << "}  // namespace\n\n";
     for (const char* set : {"standard", "preprocessing"}) {
         bool pre = std::string(set) == "preprocessing";
         o << "void register_generated_" << set << "_rules(TermNormalizer* n"
@@ -97,8 +104,8 @@ std::string classes_header(const std::vector<Rule>& rules) {
         if (pre) o << "    (void)bv;\n";
         for (const Rule& r : rules) {
             if (r.set != set) continue;
-            o << macos_guard_open(r) << "    n->register_rule(new " << r.name() << "(" << (r.gated ? "bv" : "")
-              << "));\n"
+            o << macos_guard_open(r) << "    add_generated_rule<" << r.name() << ">(n" << (r.gated ? ", bv" : "")
+              << ");\n"
               << macos_guard_close(r);
         }
         o << "}\n\n";

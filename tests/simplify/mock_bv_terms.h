@@ -346,16 +346,20 @@ struct RuleSupport<mockbv::Manager> {
     using Term = mockbv::Term;
     using Value = uint64_t;
 
-    static const Value* numeral(M*, const Term* t) { return t->sym->op == mockbv::Op::Num ? &t->value : nullptr; }
+    static bool is_numeral(M*, const Term* t) { return t->sym->op == mockbv::Op::Num; }
+    static bool numeral(M*, const Term* t, Value* v) {
+        if (t->sym->op != mockbv::Op::Num) return false;
+        *v = t->value;
+        return true;
+    }
     static bool width(M*, const Term* t, unsigned long* w) {
         if (t->sym->out == 0) return false;
         *w = t->sym->out;
         return true;
     }
-    static bool has_value(M* m, const Term* t, long k) {
-        const Value* v = numeral(m, t);
-        if (!v) return false;
-        return k == -1 ? *v == mockbv::mask(t->sym->out) : *v == static_cast<Value>(k);
+    static bool has_value(M*, const Term* t, long k) {
+        if (t->sym->op != mockbv::Op::Num) return false;
+        return k == -1 ? t->value == mockbv::mask(t->sym->out) : t->value == static_cast<Value>(k);
     }
     static int cmp(const Value& a, const Value& b) { return a < b ? -1 : a > b ? 1 : 0; }
     static int cmp_uint(const Value& a, unsigned long k) { return cmp(a, k); }
