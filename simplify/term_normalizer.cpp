@@ -1,6 +1,5 @@
 #include "simplify/term_normalizer.h"
 
-#include "simplify/term_shapes.h"
 #include "terms/term_manager.h"
 
 namespace bron {
@@ -48,7 +47,7 @@ TermNormalizer::norm_group TermNormalizer::group_of(const Term_* t) const
     if (manager->is_bv_type(type, nullptr) || manager->is_fp_type(type, nullptr)) {
         return GROUP_BV_FP;
     }
-    if (shapes::is_array_type(type)) {
+    if (manager->is_array_type(type, nullptr, nullptr)) {
         return GROUP_ARRAY;
     }
     return GROUP_OTHER;

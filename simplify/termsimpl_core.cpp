@@ -1,4 +1,3 @@
-#include "simplify/term_shapes.h"
 #include "simplify/termsimpl.h"
 #include "terms/term_manager.h"
 
@@ -116,7 +115,7 @@ bool is_value(TermManager* m, const Term_* t, bool abstract_values)
         if (type == m->get_fprounding_type()) {
             return is_rounding_constant(m, t->get_symbol());
         }
-        if (shapes::is_array_type(type)) {
+        if (m->is_array_type(type, nullptr, nullptr)) {
             if (m->is_array_const(t->get_symbol(), nullptr, nullptr)) {
                 t = t->get_child(0);
                 continue;
@@ -253,7 +252,7 @@ const Term_* GenericEqSimpl::operator()(TermManager* m, const Symbol* s, std::ve
     if (na && nb) {
         return m->make_false();
     }
-    if (shapes::is_array_type(a->get_symbol()->get_output_type())) {
+    if (m->is_array_type(a->get_symbol()->get_output_type(), nullptr, nullptr)) {
         if (m->is_array_const(a->get_symbol(), nullptr, nullptr) &&
             m->is_array_const(b->get_symbol(), nullptr, nullptr)) {
             return m->make_equal(a->get_child(0), b->get_child(0));
