@@ -375,6 +375,18 @@ const Symbol* TermManager::make_unique_symbol(const std::string& name, const Dat
     return make_symbol(candidate, type);
 }
 
+// The text of a type inside a family symbol's name.
+void TermManager::write_type_abbrev(const DataType* t)
+{
+    if (t == rat_type) {
+        name_stream << "rat";
+    } else if (t == int_type) {
+        name_stream << "int";
+    } else {
+        name_stream << t->to_str();
+    }
+}
+
 // Equality and if-then-else symbols: one per type, named after it.
 const Symbol* TermManager::make_typed_family_symbol(const DataType* type, const char* prefix, const char* bool_error,
                                                     hsh::HashSet<const Symbol*>& members,
@@ -390,13 +402,7 @@ const Symbol* TermManager::make_typed_family_symbol(const DataType* type, const 
     }
     name_stream.str("");
     name_stream << prefix;
-    if (type == rat_type) {
-        name_stream << "rat";
-    } else if (type == int_type) {
-        name_stream << "int";
-    } else {
-        name_stream << type->to_str();
-    }
+    write_type_abbrev(type);
     std::string base = name_stream.str();
     const DataType* ft = tag == SymbolTag::EQ ? intern_function_type({type, type, bool_type})
                                               : intern_function_type({bool_type, type, type, type});

@@ -215,6 +215,214 @@ public:
     const Symbol* get_fprounding_plus_inf() const { return fprounding_plus_inf_symbol; }
     const Symbol* get_fprounding_minus_inf() const { return fprounding_minus_inf_symbol; }
 
+    // Bit-vector operators.
+    const Term_* make_bv_number(const QNumber& value, std::size_t w);
+    const Symbol* make_bv_symbol(const char* name, SymbolTag::tag tag, std::size_t w, std::size_t arity,
+                                 hsh::HashMap<const Symbol*, std::size_t>& reverse,
+                                 hsh::HashMap<std::size_t, const Symbol*, hsh::hash<std::size_t>>& forward,
+                                 const DataType* result);
+    const Symbol* make_bv_symbol(const char* name, SymbolTag::tag tag, std::size_t amount, std::size_t w,
+                                 std::size_t arity, hsh::HashMap<const Symbol*, BVIndex1>& reverse,
+                                 hsh::HashMap<BVIndex1, const Symbol*, BVIndex1::Hash>& forward,
+                                 const DataType* result);
+    bool is_bv_symbol(const Symbol* s, const hsh::HashMap<const Symbol*, BVIndex2>& reverse, std::size_t* a,
+                      std::size_t* b, std::size_t* c) const;
+    bool is_bv_symbol(const Symbol* s, const hsh::HashMap<const Symbol*, BVIndex1>& reverse, std::size_t* amount,
+                      std::size_t* w) const;
+    bool is_bv_symbol(const Symbol* s, const hsh::HashMap<const Symbol*, std::size_t>& reverse, std::size_t* w) const;
+    const Symbol* make_bv_concat_symbol(std::size_t w1, std::size_t w2);
+    const Symbol* make_bv_extract_symbol(std::size_t msb, std::size_t lsb, std::size_t w);
+    const Term_* make_bv_concat(const Term_* t1, const Term_* t2);
+    const Term_* make_bv_extract(std::size_t msb, std::size_t lsb, const Term_* t);
+    bool is_bv_concat(const Symbol* s, std::size_t* w1, std::size_t* w2) const;
+    bool is_bv_extract(const Symbol* s, std::size_t* msb, std::size_t* lsb, std::size_t* w) const;
+    const Symbol* make_bv_not_symbol(std::size_t w);
+    const Symbol* make_bv_neg_symbol(std::size_t w);
+    const Symbol* make_bv_and_symbol(std::size_t w);
+    const Symbol* make_bv_or_symbol(std::size_t w);
+    const Symbol* make_bv_xor_symbol(std::size_t w);
+    const Symbol* make_bv_ult_symbol(std::size_t w);
+    const Symbol* make_bv_slt_symbol(std::size_t w);
+    const Symbol* make_bv_ule_symbol(std::size_t w);
+    const Symbol* make_bv_sle_symbol(std::size_t w);
+    const Symbol* make_bv_comp_symbol(std::size_t w);
+    const Symbol* make_bv_add_symbol(std::size_t w);
+    const Symbol* make_bv_sub_symbol(std::size_t w);
+    const Symbol* make_bv_mul_symbol(std::size_t w);
+    const Symbol* make_bv_udiv_symbol(std::size_t w);
+    const Symbol* make_bv_sdiv_symbol(std::size_t w);
+    const Symbol* make_bv_urem_symbol(std::size_t w);
+    const Symbol* make_bv_srem_symbol(std::size_t w);
+    const Symbol* make_bv_lshl_symbol(std::size_t w);
+    const Symbol* make_bv_lshr_symbol(std::size_t w);
+    const Symbol* make_bv_ashr_symbol(std::size_t w);
+    const Term_* make_bv_not(const Term_* t);
+    const Term_* make_bv_neg(const Term_* t);
+    const Term_* make_bv_and(const Term_* t1, const Term_* t2);
+    const Term_* make_bv_or(const Term_* t1, const Term_* t2);
+    const Term_* make_bv_xor(const Term_* t1, const Term_* t2);
+    const Term_* make_bv_ult(const Term_* t1, const Term_* t2);
+    const Term_* make_bv_slt(const Term_* t1, const Term_* t2);
+    const Term_* make_bv_ule(const Term_* t1, const Term_* t2);
+    const Term_* make_bv_sle(const Term_* t1, const Term_* t2);
+    const Term_* make_bv_comp(const Term_* t1, const Term_* t2);
+    const Term_* make_bv_add(const Term_* t1, const Term_* t2);
+    const Term_* make_bv_sub(const Term_* t1, const Term_* t2);
+    const Term_* make_bv_mul(const Term_* t1, const Term_* t2);
+    const Term_* make_bv_udiv(const Term_* t1, const Term_* t2);
+    const Term_* make_bv_sdiv(const Term_* t1, const Term_* t2);
+    const Term_* make_bv_urem(const Term_* t1, const Term_* t2);
+    const Term_* make_bv_srem(const Term_* t1, const Term_* t2);
+    const Term_* make_bv_lshl(const Term_* t1, const Term_* t2);
+    const Term_* make_bv_lshr(const Term_* t1, const Term_* t2);
+    const Term_* make_bv_ashr(const Term_* t1, const Term_* t2);
+    bool is_bv_not(const Symbol* s, std::size_t* w) const;
+    bool is_bv_neg(const Symbol* s, std::size_t* w) const;
+    bool is_bv_and(const Symbol* s, std::size_t* w) const;
+    bool is_bv_or(const Symbol* s, std::size_t* w) const;
+    bool is_bv_xor(const Symbol* s, std::size_t* w) const;
+    bool is_bv_ult(const Symbol* s, std::size_t* w) const;
+    bool is_bv_slt(const Symbol* s, std::size_t* w) const;
+    bool is_bv_ule(const Symbol* s, std::size_t* w) const;
+    bool is_bv_sle(const Symbol* s, std::size_t* w) const;
+    bool is_bv_comp(const Symbol* s, std::size_t* w) const;
+    bool is_bv_add(const Symbol* s, std::size_t* w) const;
+    bool is_bv_sub(const Symbol* s, std::size_t* w) const;
+    bool is_bv_mul(const Symbol* s, std::size_t* w) const;
+    bool is_bv_udiv(const Symbol* s, std::size_t* w) const;
+    bool is_bv_sdiv(const Symbol* s, std::size_t* w) const;
+    bool is_bv_urem(const Symbol* s, std::size_t* w) const;
+    bool is_bv_srem(const Symbol* s, std::size_t* w) const;
+    bool is_bv_lshl(const Symbol* s, std::size_t* w) const;
+    bool is_bv_lshr(const Symbol* s, std::size_t* w) const;
+    bool is_bv_ashr(const Symbol* s, std::size_t* w) const;
+    const Symbol* make_bv_rotate_left_symbol(std::size_t amount, std::size_t w);
+    const Term_* make_bv_rotate_left(std::size_t amount, const Term_* t);
+    bool is_bv_rotate_left(const Symbol* s, std::size_t* amount, std::size_t* w) const;
+    const Symbol* make_bv_rotate_right_symbol(std::size_t amount, std::size_t w);
+    const Term_* make_bv_rotate_right(std::size_t amount, const Term_* t);
+    bool is_bv_rotate_right(const Symbol* s, std::size_t* amount, std::size_t* w) const;
+    const Symbol* make_bv_zero_extend_symbol(std::size_t amount, std::size_t w);
+    const Term_* make_bv_zero_extend(std::size_t amount, const Term_* t);
+    bool is_bv_zero_extend(const Symbol* s, std::size_t* amount, std::size_t* w) const;
+    const Symbol* make_bv_sign_extend_symbol(std::size_t amount, std::size_t w);
+    const Term_* make_bv_sign_extend(std::size_t amount, const Term_* t);
+    bool is_bv_sign_extend(const Symbol* s, std::size_t* amount, std::size_t* w) const;
+
+    // Array operators.
+    const Symbol* make_array_read_symbol(const DataType* index, const DataType* element);
+    const Symbol* make_array_write_symbol(const DataType* index, const DataType* element);
+    const Symbol* make_array_const_symbol(const DataType* index, const DataType* element);
+    const Term_* make_array_read(const Term_* a, const Term_* i);
+    const Term_* make_array_write(const Term_* a, const Term_* i, const Term_* v);
+    const Term_* make_array_const(const DataType* array, const Term_* v);
+    bool is_array_read(const Symbol* s, const DataType** index, const DataType** element) const;
+    bool is_array_write(const Symbol* s, const DataType** index, const DataType** element) const;
+    bool is_array_const(const Symbol* s, const DataType** index, const DataType** element) const;
+    bool is_array_type(const DataType* t, const DataType** index, const DataType** element) const;
+
+    // Floating-point and conversion operators.
+    const Symbol* make_fprounding_even_symbol() const { return fprounding_even_symbol; }
+    const Symbol* make_fprounding_zero_symbol() const { return fprounding_zero_symbol; }
+    const Symbol* make_fprounding_plus_inf_symbol() const { return fprounding_plus_inf_symbol; }
+    const Symbol* make_fprounding_minus_inf_symbol() const { return fprounding_minus_inf_symbol; }
+    const Term_* make_fprounding_even();
+    const Term_* make_fprounding_zero();
+    const Term_* make_fprounding_plus_inf();
+    const Term_* make_fprounding_minus_inf();
+    const Symbol* make_fp_equal_symbol(std::size_t e, std::size_t s);
+    const Symbol* make_fp_lt_symbol(std::size_t e, std::size_t s);
+    const Symbol* make_fp_le_symbol(std::size_t e, std::size_t s);
+    const Symbol* make_fp_neg_symbol(std::size_t e, std::size_t s);
+    const Symbol* make_fp_add_symbol(std::size_t e, std::size_t s);
+    const Symbol* make_fp_sub_symbol(std::size_t e, std::size_t s);
+    const Symbol* make_fp_mul_symbol(std::size_t e, std::size_t s);
+    const Symbol* make_fp_div_symbol(std::size_t e, std::size_t s);
+    const Symbol* make_fp_sqrt_symbol(std::size_t e, std::size_t s);
+    const Symbol* make_fp_abs_symbol(std::size_t e, std::size_t s);
+    const Symbol* make_fp_min_symbol(std::size_t e, std::size_t s);
+    const Symbol* make_fp_max_symbol(std::size_t e, std::size_t s);
+    const Symbol* make_fp_round_to_int_symbol(std::size_t e, std::size_t s);
+    const Symbol* make_fp_as_ieeebv_symbol(std::size_t e, std::size_t s);
+    const Symbol* make_fp_isnan_symbol(std::size_t e, std::size_t s);
+    const Symbol* make_fp_isinf_symbol(std::size_t e, std::size_t s);
+    const Symbol* make_fp_iszero_symbol(std::size_t e, std::size_t s);
+    const Symbol* make_fp_issubnormal_symbol(std::size_t e, std::size_t s);
+    const Symbol* make_fp_isnormal_symbol(std::size_t e, std::size_t s);
+    const Symbol* make_fp_isneg_symbol(std::size_t e, std::size_t s);
+    const Symbol* make_fp_ispos_symbol(std::size_t e, std::size_t s);
+    const Symbol* make_fp_from_ieeebv_symbol(std::size_t e, std::size_t s);
+    const Symbol* make_fp_cast_symbol(std::size_t e1, std::size_t s1, std::size_t e2, std::size_t s2);
+    const Symbol* make_fp_from_sbv_symbol(std::size_t w, std::size_t e, std::size_t s);
+    const Symbol* make_fp_from_ubv_symbol(std::size_t w, std::size_t e, std::size_t s);
+    const Symbol* make_fp_to_bv_symbol(std::size_t e, std::size_t s, std::size_t w);
+    const Symbol* make_int_to_bv_symbol(std::size_t w);
+    const Symbol* make_int_from_sbv_symbol(std::size_t w);
+    const Symbol* make_int_from_ubv_symbol(std::size_t w);
+    const Term_* make_fp_equal(const Term_* a, const Term_* b);
+    const Term_* make_fp_lt(const Term_* a, const Term_* b);
+    const Term_* make_fp_le(const Term_* a, const Term_* b);
+    const Term_* make_fp_min(const Term_* a, const Term_* b);
+    const Term_* make_fp_max(const Term_* a, const Term_* b);
+    const Term_* make_fp_add(const Term_* rm, const Term_* a, const Term_* b);
+    const Term_* make_fp_sub(const Term_* rm, const Term_* a, const Term_* b);
+    const Term_* make_fp_mul(const Term_* rm, const Term_* a, const Term_* b);
+    const Term_* make_fp_div(const Term_* rm, const Term_* a, const Term_* b);
+    const Term_* make_fp_sqrt(const Term_* rm, const Term_* a);
+    const Term_* make_fp_round_to_int(const Term_* rm, const Term_* a);
+    const Term_* make_fp_neg(const Term_* a);
+    const Term_* make_fp_abs(const Term_* a);
+    const Term_* make_fp_as_ieeebv(const Term_* a);
+    const Term_* make_fp_isnan(const Term_* a);
+    const Term_* make_fp_isinf(const Term_* a);
+    const Term_* make_fp_iszero(const Term_* a);
+    const Term_* make_fp_issubnormal(const Term_* a);
+    const Term_* make_fp_isnormal(const Term_* a);
+    const Term_* make_fp_isneg(const Term_* a);
+    const Term_* make_fp_ispos(const Term_* a);
+    const Term_* make_fp_cast(std::size_t e, std::size_t s, const Term_* rm, const Term_* a);
+    const Term_* make_fp_to_bv(std::size_t w, const Term_* rm, const Term_* a);
+    const Term_* make_fp_from_sbv(std::size_t e, std::size_t s, const Term_* rm, const Term_* v);
+    const Term_* make_fp_from_ubv(std::size_t e, std::size_t s, const Term_* rm, const Term_* v);
+    const Term_* make_fp_from_ieeebv(std::size_t e, std::size_t s, const Term_* v);
+    const Term_* make_int_from_sbv(const Term_* v);
+    const Term_* make_int_from_ubv(const Term_* v);
+    const Term_* make_int_to_bv(std::size_t w, const Term_* n);
+    bool is_fp_equal(const Symbol* sym, std::size_t* e, std::size_t* s) const;
+    bool is_fp_lt(const Symbol* sym, std::size_t* e, std::size_t* s) const;
+    bool is_fp_le(const Symbol* sym, std::size_t* e, std::size_t* s) const;
+    bool is_fp_neg(const Symbol* sym, std::size_t* e, std::size_t* s) const;
+    bool is_fp_add(const Symbol* sym, std::size_t* e, std::size_t* s) const;
+    bool is_fp_sub(const Symbol* sym, std::size_t* e, std::size_t* s) const;
+    bool is_fp_mul(const Symbol* sym, std::size_t* e, std::size_t* s) const;
+    bool is_fp_div(const Symbol* sym, std::size_t* e, std::size_t* s) const;
+    bool is_fp_sqrt(const Symbol* sym, std::size_t* e, std::size_t* s) const;
+    bool is_fp_abs(const Symbol* sym, std::size_t* e, std::size_t* s) const;
+    bool is_fp_min(const Symbol* sym, std::size_t* e, std::size_t* s) const;
+    bool is_fp_max(const Symbol* sym, std::size_t* e, std::size_t* s) const;
+    bool is_fp_round_to_int(const Symbol* sym, std::size_t* e, std::size_t* s) const;
+    bool is_fp_as_ieeebv(const Symbol* sym, std::size_t* e, std::size_t* s) const;
+    bool is_fp_isnan(const Symbol* sym, std::size_t* e, std::size_t* s) const;
+    bool is_fp_isinf(const Symbol* sym, std::size_t* e, std::size_t* s) const;
+    bool is_fp_iszero(const Symbol* sym, std::size_t* e, std::size_t* s) const;
+    bool is_fp_issubnormal(const Symbol* sym, std::size_t* e, std::size_t* s) const;
+    bool is_fp_isnormal(const Symbol* sym, std::size_t* e, std::size_t* s) const;
+    bool is_fp_isneg(const Symbol* sym, std::size_t* e, std::size_t* s) const;
+    bool is_fp_ispos(const Symbol* sym, std::size_t* e, std::size_t* s) const;
+    bool is_fp_from_ieeebv(const Symbol* sym, std::size_t* e, std::size_t* s) const;
+    bool is_fp_cast(const Symbol* sym, std::size_t* e1, std::size_t* s1, std::size_t* e2, std::size_t* s2) const;
+    bool is_fp_from_sbv(const Symbol* sym, std::size_t* w, std::size_t* e, std::size_t* s) const;
+    bool is_fp_from_ubv(const Symbol* sym, std::size_t* w, std::size_t* e, std::size_t* s) const;
+    bool is_fp_to_bv(const Symbol* sym, std::size_t* e, std::size_t* s, std::size_t* w) const;
+    bool is_int_to_bv(const Symbol* s, std::size_t* w) const;
+    bool is_int_from_sbv(const Symbol* s, std::size_t* w) const;
+    bool is_int_from_ubv(const Symbol* s, std::size_t* w) const;
+    const Term_* make_fp_bits_number(const QNumber& bits, std::size_t e, std::size_t s);
+    const Term_* make_fp_rat_number(const QNumber& value, std::size_t e, std::size_t s, const Term_* rm);
+    const Term_* make_fp_plus_inf(std::size_t e, std::size_t s);
+    const Term_* make_fp_minus_inf(std::size_t e, std::size_t s);
+    const Term_* make_fp_nan(std::size_t e, std::size_t s);
+
     // Substitution and copying.
     const Term_* substitute(const Term_* t, const std::vector<const Term_*>& from,
                             const std::vector<const Term_*>& to,
@@ -258,6 +466,36 @@ private:
     const Term_* apply_to(const Symbol* s, std::initializer_list<const Term_*> args, const char* op);
     const DataType* intern_function_type(std::initializer_list<const DataType*> components);
     static void check_user_symbol_name(const std::string& name);
+    void write_type_abbrev(const DataType* t);
+    std::size_t bv_operand_width(const Term_* t, const char* tail) const;
+    IEEEFloat::format fp_operand_format(const Term_* t) const;
+    const Symbol* make_fp_symbol(const char* name, SymbolTag::tag tag, int shape,
+                                 hsh::HashMap<IEEEFloat::format, const Symbol*, Hasher<IEEEFloat::format>>& forward,
+                                 hsh::HashMap<const Symbol*, IEEEFloat::format>& reverse, std::size_t e, std::size_t s);
+    const Symbol* make_fp_is_symbol(const char* name, SymbolTag::tag tag,
+                                    hsh::HashMap<IEEEFloat::format, const Symbol*, Hasher<IEEEFloat::format>>& forward,
+                                    hsh::HashMap<const Symbol*, IEEEFloat::format>& reverse, std::size_t e, std::size_t s);
+    const Symbol* make_fp_family_symbol(const char* name, SymbolTag::tag tag, std::initializer_list<const DataType*> sig,
+                                        hsh::HashMap<IEEEFloat::format, const Symbol*, Hasher<IEEEFloat::format>>& forward,
+                                        hsh::HashMap<const Symbol*, IEEEFloat::format>& reverse, std::size_t e,
+                                        std::size_t s);
+    const Symbol* make_fp_cast_family_symbol(const FPFormatCast& key, SymbolTag::tag tag,
+                                             std::initializer_list<const DataType*> sig,
+                                             hsh::HashMap<FPFormatCast, const Symbol*, FPFormatCast::Hash>& forward,
+                                             hsh::HashMap<const Symbol*, FPFormatCast>& reverse);
+    const Symbol* make_fp_from_bv_symbol(const char* name, SymbolTag::tag tag, std::size_t w, std::size_t e,
+                                         std::size_t s,
+                                         hsh::HashMap<FPFormatCast, const Symbol*, FPFormatCast::Hash>& forward,
+                                         hsh::HashMap<const Symbol*, FPFormatCast>& reverse);
+    const Symbol* declare_bv_family_symbol(SymbolTag::tag tag, std::size_t w, std::size_t arity,
+                                           const DataType* result);
+    static bool is_fp_symbol(const hsh::HashMap<const Symbol*, IEEEFloat::format>& reverse, const Symbol* sym,
+                             std::size_t* e, std::size_t* s);
+    const Symbol* make_array_symbol(const DataType* index, const DataType* element, const char* base,
+                                    SymbolTag::tag tag,
+                                    hsh::HashMap<ArrIndex, const Symbol*, ArrIndex::Hash>& cache);
+    bool is_array_symbol(const Symbol* sym, SymbolTag::tag tag, const DataType** index,
+                         const DataType** element) const;
     const Symbol* make_typed_family_symbol(const DataType* type, const char* prefix, const char* bool_error,
                                            hsh::HashSet<const Symbol*>& members,
                                            hsh::HashMap<const DataType*, const Symbol*>& cache, SymbolTag::tag tag);

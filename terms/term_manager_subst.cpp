@@ -192,11 +192,97 @@ private:
         default:
             break;
         }
+        if (const Symbol* r = rebuild_bv_symbol(sym)) {
+            return r;
+        }
+        if (const Symbol* r = rebuild_fp_symbol(sym)) {
+            return r;
+        }
+        const DataType *index, *element;
+        if (src->is_array_read(sym, &index, &element)) {
+            return dst->make_array_read_symbol(copy_type(index), copy_type(element));
+        }
+        if (src->is_array_write(sym, &index, &element)) {
+            return dst->make_array_write_symbol(copy_type(index), copy_type(element));
+        }
+        if (src->is_array_const(sym, &index, &element)) {
+            return dst->make_array_const_symbol(copy_type(index), copy_type(element));
+        }
         QNumber v;
         if (src->is_number(sym, &v)) {
+            std::size_t w;
+            IEEEFloat::format f;
+            if (src->is_bv_type(sym->get_type(), &w)) {
+                return dst->make_bv_number(v, w)->get_symbol();
+            }
+            if (src->is_fp_type(sym->get_type(), &f)) {
+                return dst->make_fp_bits_number(v, f.exp_width, f.mant_width)->get_symbol();
+            }
             return dst->make_number(v)->get_symbol();
         }
         return dst->make_symbol(sym->get_name(), copy_type(sym->get_type()));
+    }
+
+    // The bit-vector and integer conversion families, by their parameters.
+    const Symbol* rebuild_bv_symbol(const Symbol* sym)
+    {
+        std::size_t a, b, c;
+#define BRON_TM_COPY_WIDTH(fam)                       \
+    if (src->is_##fam(sym, &a)) {                     \
+        return dst->make_##fam##_symbol(a);           \
+    }
+#define BRON_TM_COPY_AMOUNT(fam)                      \
+    if (src->is_##fam(sym, &a, &b)) {                 \
+        return dst->make_##fam##_symbol(a, b);        \
+    }
+        BRON_TM_COPY_WIDTH(bv_not) BRON_TM_COPY_WIDTH(bv_and) BRON_TM_COPY_WIDTH(bv_or) BRON_TM_COPY_WIDTH(bv_xor)
+        BRON_TM_COPY_WIDTH(bv_ult) BRON_TM_COPY_WIDTH(bv_slt) BRON_TM_COPY_WIDTH(bv_ule) BRON_TM_COPY_WIDTH(bv_sle)
+        BRON_TM_COPY_WIDTH(bv_comp) BRON_TM_COPY_WIDTH(bv_neg) BRON_TM_COPY_WIDTH(bv_add) BRON_TM_COPY_WIDTH(bv_sub)
+        BRON_TM_COPY_WIDTH(bv_mul) BRON_TM_COPY_WIDTH(bv_udiv) BRON_TM_COPY_WIDTH(bv_sdiv)
+        BRON_TM_COPY_WIDTH(bv_urem) BRON_TM_COPY_WIDTH(bv_srem) BRON_TM_COPY_WIDTH(bv_lshl)
+        BRON_TM_COPY_WIDTH(bv_lshr) BRON_TM_COPY_WIDTH(bv_ashr)
+        BRON_TM_COPY_WIDTH(int_to_bv) BRON_TM_COPY_WIDTH(int_from_sbv) BRON_TM_COPY_WIDTH(int_from_ubv)
+        BRON_TM_COPY_AMOUNT(bv_rotate_left) BRON_TM_COPY_AMOUNT(bv_rotate_right)
+        BRON_TM_COPY_AMOUNT(bv_zero_extend) BRON_TM_COPY_AMOUNT(bv_sign_extend)
+        BRON_TM_COPY_AMOUNT(bv_concat)
+#undef BRON_TM_COPY_WIDTH
+#undef BRON_TM_COPY_AMOUNT
+        if (src->is_bv_extract(sym, &a, &b, &c)) {
+            return dst->make_bv_extract_symbol(a, b, c);
+        }
+        return nullptr;
+    }
+
+    // The floating-point families, by their formats and widths.
+    const Symbol* rebuild_fp_symbol(const Symbol* sym)
+    {
+        std::size_t e, s, e2, s2, w;
+#define BRON_TM_COPY_FORMAT(fam)                      \
+    if (src->is_##fam(sym, &e, &s)) {                 \
+        return dst->make_##fam##_symbol(e, s);        \
+    }
+        BRON_TM_COPY_FORMAT(fp_equal) BRON_TM_COPY_FORMAT(fp_lt) BRON_TM_COPY_FORMAT(fp_le)
+        BRON_TM_COPY_FORMAT(fp_neg) BRON_TM_COPY_FORMAT(fp_add) BRON_TM_COPY_FORMAT(fp_sub)
+        BRON_TM_COPY_FORMAT(fp_mul) BRON_TM_COPY_FORMAT(fp_div) BRON_TM_COPY_FORMAT(fp_sqrt)
+        BRON_TM_COPY_FORMAT(fp_abs) BRON_TM_COPY_FORMAT(fp_min) BRON_TM_COPY_FORMAT(fp_max)
+        BRON_TM_COPY_FORMAT(fp_round_to_int) BRON_TM_COPY_FORMAT(fp_as_ieeebv)
+        BRON_TM_COPY_FORMAT(fp_isnan) BRON_TM_COPY_FORMAT(fp_isinf) BRON_TM_COPY_FORMAT(fp_iszero)
+        BRON_TM_COPY_FORMAT(fp_issubnormal) BRON_TM_COPY_FORMAT(fp_isnormal) BRON_TM_COPY_FORMAT(fp_isneg)
+        BRON_TM_COPY_FORMAT(fp_ispos) BRON_TM_COPY_FORMAT(fp_from_ieeebv)
+#undef BRON_TM_COPY_FORMAT
+        if (src->is_fp_cast(sym, &e, &s, &e2, &s2)) {
+            return dst->make_fp_cast_symbol(e, s, e2, s2);
+        }
+        if (src->is_fp_from_sbv(sym, &w, &e, &s)) {
+            return dst->make_fp_from_sbv_symbol(w, e, s);
+        }
+        if (src->is_fp_from_ubv(sym, &w, &e, &s)) {
+            return dst->make_fp_from_ubv_symbol(w, e, s);
+        }
+        if (src->is_fp_to_bv(sym, &e, &s, &w)) {
+            return dst->make_fp_to_bv_symbol(e, s, w);
+        }
+        return nullptr;
     }
 
     TermManager* dst;
