@@ -174,6 +174,9 @@ void TermManager::gc(const std::vector<const Term_*>& terms, const std::vector<c
     type_universe->gc(keep_types);
     // Ids of dead terms are handed out again: stale marks must not carry over.
     scratch_marks.clear();
+    // A failed check of a direct make_term leaves the symbol's name here,
+    // and that symbol may just have been freed.
+    op_name = "";
 }
 
 void TermManager::free_symbol(const Symbol* s)

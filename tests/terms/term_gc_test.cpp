@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "terms/term_manager.h"
+#include "terms_test_util.h"
 
 namespace bron {
 namespace {
@@ -63,6 +64,17 @@ TEST_F(GcTest, EmptyListsLeaveTheStandardSignature)
     EXPECT_STREQ(tm.make_fresh_variable(i)->get_symbol()->get_name(), "'2");
     EXPECT_EQ(tm.make_true()->get_id(), 1u);
     EXPECT_EQ(tm.make_and(tm.make_true(), tm.make_false())->to_str(), "(`and` `true` `false`)");
+}
+
+TEST_F(GcTest, OperationNameDoesNotOutliveItsSymbol)
+{
+    // A failed direct check keeps the symbol's own name as operation name.
+    const Symbol* f = tm.make_symbol("f", tm.get_function_type({i}, i));
+    EXPECT_NE(test::error_of([&] { tm.make_term(f, {tm.make_true()}); }), "<no error>");
+    tm.gc({}, {}, {});
+    const Symbol* g = tm.make_symbol("g", tm.get_function_type({i}, i));
+    EXPECT_EQ(test::error_of([&] { tm.make_term(g, {tm.make_true()}); }),
+              "type error. term `true` has type Bool, but Int was expected. (g)");
 }
 
 TEST_F(GcTest, KeptTermsSymbolsAndTypesSurvive)
