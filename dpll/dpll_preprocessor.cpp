@@ -163,7 +163,15 @@ void DpllPreprocessor::pop_var()
     if (idx != -1 && static_cast<std::size_t>(idx) < elim_steps_.size()) {
         elim_steps_[idx]->active = false;
     }
-    (void)v;
+    // A pending re-elimination must not point at a variable that is gone.
+    if (first_touched_elim_ == v || last_touched_elim_ == v) {
+        first_touched_elim_ = last_touched_elim_ = -1;
+        for (int w = 0; w < v; ++w) {
+            if (touched_[w] && step_index_[w] != -1) {
+                touch_eliminated(w);
+            }
+        }
+    }
 }
 
 bool DpllPreprocessor::is_bt_point(int v) const { return engine_.btpoint_vars_.count(v) != 0; }
@@ -246,10 +254,12 @@ void DpllPreprocessor::add_clause_to_problem(Clause* c)
 void DpllPreprocessor::touch_eliminated(int v)
 {
     int idx = step_index_[v];
-    if (first_touched_elim_ == -1 || idx < step_index_[first_touched_elim_]) {
+    if (first_touched_elim_ == -1 || step_index_[first_touched_elim_] == -1 ||
+        idx < step_index_[first_touched_elim_]) {
         first_touched_elim_ = v;
     }
-    if (last_touched_elim_ == -1 || idx > step_index_[last_touched_elim_]) {
+    if (last_touched_elim_ == -1 || step_index_[last_touched_elim_] == -1 ||
+        idx > step_index_[last_touched_elim_]) {
         last_touched_elim_ = v;
     }
 }
@@ -1414,7 +1424,8 @@ bool DpllPreprocessor::perform_reelimination()
     stats_.did_not_reappear = 0;
     stats_.not_reeliminated = 0;
     stats_.reeliminated = 0;
-    std::size_t s = static_cast<std::size_t>(step_index_[first_touched_elim_]);
+    int first = step_index_[first_touched_elim_];
+    std::size_t s = first < 0 ? 0 : static_cast<std::size_t>(first);
     PP_LOG(engine_, 2, "starting an elimination at step " << s);
     bool conflict = false;
     std::size_t i = s;
