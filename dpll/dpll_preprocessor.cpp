@@ -5,7 +5,7 @@
 #include <iomanip>
 
 #include "dpll/dpll_solver.h"
-#include <ctime>
+#include "foundation/system_utils.h"
 
 namespace bron {
 
@@ -31,9 +31,6 @@ inline int level(DpllSolver const& s, int v) { return s.level(v); }
 inline Clause* reason(DpllSolver const& s, int v) { return s.reason(v); }
 inline int decision_level(DpllSolver const& s) { return s.decision_level(); }
 inline int num_bt_points(DpllSolver const& s) { return static_cast<int>(s.backtrack_labels().size()); }
-
-// Process CPU time in seconds.
-inline double cpu_seconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
 } // namespace
 
@@ -480,11 +477,11 @@ bool DpllPreprocessor::boolean_preprocessing()
         return true;
     }
     PP_LOG(engine_, 2, "starting preprocessing with " << elim_heap_.size() << " candidates");
-    double t0 = cpu_seconds();
+    double t0 = get_cpu_time_sec();
     bool r = boolean_preprocessing_loop();
     clean_solver_database();
     clean_learnt_clauses(engine_.learnts_);
-    double t1 = cpu_seconds();
+    double t1 = get_cpu_time_sec();
     if ((stats_.eliminated_vars != 0 || stats_.subsumptions != 0 || stats_.strengthened_clauses != 0 ||
          stats_.clauses_removed != 0) &&
         engine_.stats().checks % settings_->elimination_phase == 0) {
