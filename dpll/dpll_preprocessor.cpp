@@ -314,18 +314,42 @@ bool DpllPreprocessor::locked(Clause const& c) const
     return false;
 }
 
+bool DpllPreprocessor::has_repeated_var(Clause const& c) const
+{
+    std::size_t need = 2 * static_cast<std::size_t>(nvars(engine_));
+    if (marks_.size() < need) {
+        marks_.resize(need, 0);
+    }
+    bool rep = false;
+    std::uint32_t i = 0;
+    for (; i < c.size(); ++i) {
+        int v = var(c[i]);
+        if (marks_[2 * v] != 0) {
+            rep = true;
+            break;
+        }
+        marks_[2 * v] = 1;
+    }
+    for (std::uint32_t k = 0; k < i; ++k) {
+        marks_[2 * var(c[k])] = 0;
+    }
+    return rep;
+}
+
 int DpllPreprocessor::check_satsified(Clause const& c, int& lvl, Lit& unit) const
 {
     lvl = decision_level(engine_) + 1;
+    // A variable twice settles the class whatever the assignment.
+    if (has_repeated_var(c)) {
+        return 4;
+    }
     int g = c.has_extension() ? c.guard() : -1;
     int guard_level = g == -1 ? 0 : level(engine_, g);
     unsigned undef = 0;
     unsigned falses = 0;
     bool some_true = false;
     Lit last_undef = lit_Undef;
-    std::uint32_t n = c.size();
-    for (std::uint32_t i = 0; i < n; ++i) {
-        Lit l = c[i];
+    for (Lit l : c) {
         int t = tv(engine_, l);
         if (t & 2) {
             ++undef;
@@ -336,13 +360,8 @@ int DpllPreprocessor::check_satsified(Clause const& c, int& lvl, Lit& unit) cons
             some_true = true;
             lvl = std::min(lvl, level(engine_, var(l)));
         }
-        for (std::uint32_t k = i + 1; k < n; ++k) {
-            if (var(c[k]) == var(l)) {
-                return 4;
-            }
-        }
     }
-    unit = (undef == 1 && falses + 1 == n) ? last_undef : lit_Undef;
+    unit = (undef == 1 && falses + 1 == c.size()) ? last_undef : lit_Undef;
     if (!some_true) {
         return 0;
     }
@@ -538,55 +557,62 @@ bool DpllPreprocessor::boolean_preprocessing_loop()
     }
 }
 
-bool DpllPreprocessor::test_merge(Clause const& p, Clause const& n, int v, unsigned long& size) const
+void DpllPreprocessor::mark_lits(Clause const& c, int skip_var, bool on) const
+{
+    std::size_t need = 2 * static_cast<std::size_t>(nvars(engine_));
+    if (marks_.size() < need) {
+        marks_.resize(need, 0);
+    }
+    for (Lit l : c) {
+        if (var(l) != skip_var) {
+            marks_[l] = on ? 1 : 0;
+        }
+    }
+}
+
+// Size of the resolvent on v of the shorter clause into the longer one, or
+// -1 for a tautology. With out, also collects the new literals of the shorter
+// clause, in order.
+long DpllPreprocessor::resolve(Clause const& p, Clause const& n, int v, std::vector<Lit>* out) const
 {
     Clause const& s = p.size() < n.size() ? p : n;
     Clause const& l = p.size() < n.size() ? n : p;
-    size = l.size() - 1;
+    long size = static_cast<long>(l.size()) - 1;
+    mark_lits(l, v, true);
     for (Lit a : s) {
-        if (var(a) == v) {
+        if (var(a) == v || marks_[a] != 0) {
             continue;
         }
-        bool found = false;
-        for (Lit b : l) {
-            if (var(b) == var(a)) {
-                if (b == neg(a)) {
-                    return false;
-                }
-                found = true;
-                break;
-            }
+        if (marks_[neg(a)] != 0) {
+            size = -1;
+            break;
         }
-        if (!found) {
-            ++size;
+        ++size;
+        if (out != nullptr) {
+            out->push_back(a);
         }
     }
+    mark_lits(l, v, false);
+    return size;
+}
+
+bool DpllPreprocessor::test_merge(Clause const& p, Clause const& n, int v, unsigned long& size) const
+{
+    long r = resolve(p, n, v, nullptr);
+    if (r < 0) {
+        return false;
+    }
+    size = static_cast<unsigned long>(r);
     return true;
 }
 
 int DpllPreprocessor::merge(Clause const& p, Clause const& n, int v, std::vector<Lit>& out) const
 {
     out.clear();
-    Clause const& s = p.size() < n.size() ? p : n;
-    Clause const& l = p.size() < n.size() ? n : p;
-    for (Lit a : s) {
-        if (var(a) == v) {
-            continue;
-        }
-        bool found = false;
-        for (Lit b : l) {
-            if (var(b) == var(a)) {
-                if (b == neg(a)) {
-                    return 4;
-                }
-                found = true;
-                break;
-            }
-        }
-        if (!found) {
-            out.push_back(a);
-        }
+    if (resolve(p, n, v, &out) < 0) {
+        return 4;
     }
+    Clause const& l = p.size() < n.size() ? n : p;
     for (Lit b : l) {
         if (var(b) != v) {
             out.push_back(b);

@@ -281,6 +281,9 @@ private:
     friend class VariableEliminationStep;
 
     bool propagate_ok();
+    void mark_lits(dpll::Clause const& c, int skip_var, bool on) const;
+    long resolve(dpll::Clause const& p, dpll::Clause const& n, int v, std::vector<dpll::Lit>* out) const;
+    bool has_repeated_var(dpll::Clause const& c) const;
     bool eligible(int v) const;
     void update_heap(int v);
     void touch_eliminated(int v);
@@ -319,6 +322,8 @@ private:
     std::vector<bool> frozen_;
     std::vector<bool> skip_;
     std::vector<bool> touched_;
+    // Scratch marks per literal code, all clear between calls.
+    mutable std::vector<std::uint8_t> marks_;
     std::int64_t grow_limit_;
     std::int64_t clause_size_limit_;
     std::int64_t subsumption_size_limit_;
