@@ -105,7 +105,7 @@ DpllPreprocessor::~DpllPreprocessor()
 
 bool DpllPreprocessor::eligible(int v) const
 {
-    return !frozen_[v] && step_index_[v] == -1 && value(engine_, v) == l_Undef && !skip_[v];
+    return !frozen_[v] && step_index_[v] == -1 && value(engine_, v) == l_Undef && !skip_[v] && parked_[v] == 0;
 }
 
 void DpllPreprocessor::update_heap(int v)
@@ -128,6 +128,7 @@ void DpllPreprocessor::new_var()
     saved_pos_.emplace_back();
     saved_neg_.emplace_back();
     step_index_.push_back(-1);
+    parked_.push_back(0);
     // A removed variable of the same number may still sit in the heap:
     // update re-seats it instead of inserting it twice.
     if (eligible(v)) {
@@ -150,6 +151,7 @@ void DpllPreprocessor::pop_var()
     skip_.pop_back();
     int idx = step_index_.back();
     step_index_.pop_back();
+    parked_.pop_back();
     for (auto* side : {&saved_pos_, &saved_neg_}) {
         for (Clause* c : side->back()) {
             dpll::release(c);
@@ -193,7 +195,57 @@ void DpllPreprocessor::tell_clause(Clause* c)
         return;
     }
     c->set_state(ACTIVE);
+    remove_repeated_literals(c);
     add_to_occurence_and_update_following_clause_addition(c);
+}
+
+void DpllPreprocessor::remove_repeated_literals(Clause* c)
+{
+    // Clauses added during a search come as they are; the occurrence lists
+    // hold a clause once per literal, so a repeated literal goes here.
+    std::size_t need = 2 * static_cast<std::size_t>(nvars(engine_));
+    if (marks_.size() < need) {
+        marks_.resize(need, 0);
+    }
+    std::uint32_t n = c->size();
+    bool rep = false;
+    for (std::uint32_t i = 0; i < n && !rep; ++i) {
+        rep = marks_[(*c)[i]] != 0;
+        marks_[(*c)[i]] = 1;
+    }
+    for (Lit l : *c) {
+        marks_[l] = 0;
+    }
+    if (!rep) {
+        return;
+    }
+    bool attached = n >= 2;
+    if (attached) {
+        engine_.detach_clause(*c);
+    }
+    std::uint32_t* w = reinterpret_cast<std::uint32_t*>(c);
+    std::uint32_t j = 0;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        Lit l = (*c)[i];
+        if (marks_[l] == 0) {
+            marks_[l] = 1;
+            w[1 + j++] = static_cast<std::uint32_t>(l);
+        }
+    }
+    for (std::uint32_t i = 0; i < j; ++i) {
+        marks_[(*c)[i]] = 0;
+    }
+    std::size_t tail = 3 + (c->has_extension() ? 2 : 0);
+    std::memmove(&w[1 + j], &w[1 + n], tail * sizeof(std::uint32_t));
+    w[0] = (w[0] & ~Clause::MAX_SIZE) | j;
+    c->recompute_abstraction();
+    sort_clause(c);
+    if (j >= 2) {
+        engine_.attach_clause(*c);
+    } else if (std::find(engine_.pending_.begin(), engine_.pending_.end(), c) == engine_.pending_.end()) {
+        // Now a unit: it is asserted with the engine's pending clauses.
+        engine_.pending_.push_back(c);
+    }
 }
 
 void DpllPreprocessor::retract_clause(Clause* c)
@@ -314,33 +366,50 @@ bool DpllPreprocessor::locked(Clause const& c) const
     return false;
 }
 
-bool DpllPreprocessor::has_repeated_var(Clause const& c) const
+bool DpllPreprocessor::has_complementary_pair(Clause const& c) const
 {
     std::size_t need = 2 * static_cast<std::size_t>(nvars(engine_));
     if (marks_.size() < need) {
         marks_.resize(need, 0);
     }
-    bool rep = false;
-    std::uint32_t i = 0;
-    for (; i < c.size(); ++i) {
-        int v = var(c[i]);
-        if (marks_[2 * v] != 0) {
-            rep = true;
+    bool taut = false;
+    for (Lit l : c) {
+        if (marks_[neg(l)] != 0) {
+            taut = true;
             break;
         }
-        marks_[2 * v] = 1;
+        marks_[l] = 1;
     }
-    for (std::uint32_t k = 0; k < i; ++k) {
-        marks_[2 * var(c[k])] = 0;
+    for (Lit l : c) {
+        marks_[l] = 0;
     }
-    return rep;
+    return taut;
+}
+
+bool DpllPreprocessor::has_tautology_on(ReallocVector<Clause*> const& P, ReallocVector<Clause*> const& N,
+                                        int v) const
+{
+    // Such a clause sits in both lists; looking through the shorter one is enough.
+    bool small_is_pos = P.size() <= N.size();
+    ReallocVector<Clause*> const& small = small_is_pos ? P : N;
+    Lit other = dpll::mk_lit(v, small_is_pos);
+    for (Clause* c : small) {
+        for (Lit l : *c) {
+            if (l == other) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 int DpllPreprocessor::check_satsified(Clause const& c, int& lvl, Lit& unit) const
 {
     lvl = decision_level(engine_) + 1;
-    // A variable twice settles the class whatever the assignment.
-    if (has_repeated_var(c)) {
+    // A clause with a literal and its negation is satisfied for good. (A
+    // literal that is merely repeated says nothing: such a clause is
+    // classified like any other.)
+    if (has_complementary_pair(c)) {
         return 4;
     }
     int g = c.has_extension() ? c.guard() : -1;
@@ -378,6 +447,27 @@ void DpllPreprocessor::detach(Clause* c)
     }
 }
 
+void DpllPreprocessor::park(Clause* c, std::size_t lvl)
+{
+    ignored_list(lvl).push_back(c);
+    for (Lit l : *c) {
+        ++parked_[var(l)];
+    }
+}
+
+void DpllPreprocessor::unpark(Clause* c)
+{
+    for (Lit l : *c) {
+        int v = var(l);
+        if (static_cast<std::size_t>(v) < parked_.size()) {
+            --parked_[v];
+            if (parked_[v] == 0) {
+                update_heap(v);
+            }
+        }
+    }
+}
+
 std::vector<Clause*>& DpllPreprocessor::ignored_list(std::size_t lvl)
 {
     // Levels above the open backtrack points fold into the innermost list.
@@ -385,6 +475,13 @@ std::vector<Clause*>& DpllPreprocessor::ignored_list(std::size_t lvl)
         lvl = ignored_.size() - 1;
     }
     return ignored_[lvl];
+}
+
+void DpllPreprocessor::clean_stale_entries(Clause* c)
+{
+    for (Lit l : *c) {
+        occs_.clean(l);
+    }
 }
 
 void DpllPreprocessor::make_active_clause_inactive(Clause* c, bool rel)
@@ -400,7 +497,7 @@ void DpllPreprocessor::make_active_clause_inactive(Clause* c, bool rel)
 void DpllPreprocessor::make_active_clause_ignored(Clause* c, unsigned long lvl, bool rel)
 {
     detach(c);
-    ignored_list(lvl).push_back(c);
+    park(c, lvl);
     c->set_state(IGNORED);
     updates_occurence_stats_following_clause_removal(c);
     if (rel) {
@@ -410,7 +507,7 @@ void DpllPreprocessor::make_active_clause_ignored(Clause* c, unsigned long lvl, 
 
 void DpllPreprocessor::make_active_clause_locked(Clause* c, unsigned long lvl, bool rel)
 {
-    ignored_list(lvl).push_back(c);
+    park(c, lvl);
     c->set_state(LOCKED);
     updates_occurence_stats_following_clause_removal(c);
     if (rel) {
@@ -430,7 +527,7 @@ void DpllPreprocessor::make_active_clause_dropped(Clause* c, bool rel)
 
 void DpllPreprocessor::make_inactive_clause_ignored(Clause* c, unsigned long lvl)
 {
-    ignored_list(lvl).push_back(c);
+    park(c, lvl);
     c->set_state(IGNORED);
 }
 
@@ -448,6 +545,7 @@ void DpllPreprocessor::make_ignored_clause_dropped(Clause* c)
 
 bool DpllPreprocessor::make_inactive_clause_active(Clause* c)
 {
+    clean_stale_entries(c);
     c->set_state(ACTIVE);
     add_clause_to_problem(c);
     add_to_occurence_and_update_following_clause_addition(c);
@@ -461,6 +559,7 @@ bool DpllPreprocessor::make_inactive_clause_active(Clause* c)
 
 void DpllPreprocessor::make_ignored_clause_active(Clause* c)
 {
+    clean_stale_entries(c);
     c->set_state(ACTIVE);
     add_clause_to_problem(c);
     add_to_occurence_and_update_following_clause_addition(c);
@@ -468,6 +567,7 @@ void DpllPreprocessor::make_ignored_clause_active(Clause* c)
 
 void DpllPreprocessor::make_locked_clause_active(Clause* c)
 {
+    clean_stale_entries(c);
     c->set_state(ACTIVE);
     engine_.clauses_.push_back(c);
     add_to_occurence_and_update_following_clause_addition(c);
@@ -503,7 +603,7 @@ bool DpllPreprocessor::boolean_preprocessing()
     double t1 = get_cpu_time_sec();
     if ((stats_.eliminated_vars != 0 || stats_.subsumptions != 0 || stats_.strengthened_clauses != 0 ||
          stats_.clauses_removed != 0) &&
-        engine_.stats().checks % settings_->elimination_phase == 0) {
+        engine_.get_stats().checks % settings_->elimination_phase == 0) {
         print_stats(t1 - t0, !r);
     }
     recent_boundary_ = nvars(engine_);
@@ -523,7 +623,7 @@ bool DpllPreprocessor::boolean_preprocessing_loop()
     if (!backward_subsumption_check() || !perform_reelimination()) {
         return false;
     }
-    if (engine_.stats().checks % settings_->elimination_phase != 0) {
+    if (engine_.get_stats().checks % settings_->elimination_phase != 0) {
         return true;
     }
     for (;;) {
@@ -536,7 +636,7 @@ bool DpllPreprocessor::boolean_preprocessing_loop()
             }
             int v = elim_heap_.remove_min();
             if (v >= nvars(engine_) || step_index_[v] != -1 || value(engine_, v) != l_Undef || frozen_[v] ||
-                skip_[v] || is_pending_unit_clause(v) ||
+                skip_[v] || parked_[v] != 0 || is_pending_unit_clause(v) ||
                 (settings_->elimination_recent_vars_only && v < recent_boundary_)) {
                 continue;
             }
@@ -674,6 +774,12 @@ bool DpllPreprocessor::eliminate(int v)
     occs_.clean(ng);
     ReallocVector<Clause*>& P = occs_[pos];
     ReallocVector<Clause*>& N = occs_[ng];
+    // A clause holding both v and not v (added during a search, where the
+    // engine keeps clauses as they come) cannot be resolved on v.
+    if (has_tautology_on(P, N, v)) {
+        skip_[v] = true;
+        return true;
+    }
     std::int64_t total = occ_count_[pos] + occ_count_[ng];
     std::int64_t resolvents = 0;
     for (Clause* p : P) {
@@ -728,7 +834,7 @@ void DpllPreprocessor::add_resolvant(Clause* r)
     // A unit resolvent also gets a holder for its first reference, like
     // every other resolvent, so it is neither leaked nor left uncounted.
     if (r->state() == IGNORED) {
-        ignored_.back().push_back(r);
+        park(r, ignored_.size() - 1);
     } else if (r->state() == ACTIVE) {
         add_clause_to_problem(r);
         add_to_occurence_and_update_following_clause_addition(r);
@@ -835,7 +941,7 @@ bool DpllPreprocessor::backward_subsumption_check()
                     updates_occurence_stats_following_clause_removal(D);
                 } else if (rel == SET_ASIDE) {
                     detach(D);
-                    ignored_list(static_cast<std::size_t>(decision_level(engine_))).push_back(D);
+                    park(D, static_cast<std::size_t>(decision_level(engine_)));
                     D->set_state(IGNORED);
                     updates_occurence_stats_following_clause_removal(D);
                 } else {
@@ -1205,6 +1311,7 @@ void DpllPreprocessor::update_ignored_clauses_following_a_pop(int g)
     std::vector<Clause*> S;
     for (Clause* c : X) {
         if (c->guard() == g) {
+            unpark(c);
             if (c->state() == LOCKED && c->size() >= 2) {
                 engine_.detach_clause(*c);
             }
@@ -1216,11 +1323,13 @@ void DpllPreprocessor::update_ignored_clauses_following_a_pop(int g)
         if (c->state() == IGNORED) {
             switch (check_satsified(*c, lvl, unit)) {
             case 0:
+                unpark(c);
                 c->set_state(ACTIVE);
                 add_clause_to_problem(c);
                 add_to_occurence_and_update_following_clause_addition(c);
                 break;
             case 4:
+                unpark(c);
                 c->set_state(DROPPED);
                 dpll::release(c);
                 break;
@@ -1234,6 +1343,7 @@ void DpllPreprocessor::update_ignored_clauses_following_a_pop(int g)
                 engine_.unchecked_enqueue(unit, c);
                 S.push_back(c);
             } else if (cls == 0) {
+                unpark(c);
                 c->set_state(ACTIVE);
                 engine_.clauses_.push_back(c);
                 add_to_occurence_and_update_following_clause_addition(c);
@@ -1291,6 +1401,9 @@ void DpllPreprocessor::flush_model_reconstruction_stack()
 
 bool DpllPreprocessor::return_saved_clauses(int v)
 {
+    // Stale entries of these clauses must go before the clauses count as
+    // active again, or they would be entered twice.
+    occs_.clean_all();
     bool falsified = false;
     for (auto* side : {&saved_neg_, &saved_pos_}) {
         ReallocVector<Clause*>& list = (*side)[v];
@@ -1303,13 +1416,13 @@ bool DpllPreprocessor::return_saved_clauses(int v)
                 dpll::release(c);
                 break;
             case 2:
-                ignored_list(static_cast<std::size_t>(lvl)).push_back(c);
+                park(c, static_cast<std::size_t>(lvl));
                 c->set_state(IGNORED);
                 break;
             case 3:
                 // Cannot be a reason while unwatched; keep it like an
                 // ignored clause.
-                ignored_list(static_cast<std::size_t>(lvl)).push_back(c);
+                park(c, static_cast<std::size_t>(lvl));
                 c->set_state(IGNORED);
                 break;
             default: {
@@ -1349,7 +1462,7 @@ bool DpllPreprocessor::reeliminate(VariableEliminationStep& step, bool force, bo
     int v = step.variable;
     Lit pos = dpll::mk_lit(v, false);
     Lit ng = dpll::mk_lit(v, true);
-    if (occ_count_[pos] + occ_count_[ng] == 0 && !force) {
+    if (occ_count_[pos] + occ_count_[ng] == 0 && !force && parked_[v] == 0) {
         ++stats_.did_not_reappear;
         return true;
     }
@@ -1361,7 +1474,9 @@ bool DpllPreprocessor::reeliminate(VariableEliminationStep& step, bool force, bo
     ReallocVector<Clause*>& SP = saved_pos_[v];
     ReallocVector<Clause*>& SN = saved_neg_[v];
 
-    bool within = !force;
+    // v still occurs in parked clauses, which elimination cannot account
+    // for, or in a clause that also holds its negation.
+    bool within = !force && parked_[v] == 0 && !has_tautology_on(P, N, v);
     if (within) {
         std::int64_t count = static_cast<std::int64_t>(step.resolvents.size());
         std::int64_t limit = grow_limit_ + static_cast<std::int64_t>(P.size() + N.size() + SP.size() + SN.size());
@@ -1480,6 +1595,19 @@ bool DpllPreprocessor::perform_reelimination()
         return backward_subsumption_check();
     }
     return false;
+}
+
+bool DpllPreprocessor::protect_variable(int v)
+{
+    set_frozen(v, true);
+    if (!has_been_eliminated(v)) {
+        return true;
+    }
+    // Clauses that come back may mention variables eliminated after v; they
+    // count as touched and are handled by the next re-elimination.
+    bool unsat = false;
+    reeliminate(*elim_steps_[step_index_[v]], true, unsat);
+    return !unsat;
 }
 
 // ---------------------------------------------------------------------------

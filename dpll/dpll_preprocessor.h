@@ -235,6 +235,9 @@ public:
     bool return_saved_clauses(int v);
     void extend_model();
     void extend_model_with_assignment(dpll::Lit l);
+    // Freezes v and brings it back when it is eliminated (v is about to be
+    // assumed); false when a returned clause is falsified.
+    bool protect_variable(int v);
 
     // Diagnostics (not called by the engine).
     bool no_outstanding_units() const;
@@ -274,6 +277,7 @@ public:
     std::vector<VariableEliminationStep*> const& elimination_steps() const { return elim_steps_; }
     std::vector<RewriteStep*> const& model_reconstruction_stack() const { return rewrite_stack_; }
     Heap<ElimLt>& elimination_heap() { return elim_heap_; }
+    int parked_occurrences(int v) const { return parked_[v]; }
     int recent_variable_boundary() const { return recent_boundary_; }
     std::uint64_t trail_mark() const { return trail_mark_; }
 
@@ -283,13 +287,17 @@ private:
     bool propagate_ok();
     void mark_lits(dpll::Clause const& c, int skip_var, bool on) const;
     long resolve(dpll::Clause const& p, dpll::Clause const& n, int v, std::vector<dpll::Lit>* out) const;
-    bool has_repeated_var(dpll::Clause const& c) const;
+    bool has_complementary_pair(dpll::Clause const& c) const;
+    bool has_tautology_on(ReallocVector<dpll::Clause*> const& P, ReallocVector<dpll::Clause*> const& N,
+                          int v) const;
     bool eligible(int v) const;
     void update_heap(int v);
     void touch_eliminated(int v);
     bool locked(dpll::Clause const& c) const;
     void detach(dpll::Clause* c);
     void remove_lit(dpll::Clause* c, dpll::Lit p);
+    void remove_repeated_literals(dpll::Clause* c);
+    void clean_stale_entries(dpll::Clause* c);
     void sort_clause(dpll::Clause* c);
     dpll::Clause* make_resolvent(dpll::Clause const& p, dpll::Clause const& n, int v,
                                  std::vector<dpll::Lit>& lits, VariableEliminationStep& step, bool* all_false);
@@ -298,6 +306,8 @@ private:
     void save_and_deactivate(ReallocVector<dpll::Clause*>& list, dpll::Clause* c);
     void release_queue_from(std::size_t i);
     std::vector<dpll::Clause*>& ignored_list(std::size_t level);
+    void park(dpll::Clause* c, std::size_t level);
+    void unpark(dpll::Clause* c);
 
     Configuration::Dpll::Preprocessor* settings_;
     DpllSolver& engine_;
@@ -315,6 +325,8 @@ private:
     std::vector<ReallocVector<dpll::Clause*>> saved_neg_;
     std::vector<std::vector<dpll::Clause*>> ignored_;
     std::vector<int> step_index_;
+    // Per variable: occurrences in clauses of the ignored-clause lists.
+    std::vector<int> parked_;
     std::vector<dpll::Clause*> pending_units_;
     std::vector<dpll::Clause*> pending_shortened_;
     std::vector<dpll::Clause*> subsumption_queue_;

@@ -2,6 +2,8 @@
 #include "dpll/dpll_preprocessor.h"
 #include "dpll/dpll_solver.h"
 
+#include <algorithm>
+
 namespace bron {
 
 bool DpllSolver::pp_create()
@@ -61,6 +63,106 @@ void DpllSolver::pp_retract_clause(Clause* c)
     if (preprocessor_ != nullptr) {
         preprocessor_->retract_clause(c);
     }
+}
+
+void DpllSolver::set_frozen(int var, bool frozen) { pp_set_frozen(var, frozen); }
+
+bool DpllSolver::pp_must_run() const
+{
+    // A check's first root-level simplification must preprocess in mode 1,
+    // and an eliminated variable that reappeared must be dealt with before
+    // the search can end: neither may be skipped for lack of new facts.
+    return preprocessor_ != nullptr &&
+           ((config_->preprocessor.mode == 1 && !preprocessing_done_) ||
+            preprocessor_->first_touched_eliminated_var() != -1);
+}
+
+bool DpllSolver::pp_simplify()
+{
+    if (preprocessor_ == nullptr) {
+        return true;
+    }
+    bool ok = true;
+    if (config_->preprocessor.mode == 2 || !preprocessing_done_) {
+        preprocessing_done_ = true;
+        ok = preprocessor_->boolean_preprocessing();
+    } else if (preprocessor_->first_touched_eliminated_var() != -1) {
+        ok = pp_reeliminate();
+    }
+    if (!ok && unsat_marker_ < 0) {
+        // The clause set is unsatisfiable under the open backtrack points.
+        unsat_marker_ = num_btpoints();
+    }
+    return ok;
+}
+
+void DpllSolver::pp_push()
+{
+    if (preprocessor_ != nullptr) {
+        preprocessor_->push_backtrack_point();
+    }
+}
+
+void DpllSolver::pp_pop()
+{
+    if (preprocessor_ != nullptr) {
+        preprocessor_->pop_backtrack_point();
+    }
+}
+
+void DpllSolver::pp_flush()
+{
+    if (preprocessor_ != nullptr) {
+        preprocessor_->flush_model_reconstruction_stack();
+    }
+}
+
+void DpllSolver::pp_extend_model()
+{
+    if (preprocessor_ != nullptr) {
+        preprocessor_->extend_model();
+    }
+}
+
+bool DpllSolver::pp_protect_assumptions()
+{
+    if (preprocessor_ == nullptr) {
+        return true;
+    }
+    bool cut = false;
+    bool ok = true;
+    for (Lit l : assumptions_) {
+        int v = dpll::var(l);
+        if (preprocessor_->has_been_eliminated(v) && !cut) {
+            // Bringing a variable back needs the root levels.
+            cancel_until(static_cast<unsigned long>(std::min(decision_level(), num_btpoints())));
+            cut = true;
+        }
+        ok = preprocessor_->protect_variable(v) && ok;
+    }
+    if (!ok && unsat_marker_ < 0) {
+        unsat_marker_ = num_btpoints();
+    }
+    return ok;
+}
+
+bool DpllSolver::pp_reeliminate()
+{
+    if (preprocessor_ == nullptr || preprocessor_->first_touched_eliminated_var() == -1) {
+        return true;
+    }
+    if (!pending_.empty()) {
+        add_pending_units();
+    }
+    cancel_until(static_cast<unsigned long>(num_btpoints()));
+    preprocessor_->mark_satisfied_clauses_as_dropped();
+    preprocessor_->clean_dirty_occurrences();
+    bool ok = preprocessor_->perform_reelimination();
+    preprocessor_->clean_solver_database();
+    if (!ok && unsat_marker_ < 0) {
+        unsat_marker_ = num_btpoints();
+    }
+    return ok;
 }
 
 } // namespace bron

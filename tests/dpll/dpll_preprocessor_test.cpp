@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dpll/dpll_solver.h"
+#include "foundation/logger.h"
 
 namespace bron {
 namespace {
@@ -402,7 +403,11 @@ TEST(DpllPreprocessorTest, ReportEndsWithUnsatLine)
 {
     Fixture f(1, 2);
     std::ostringstream log;
-    f.engine->set_log_stream(&log, 2);
+    Logger logger;
+    logger.out = &log;
+    logger.verbosity = 2;
+    logger.enable_section("DPLL");
+    f.engine->set_logger(&logger, "DPLL", "");
     f.add({1, 2});
     f.add({1, -2});
     f.add({-1, 2});
@@ -416,7 +421,11 @@ TEST(DpllPreprocessorTest, ReportEndsWithUnsatLine)
 
     Fixture g(1, 2);
     std::ostringstream log2;
-    g.engine->set_log_stream(&log2, 2);
+    Logger logger2;
+    logger2.out = &log2;
+    logger2.verbosity = 2;
+    logger2.enable_section("DPLL");
+    g.engine->set_logger(&logger2, "DPLL", "");
     g.add({1, 2});
     g.add({-1, 2});
     EXPECT_TRUE(g.pp().boolean_preprocessing());
@@ -691,6 +700,94 @@ TEST(DpllPreprocessorTest, RandomSetsEliminationAndModelExtension)
         }
         EXPECT_TRUE(f.pp().watches_correct()) << what;
         check_against(*f.engine, given, n, what + " (after new clauses)");
+    }
+}
+
+} // namespace
+} // namespace bron
+
+namespace bron {
+namespace {
+
+// The engine with modes 0, 1 and 2 on the same random sequence of clause
+// additions, pushes, pops and solves (some under assumptions): the answers
+// agree with a brute-force check, and every model, extended over the
+// eliminated variables, satisfies every live clause.
+TEST(DpllPreprocessorTest, ModesAgreeThroughPushAddSolvePop)
+{
+    std::mt19937 rng(777);
+    for (int round = 0; round < 150; ++round) {
+        int n = 5 + round % 6;
+        Configuration cfgs[3];
+        std::unique_ptr<Engine> es[3];
+        for (int m = 0; m < 3; ++m) {
+            cfgs[m].dpll.preprocessor.mode = m;
+            cfgs[m].dpll.preprocessor.try_reelimination = round % 3 != 0;
+            es[m].reset(new Engine(&cfgs[m].dpll));
+            for (int i = 0; i < n; ++i) {
+                es[m]->new_var();
+            }
+        }
+        std::vector<Cnf> frames(1);
+        for (int step = 0; step < 40; ++step) {
+            std::string what = "round " + std::to_string(round) + " step " + std::to_string(step);
+            unsigned op = rng() % 10;
+            if (op < 6) {
+                std::vector<int> c;
+                int k = 1 + static_cast<int>(rng() % 3) + (rng() % 4 == 0 ? 1 : 0);
+                for (int j = 0; j < k; ++j) {
+                    int v = 1 + static_cast<int>(rng() % n);
+                    c.push_back(rng() % 2 ? v : -v);
+                }
+                frames.back().push_back(c);
+                for (auto& e : es) {
+                    std::vector<Lit> ls = lits_of(c);
+                    e->add_clause_inplace(ls, false, true);
+                }
+            } else if (op == 6) {
+                frames.emplace_back();
+                for (auto& e : es) {
+                    e->push_backtrack_point();
+                }
+            } else if (op == 7 && frames.size() > 1) {
+                frames.pop_back();
+                for (auto& e : es) {
+                    e->pop_backtrack_point();
+                }
+            } else {
+                Cnf live;
+                for (auto const& f : frames) {
+                    live.insert(live.end(), f.begin(), f.end());
+                }
+                std::vector<Lit> assumptions;
+                std::vector<int> fixed;
+                if (rng() % 2 == 0) {
+                    int v = 1 + static_cast<int>(rng() % n);
+                    fixed.push_back(rng() % 2 ? v : -v);
+                    assumptions.push_back(L(fixed.back()));
+                }
+                Cnf with = live;
+                for (int d : fixed) {
+                    with.push_back({d});
+                }
+                bool expect = brute_sat(with, n);
+                for (int m = 0; m < 3; ++m) {
+                    bool got = es[m]->solve(assumptions);
+                    ASSERT_EQ(got, expect) << what << " mode " << m;
+                    if (!got) {
+                        continue;
+                    }
+                    std::vector<lbool> const& model = es[m]->model();
+                    ASSERT_GE(model.size(), static_cast<std::size_t>(n));
+                    std::vector<bool> a(n);
+                    for (int i = 0; i < n; ++i) {
+                        ASSERT_NE(model[i], l_Undef) << what << " mode " << m << " var " << i;
+                        a[i] = model[i] == l_True;
+                    }
+                    EXPECT_TRUE(sat_under(with, a)) << what << " mode " << m;
+                }
+            }
+        }
     }
 }
 
