@@ -163,14 +163,13 @@ void DpllPreprocessor::pop_var()
         elim_steps_[idx]->active = false;
     }
     // A pending re-elimination must not point at a variable that is gone.
-    if (first_touched_elim_ == v || last_touched_elim_ == v) {
-        first_touched_elim_ = last_touched_elim_ = -1;
-        for (int w = 0; w < v; ++w) {
-            if (touched_[w] && step_index_[w] != -1) {
-                touch_eliminated(w);
-            }
-        }
+    if (first_touched_elim_ >= v) {
+        first_touched_elim_ = 0;
     }
+    if (last_touched_elim_ >= v) {
+        last_touched_elim_ = 0;
+    }
+    widen_touched_range();
 }
 
 bool DpllPreprocessor::is_bt_point(int v) const { return engine_.btpoint_vars_.count(v) != 0; }
@@ -265,30 +264,36 @@ void DpllPreprocessor::sort_clause(Clause* c)
     }
 }
 
-void DpllPreprocessor::add_clause_to_problem(Clause* c)
+bool DpllPreprocessor::queue_if_unit(Clause* c)
 {
-    bool queued = false;
-    sort_clause(c);
-    if ((!c->has_extension() || c->state() == ACTIVE) && c->size() != 0) {
-        unsigned undef = 0;
-        unsigned falses = 0;
-        for (Lit l : *c) {
-            int t = tv(engine_, l);
-            if (t & 2) {
-                ++undef;
-            } else if (t == 1) {
-                ++falses;
-            }
-        }
-        if (undef == 1 && falses + 1 == c->size()) {
-            if (c->size() > 1 && level(engine_, var((*c)[1])) != 0) {
-                pending_shortened_.push_back(c);
-            } else {
-                pending_units_.push_back(c);
-            }
-            queued = true;
+    if (c->size() == 0) {
+        return false;
+    }
+    unsigned undef = 0;
+    unsigned falses = 0;
+    for (Lit l : *c) {
+        int t = tv(engine_, l);
+        if (t & 2) {
+            ++undef;
+        } else if (t == 1) {
+            ++falses;
         }
     }
+    if (undef != 1 || falses + 1 != c->size()) {
+        return false;
+    }
+    if (c->size() > 1 && level(engine_, var((*c)[1])) != 0) {
+        pending_shortened_.push_back(c);
+    } else {
+        pending_units_.push_back(c);
+    }
+    return true;
+}
+
+void DpllPreprocessor::add_clause_to_problem(Clause* c)
+{
+    sort_clause(c);
+    bool queued = (!c->has_extension() || c->state() == ACTIVE) && queue_if_unit(c);
     ++stats_.clauses_added;
     if (c->size() >= 2) {
         engine_.attach_clause(*c);
@@ -302,15 +307,26 @@ void DpllPreprocessor::add_clause_to_problem(Clause* c)
 
 void DpllPreprocessor::touch_eliminated(int v)
 {
+    // The range is kept by step index: the variables at its ends may be
+    // brought back while it is worked off, the steps stay where they are.
     int idx = step_index_[v];
-    if (first_touched_elim_ == -1 || step_index_[first_touched_elim_] == -1 ||
-        idx < step_index_[first_touched_elim_]) {
+    if (first_idx_ == -1 || idx < first_idx_) {
+        first_idx_ = idx;
         first_touched_elim_ = v;
     }
-    if (last_touched_elim_ == -1 || step_index_[last_touched_elim_] == -1 ||
-        idx > step_index_[last_touched_elim_]) {
+    if (last_idx_ == -1 || idx > last_idx_) {
+        last_idx_ = idx;
         last_touched_elim_ = v;
     }
+}
+
+void DpllPreprocessor::widen_touched_range()
+{
+    if (first_idx_ == -1) {
+        return;
+    }
+    first_idx_ = 0;
+    last_idx_ = elim_steps_.empty() ? 0 : static_cast<int>(elim_steps_.size()) - 1;
 }
 
 void DpllPreprocessor::add_to_subsumption_queue(Clause& c)
@@ -1370,6 +1386,8 @@ void DpllPreprocessor::pop_backtrack_point()
 
 void DpllPreprocessor::flush_elimination_queue()
 {
+    // Steps move: a pending range can only be kept as a whole.
+    widen_touched_range();
     std::size_t j = 0;
     for (VariableEliminationStep* s : elim_steps_) {
         if (s->active) {
@@ -1500,6 +1518,20 @@ bool DpllPreprocessor::reeliminate(VariableEliminationStep& step, bool force, bo
     if (!within) {
         step_index_[v] = -1;
         unsat = return_saved_clauses(v) || unsat;
+        // The new clauses of v were entered while v could not be assigned:
+        // one that is unit or false now has not been noticed yet.
+        for (ReallocVector<Clause*>* list : {&P, &N}) {
+            for (Clause* c : *list) {
+                if (c->state() != ACTIVE || queue_if_unit(c)) {
+                    continue;
+                }
+                bool all_false = true;
+                for (Lit l : *c) {
+                    all_false = all_false && is_false(engine_, l);
+                }
+                unsat = unsat || all_false;
+            }
+        }
         step.active = false;
         engine_.set_decision_var(v, true);
         for (Clause* r : step.resolvents) {
@@ -1562,8 +1594,7 @@ bool DpllPreprocessor::perform_reelimination()
     stats_.did_not_reappear = 0;
     stats_.not_reeliminated = 0;
     stats_.reeliminated = 0;
-    int first = step_index_[first_touched_elim_];
-    std::size_t s = first < 0 ? 0 : static_cast<std::size_t>(first);
+    std::size_t s = first_idx_ < 0 ? 0 : static_cast<std::size_t>(first_idx_);
     PP_LOG(engine_, 2, "starting an elimination at step " << s);
     bool conflict = false;
     std::size_t i = s;
@@ -1578,7 +1609,7 @@ bool DpllPreprocessor::perform_reelimination()
         if (!reeliminate(*step, force, unsat)) {
             conflict = conflict || unsat;
         }
-        if (v == last_touched_elim_) {
+        if (static_cast<int>(i) >= last_idx_) {
             break;
         }
     }
@@ -1591,6 +1622,8 @@ bool DpllPreprocessor::perform_reelimination()
     PP_LOG(engine_, 2, "UNSAT: " << (conflict ? 1 : 0));
     first_touched_elim_ = -1;
     last_touched_elim_ = -1;
+    first_idx_ = -1;
+    last_idx_ = -1;
     if (add_pending_shortend_clauses() && !conflict && propagate_ok()) {
         return backward_subsumption_check();
     }

@@ -293,11 +293,13 @@ private:
     bool eligible(int v) const;
     void update_heap(int v);
     void touch_eliminated(int v);
+    void widen_touched_range();
     bool locked(dpll::Clause const& c) const;
     void detach(dpll::Clause* c);
     void remove_lit(dpll::Clause* c, dpll::Lit p);
     void remove_repeated_literals(dpll::Clause* c);
     void clean_stale_entries(dpll::Clause* c);
+    bool queue_if_unit(dpll::Clause* c);
     void sort_clause(dpll::Clause* c);
     dpll::Clause* make_resolvent(dpll::Clause const& p, dpll::Clause const& n, int v,
                                  std::vector<dpll::Lit>& lits, VariableEliminationStep& step, bool* all_false);
@@ -316,6 +318,9 @@ private:
     std::uint64_t trail_mark_ = 0;
     int first_touched_elim_ = -1;
     int last_touched_elim_ = -1;
+    // Step indices of the touched range, -1 when none.
+    int first_idx_ = -1;
+    int last_idx_ = -1;
     int learnt_cleaning_log_level_ = 4;
     int recent_boundary_ = -1;
     std::vector<int> occ_count_;
