@@ -1551,22 +1551,26 @@ bool DpllPreprocessor::reeliminate(VariableEliminationStep& step, bool force, bo
 
     // The saved lists and the occurrence lists of v are not touched while
     // resolvents are entered (they never contain v).
+    // A falsified resolvent is a conflict here as in eliminate: entered
+    // unnoticed it would leave a false clause watched as if it were open.
     std::vector<Lit> lits;
+    bool all_false = false;
     for (std::size_t i = 0; i < P.size(); ++i) {
         for (std::size_t k = 0; k < N.size(); ++k) {
-            make_resolvent(*P[i], *N[k], v, lits, step, nullptr);
+            make_resolvent(*P[i], *N[k], v, lits, step, &all_false);
         }
     }
     for (std::size_t i = 0; i < SN.size(); ++i) {
         for (std::size_t k = 0; k < P.size(); ++k) {
-            make_resolvent(*SN[i], *P[k], v, lits, step, nullptr);
+            make_resolvent(*SN[i], *P[k], v, lits, step, &all_false);
         }
     }
     for (std::size_t i = 0; i < SP.size(); ++i) {
         for (std::size_t k = 0; k < N.size(); ++k) {
-            make_resolvent(*SP[i], *N[k], v, lits, step, nullptr);
+            make_resolvent(*SP[i], *N[k], v, lits, step, &all_false);
         }
     }
+    unsat = unsat || all_false;
     ++stats_.reeliminated;
     for (Clause* c : P) {
         save_and_deactivate(SP, c);
@@ -1606,9 +1610,8 @@ bool DpllPreprocessor::perform_reelimination()
         int v = step->variable;
         bool force = value(engine_, v) != l_Undef || is_pending_unit_clause(v) || !settings_->try_reelimination;
         bool unsat = false;
-        if (!reeliminate(*step, force, unsat)) {
-            conflict = conflict || unsat;
-        }
+        reeliminate(*step, force, unsat);
+        conflict = conflict || unsat;
         if (static_cast<int>(i) >= last_idx_) {
             break;
         }
