@@ -1522,7 +1522,16 @@ bool DpllPreprocessor::reeliminate(VariableEliminationStep& step, bool force, bo
         // one that is unit or false now has not been noticed yet.
         for (ReallocVector<Clause*>* list : {&P, &N}) {
             for (Clause* c : *list) {
-                if (c->state() != ACTIVE || queue_if_unit(c)) {
+                if (c->state() != ACTIVE) {
+                    continue;
+                }
+                // The unit rule reads the clause in its sorted order.
+                if (c->size() >= 2) {
+                    engine_.detach_clause(*c);
+                    sort_clause(c);
+                    engine_.attach_clause(*c);
+                }
+                if (queue_if_unit(c)) {
                     continue;
                 }
                 bool all_false = true;
