@@ -178,6 +178,7 @@ public:
     // -1 when no eliminated variable has reappeared in a new clause.
     int first_touched_eliminated_var() const { return first_touched_elim_; }
     int last_touched_eliminated_var() const { return last_touched_elim_; }
+    bool has_pending_work() const { return !pending_units_.empty() || !pending_shortened_.empty(); }
 
     // Clauses from the engine.
     void tell_clause(dpll::Clause* c);

@@ -73,7 +73,7 @@ bool DpllSolver::pp_must_run() const
     // and an eliminated variable that reappeared must be dealt with before
     // the search can end: neither may be skipped for lack of new facts.
     return preprocessor_ != nullptr &&
-           ((config_->preprocessor.mode == 1 && !preprocessing_done_) ||
+           ((config_->preprocessor.mode == 1 && !preprocessing_done_) || preprocessor_->has_pending_work() ||
             preprocessor_->first_touched_eliminated_var() != -1);
 }
 
@@ -83,7 +83,9 @@ bool DpllSolver::pp_simplify()
         return true;
     }
     bool ok = true;
-    if (config_->preprocessor.mode == 2 || !preprocessing_done_) {
+    // Clauses the preprocessor made unit (or false) are asserted by a run,
+    // whatever the mode: they may hold the reason why the set is unsatisfiable.
+    if (config_->preprocessor.mode == 2 || !preprocessing_done_ || preprocessor_->has_pending_work()) {
         preprocessing_done_ = true;
         ok = preprocessor_->boolean_preprocessing();
     } else if (preprocessor_->first_touched_eliminated_var() != -1) {
