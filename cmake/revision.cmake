@@ -6,6 +6,8 @@ execute_process(COMMAND git rev-parse --short=12 HEAD
 if(NOT rc EQUAL 0 OR NOT rev MATCHES "^[0-9a-f]+$")
   set(rev "000000000000")
 endif()
+# --short may give more digits when 12 would be ambiguous.
+string(SUBSTRING "${rev}" 0 12 rev)
 string(LENGTH "${rev}" len)
 while(len LESS 12)
   set(rev "0${rev}")

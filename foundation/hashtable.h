@@ -498,6 +498,9 @@ private:
 
     void destroy_values() noexcept
     {
+        if constexpr (std::is_trivially_destructible<Value>::value) {
+            return; // the pool's chunks go back whole; no node needs a visit
+        }
         for (Bucket* b : buckets) {
             while (b != nullptr) {
                 Bucket* next = b->next;

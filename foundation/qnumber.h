@@ -50,12 +50,22 @@ inline unsigned long word_gcd(unsigned long a, unsigned long b)
         b = m;
     }
 #else
-    while (b != 0) {
-        unsigned long m = a % b;
-        a = b;
-        b = m;
+    // Binary gcd: shifts and subtractions instead of the slow hardware division.
+    if (a == 0) {
+        return b;
     }
-    return a;
+    int shift = __builtin_ctzl(a | b);
+    a >>= __builtin_ctzl(a);
+    do {
+        b >>= __builtin_ctzl(b);
+        if (a > b) {
+            unsigned long t = a;
+            a = b;
+            b = t;
+        }
+        b -= a;
+    } while (b != 0);
+    return a << shift;
 #endif
 }
 
@@ -283,10 +293,11 @@ public:
 
     friend bool operator<(const QNumber& x, const QNumber& y)
     {
-        if (__builtin_expect(x.den_ != 0 && y.den_ != 0, 1)) {
-            if (x.den_ == 1 && y.den_ == 1) {
-                return x.num_ < y.num_;
-            }
+        // One branch per test: both small integers, then both small.
+        if (((x.den_ - 1) | (y.den_ - 1)) == 0) {
+            return x.num_ < y.num_;
+        }
+        if (__builtin_expect((x.den_ != 0) & (y.den_ != 0), 1)) {
             return static_cast<__int128>(x.num_) * y.den_ < static_cast<__int128>(y.num_) * x.den_;
         }
         return cmp_slow(x, y) < 0;
@@ -330,7 +341,7 @@ private:
     bool try_add_small(long r, long s, bool sub)
     {
         long p = num_, q = den_;
-        unsigned long g = qnum::word_gcd(static_cast<unsigned long>(q), static_cast<unsigned long>(s));
+        unsigned long g = q == 1 || s == 1 ? 1 : qnum::word_gcd(static_cast<unsigned long>(q), static_cast<unsigned long>(s));
         long a = q / static_cast<long>(g);
         long b = s / static_cast<long>(g);
         long ra, pb, t;
@@ -345,7 +356,7 @@ private:
             den_ = 1;
             return true;
         }
-        long u = static_cast<long>(qnum::word_gcd(qnum::uabs(t), g));
+        long u = g == 1 ? 1 : static_cast<long>(qnum::word_gcd(qnum::uabs(t), g));
         long d;
         if (!qnum::mul_ok(a, s / u, &d)) {
             return false;
@@ -372,8 +383,8 @@ private:
             num_ = n;
             return true;
         }
-        long g = static_cast<long>(qnum::word_gcd(qnum::uabs(p), static_cast<unsigned long>(s)));
-        long h = static_cast<long>(qnum::word_gcd(qnum::uabs(r), static_cast<unsigned long>(q)));
+        long g = s == 1 ? 1 : static_cast<long>(qnum::word_gcd(qnum::uabs(p), static_cast<unsigned long>(s)));
+        long h = q == 1 ? 1 : static_cast<long>(qnum::word_gcd(qnum::uabs(r), static_cast<unsigned long>(q)));
         long n, d;
         if (!qnum::mul_ok(p / g, r / h, &n) || !qnum::mul_ok(q / h, s / g, &d)) {
             return false;

@@ -115,6 +115,8 @@ TEST(QNumber, ArithmeticAgreesWithGmpAroundTheWordLimits)
     values.emplace_back(kMax, 2);
     values.emplace_back(-kMax, kP62 + 1);
     values.emplace_back(5, kP62 - 1);
+    values.emplace_back(3037000499L, 3037000500L);   // cross products just below and above 2^63
+    values.emplace_back(-(1L << 32) - 1, (1L << 31) - 1);
     values.emplace_back(QNumber(1) / QNumber(kP62) / QNumber(2));   // 1/2^63, big
     values.emplace_back(QNumber(kMax) * QNumber(kMax) / QNumber(3)); // big fraction
     const size_t n = values.size();

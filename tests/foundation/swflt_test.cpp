@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <thread>
 #include <vector>
 
 using namespace bron::swflt;
@@ -227,6 +228,22 @@ TEST(Swflt, ComparisonsAndClassification)
     EXPECT_TRUE(float64_is_signaling_nan(F64_NAN));
     EXPECT_TRUE(float64_is_subnormal(1));
 }
+
+#ifndef BRON_MACOS_BUILD
+// The Linux build's number code is reentrant: each thread has its own flags.
+TEST(Swflt, FlagsBelongToTheirThread)
+{
+    take_flags();
+    int8_t seen = 0;
+    std::thread other([&seen] {
+        float32_div(F32_ONE, 0, RNE);
+        seen = float_exception_flags;
+    });
+    other.join();
+    EXPECT_EQ(seen, float_flag_divbyzero);
+    EXPECT_EQ(take_flags(), 0);
+}
+#endif
 
 // ---- Differential test against the host FPU ------------------------------
 

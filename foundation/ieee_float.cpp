@@ -1,0 +1,1256 @@
+#include "foundation/ieee_float.h"
+
+#include "foundation/swflt.h"
+
+#include <climits>
+#include <sstream>
+#include <utility>
+
+namespace bron {
+
+namespace {
+
+typedef IEEEFloat::TempNumProvider Temps;
+
+#ifdef BRON_MACOS_BUILD
+Temps shared_temps;
+#define BRON_FLOAT_TEMPS(t) Temps& t = shared_temps
+#else
+#define BRON_FLOAT_TEMPS(t) Temps t
+#endif
+
+const uint64_t F32_SIGN = UINT64_C(1) << 31;
+const uint64_t F64_SIGN = UINT64_C(1) << 63;
+
+// A native result: the core's flags are dropped and a NaN becomes the
+// format's canonical NaN.
+uint32_t native_result(uint32_t r)
+{
+    swflt::float_exception_flags = 0;
+    return swflt::float32_is_nan(r) ? swflt::float32_make_nan() : r;
+}
+
+uint64_t native_result(uint64_t r)
+{
+    swflt::float_exception_flags = 0;
+    return swflt::float64_is_nan(r) ? swflt::float64_make_nan() : r;
+}
+
+size_t bitlen(const mpz_class& x)
+{
+    return sgn(x) == 0 ? 0 : mpz_sizeinbase(x.get_mpz_t(), 2);
+}
+
+bool test_bit(const mpz_class& x, uint64_t i)
+{
+    return mpz_tstbit(x.get_mpz_t(), i) != 0;
+}
+
+void set_bit(mpz_class& x, uint64_t i)
+{
+    mpz_setbit(x.get_mpz_t(), i);
+}
+
+void pow2(uint64_t n, mpz_class& out)
+{
+    out = 0;
+    mpz_setbit(out.get_mpz_t(), n);
+}
+
+void low_mask(uint64_t n, mpz_class& out)
+{
+    pow2(n, out);
+    out -= 1;
+}
+
+void bias_of(const IEEEFloat::format& f, mpz_class& out)
+{
+    if (f.exp_width == 0) {
+        out = 0;
+        return;
+    }
+    low_mask(f.exp_width - 1, out);
+}
+
+mpz_class to_mpz(const QNumber& q)
+{
+    return q.to_mpq().get_num();
+}
+
+QNumber to_qnumber(const mpz_class& z)
+{
+    return QNumber(z, mpz_class(1));
+}
+
+// Exact values beyond these binary exponents would take unbounded memory or
+// time to write out (formats with exponent widths above 26, or above 17 for
+// decimal text), so they are refused like exponents beyond a machine word.
+const long MAX_EXACT_SHIFT = 1L << 26;
+const long MAX_TEXT_SHIFT = 1L << 17;
+
+bool beyond(const mpz_class& k, long limit)
+{
+    return !k.fits_slong_p() || k.get_si() > limit || k.get_si() < -limit;
+}
+
+[[noreturn]] void precision_limit()
+{
+    throw IEEEFloat::error("reached limit on float precision");
+}
+
+// The sign, the exponent field E and the significand field F of a pattern.
+void unpack(const mpz_class& p, const IEEEFloat::format& f, bool& sign, mpz_class& E, mpz_class& F, mpz_class& scratch)
+{
+    sign = test_bit(p, f.exp_width + f.mant_width);
+    low_mask(f.exp_width, scratch);
+    E = (p >> f.mant_width) & scratch;
+    low_mask(f.mant_width, scratch);
+    F = p & scratch;
+}
+
+// Turns (E, F) in place into (exp, mant) with value mant * 2^(exp - m).
+void to_exp_mant(const IEEEFloat::format& f, mpz_class& E, mpz_class& F, mpz_class& scratch)
+{
+    bias_of(f, scratch);
+    if (sgn(E) == 0) {
+        E = 1 - scratch;
+    } else {
+        E -= scratch;
+        set_bit(F, f.mant_width);
+    }
+}
+
+void pattern_inf(const IEEEFloat::format& f, bool sign, mpz_class& out)
+{
+    low_mask(f.exp_width, out);
+    out <<= f.mant_width;
+    if (sign) {
+        set_bit(out, f.exp_width + f.mant_width);
+    }
+}
+
+void pattern_nan(const IEEEFloat::format& f, mpz_class& out)
+{
+    pattern_inf(f, true, out);
+    out += 1;
+}
+
+void pattern_zero(const IEEEFloat::format& f, bool sign, mpz_class& out)
+{
+    out = 0;
+    if (sign) {
+        set_bit(out, f.exp_width + f.mant_width);
+    }
+}
+
+enum Kind { K_ZERO, K_FINITE, K_INF, K_NAN };
+
+Kind kind_of(const IEEEFloat::format& f, const mpz_class& E, const mpz_class& F, mpz_class& scratch)
+{
+    low_mask(f.exp_width, scratch);
+    if (E == scratch) {
+        return sgn(F) == 0 ? K_INF : K_NAN;
+    }
+    return (sgn(E) == 0 && sgn(F) == 0) ? K_ZERO : K_FINITE;
+}
+
+// (-1)^sign * mant * 2^(exp - m) rounded into f with mode rm, packed into result.
+void round_pack(const IEEEFloat::format& f, int rm, bool sign, mpz_class& exp, mpz_class& mant,
+                mpz_class& result)
+{
+    const uint64_t e = f.exp_width, m = f.mant_width;
+    if (sgn(mant) < 0) {
+        mant = -mant;
+        sign = !sign;
+    }
+    if (sgn(mant) == 0) {
+        exp = 0;
+        pattern_zero(f, sign, result);
+        return;
+    }
+    // Locals, so that result, exp and mant may be any of the temporaries.
+    mpz_class bias, biased, top;
+    mpz_class g = mpz_class(static_cast<unsigned long>(bitlen(mant))) - mpz_class(static_cast<unsigned long>(m)) - 1;
+    bias_of(f, bias);
+    biased = exp + g + bias;
+    low_mask(e, top);
+    bool overflow = biased >= top;
+    if (!overflow) {
+        if (sgn(biased) <= 0) {
+            g = 1 - bias - exp;
+            if (!g.fits_slong_p()) {
+                precision_limit();
+            }
+        }
+        exp += g;
+        if (sgn(g) > 0) {
+            // g fits a machine word here: below bitlen(mant) or checked above.
+            const long shift = g.get_si();
+            const size_t len = bitlen(mant);
+            bool roundBit, sticky;
+            if (static_cast<unsigned long>(shift) > len) {
+                roundBit = false;
+                sticky = true;
+                mant = 0;
+            } else {
+                roundBit = test_bit(mant, shift - 1);
+                sticky = mpz_scan1(mant.get_mpz_t(), 0) < static_cast<unsigned long>(shift - 1);
+                mant >>= shift;
+            }
+            if (roundBit || sticky) {
+                bool inc;
+                switch (rm) {
+                case IEEEFloat::ROUND_EVEN: inc = roundBit && (sticky || test_bit(mant, 0)); break;
+                case IEEEFloat::ROUND_ZERO: inc = false; break;
+                case IEEEFloat::ROUND_PLUS_INF: inc = !sign; break;
+                case IEEEFloat::ROUND_MINUS_INF: inc = sign; break;
+                default: {
+                    IEEEFloat::error err("bad rounding mode: ");
+                    err << rm;
+                    throw err;
+                }
+                }
+                if (inc) {
+                    mant += 1;
+                    if (test_bit(mant, m + 1)) {
+                        biased += 1;
+                        if (biased >= top) {
+                            overflow = true;
+                        } else {
+                            exp += 1;
+                            mant >>= 1;
+                        }
+                    }
+                }
+            }
+        } else if (sgn(g) < 0) {
+            mant <<= static_cast<unsigned long>(-g.get_si());
+        }
+    }
+    if (overflow) {
+        pattern_inf(f, false, result);
+        if (rm == IEEEFloat::ROUND_ZERO || (rm == IEEEFloat::ROUND_PLUS_INF && sign)
+            || (rm == IEEEFloat::ROUND_MINUS_INF && !sign)) {
+            result -= 1;
+        }
+    } else if (test_bit(mant, m)) {
+        mpz_clrbit(mant.get_mpz_t(), m);
+        exp += bias;
+        result = (exp << m) + mant;
+    } else {
+        exp = 0;
+        result = mant;
+    }
+    if (sign) {
+        set_bit(result, e + m);
+    }
+}
+
+// sign * (num / den) * 2^k rounded into f, num and den positive: a quotient
+// with at least m + 2 bits and a sticky bit, rounded once.
+void round_quotient(Temps& t, const IEEEFloat::format& f, int rm, bool sign, const mpz_class& num,
+                    const mpz_class& den, mpz_class& k, mpz_class& result)
+{
+    const long lenDiff = long(bitlen(den)) - long(bitlen(num));
+    const uint64_t m = f.mant_width;
+    const unsigned long s = lenDiff + long(m) + 3 > 0 ? static_cast<unsigned long>(lenDiff + long(m) + 3) : 0;
+    t.tmp1 = num << s;
+    mpz_fdiv_qr(t.mant1.get_mpz_t(), t.tmp1.get_mpz_t(), t.tmp1.get_mpz_t(), den.get_mpz_t());
+    t.mant1 <<= 1;
+    if (sgn(t.tmp1) != 0) {
+        t.mant1 += 1;
+    }
+    // value = mant1 * 2^(k - s - 1) = mant1 * 2^(exp - m)
+    t.exp1 = k + mpz_class(static_cast<unsigned long>(m)) - mpz_class(s) - 1;
+    round_pack(f, rm, sign, t.exp1, t.mant1, result);
+}
+
+} // namespace
+
+// ---- format ----------------------------------------------------------------
+
+QNumber IEEEFloat::format::bias() const
+{
+    mpz_class b;
+    bias_of(*this, b);
+    return to_qnumber(b);
+}
+
+QNumber IEEEFloat::format::max_exponent() const
+{
+    mpz_class b;
+    low_mask(exp_width, b);
+    return to_qnumber(b);
+}
+
+QNumber IEEEFloat::format::max_mantissa() const
+{
+    mpz_class b;
+    low_mask(mant_width, b);
+    return to_qnumber(b);
+}
+
+// ---- lifetime and representation -------------------------------------------
+
+IEEEFloat::IEEEFloat() : fmt(), mode_repr(0)
+{
+    bits.f64 = 0;
+}
+
+IEEEFloat::IEEEFloat(const format& f, rounding_mode rm) : IEEEFloat(f, get_best_repr(f), rm) {}
+
+IEEEFloat::IEEEFloat(const format& f, Repr r, rounding_mode rm) : fmt(f), mode_repr(uint32_t(rm) & MODE_MASK)
+{
+    set_repr(r);
+    bits.f64 = 0;
+    if (r == REPR_QNUMBER) {
+        bits.q = new QNumber(0);
+    }
+}
+
+IEEEFloat::IEEEFloat(const IEEEFloat& other) : fmt(other.fmt), mode_repr(other.mode_repr), bits(other.bits)
+{
+    if (other.get_repr() == REPR_QNUMBER) {
+        bits.q = new QNumber(*other.bits.q);
+    }
+}
+
+IEEEFloat::IEEEFloat(IEEEFloat&& other) noexcept : fmt(other.fmt), mode_repr(other.mode_repr), bits(other.bits)
+{
+    other.set_repr(REPR_F64);
+    other.bits.f64 = 0;
+}
+
+IEEEFloat& IEEEFloat::operator=(const IEEEFloat& other)
+{
+    if (this != &other) {
+        IEEEFloat copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+IEEEFloat& IEEEFloat::operator=(IEEEFloat&& other) noexcept
+{
+    if (this != &other) {
+        std::swap(fmt, other.fmt);
+        std::swap(mode_repr, other.mode_repr);
+        std::swap(bits, other.bits);
+    }
+    return *this;
+}
+
+IEEEFloat::~IEEEFloat()
+{
+    if (get_repr() == REPR_QNUMBER) {
+        delete bits.q;
+    }
+}
+
+IEEEFloat::Repr IEEEFloat::get_best_repr(const format& f)
+{
+    if (f == format(8, 23)) {
+        return REPR_F32;
+    }
+    if (f == format(11, 52)) {
+        return REPR_F64;
+    }
+    return REPR_QNUMBER;
+}
+
+int IEEEFloat::native_mode() const
+{
+    switch (mode()) {
+    case ROUND_EVEN: return swflt::float_round_nearest_even;
+    case ROUND_ZERO: return swflt::float_round_to_zero;
+    case ROUND_PLUS_INF: return swflt::float_round_up;
+    case ROUND_MINUS_INF: return swflt::float_round_down;
+    default: return -1;
+    }
+}
+
+void IEEEFloat::load_pattern(mpz_class& out) const
+{
+    switch (get_repr()) {
+    case REPR_F32: out = static_cast<unsigned long>(bits.f32); break;
+    case REPR_F64: out = static_cast<unsigned long>(bits.f64); break;
+    default: out = to_mpz(*bits.q); break;
+    }
+}
+
+void IEEEFloat::store_pattern(const mpz_class& p)
+{
+    switch (get_repr()) {
+    case REPR_F32: bits.f32 = uint32_t(mpz_get_ui(p.get_mpz_t())); break;
+    case REPR_F64: bits.f64 = uint64_t(mpz_get_ui(p.get_mpz_t())); break;
+    default: *bits.q = to_qnumber(p); break;
+    }
+}
+
+void IEEEFloat::self_generalize_repr()
+{
+    if (get_repr() != REPR_QNUMBER) {
+        mpz_class p;
+        load_pattern(p);
+        bits.q = new QNumber(to_qnumber(p));
+        set_repr(REPR_QNUMBER);
+    }
+}
+
+void IEEEFloat::self_specialize_repr(Repr r)
+{
+    if (r == get_repr() || get_repr() != REPR_QNUMBER) {
+        return;
+    }
+    const mpz_class p = to_mpz(*bits.q);
+    delete bits.q;
+    bits.f64 = 0;
+    set_repr(r);
+    store_pattern(p);
+}
+
+void IEEEFloat::specialize()
+{
+    self_specialize_repr(get_best_repr(fmt));
+}
+
+// ---- classification and sign -----------------------------------------------
+
+#define BRON_NATIVE_DISPATCH(f32expr, f64expr)                                                                      \
+    if (get_repr() == REPR_F32) {                                                                                    \
+        f32expr;                                                                                                     \
+    }                                                                                                                \
+    if (get_repr() == REPR_F64) {                                                                                    \
+        f64expr;                                                                                                     \
+    }
+
+bool IEEEFloat::get_sign() const
+{
+    BRON_NATIVE_DISPATCH(return swflt::float32_sign(bits.f32), return swflt::float64_sign(bits.f64))
+    return test_bit(to_mpz(*bits.q), fmt.exp_width + fmt.mant_width);
+}
+
+void IEEEFloat::set_sign(bool neg)
+{
+    BRON_NATIVE_DISPATCH(bits.f32 = swflt::float32_set_sign(bits.f32, neg); return,
+                         bits.f64 = swflt::float64_set_sign(bits.f64, neg); return)
+    mpz_class p = to_mpz(*bits.q);
+    if (neg) {
+        set_bit(p, fmt.exp_width + fmt.mant_width);
+    } else {
+        mpz_clrbit(p.get_mpz_t(), fmt.exp_width + fmt.mant_width);
+    }
+    *bits.q = to_qnumber(p);
+}
+
+namespace {
+
+Kind kind_of_value(const IEEEFloat::format& f, const QNumber& pattern)
+{
+    mpz_class p = to_mpz(pattern), E, F, scratch;
+    bool sign;
+    unpack(p, f, sign, E, F, scratch);
+    return kind_of(f, E, F, scratch);
+}
+
+} // namespace
+
+bool IEEEFloat::is_inf() const
+{
+    BRON_NATIVE_DISPATCH(return swflt::float32_is_inf(bits.f32), return swflt::float64_is_inf(bits.f64))
+    return kind_of_value(fmt, *bits.q) == K_INF;
+}
+
+bool IEEEFloat::is_nan() const
+{
+    BRON_NATIVE_DISPATCH(return swflt::float32_is_nan(bits.f32), return swflt::float64_is_nan(bits.f64))
+    return kind_of_value(fmt, *bits.q) == K_NAN;
+}
+
+bool IEEEFloat::is_zero() const
+{
+    BRON_NATIVE_DISPATCH(return swflt::float32_is_zero(bits.f32), return swflt::float64_is_zero(bits.f64))
+    return kind_of_value(fmt, *bits.q) == K_ZERO;
+}
+
+bool IEEEFloat::is_subnormal() const
+{
+    BRON_NATIVE_DISPATCH(return swflt::float32_is_subnormal(bits.f32), return swflt::float64_is_subnormal(bits.f64))
+    mpz_class p = to_mpz(*bits.q), E, F, scratch;
+    bool sign;
+    unpack(p, fmt, sign, E, F, scratch);
+    return sgn(E) == 0 && sgn(F) != 0;
+}
+
+bool IEEEFloat::is_normal() const
+{
+    return !is_inf() && !is_nan() && !is_zero() && !is_subnormal();
+}
+
+void IEEEFloat::self_neg()
+{
+    if (!is_nan()) {
+        set_sign(!get_sign());
+    }
+}
+
+void IEEEFloat::self_nan()
+{
+    BRON_NATIVE_DISPATCH(bits.f32 = swflt::float32_make_nan(); return, bits.f64 = swflt::float64_make_nan(); return)
+    mpz_class p;
+    pattern_nan(fmt, p);
+    *bits.q = to_qnumber(p);
+}
+
+void IEEEFloat::self_inf(bool neg)
+{
+    BRON_NATIVE_DISPATCH(bits.f32 = swflt::float32_set_sign(swflt::float32_make_inf(), neg); return,
+                         bits.f64 = swflt::float64_set_sign(swflt::float64_make_inf(), neg); return)
+    mpz_class p;
+    pattern_inf(fmt, neg, p);
+    *bits.q = to_qnumber(p);
+}
+
+void IEEEFloat::self_zero(bool neg)
+{
+    mpz_class p;
+    pattern_zero(fmt, neg, p);
+    store_pattern(p);
+}
+
+#undef BRON_NATIVE_DISPATCH
+
+// ---- patterns --------------------------------------------------------------
+
+IEEEFloat IEEEFloat::from_bits(const QNumber& pattern, const format& f)
+{
+    if (!pattern.is_integral() || pattern.sign() < 0) {
+        error err("invalid float bit pattern: ");
+        err << pattern;
+        throw err;
+    }
+    IEEEFloat r(f, REPR_QNUMBER, ROUND_EVEN);
+    mpz_class p = to_mpz(pattern), scratch;
+    low_mask(1 + f.exp_width + f.mant_width, scratch);
+    p &= scratch;
+    mpz_class E, F;
+    bool sign;
+    unpack(p, f, sign, E, F, scratch);
+    if (kind_of(f, E, F, scratch) == K_NAN) {
+        pattern_nan(f, p);
+    }
+    *r.bits.q = to_qnumber(p);
+    r.specialize();
+    return r;
+}
+
+QNumber IEEEFloat::get_bits() const
+{
+    switch (get_repr()) {
+    case REPR_F32: return QNumber(long(bits.f32));
+    case REPR_F64:
+        if (bits.f64 & F64_SIGN) {
+            return QNumber(mpz_class(static_cast<unsigned long>(bits.f64)), mpz_class(1));
+        }
+        return QNumber(long(bits.f64));
+    default: return *bits.q;
+    }
+}
+
+bool IEEEFloat::same_bits(const IEEEFloat& other) const
+{
+    if (get_repr() != other.get_repr()) {
+        return get_bits() == other.get_bits();
+    }
+    switch (get_repr()) {
+    case REPR_F32: return bits.f32 == other.bits.f32;
+    case REPR_F64: return bits.f64 == other.bits.f64;
+    default: return *bits.q == *other.bits.q;
+    }
+}
+
+IEEEFloat IEEEFloat::max_value(const format& f)
+{
+    mpz_class p, scratch;
+    pow2(f.exp_width + f.mant_width, p);
+    pow2(f.mant_width, scratch);
+    p -= 1;
+    p -= scratch;
+    return from_bits(to_qnumber(p), f);
+}
+
+// ---- rounding and conversion -------------------------------------------------
+
+void IEEEFloat::round_and_pack_float(TempNumProvider& t, const format& f, rounding_mode rm, bool sign, QNumber& exp,
+                                     QNumber& mant, QNumber& result)
+{
+    t.exp1 = to_mpz(exp);
+    t.mant1 = to_mpz(mant);
+    round_pack(f, rm, sign, t.exp1, t.mant1, t.tmp1);
+    exp = to_qnumber(t.exp1);
+    mant = to_qnumber(t.mant1);
+    result = to_qnumber(t.tmp1);
+}
+
+void IEEEFloat::set_format(const format& nf)
+{
+    if (nf == fmt) {
+        return;
+    }
+    if (nf == format(11, 52) && get_repr() == REPR_F32) {
+        bits.f64 = native_result(swflt::float32_to_float64(bits.f32));
+        fmt = nf;
+        set_repr(REPR_F64);
+        return;
+    }
+    if (nf == format(8, 23) && get_repr() == REPR_F64) {
+        bits.f32 = native_result(swflt::float64_to_float32(bits.f64, native_mode()));
+        fmt = nf;
+        set_repr(REPR_F32);
+        return;
+    }
+    BRON_FLOAT_TEMPS(t);
+    self_generalize_repr();
+    bool sign;
+    const int k = unpack_self(t, sign);
+    if (k == K_INF || k == K_NAN) {
+        fmt = nf;
+        if (k == K_INF) {
+            pattern_inf(fmt, sign, t.tmp3);
+        } else {
+            pattern_nan(fmt, t.tmp3);
+        }
+        store_pattern(t.tmp3);
+        specialize();
+        return;
+    }
+    // value = mant1 * 2^(exp1 - m), and in the new format the same exponent
+    // reads exp1 - m + m'.
+    to_exp_mant(fmt, t.exp1, t.mant1, t.tmp1);
+    t.exp1 -= static_cast<unsigned long>(fmt.mant_width);
+    t.exp1 += static_cast<unsigned long>(nf.mant_width);
+    fmt = nf;
+    round_pack(fmt, mode(), sign, t.exp1, t.mant1, t.tmp3);
+    store_pattern(t.tmp3);
+    specialize();
+}
+
+IEEEFloat IEEEFloat::from_number(const QNumber& q, const format& f, rounding_mode rm)
+{
+    IEEEFloat r(f, REPR_QNUMBER, rm);
+    if (!q.is_zero()) {
+        BRON_FLOAT_TEMPS(t);
+        const mpq_class v = q.to_mpq();
+        const bool sign = sgn(v) < 0;
+        const mpz_class num = abs(v.get_num());
+        if (v.get_den() == 1) {
+            t.exp1 = static_cast<unsigned long>(f.mant_width);
+            t.mant1 = num;
+            round_pack(f, r.mode(), sign, t.exp1, t.mant1, t.tmp3);
+        } else {
+            t.exp2 = 0;
+            round_quotient(t, f, r.mode(), sign, num, v.get_den(), t.exp2, t.tmp3);
+        }
+        r.store_pattern(t.tmp3);
+    }
+    r.specialize();
+    return r;
+}
+
+// ---- stepping ----------------------------------------------------------------
+
+namespace {
+
+void add_to_pattern(IEEEFloat::Repr r, uint32_t& f32, uint64_t& f64, QNumber* q, int delta)
+{
+    switch (r) {
+    case IEEEFloat::REPR_F32: f32 += uint32_t(delta); break;
+    case IEEEFloat::REPR_F64: f64 += uint64_t(int64_t(delta)); break;
+    default: *q += QNumber(long(delta)); break;
+    }
+}
+
+} // namespace
+
+void IEEEFloat::next_representable(bool up)
+{
+    if (is_nan()) {
+        return;
+    }
+    const bool s = get_sign();
+    if (is_zero()) {
+        mpz_class p = 1;
+        if (!up) {
+            set_bit(p, fmt.exp_width + fmt.mant_width);
+        }
+        store_pattern(p);
+        return;
+    }
+    if (is_inf()) {
+        if (s == up) {
+            *this = max_value(fmt);
+            set_sign(s);
+        }
+        return;
+    }
+    add_to_pattern(get_repr(), bits.f32, bits.f64, bits.q, up == s ? -1 : 1);
+}
+
+void IEEEFloat::packed_next(bool up)
+{
+    const bool s = get_sign();
+    if (up == s && is_zero()) {
+        set_sign(!s);
+        return;
+    }
+    add_to_pattern(get_repr(), bits.f32, bits.f64, bits.q, s != up ? 1 : -1);
+}
+
+// ---- arithmetic ----------------------------------------------------------------
+
+int IEEEFloat::unpack_self(TempNumProvider& t, bool& sign) const
+{
+    load_pattern(t.tmp3);
+    unpack(t.tmp3, fmt, sign, t.exp1, t.mant1, t.tmp1);
+    return kind_of(fmt, t.exp1, t.mant1, t.tmp1);
+}
+
+bool IEEEFloat::unpack_operands(const IEEEFloat& y, TempNumProvider& t, BinaryOperands& o)
+{
+    mpz_class px, py;
+    load_pattern(px);
+    y.load_pattern(py);
+    self_generalize_repr();
+    unpack(px, fmt, o.sx, t.exp1, t.mant1, t.tmp1);
+    o.kx = kind_of(fmt, t.exp1, t.mant1, t.tmp1);
+    unpack(py, fmt, o.sy, t.exp2, t.mant2, t.tmp1);
+    o.ky = kind_of(fmt, t.exp2, t.mant2, t.tmp1);
+    if (o.kx == K_NAN) {
+        return true;
+    }
+    if (o.ky == K_NAN) {
+        store_pattern(py);
+        return true;
+    }
+    return false;
+}
+
+// Runs the native operation when both operands are native patterns of one
+// kind; a NaN result becomes the format's canonical NaN.
+#define BRON_NATIVE_BINARY(op, y)                                                                                   \
+    if (get_repr() == REPR_F32 && (y).get_repr() == REPR_F32) {                                                      \
+        bits.f32 = native_result(swflt::float32_##op(bits.f32, (y).bits.f32, native_mode()));                        \
+        return *this;                                                                                                \
+    }                                                                                                                \
+    if (get_repr() == REPR_F64 && (y).get_repr() == REPR_F64) {                                                      \
+        bits.f64 = native_result(swflt::float64_##op(bits.f64, (y).bits.f64, native_mode()));                        \
+        return *this;                                                                                                \
+    }
+
+IEEEFloat& IEEEFloat::operator+=(const IEEEFloat& y)
+{
+    BRON_NATIVE_BINARY(add, y)
+    add_sub(y, false);
+    return *this;
+}
+
+IEEEFloat& IEEEFloat::operator-=(const IEEEFloat& y)
+{
+    BRON_NATIVE_BINARY(sub, y)
+    add_sub(y, true);
+    return *this;
+}
+
+void IEEEFloat::add_sub(const IEEEFloat& y, bool sub)
+{
+    BRON_FLOAT_TEMPS(t);
+    BinaryOperands o;
+    if (unpack_operands(y, t, o)) {
+        return specialize();
+    }
+    o.sy = o.sy != sub;
+    if (o.kx == K_INF && o.ky == K_INF) {
+        if (o.sx != o.sy) {
+            self_nan();
+        }
+        return specialize();
+    }
+    if (o.kx == K_INF) {
+        return specialize();
+    }
+    if (o.ky == K_INF) {
+        self_inf(o.sy);
+        return specialize();
+    }
+    if (o.kx == K_ZERO && o.ky == K_ZERO) {
+        if (o.sx != o.sy) {
+            self_zero(mode() == ROUND_MINUS_INF);
+        }
+        return specialize();
+    }
+    to_exp_mant(fmt, t.exp1, t.mant1, t.tmp1);
+    to_exp_mant(fmt, t.exp2, t.mant2, t.tmp1);
+    // Align on the smaller exponent. When the exponents are too far apart
+    // for the smaller operand to reach the larger one's rounding position,
+    // it only counts as a sticky unit below that position.
+    const bool xLarger = t.exp1 >= t.exp2;
+    mpz_class& bigMant = xLarger ? t.mant1 : t.mant2;
+    mpz_class& smallMant = xLarger ? t.mant2 : t.mant1;
+    const mpz_class& bigExp = xLarger ? t.exp1 : t.exp2;
+    const mpz_class& smallExp = xLarger ? t.exp2 : t.exp1;
+    t.tmp2 = bigExp - smallExp;
+    const unsigned long m = static_cast<unsigned long>(fmt.mant_width);
+    if (t.tmp2 > 2 * m + 4) {
+        bigMant <<= m + 5;
+        if (sgn(smallMant) != 0) {
+            smallMant = 1;
+        }
+        t.tmp3 = bigExp - (m + 5);
+    } else {
+        bigMant <<= t.tmp2.get_ui();
+        t.tmp3 = smallExp;
+    }
+    if (o.sx) {
+        t.mant1 = -t.mant1;
+    }
+    if (o.sy) {
+        t.mant2 = -t.mant2;
+    }
+    t.mant1 += t.mant2;
+    round_pack(fmt, mode(), false, t.tmp3, t.mant1, t.tmp2);
+    store_pattern(t.tmp2);
+    if (is_zero()) {
+        set_sign(mode() == ROUND_MINUS_INF);
+    }
+    specialize();
+}
+
+IEEEFloat& IEEEFloat::operator*=(const IEEEFloat& y)
+{
+    BRON_NATIVE_BINARY(mul, y)
+    BRON_FLOAT_TEMPS(t);
+    BinaryOperands o;
+    const bool settled = unpack_operands(y, t, o);
+    const bool sign = o.sx != o.sy;
+    if (settled) {
+    } else if (o.kx == K_INF || o.ky == K_INF) {
+        if (o.kx == K_ZERO || o.ky == K_ZERO) {
+            self_nan();
+        } else {
+            self_inf(sign);
+        }
+    } else {
+        to_exp_mant(fmt, t.exp1, t.mant1, t.tmp1);
+        to_exp_mant(fmt, t.exp2, t.mant2, t.tmp1);
+        t.mant1 *= t.mant2;
+        t.exp1 += t.exp2;
+        t.exp1 -= static_cast<unsigned long>(fmt.mant_width);
+        round_pack(fmt, mode(), sign, t.exp1, t.mant1, t.tmp2);
+        store_pattern(t.tmp2);
+    }
+    specialize();
+    return *this;
+}
+
+IEEEFloat& IEEEFloat::operator/=(const IEEEFloat& y)
+{
+    BRON_NATIVE_BINARY(div, y)
+    BRON_FLOAT_TEMPS(t);
+    BinaryOperands o;
+    const bool settled = unpack_operands(y, t, o);
+    const bool sign = o.sx != o.sy;
+    if (settled) {
+    } else if (o.ky == K_ZERO) {
+        if (o.kx == K_ZERO) {
+            self_nan();
+        } else {
+            self_inf(sign);
+        }
+    } else if (o.ky == K_INF) {
+        if (o.kx == K_INF) {
+            self_nan();
+        } else {
+            self_zero(sign);
+        }
+    } else if (o.kx == K_INF) {
+        self_inf(sign);
+    } else if (o.kx == K_ZERO) {
+        self_zero(sign);
+    } else {
+        to_exp_mant(fmt, t.exp1, t.mant1, t.tmp1);
+        to_exp_mant(fmt, t.exp2, t.mant2, t.tmp1);
+        t.exp2 = t.exp1 - t.exp2;
+        round_quotient(t, fmt, mode(), sign, t.mant1, t.mant2, t.exp2, t.tmp2);
+        store_pattern(t.tmp2);
+    }
+    specialize();
+    return *this;
+}
+
+#undef BRON_NATIVE_BINARY
+
+IEEEFloat& IEEEFloat::sqrt()
+{
+    if (get_repr() == REPR_F32) {
+        bits.f32 = native_result(swflt::float32_sqrt(bits.f32, native_mode()));
+        return *this;
+    }
+    if (get_repr() == REPR_F64) {
+        bits.f64 = native_result(swflt::float64_sqrt(bits.f64, native_mode()));
+        return *this;
+    }
+    BRON_FLOAT_TEMPS(t);
+    bool sign;
+    const int k = unpack_self(t, sign);
+    if (k == K_NAN || k == K_ZERO || (k == K_INF && !sign)) {
+        specialize();
+        return *this;
+    }
+    if (sign) {
+        self_nan();
+        specialize();
+        return *this;
+    }
+    to_exp_mant(fmt, t.exp1, t.mant1, t.tmp1);
+    // value = mant1 * 2^tmp2 with tmp2 even; then the root of mant1 * 4^extra
+    // carries at least m + 3 bits and a sticky bit.
+    const unsigned long m = static_cast<unsigned long>(fmt.mant_width);
+    t.tmp2 = t.exp1 - m;
+    if (mpz_odd_p(t.tmp2.get_mpz_t())) {
+        t.mant1 <<= 1;
+        t.tmp2 -= 1;
+    }
+    const unsigned long extra = m + 2;
+    t.mant1 <<= 2 * extra;
+    mpz_sqrtrem(t.mant2.get_mpz_t(), t.tmp1.get_mpz_t(), t.mant1.get_mpz_t());
+    t.mant2 <<= 1;
+    if (sgn(t.tmp1) != 0) {
+        t.mant2 += 1;
+    }
+    mpz_fdiv_q_2exp(t.tmp2.get_mpz_t(), t.tmp2.get_mpz_t(), 1);
+    // value = mant2 * 2^(tmp2 - extra - 1) = mant2 * 2^(exp - m)
+    t.exp2 = t.tmp2 + m - extra - 1;
+    round_pack(fmt, mode(), false, t.exp2, t.mant2, t.tmp3);
+    store_pattern(t.tmp3);
+    specialize();
+    return *this;
+}
+
+IEEEFloat round(const IEEEFloat& x)
+{
+    if (x.is_zero() || x.is_nan() || x.is_inf()) {
+        return x;
+    }
+    IEEEFloat r = IEEEFloat::from_number(x.to_integer(0), x.get_format(), x.get_rounding_mode());
+    if (r.is_zero()) {
+        r.set_sign(x.get_sign());
+    }
+    return r;
+}
+
+// ---- comparison ----------------------------------------------------------------
+
+namespace {
+
+enum Relation { REL_LT, REL_LE, REL_EQ };
+
+bool compare_patterns(const IEEEFloat& a, const IEEEFloat& b, Relation rel)
+{
+    if (a.is_nan() || b.is_nan()) {
+        return false;
+    }
+    const bool bothZero = a.is_zero() && b.is_zero();
+    const QNumber pa = a.get_bits(), pb = b.get_bits();
+    if (rel == REL_EQ) {
+        return pa == pb || bothZero;
+    }
+    const bool sa = a.get_sign();
+    if (sa != b.get_sign()) {
+        return rel == REL_LT ? sa && !bothZero : sa || bothZero;
+    }
+    if (pa == pb) {
+        return rel == REL_LE;
+    }
+    return (pa < pb) != sa;
+}
+
+} // namespace
+
+#define BRON_NATIVE_COMPARE(a, b, f32op, f64op)                                                                     \
+    if ((a).get_repr() == (b).get_repr() && (a).get_repr() != IEEEFloat::REPR_QNUMBER) {                            \
+        const int r = (a).get_repr() == IEEEFloat::REPR_F32 ? swflt::f32op((a).bits.f32, (b).bits.f32)              \
+                                                            : swflt::f64op((a).bits.f64, (b).bits.f64);              \
+        swflt::float_exception_flags = 0;                                                                            \
+        return r != 0;                                                                                               \
+    }
+
+bool operator<(const IEEEFloat& a, const IEEEFloat& b)
+{
+    BRON_NATIVE_COMPARE(a, b, float32_lt, float64_lt)
+    return compare_patterns(a, b, REL_LT);
+}
+
+bool operator<=(const IEEEFloat& a, const IEEEFloat& b)
+{
+    BRON_NATIVE_COMPARE(a, b, float32_le, float64_le)
+    return compare_patterns(a, b, REL_LE);
+}
+
+bool operator==(const IEEEFloat& a, const IEEEFloat& b)
+{
+    BRON_NATIVE_COMPARE(a, b, float32_eq_signaling, float64_eq_signaling)
+    return compare_patterns(a, b, REL_EQ);
+}
+
+#undef BRON_NATIVE_COMPARE
+
+int ieee_cmp(const IEEEFloat& a, const IEEEFloat& b)
+{
+    if (a < b) {
+        return -1;
+    }
+    if (b < a) {
+        return 1;
+    }
+    return a == b ? 0 : -2;
+}
+
+bool operator<=(const IEEEFloat::Packed& a, const IEEEFloat::Packed& b)
+{
+    const IEEEFloat& x = a.value;
+    const IEEEFloat& y = b.value;
+    if (x.same_bits(y)) {
+        return true;
+    }
+    const bool xn = x.is_nan(), yn = y.is_nan();
+    if (xn != yn) {
+        return xn;
+    }
+    const bool sx = x.get_sign();
+    if (sx != y.get_sign()) {
+        return sx;
+    }
+    bool below;
+    if (x.get_repr() == y.get_repr() && x.get_repr() == IEEEFloat::REPR_F32) {
+        below = x.bits.f32 < y.bits.f32;
+    } else if (x.get_repr() == y.get_repr() && x.get_repr() == IEEEFloat::REPR_F64) {
+        below = x.bits.f64 < y.bits.f64;
+    } else {
+        below = x.get_bits() < y.get_bits();
+    }
+    return below != sx;
+}
+
+// ---- values as rationals, integers and text ----------------------------------
+
+QNumber IEEEFloat::to_number() const
+{
+    BRON_FLOAT_TEMPS(t);
+    bool sign;
+    switch (unpack_self(t, sign)) {
+    case K_INF: throw error("can't convert infinity to a Number");
+    case K_NAN: throw error("can't convert NaN to a Number");
+    case K_ZERO: return QNumber(0);
+    default: break;
+    }
+    to_exp_mant(fmt, t.exp1, t.mant1, t.tmp1);
+    t.exp1 -= static_cast<unsigned long>(fmt.mant_width);
+    if (beyond(t.exp1, MAX_EXACT_SHIFT)) {
+        precision_limit();
+    }
+    const long k = t.exp1.get_si();
+    if (sign) {
+        t.mant1 = -t.mant1;
+    }
+    if (k >= 0) {
+        return QNumber(mpz_class(t.mant1 << static_cast<unsigned long>(k)), mpz_class(1));
+    }
+    pow2(static_cast<uint64_t>(-(k + 1)) + 1, t.tmp2);
+    return QNumber(t.mant1, t.tmp2);
+}
+
+QNumber IEEEFloat::to_integer(unsigned long width) const
+{
+    BRON_FLOAT_TEMPS(t);
+    bool sign;
+    const int k = unpack_self(t, sign);
+    if (k == K_ZERO || (width == 0 && k != K_FINITE)) {
+        return QNumber(0);
+    }
+    // NaN and infinities (width > 0 only) read their exponent field as an
+    // ordinary exponent, as the bit-level conversion does.
+    to_exp_mant(fmt, t.exp1, t.mant1, t.tmp1);
+    mpz_class& mag = t.mant2;
+    t.tmp2 = static_cast<unsigned long>(fmt.mant_width);
+    t.tmp2 -= t.exp1; // s: the number of fraction bits of mant1
+    const size_t len = bitlen(t.mant1);
+    if (sgn(t.tmp2) <= 0) {
+        t.tmp2 = -t.tmp2;
+        if (width != 0 && t.tmp2 >= width) {
+            return QNumber(0);
+        }
+        if (beyond(t.tmp2, MAX_EXACT_SHIFT)) {
+            precision_limit();
+        }
+        mag = t.mant1 << t.tmp2.get_ui();
+    } else {
+        // The magnitude, and the dropped fraction compared with one half:
+        // -2 when nothing is dropped, else the sign of fraction - 1/2.
+        int half;
+        if (t.tmp2 > len + 1) {
+            mag = 0;
+            half = -1;
+        } else {
+            const unsigned long s = t.tmp2.get_ui();
+            mag = t.mant1 >> s;
+            low_mask(s, t.tmp1);
+            t.mant1 &= t.tmp1;
+            pow2(s - 1, t.tmp1);
+            half = sgn(t.mant1) == 0 ? -2 : cmp(t.mant1, t.tmp1);
+            if (half > 0) {
+                half = 1;
+            } else if (half < 0 && half != -2) {
+                half = -1;
+            }
+        }
+        bool inc = false;
+        if (half != -2) {
+            switch (mode()) {
+            case ROUND_EVEN: inc = half > 0 || (half == 0 && mpz_odd_p(mag.get_mpz_t())); break;
+            case ROUND_PLUS_INF: inc = !sign; break;
+            case ROUND_MINUS_INF: inc = sign; break;
+            default: break;
+            }
+        }
+        if (inc) {
+            mag += 1;
+        }
+    }
+    if (width != 0) {
+        low_mask(width, t.tmp1);
+        mag &= t.tmp1;
+    }
+    if (sign) {
+        mag = -mag;
+    }
+    return to_qnumber(mag);
+}
+
+std::string IEEEFloat::to_float_str() const
+{
+    if (fmt.exp_width == 0) {
+        return "0";
+    }
+    BRON_FLOAT_TEMPS(t);
+    bool sign;
+    switch (unpack_self(t, sign)) {
+    case K_NAN: throw error("can't convert NaN to float str");
+    case K_INF: throw error("can't convert Infinity to float str");
+    case K_ZERO: return sign ? "-0" : "0";
+    default: break;
+    }
+    // A power of two above the smallest normal binade has a nearer neighbour below.
+    const bool closerBelow = sgn(t.mant1) == 0 && t.exp1 > 1;
+    to_exp_mant(fmt, t.exp1, t.mant1, t.tmp1);
+    t.exp1 -= static_cast<unsigned long>(fmt.mant_width);
+    if (beyond(t.exp1, MAX_TEXT_SHIFT)) {
+        precision_limit();
+    }
+    const long k = t.exp1.get_si();
+    mpq_class u(1);
+    if (k >= 0) {
+        mpq_mul_2exp(u.get_mpq_t(), u.get_mpq_t(), static_cast<unsigned long>(k));
+    } else {
+        mpq_div_2exp(u.get_mpq_t(), u.get_mpq_t(), static_cast<unsigned long>(-(k + 1)) + 1);
+    }
+    // The value and the open interval of texts that read back as it.
+    const mpq_class V = mpq_class(t.mant1) * u;
+    const mpq_class H = V + u / 2;
+    const mpq_class L = V - (closerBelow ? u / 4 : u / 2);
+    long n = 0;
+    mpz_class p10 = 1;
+    while (p10 < H) {
+        p10 *= 10;
+        ++n;
+    }
+    std::string digits;
+    mpq_class r = V / p10, A = 0;
+    mpz_class D = 10;
+    for (;;) {
+        r *= 10;
+        const mpz_class d = r.get_num() / r.get_den();
+        r -= d;
+        digits.push_back(char('0' + d.get_si()));
+        const mpq_class lo = A + mpq_class(d * p10, D);
+        const mpq_class hi = A + mpq_class((d + 1) * p10, D);
+        A = lo;
+        const bool loInside = L < lo, hiInside = hi < H;
+        if (loInside && !hiInside) {
+            break;
+        }
+        if (!loInside && !hiInside) {
+            D *= 10;
+            continue;
+        }
+        if (!loInside || V - lo < hi - V) {
+            // Round the last digit up, carrying.
+            size_t i = digits.size() - 1;
+            for (;;) {
+                if (digits[i] != '9') {
+                    ++digits[i];
+                    break;
+                }
+                digits[i] = '0';
+                if (i == 0) {
+                    digits.insert(digits.begin(), '1');
+                    ++n;
+                    break;
+                }
+                --i;
+            }
+        }
+        break;
+    }
+    std::string out = sign ? "-" : "";
+    const size_t intDigits = static_cast<size_t>(n);
+    if (digits.size() <= intDigits) {
+        out += digits;
+        out.append(intDigits - digits.size(), '0');
+    } else {
+        out += intDigits == 0 ? "0" : digits.substr(0, intDigits);
+        out += ".";
+        out += digits.substr(intDigits);
+    }
+    return out;
+}
+
+std::string IEEEFloat::to_str() const
+{
+    std::ostringstream out;
+    out << "[" << fmt.exp_width << ":" << fmt.mant_width << "]";
+    if (fmt.exp_width == 0) {
+        out << "+0{0}";
+        return out.str();
+    }
+    if (is_nan()) {
+        out << "NaN";
+    } else if (is_inf()) {
+        out << (get_sign() ? "-" : "+") << "Inf";
+    } else {
+        out << to_float_str();
+    }
+    mpz_class p;
+    load_pattern(p);
+    out << "{";
+    const uint64_t top = fmt.exp_width + fmt.mant_width;
+    for (uint64_t i = top + 1; i-- > 0;) {
+        out << (test_bit(p, i) ? '1' : '0');
+        if (i == top || (i == fmt.mant_width && i != 0)) {
+            out << "_";
+        }
+    }
+    out << "}";
+    return out.str();
+}
+
+} // namespace bron

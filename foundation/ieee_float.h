@@ -1,0 +1,173 @@
+#ifndef BRON_FOUNDATION_IEEE_FLOAT_H
+#define BRON_FOUNDATION_IEEE_FLOAT_H
+
+#include "foundation/exception.h"
+#include "foundation/qnumber.h"
+
+#include <gmpxx.h>
+
+#include <cstdint>
+#include <string>
+
+namespace bron {
+
+// One IEEE 754 binary value of any format. Binary32 and binary64 values are
+// held as their native patterns and computed by the software float core;
+// every other format holds its packed pattern in a QNumber and computes on
+// exact integers, rounding once.
+class IEEEFloat {
+public:
+    BRON_NESTED_ERROR(error);
+
+    struct format {
+        uint64_t exp_width;  // e
+        uint64_t mant_width; // m, without the hidden bit
+
+        format() : exp_width(0), mant_width(0) {}
+        format(uint64_t e, uint64_t m) : exp_width(e), mant_width(m) {}
+
+        QNumber bias() const;         // 2^(e-1) - 1
+        QNumber max_exponent() const; // 2^e - 1
+        QNumber max_mantissa() const; // 2^m - 1
+
+        bool operator==(const format& o) const { return exp_width == o.exp_width && mant_width == o.mant_width; }
+        bool operator!=(const format& o) const { return !(*this == o); }
+        bool operator<(const format& o) const
+        {
+            return exp_width < o.exp_width || (exp_width == o.exp_width && mant_width < o.mant_width);
+        }
+    };
+
+    enum rounding_mode : int { ROUND_EVEN = 0, ROUND_ZERO = 1, ROUND_PLUS_INF = 2, ROUND_MINUS_INF = 3 };
+    enum Repr : int { REPR_F32 = 0, REPR_F64 = 1, REPR_QNUMBER = 2 };
+
+    // Scratch integers of one operation: process-wide in the macOS build,
+    // owned by each operation in the Linux build.
+    struct TempNumProvider {
+        mpz_class exp1, mant1, exp2, mant2, tmp1, tmp2, tmp3;
+    };
+
+    // A value seen through the packed order: NaN lowest, then -inf, the
+    // negative values, -0, +0, the positive values, +inf.
+    class Packed {
+    public:
+        explicit Packed(const IEEEFloat& v) : value(v) {}
+        const IEEEFloat& value;
+    };
+
+    IEEEFloat();
+    IEEEFloat(const format& f, rounding_mode rm);
+    IEEEFloat(const format& f, Repr r, rounding_mode rm);
+    IEEEFloat(const IEEEFloat& other);
+    IEEEFloat(IEEEFloat&& other) noexcept;
+    IEEEFloat& operator=(const IEEEFloat& other);
+    IEEEFloat& operator=(IEEEFloat&& other) noexcept;
+    ~IEEEFloat();
+
+    static Repr get_best_repr(const format& f);
+
+    const format& get_format() const { return fmt; }
+    Repr get_repr() const { return Repr(mode_repr >> 30); }
+    rounding_mode get_rounding_mode() const { return rounding_mode(mode_repr & MODE_MASK); }
+    // Writes the low 30 bits of the mode field.
+    void set_rounding_mode(rounding_mode rm) { mode_repr = (mode_repr & ~MODE_MASK) | (uint32_t(rm) & MODE_MASK); }
+
+    bool get_sign() const;
+    void set_sign(bool neg);
+    bool is_inf() const;
+    bool is_nan() const;
+    bool is_zero() const;
+    bool is_subnormal() const;
+    bool is_normal() const;
+    void self_neg();
+    void self_nan();
+    void self_inf(bool neg);
+    void self_zero(bool neg);
+
+    // The value of format f with the given pattern and rounding mode 0. Bits
+    // above the pattern's 1 + e + m are ignored; a negative or fractional
+    // pattern is refused.
+    static IEEEFloat from_bits(const QNumber& bits, const format& f);
+    QNumber get_bits() const;
+    // Whether both hold the identical pattern (compared in their own representation).
+    bool same_bits(const IEEEFloat& other) const;
+    void self_specialize_repr(Repr r);
+    // Holds a native pattern as a QNumber pattern, so that the next operation
+    // on this value takes the rational path (its result is native again).
+    void self_generalize_repr();
+    static IEEEFloat max_value(const format& f);
+
+    // Rounds (-1)^sign * mant * 2^(exp - m) into f with mode rm and writes the
+    // packed pattern into result.
+    static void round_and_pack_float(TempNumProvider& t, const format& f, rounding_mode rm, bool sign, QNumber& exp,
+                                     QNumber& mant, QNumber& result);
+    void set_format(const format& f);
+    static IEEEFloat from_number(const QNumber& q, const format& f, rounding_mode rm);
+
+    void next_representable(bool up);
+    void packed_next(bool up);
+
+    IEEEFloat& operator+=(const IEEEFloat& y);
+    IEEEFloat& operator-=(const IEEEFloat& y);
+    IEEEFloat& operator*=(const IEEEFloat& y);
+    IEEEFloat& operator/=(const IEEEFloat& y);
+    IEEEFloat& sqrt();
+
+    QNumber to_number() const;
+    // The value rounded with its own mode; width 0 means unbounded, otherwise
+    // the magnitude is reduced modulo 2^width before the sign is applied.
+    QNumber to_integer(unsigned long width) const;
+    std::string to_float_str() const;
+    std::string to_str() const;
+
+    friend bool operator<(const IEEEFloat& a, const IEEEFloat& b);
+    friend bool operator<=(const IEEEFloat& a, const IEEEFloat& b);
+    friend bool operator==(const IEEEFloat& a, const IEEEFloat& b);
+    friend bool operator<=(const Packed& a, const Packed& b);
+
+private:
+    static const uint32_t MODE_MASK = (uint32_t(1) << 30) - 1;
+
+    void set_repr(Repr r) { mode_repr = (mode_repr & MODE_MASK) | (uint32_t(r) << 30); }
+    int mode() const { return int(mode_repr & MODE_MASK); }
+    int native_mode() const;
+    void load_pattern(mpz_class& out) const;
+    void store_pattern(const mpz_class& p);
+    void specialize();
+    void add_sub(const IEEEFloat& y, bool sub);
+    // Unpacks x into exp1/mant1 and y into exp2/mant2 (signs and kinds out)
+    // and settles NaN operands; true when that decided the result.
+    // Unpacks this value into exp1/mant1 (E and F); returns its kind.
+    int unpack_self(TempNumProvider& t, bool& sign) const;
+    struct BinaryOperands {
+        bool sx, sy;
+        int kx, ky;
+    };
+    bool unpack_operands(const IEEEFloat& y, TempNumProvider& t, BinaryOperands& o);
+
+    format fmt;
+    uint32_t mode_repr;
+    union {
+        uint32_t f32;
+        uint64_t f64;
+        QNumber* q;
+    } bits;
+};
+
+// x rounded to an integral value of its format with its own mode.
+IEEEFloat round(const IEEEFloat& x);
+bool operator<(const IEEEFloat& a, const IEEEFloat& b);
+bool operator<=(const IEEEFloat& a, const IEEEFloat& b);
+bool operator==(const IEEEFloat& a, const IEEEFloat& b);
+bool operator<=(const IEEEFloat::Packed& a, const IEEEFloat::Packed& b);
+// -1 when a < b, 1 when b < a, 0 when equal, -2 when unordered.
+int ieee_cmp(const IEEEFloat& a, const IEEEFloat& b);
+
+template <>
+struct Hasher<IEEEFloat::format> {
+    uint64_t operator()(const IEEEFloat::format& f) const { return (f.exp_width << 32) | f.mant_width; }
+};
+
+} // namespace bron
+
+#endif
