@@ -50,6 +50,7 @@ int DpllSolver::push_backtrack_point()
     if (ghost_filter_ != nullptr) {
         ghost_filter_->push_backtrack_point();
     }
+    pp_push();
     if (theory_manager_ != nullptr) {
         theory_manager_->push_backtrack_point();
     }
@@ -78,6 +79,7 @@ int DpllSolver::pop_backtrack_point()
             reinstate = true;
         }
     }
+    pp_pop();
     remove_clauses_containing(v);
     while (true) {
         int w = pop_var();
@@ -96,6 +98,7 @@ int DpllSolver::pop_backtrack_point()
     if (config_->pop_btpoint_reset_var_order) {
         reset_var_order();
     }
+    pp_flush();
     preferred_.erase(std::remove_if(preferred_.begin(), preferred_.end(), [this](int x) { return x >= next_var(); }),
                      preferred_.end());
     if (reinstate) {
