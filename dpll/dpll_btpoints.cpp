@@ -148,7 +148,8 @@ int DpllSolver::pop_backtrack_point()
         }
         theory_qhead_ = std::min(theory_qhead_, trail_.size());
     } else {
-        qhead_ = trail_.size();
+        // Units the preprocessor asserted while popping still need propagating.
+        qhead_ = std::min(qhead_, trail_.size());
     }
     if (config_->store_tlemmas && !stored_tlemmas_sizes_.empty()) {
         std::size_t s = stored_tlemmas_sizes_.back();
