@@ -1240,13 +1240,17 @@ void DpllPreprocessor::push_backtrack_point() { ignored_.emplace_back(); }
 
 void DpllPreprocessor::flush_pending_shortend_clauses(int g)
 {
-    std::size_t j = 0;
-    for (Clause* c : pending_shortened_) {
-        if (c->guard() != g) {
-            pending_shortened_[j++] = c;
+    // The pending unit clauses hold no reference either: those of the popped
+    // point are freed by the engine's removal, so they go as well.
+    for (std::vector<Clause*>* list : {&pending_shortened_, &pending_units_}) {
+        std::size_t j = 0;
+        for (Clause* c : *list) {
+            if (c->guard() != g) {
+                (*list)[j++] = c;
+            }
         }
+        list->resize(j);
     }
-    pending_shortened_.resize(j);
 }
 
 void DpllPreprocessor::flush_subsumption_queue_of_clauses_to_be_deleted(int g)
