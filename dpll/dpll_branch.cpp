@@ -1,6 +1,7 @@
 // Choice of the next decision literal.
 #include "dpll/dpll_solver.h"
 #include "dpll/ghost_filter.h"
+#include "terms/term.h"
 
 namespace bron {
 
@@ -70,6 +71,12 @@ Lit DpllSolver::pick_branch_lit()
     Lit lit = dpll::mk_lit(next, sign_for(next, random_polarity) == l_False);
     if (log_on(3)) {
         log_begin() << "branching on: " << dpll::outlit{lit};
+        Term_ const* t = static_cast<std::size_t>(next) < var_to_term_.size() ? var_to_term_[next] : nullptr;
+        if (t != nullptr && log_on(4)) {
+            *logger_ << loglevel(4) << " (" << t->to_shallow_str() << ")";
+        }
+        log_level_ = 3;
+        *logger_ << loglevel(3);
         log_end();
     }
     return lit;

@@ -5,6 +5,7 @@
 #include "dpll/dpll_proof.h"
 #include "dpll/dpll_solver.h"
 #include "dpll/ghost_filter.h"
+#include "terms/term.h"
 #include "theory/theory_manager.h"
 
 namespace bron {

@@ -7,6 +7,7 @@
 #include "dpll/dpll_solver.h"
 #include "foundation/sort.h"
 #include "dpll/ghost_filter.h"
+#include "terms/term.h"
 #include "theory/theory_manager.h"
 
 namespace bron {
@@ -105,7 +106,7 @@ void DpllSolver::dump_bool_model()
         Logger& o = log_begin();
         o << (assigns_[v] == l_True ? "  " : " ~") << v << " : ";
         if (static_cast<std::size_t>(v) < var_to_term_.size() && var_to_term_[v] != nullptr) {
-            o << (assigns_[v] == l_False ? "(not " : "") << static_cast<void const*>(var_to_term_[v])
+            o << (assigns_[v] == l_False ? "(not " : "") << var_to_term_[v]->to_shallow_str()
               << (assigns_[v] == l_False ? ")" : "");
         }
         log_end();
@@ -274,7 +275,7 @@ std::ostream& DpllSolver::dump_trail(std::ostream& os, bool atoms_only)
         if (t == nullptr) {
             os << "<NULL>";
         } else {
-            os << static_cast<void const*>(t);
+            os << t->to_shallow_str();
         }
         if (reasons_[v] != nullptr) {
             os << " <- " << *reasons_[v];
@@ -313,7 +314,8 @@ std::ostream& DpllSolver::debug_dump(std::ostream& os)
         os << "  reason: " << (reasons_[v] != nullptr ? reasons_[v]->id() : 0) << "\n";
         os << "  assigns: " << lbool_name(assigns_[v]) << "\n";
         os << "  level: " << levels_[v] << "\n";
-        os << "  term: " << 0 << "\n";
+        Term_ const* t = static_cast<std::size_t>(v) < var_to_term_.size() ? var_to_term_[v] : nullptr;
+        os << "  term: " << (t != nullptr ? t->get_id() : 0) << "\n";
         os << "  activity: " << activity_[v] << "\n";
         os << "  trail_pos: " << trail_pos_[v] << "\n";
         os << "  polarity: " << lbool_name(preferred_phase_[v]) << "\n";

@@ -2,6 +2,9 @@
 
 #include "dpll/dpll_proof.h"
 #include "dpll/ghost_filter.h"
+#include "terms/symbol.h"
+#include "terms/term.h"
+#include "terms/term_manager.h"
 #include "theory/theory_manager.h"
 
 namespace bron {
@@ -117,9 +120,18 @@ bool DpllSolver::make_proxy(Term_ const* term, int* var)
         return false;
     }
     int v = new_var();
-    // Theory atoms are frozen; the decision needs the term manager's view of
-    // the atom, which the preprocessor hook works out.
-    pp_set_frozen(v, false);
+    if (preprocessor_ != nullptr) {
+        // Theory atoms are frozen; propositional variables and connectives are not.
+        bool frozen = false;
+        if (term_manager_ != nullptr && theory_manager_ != nullptr) {
+            Symbol const* sym = term->get_symbol();
+            TermManager const* tm = term_manager_;
+            frozen = sym->get_output_type() == tm->get_bool_type() && sym != tm->get_true_symbol() &&
+                     sym != tm->get_false_symbol() && sym != tm->get_and_symbol() && sym != tm->get_or_symbol() &&
+                     sym != tm->get_not_symbol() && sym != tm->get_iff_symbol() && !tm->is_constant(sym);
+        }
+        pp_set_frozen(v, frozen);
+    }
     if (static_cast<std::size_t>(v) >= var_to_term_.size()) {
         std::size_t n = std::max(var_to_term_.size() * 2, static_cast<std::size_t>(v) + 1);
         var_to_term_.resize(n, nullptr);
@@ -128,7 +140,7 @@ bool DpllSolver::make_proxy(Term_ const* term, int* var)
     term_to_var_[term] = v;
     *var = v;
     if (log_on(4)) {
-        log_begin() << "proxied term: " << static_cast<void const*>(term) << ", with var: " << v;
+        log_begin() << "proxied term: " << term->to_shallow_str() << ", with var: " << v;
         log_end();
     }
     if (theory_manager_ != nullptr) {

@@ -253,7 +253,7 @@ public:
     TermManager* term_manager() const { return term_manager_; }
     Configuration::Dpll* config() const { return config_; }
     std::vector<Term_ const*> const& var_to_term() const { return var_to_term_; }
-    std::unordered_map<Term_ const*, int> const& term_to_var() const { return term_to_var_; }
+    hsh::HashMap<Term_ const*, int> const& term_to_var() const { return term_to_var_; }
     std::vector<Lit> const& backtrack_labels() const { return btpoint_labels_; }
     std::vector<Lit>& assumptions() { return assumptions_; }
     proof::Proof* learnt_proof() const { return learnt_proof_; }
@@ -409,7 +409,7 @@ protected:
     std::string log_prefix_;
     TerminationTest const* termination_test_ = nullptr;
     std::vector<Term_ const*> var_to_term_;
-    std::unordered_map<Term_ const*, int> term_to_var_;
+    hsh::HashMap<Term_ const*, int> term_to_var_;
     std::vector<bool> problem_vars_;
     std::vector<Lit> btpoint_labels_;
     hsh::HashSet<int> btpoint_vars_;

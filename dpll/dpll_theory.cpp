@@ -92,12 +92,9 @@ Clause* DpllSolver::get_theory_conflict()
         ++attached_learnt_theory_clauses_;
         cla_bump_activity(*c);
     } else if (proof_logging_) {
-        // The list takes the creation reference; backjump_and_learn keeps a
-        // unit alive as a reason but releases an empty conflict, so that one
-        // needs a reference of its own.
-        if (c->size() == 0) {
-            c->retain();
-        }
+        // The list holds a reference of its own: the conflict handler's
+        // reference is released at once for a conflict found at level 0.
+        c->retain();
         unit_proof_clauses_.push_back(c);
     }
     if (config_->store_tlemmas) {

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <random>
 
 #include "dpll/dpll_proof.h"
 #include "dpll/dpll_solver.h"
 #include "dpll/dpll_test_util.h"
+#include "foundation/logger.h"
+#include "terms/term_manager.h"
 #include "theory/theory_manager.h"
 
 namespace bron {
@@ -98,7 +101,14 @@ TEST(DpllSetup, ProxyIsMadeOnce)
     Engine e;
     CountingTheory tm;
     e.s->set_theory_manager(&tm);
-    Term_ const* t = reinterpret_cast<Term_ const*>(&tm);
+    TermManager terms;
+    Term_ const* t = terms.make_constant(terms.make_symbol("p", terms.get_bool_type()));
+    std::ostringstream log;
+    Logger logger;
+    logger.out = &log;
+    logger.verbosity = 4;
+    logger.enable_section("SAT");
+    e.s->set_logger(&logger, "SAT", "> ");
     int v = -1;
     EXPECT_TRUE(e.s->make_proxy(t, &v));
     EXPECT_EQ(0, v);
@@ -107,6 +117,15 @@ TEST(DpllSetup, ProxyIsMadeOnce)
     EXPECT_EQ(0, w);
     EXPECT_EQ(1, tm.told);
     EXPECT_EQ(t, e.s->var_to_term()[0]);
+    EXPECT_EQ("> proxied term: p, with var: 0\n", log.str());
+    e.s->new_var(); // no term
+    e.decide(mk_lit(1));
+    e.s->unchecked_enqueue(mk_lit(0, true), nullptr);
+    std::ostringstream all, atoms;
+    e.s->dump_trail(all, false);
+    e.s->dump_trail(atoms, true);
+    EXPECT_EQ("----- 0 -----\n----- 1 -----\n 1: <NULL>\n~0: p\n\n", all.str());
+    EXPECT_EQ("----- 0 -----\n----- 1 -----\n~0: p\n\n", atoms.str());
 }
 
 TEST(DpllAddClause, TopLevelSimplification)
@@ -229,6 +248,79 @@ TEST(DpllAnalyzeFinal, UnitWithoutReasonAboveLevelZeroIsAFact)
     }
     e.s->cancel_until(0);
     dpll::release(r);
+}
+
+TEST(DpllLearning, UnitLearntAndLevelZeroLiterals)
+{
+    for (bool store : {false, true}) {
+        Engine e;
+        e.conf.dpll.store_tlemmas = store;
+        e.conf.unsat_core_generation = 1; // keeps the false literal in the clauses below
+        e.make(4);
+        Lit x = mk_lit(0), a = mk_lit(1), b = mk_lit(2);
+        e.add({x});
+        e.add({neg(x), neg(a), b});
+        e.add({neg(x), neg(a), neg(b)});
+        e.decide(a);
+        Clause* confl = e.s->propagate();
+        ASSERT_NE(nullptr, confl);
+        std::vector<Lit> learnt;
+        int bt = -1;
+        e.s->analyze(confl, learnt, bt);
+        if (store) {
+            EXPECT_EQ((std::vector<Lit>{neg(a), neg(x)}), learnt); // the level-0 literal stays
+        } else {
+            EXPECT_EQ(std::vector<Lit>{neg(a)}, learnt);
+            EXPECT_EQ(0, bt);
+        }
+        for (int v = 0; v < 4; ++v) {
+            EXPECT_EQ(0, e.s->seen(v));
+        }
+        e.s->cancel_until(0);
+        dpll::release(confl);
+    }
+    Engine e(3);
+    Lit a = mk_lit(0), b = mk_lit(1);
+    e.add({neg(a), b});
+    e.add({neg(a), neg(b)});
+    e.decide(a);
+    Clause* confl = e.s->propagate();
+    ASSERT_NE(nullptr, confl);
+    EXPECT_TRUE(e.s->backjump_and_learn(confl));
+    EXPECT_EQ(0, e.s->decision_level());
+    EXPECT_TRUE(e.s->is_true(neg(a)));
+    EXPECT_EQ(nullptr, e.s->reason(0));
+    EXPECT_EQ(1u, e.s->get_stats().conflicts);
+}
+
+TEST(DpllLearning, ClauseLevelsAndFinalConflictWithoutLabels)
+{
+    Engine e(6);
+    Lit a = mk_lit(0), b = mk_lit(1), c = mk_lit(2);
+    e.add({neg(a), neg(b), c});
+    e.decide(a);
+    e.s->unchecked_enqueue(mk_lit(3), nullptr);
+    Clause* same = dpll::Clause_new(false, 90, {a, mk_lit(3)}, false, false);
+    EXPECT_EQ(1u, e.s->get_clause_levels(*same, -1));
+    EXPECT_EQ(2u, e.s->get_clause_levels(*same, 4));
+    dpll::release(same);
+    e.s->cancel_until(0);
+    int label = e.s->push_backtrack_point(); // variable 6, decided on level 1
+    e.decide(a);
+    e.decide(b);
+    ASSERT_EQ(nullptr, e.s->propagate());
+    ASSERT_TRUE(e.s->is_true(c));
+    std::vector<Lit> out;
+    e.s->analyze_final(neg(c), out);
+    std::sort(out.begin(), out.end());
+    EXPECT_EQ((std::vector<Lit>{neg(a), neg(b), neg(c)}), out); // the label is left out
+    e.s->analyze_final(mk_lit(label, true), out);
+    EXPECT_TRUE(out.empty()); // p itself is a label
+    std::ostringstream trail;
+    e.s->dump_trail(trail, false);
+    EXPECT_EQ("----- 0 -----\n----- 1 -----\n 6: <NULL>\n----- 2 -----\n 0: <NULL>\n----- 3 -----\n"
+              " 1: <NULL>\n 2: <NULL> <- C0(2 ~1 ~0 S:A L:-1 lrnt:0)\n\n",
+              trail.str());
 }
 
 TEST(DpllAddClause, RejectsUnknownVariables)

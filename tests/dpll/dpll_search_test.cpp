@@ -9,6 +9,7 @@
 #include "dpll/dpll_test_util.h"
 #include "dpll/ghost_filter.h"
 #include "foundation/logger.h"
+#include "terms/term_manager.h"
 #include "theory/theory_manager.h"
 
 namespace bron {
@@ -473,8 +474,10 @@ TEST(DpllAllSat, EnumeratesBlocksAndStops)
 {
     // Atoms a, b, c with (a or b) and (not a or not b): 2 * 2 models over
     // {a, b, c}; with c fixed true, 2 models. Here: (a or b), (not a or not b), c.
-    static int atoms[4];
-    auto term = [](int i) { return reinterpret_cast<Term_ const*>(&atoms[i]); };
+    TermManager terms;
+    auto term = [&terms](int i) {
+        return terms.make_constant(terms.make_symbol(std::string("a") + std::to_string(i), terms.get_bool_type()));
+    };
     {
         Engine e;
         int a, b, c, d;
