@@ -178,13 +178,16 @@ bool DpllSolver::enqueue_theory_implications()
 
 void DpllSolver::set_decision_var(int v, bool flag)
 {
+    if (v < 0 || v >= next_var()) {
+        throw Exception("invalid variable: ") << v;
+    }
     std::vector<int> todo{v};
     std::unordered_set<int> done;
     // Iterative with a visited set: a cyclic dependency must not recurse forever.
     while (!todo.empty()) {
         int x = todo.back();
         todo.pop_back();
-        if (!done.insert(x).second) {
+        if (x < 0 || x >= next_var() || !done.insert(x).second) {
             continue;
         }
         decision_[x] = flag ? 1 : 0;
@@ -202,6 +205,9 @@ void DpllSolver::set_decision_var(int v, bool flag)
 
 void DpllSolver::set_decision_var_dep(int v, int master)
 {
+    if (master < 0 || master >= next_var()) {
+        throw Exception("invalid variable: ") << master;
+    }
     set_decision_var(v, decision_[master] != 0);
     if (decision_deps_[master].insert(v).second) {
         decision_deps_undo_.emplace_back(master, v);
