@@ -274,6 +274,10 @@ lbool DpllSolver::search()
         if (decision_level() <= nbt && !simplify()) {
             return l_False;
         }
+        if (decision_level() < nbt) {
+            // Preprocessing asserted units at level 0: the labels are decided again first.
+            continue;
+        }
         if (solve_conflicts_ >= reduce_mult_ * reduce_base_) {
             if (learnt_limit_ != 0 && learnts_.size() > learnt_limit_) {
                 learnt_limit_ = static_cast<unsigned>(learnt_limit_ * learnt_limit_growth_);
