@@ -5,7 +5,9 @@
 //
 //   using Term = ...;                     the term node type
 //   using Value = ...;                    the value of a numeral
-//   const Value* numeral(M*, const Term*)  the value, or null when no numeral
+//   bool is_numeral(M*, const Term*)
+//   bool numeral(M*, const Term*, Value* v)
+//                                         the value of a numeral; false for another term
 //   bool width(M*, const Term*, unsigned long* w)
 //                                         width of a bit-vector term; false for another sort
 //   bool has_value(M*, const Term*, long k)

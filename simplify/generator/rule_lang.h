@@ -463,15 +463,18 @@ private:
         std::vector<std::string> lines;
         for (std::string l; std::getline(in, l);) lines.push_back(l);
         std::string out;
+        static const char* decls[] = {"    const T* ", "    unsigned long ", "    const unsigned long ",
+                                      "    typename S::Value "};
         for (const std::string& l : lines) {
             out += l + "\n";
-            size_t eq = l.find(" = ");
-            if (eq == std::string::npos || l.find("unsigned long ") == std::string::npos) {
-                if (l.compare(0, 13, "    const T* ") != 0 || eq == std::string::npos) continue;
+            std::string name;
+            for (const char* d : decls) {
+                std::string p = d;
+                if (l.compare(0, p.size(), p) != 0) continue;
+                size_t e = p.size();
+                while (e < l.size() && word_char(l[e])) ++e;
+                name = l.substr(p.size(), e - p.size());
             }
-            size_t b = eq;
-            while (b > 0 && word_char(l[b - 1])) --b;
-            std::string name = l.substr(b, eq - b);
             if (name.empty()) continue;
             int uses = 0;
             for (size_t p = code.find(name); p != std::string::npos; p = code.find(name, p + 1)) {
@@ -585,8 +588,8 @@ private:
         auto it = values_.find(node);
         if (it != values_.end()) return it->second;
         std::string v = "v_" + node;
-        line("const auto* " + v + " = S::numeral(m, " + node + ");");
-        line("if (!" + v + ") return false;");
+        line("typename S::Value " + v + ";");
+        line("if (!S::numeral(m, " + node + ", &" + v + ")) return false;");
         values_[node] = v;
         return v;
     }
@@ -643,13 +646,13 @@ private:
         if (c->kind == Expr::NOT) {
             const ExprP& a = c->args[0];
             if (a->kind == Expr::CALL && a->name == "const" && a->args.size() == 1 && is_term(a->args[0])) {
-                line("if (S::numeral(m, " + term_of(a->args[0]->name) + ")) return false;");
+                line("if (S::is_numeral(m, " + term_of(a->args[0]->name) + ")) return false;");
                 return;
             }
             if (a->kind == Expr::BINARY && a->name == "==" && is_term(a->args[0]) &&
                 a->args[1]->kind == Expr::NUMBER && a->args[1]->value == 0) {
                 std::string v = value_of_term(term_of(a->args[0]->name));
-                line("if (S::cmp_uint(*" + v + ", 0UL) == 0) return false;");
+                line("if (S::cmp_uint(" + v + ", 0UL) == 0) return false;");
                 return;
             }
             fail("unsupported negated condition " + c->str());
@@ -657,7 +660,7 @@ private:
         if (c->kind == Expr::CALL) {
             const std::string& f = c->name;
             if (f == "const" && c->args.size() == 1 && is_term(c->args[0])) {
-                value_of_term(term_of(c->args[0]->name));
+                line("if (!S::is_numeral(m, " + term_of(c->args[0]->name) + ")) return false;");
                 return;
             }
             if ((f == "identity" || f == "prec") && c->args.size() == 2 && is_term(c->args[0]) && is_term(c->args[1])) {
@@ -676,7 +679,7 @@ private:
                 std::string v = value_of_term(term_of(c->args[0]->name));
                 std::string b = "b_" + n;
                 line("unsigned long " + b + " = 0;");
-                line("if (!S::is_pow2(*" + v + ", &" + b + ")) return false;");
+                line("if (!S::is_pow2(" + v + ", &" + b + ")) return false;");
                 bindings_[n] = b;
                 return;
             }
@@ -687,7 +690,7 @@ private:
                 std::string w = int_expr(c->args[0]);
                 std::string a = value_of_term(term_of(sum->args[0]->name));
                 std::string b = value_of_term(term_of(sum->args[1]->name));
-                line("if (!S::sum_fits(*" + a + ", *" + b + ", " + w + ")) return false;");
+                line("if (!S::sum_fits(" + a + ", " + b + ", " + w + ")) return false;");
                 return;
             }
             fail("unsupported condition " + c->str());
@@ -706,7 +709,7 @@ private:
             bool lt = is_term(l), rt = is_term(r);
             if (lt && rt) {
                 std::string a = value_of_term(term_of(l->name)), b = value_of_term(term_of(r->name));
-                line("if (!(S::cmp(*" + a + ", *" + b + ") " + op + " 0)) return false;");
+                line("if (!(S::cmp(" + a + ", " + b + ") " + op + " 0)) return false;");
                 return;
             }
             if (lt || rt) {
@@ -718,7 +721,7 @@ private:
                     return;
                 }
                 std::string v = value_of_term(term_of(t->name));
-                line("if (!(S::cmp_uint(*" + v + ", " + int_expr(k) + ") " + o + " 0)) return false;");
+                line("if (!(S::cmp_uint(" + v + ", " + int_expr(k) + ") " + o + " 0)) return false;");
                 return;
             }
             line("if (!(" + int_expr(l) + " " + op + " " + int_expr(r) + ")) return false;");

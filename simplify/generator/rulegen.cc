@@ -71,8 +71,8 @@ std::string matchers_header(const std::vector<Rule>& rules) {
 std::string classes_header(const std::vector<Rule>& rules) {
     std::ostringstream o;
     o << kBanner;
-    o << "// Included once, by simplify/generated_rewrite_rules.cpp.\n\n";
-    o << "namespace bron {\n\n";
+    o << "// Included once, inside namespace bron, where TermNormalizer, TermManager, Term_,\n"
+         "// SymbolTag, Configuration and RuleSupport<TermManager> are known.\n\n";
     for (const Rule& r : rules) {
         CodeGen g(r);
         std::string n = r.name();
@@ -84,12 +84,19 @@ std::string classes_header(const std::vector<Rule>& rules) {
         o << "    SymbolTag::tag get_applicant() override { return SymbolTag::" << g.applicant() << "; }\n";
         o << "    bool operator()(TermManager* m, const Term_* t, const Term_** out) const override {\n";
         if (r.gated) o << "        if (bv_ && bv_->div_by_zero_mode != 0) return false;\n";
-        o << "        return genrules::apply_rule_" << r.seq << "(m, t, out);\n    }\n";
+        o << "        return ::bron::genrules::apply_rule_" << r.seq << "(m, t, out);\n    }\n";
         o << "    std::string get_signature() override { return " << cpp_string(r.text) << "; }\n";
         o << "    TermNormalizer::norm_group get_group() const override { return TermNormalizer::norm_group(2); }\n";
         if (r.gated) o << "\nprivate:\n    const Configuration::Theory::Bv* bv_;\n";
         o << "};\n" << macos_guard_close(r) << "\n";
     }
+    o << "namespace {\n\n";
+    o << "// The normaliser owns a rule once registered; until then a failure frees it.\n";
+    o << "template <class R, class... A>\n";
+    o << "void add_generated_rule(TermNormalizer* n, A... a) {\n";
+    o << "    R* r = new R(a...);\n";
+    o << "    try {\n        n->register_rule(r);\n    } catch (...) {\n        delete r;\n        throw;\n    }\n}\n\n";
+    o << "}  // namespace\n\n";
     for (const char* set : {"standard", "preprocessing"}) {
         bool pre = std::string(set) == "preprocessing";
         o << "void register_generated_" << set << "_rules(TermNormalizer* n"
@@ -97,13 +104,12 @@ std::string classes_header(const std::vector<Rule>& rules) {
         if (pre) o << "    (void)bv;\n";
         for (const Rule& r : rules) {
             if (r.set != set) continue;
-            o << macos_guard_open(r) << "    n->register_rule(new " << r.name() << "(" << (r.gated ? "bv" : "")
-              << "));\n"
+            o << macos_guard_open(r) << "    add_generated_rule<" << r.name() << ">(n" << (r.gated ? ", bv" : "")
+              << ");\n"
               << macos_guard_close(r);
         }
         o << "}\n\n";
     }
-    o << "}  // namespace bron\n";
     return o.str();
 }
 

@@ -19,45 +19,12 @@ namespace rg = bron::rulegen;
 
 namespace {
 
-const char* applicant_of(const Term* t) {
-    switch (t->sym->op) {
-    case Op::Eq: return "EQ";
-    case Op::Ite: return "ITE";
-    case Op::BvNeg: return "BV_NEG";
-    case Op::BvNot: return "BV_NOT";
-    case Op::BvAdd: return "BV_ADD";
-    case Op::BvSub: return "BV_SUB";
-    case Op::BvMul: return "BV_MUL";
-    case Op::BvUdiv: return "BV_UDIV";
-    case Op::BvSdiv: return "BV_SDIV";
-    case Op::BvUrem: return "BV_UREM";
-    case Op::BvSrem: return "BV_SREM";
-    case Op::BvLshl: return "BV_LSHL";
-    case Op::BvLshr: return "BV_LSHR";
-    case Op::BvAshr: return "BV_ASHR";
-    case Op::BvAnd: return "BV_AND";
-    case Op::BvOr: return "BV_OR";
-    case Op::BvXor: return "BV_XOR";
-    case Op::BvUlt: return "BV_ULT";
-    case Op::BvUle: return "BV_ULE";
-    case Op::BvSlt: return "BV_SLT";
-    case Op::BvSle: return "BV_SLE";
-    case Op::Concat: return "BV_CONCAT";
-    case Op::Extract: return "BV_EXTRACT";
-    case Op::Zext: return "BV_ZEXT";
-    case Op::Sext: return "BV_SEXT";
-    case Op::Rol: return "BV_ROL";
-    case Op::Ror: return "BV_ROR";
-    default: return "";
-    }
-}
-
 // One normalisation step as the normaliser takes it: the rules of the root's
 // applicant in registration order, the first that yields a different term.
 // Returns the seq that fired (0 for none).
 int step(Manager& m, int set, const Term* t, const Term** out) {
     for (const gr::RuleInfo& r : gr::rule_table) {
-        if (r.set != set || std::string(r.applicant) != applicant_of(t)) continue;
+        if (r.set != set || std::string(r.applicant) != mockbv::tag_name(t)) continue;
         const Term* o = nullptr;
         if (gr::apply_rule(r.seq, &m, t, &o) && o != t) {
             *out = o;
@@ -370,7 +337,7 @@ std::string show(const Term* t) {
     const mockbv::Sym* s = t->sym;
     if (s->op == Op::Var) return s->name;
     if (s->op == Op::Num) return std::to_string(t->value) + "_" + std::to_string(s->out);
-    std::string r = "(" + std::string(applicant_of(t));
+    std::string r = "(" + std::string(mockbv::tag_name(t));
     if (s->op == Op::Extract || s->op == Op::Zext || s->op == Op::Sext || s->op == Op::Rol || s->op == Op::Ror)
         r += "[" + std::to_string(s->a) + (s->op == Op::Extract ? ":" + std::to_string(s->b) : "") + "]";
     if (s->op == Op::True) return "true";

@@ -222,6 +222,40 @@ private:
     const Term* false_t_;
 };
 
+// The name of the tag of a term's root operator, as the rule table names applicants.
+inline const char* tag_name(const Term* t) {
+    switch (t->sym->op) {
+    case Op::Eq: return "EQ";
+    case Op::Ite: return "ITE";
+    case Op::BvNeg: return "BV_NEG";
+    case Op::BvNot: return "BV_NOT";
+    case Op::BvAdd: return "BV_ADD";
+    case Op::BvSub: return "BV_SUB";
+    case Op::BvMul: return "BV_MUL";
+    case Op::BvUdiv: return "BV_UDIV";
+    case Op::BvSdiv: return "BV_SDIV";
+    case Op::BvUrem: return "BV_UREM";
+    case Op::BvSrem: return "BV_SREM";
+    case Op::BvLshl: return "BV_LSHL";
+    case Op::BvLshr: return "BV_LSHR";
+    case Op::BvAshr: return "BV_ASHR";
+    case Op::BvAnd: return "BV_AND";
+    case Op::BvOr: return "BV_OR";
+    case Op::BvXor: return "BV_XOR";
+    case Op::BvUlt: return "BV_ULT";
+    case Op::BvUle: return "BV_ULE";
+    case Op::BvSlt: return "BV_SLT";
+    case Op::BvSle: return "BV_SLE";
+    case Op::Concat: return "BV_CONCAT";
+    case Op::Extract: return "BV_EXTRACT";
+    case Op::Zext: return "BV_ZEXT";
+    case Op::Sext: return "BV_SEXT";
+    case Op::Rol: return "BV_ROL";
+    case Op::Ror: return "BV_ROR";
+    default: return "";
+    }
+}
+
 // Value of a term under an assignment of its variables (Booleans as 0 and 1).
 inline uint64_t eval(const Term* t, const std::map<const Term*, uint64_t>& env) {
     auto k = [&](size_t i) { return eval(t->kids[i], env); };
@@ -312,16 +346,20 @@ struct RuleSupport<mockbv::Manager> {
     using Term = mockbv::Term;
     using Value = uint64_t;
 
-    static const Value* numeral(M*, const Term* t) { return t->sym->op == mockbv::Op::Num ? &t->value : nullptr; }
+    static bool is_numeral(M*, const Term* t) { return t->sym->op == mockbv::Op::Num; }
+    static bool numeral(M*, const Term* t, Value* v) {
+        if (t->sym->op != mockbv::Op::Num) return false;
+        *v = t->value;
+        return true;
+    }
     static bool width(M*, const Term* t, unsigned long* w) {
         if (t->sym->out == 0) return false;
         *w = t->sym->out;
         return true;
     }
-    static bool has_value(M* m, const Term* t, long k) {
-        const Value* v = numeral(m, t);
-        if (!v) return false;
-        return k == -1 ? *v == mockbv::mask(t->sym->out) : *v == static_cast<Value>(k);
+    static bool has_value(M*, const Term* t, long k) {
+        if (t->sym->op != mockbv::Op::Num) return false;
+        return k == -1 ? t->value == mockbv::mask(t->sym->out) : t->value == static_cast<Value>(k);
     }
     static int cmp(const Value& a, const Value& b) { return a < b ? -1 : a > b ? 1 : 0; }
     static int cmp_uint(const Value& a, unsigned long k) { return cmp(a, k); }

@@ -1,0 +1,335 @@
+// Boolean models, All-SAT enumeration, statistics access and dumps.
+#include <algorithm>
+#include <fstream>
+#include <iostream>
+
+#include "dpll/dpll_proof.h"
+#include "dpll/dpll_solver.h"
+#include "foundation/sort.h"
+#include "dpll/ghost_filter.h"
+#include "terms/term.h"
+#include "theory/theory_manager.h"
+
+namespace bron {
+
+using dpll::Clause;
+using dpll::Lit;
+using dpll::neg;
+using dpll::var;
+
+void DpllSolver::build_model()
+{
+    model_.assign(assigns_.begin(), assigns_.end());
+}
+
+lbool DpllSolver::get_model_value(int v) const
+{
+    if (v < 0 || static_cast<std::size_t>(v) >= model_.size()) {
+        return l_Undef;
+    }
+    return model_[v];
+}
+
+// Whether some clause of the list has no literal true in the model vector.
+static bool some_clause_unsupported(std::vector<Clause*> const* list, std::vector<lbool> const& model)
+{
+    if (list == nullptr) {
+        return false;
+    }
+    for (Clause const* c : *list) {
+        bool sat = false;
+        for (Lit d : *c) {
+            if (static_cast<std::size_t>(var(d)) < model.size() && model[var(d)] == dpll::sign(d)) {
+                sat = true;
+                break;
+            }
+        }
+        if (!sat) {
+            return true;
+        }
+    }
+    return false;
+}
+
+long DpllSolver::minimize_model()
+{
+    if (ghost_filter_ == nullptr) {
+        return 0;
+    }
+    long count = 0;
+    for (int v = 0; v < static_cast<int>(model_.size()); ++v) {
+        lbool val = model_[v];
+        if (val == l_Undef || levels_[v] <= num_btpoints()) {
+            continue;
+        }
+        model_[v] = l_Undef;
+        Lit t = dpll::mk_lit(v, val == l_False);
+        if (some_clause_unsupported(ghost_filter_->get_clauses_of(t), model_)) {
+            model_[v] = val;
+        } else {
+            ++count;
+        }
+    }
+    return count;
+}
+
+bool DpllSolver::model_is_good(bool allow) const
+{
+    for (Clause const* c : clauses_) {
+        bool ok = false;
+        for (Lit l : *c) {
+            lbool m = get_model_value(var(l));
+            if (m == dpll::sign(l) || (allow && m == l_Undef && !decision_[var(l)])) {
+                ok = true;
+                break;
+            }
+        }
+        if (!ok) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void DpllSolver::dump_bool_model()
+{
+    if (!log_on(4)) {
+        return;
+    }
+    log_begin() << "BOOLEAN MODEL:";
+    log_end();
+    for (int v = 0; v < next_var(); ++v) {
+        if (assigns_[v] == l_Undef || !decision_[v]) {
+            continue;
+        }
+        Logger& o = log_begin();
+        o << (assigns_[v] == l_True ? "  " : " ~") << v << " : ";
+        if (static_cast<std::size_t>(v) < var_to_term_.size() && var_to_term_[v] != nullptr) {
+            o << (assigns_[v] == l_False ? "(not " : "") << var_to_term_[v]->to_shallow_str()
+              << (assigns_[v] == l_False ? ")" : "");
+        }
+        log_end();
+    }
+}
+
+void DpllSolver::unproxy(int v)
+{
+    if (v < 0 || static_cast<std::size_t>(v) >= var_to_term_.size()) {
+        return;
+    }
+    if (var_to_term_[v] != nullptr) {
+        term_to_var_.erase(var_to_term_[v]);
+    }
+    var_to_term_[v] = nullptr;
+}
+
+int DpllSolver::allsat(AllSatModelFoundHook const* hook, std::vector<int> const& important)
+{
+    allsat_important_ = important;
+    allsat_hook_ = hook;
+    allsat_ = true;
+    allsat_count_ = 0;
+    int result;
+    try {
+        if (next_var() == 0) {
+            result = -2;
+        } else {
+            result = solve() ? -2 : allsat_count_;
+        }
+    } catch (...) {
+        allsat_count_ = 0;
+        allsat_ = false;
+        allsat_hook_ = nullptr;
+        throw;
+    }
+    allsat_important_.clear();
+    allsat_count_ = 0;
+    allsat_ = false;
+    allsat_hook_ = nullptr;
+    return result;
+}
+
+bool DpllSolver::allsat_backjump_and_learn()
+{
+    ++allsat_count_;
+    std::vector<Lit>& blocking = allsat_blocking_;
+    blocking.clear();
+    auto consider = [&](int v) {
+        if (v >= 0 && v < next_var() && static_cast<std::size_t>(v) < var_to_term_.size() &&
+            var_to_term_[v] != nullptr && assigns_[v] != l_Undef) {
+            blocking.push_back(dpll::mk_lit(v, assigns_[v] == l_True));
+        }
+    };
+    if (allsat_important_.empty()) {
+        for (int v = 0; v < next_var(); ++v) {
+            consider(v);
+        }
+    } else {
+        for (int v : allsat_important_) {
+            consider(v);
+        }
+    }
+    if (config_->allsat_minimize_model && ghost_filter_ != nullptr) {
+        model_.assign(assigns_.begin(), assigns_.end());
+        std::size_t before = blocking.size();
+        std::size_t j = 0;
+        for (std::size_t i = 0; i < blocking.size(); ++i) {
+            Lit b = blocking[i];
+            int v = var(b);
+            if (levels_[v] <= num_btpoints()) {
+                blocking[j++] = b;
+                continue;
+            }
+            lbool val = model_[v];
+            model_[v] = l_Undef;
+            if (some_clause_unsupported(ghost_filter_->get_clauses_of(neg(b)), model_)) {
+                model_[v] = val;
+                blocking[j++] = b;
+            }
+        }
+        blocking.resize(j);
+        if (log_on(4)) {
+            log_begin() << "allsat minimization, orig: " << before << ", now: " << blocking.size();
+            log_end();
+        }
+    }
+    if (allsat_hook_ != nullptr) {
+        allsat_buffer_.clear();
+        for (Lit b : blocking) {
+            // b is the negation of the model's literal.
+            allsat_buffer_.emplace_back(var_to_term_[var(b)], dpll::sign(b) == 0);
+        }
+        if (!(*allsat_hook_)(allsat_buffer_)) {
+            throw interrupted("AllSat hook returned false, aborting");
+        }
+    }
+    if (!btpoint_labels_.empty()) {
+        blocking.push_back(neg(btpoint_labels_.back()));
+    }
+    if (blocking.empty()) {
+        // Nothing to block: every model is the same; the enumeration ends.
+        return false;
+    }
+    sortimpl::sort(blocking.data(), blocking.size(), TheoryClauseLitLess{this});
+    Clause* c = new_clause(blocking, true);
+    if (!config_->allsat_allow_duplicates) {
+        c->retain();
+        clauses_.push_back(c);
+        if (proof_logging_) {
+            store_hyp_proof(c);
+        }
+        if (c->size() >= 2) {
+            attach_clause(*c);
+        }
+    }
+    return backjump_and_learn(c);
+}
+
+bool DpllSolver::pending_theory_lemmas()
+{
+    return (theory_manager_ != nullptr && theory_manager_->has_lemmas()) ||
+           (allsat_hook_ != nullptr && allsat_hook_->has_new_clauses());
+}
+
+unsigned DpllSolver::next_theory_lemma(std::vector<Lit>& out, bool* ghost_relevant, bool* permanent)
+{
+    if (theory_manager_ != nullptr && theory_manager_->has_lemmas()) {
+        return theory_manager_->get_lemma(out, ghost_relevant, permanent);
+    }
+    std::vector<TheoryLit> lits;
+    allsat_hook_->get_new_clause(lits);
+    out.clear();
+    for (TheoryLit const& t : lits) {
+        int v = -1;
+        make_proxy(t.atom(), &v);
+        out.push_back(dpll::mk_lit(v, t.is_negated()));
+    }
+    *ghost_relevant = true;
+    *permanent = false;
+    return 0;
+}
+
+proof::Proof* DpllSolver::get_unsat_proof()
+{
+    // Simplification needs the proof simplifier of the proof framework; until
+    // it is there the stored proof is handed out as it is.
+    return unsat_proof_;
+}
+
+std::ostream& DpllSolver::print_proof(std::ostream& os)
+{
+    os << (unsat_proof_ != nullptr ? "TODO" : "ERROR, NO UNSAT PROOF!") << std::endl;
+    return os;
+}
+
+std::ostream& DpllSolver::dump_trail(std::ostream& os, bool atoms_only)
+{
+    auto print_lit = [&](Lit l) {
+        int v = var(l);
+        Term_ const* t = static_cast<std::size_t>(v) < var_to_term_.size() ? var_to_term_[v] : nullptr;
+        if (t == nullptr && atoms_only) {
+            return;
+        }
+        os << (dpll::sign(l) ? "~" : " ") << v << ": ";
+        if (t == nullptr) {
+            os << "<NULL>";
+        } else {
+            os << t->to_shallow_str();
+        }
+        if (reasons_[v] != nullptr) {
+            os << " <- " << *reasons_[v];
+        }
+        os << "\n";
+    };
+    os << "----- ";
+    int dl = decision_level();
+    for (int i = 0; i < dl; ++i) {
+        os << i << " -----\n";
+        std::size_t from = i == 0 ? 0 : static_cast<std::size_t>(trail_lim_[i - 1]);
+        for (std::size_t t = from; t < static_cast<std::size_t>(trail_lim_[i]); ++t) {
+            print_lit(trail_[t]);
+        }
+        os << "----- ";
+    }
+    os << dl << " -----\n";
+    for (std::size_t t = dl == 0 ? 0 : static_cast<std::size_t>(trail_lim_[dl - 1]); t < trail_.size(); ++t) {
+        print_lit(trail_[t]);
+    }
+    os << std::endl;
+    return os;
+}
+
+static char const* lbool_name(lbool b)
+{
+    return b == l_True ? "l_True" : (b == l_False ? "l_False" : "l_Undef");
+}
+
+std::ostream& DpllSolver::debug_dump(std::ostream& os)
+{
+    os << "BEGIN DPLL DUMP\n"
+       << "  BEGIN VARS\n";
+    for (int v = 0; v < next_var(); ++v) {
+        os << "  --- " << v << " ---\n";
+        os << "  reason: " << (reasons_[v] != nullptr ? reasons_[v]->id() : 0) << "\n";
+        os << "  assigns: " << lbool_name(assigns_[v]) << "\n";
+        os << "  level: " << levels_[v] << "\n";
+        Term_ const* t = static_cast<std::size_t>(v) < var_to_term_.size() ? var_to_term_[v] : nullptr;
+        os << "  term: " << (t != nullptr ? t->get_id() : 0) << "\n";
+        os << "  activity: " << activity_[v] << "\n";
+        os << "  trail_pos: " << trail_pos_[v] << "\n";
+        os << "  polarity: " << lbool_name(preferred_phase_[v]) << "\n";
+    }
+    os << "  END VARS\n"
+       << "END DPLL DUMP" << std::endl;
+    return os;
+}
+
+void DpllSolver::debug_dump(char const* path)
+{
+    std::ofstream out(path, std::ios::out | std::ios::trunc);
+    if (out) {
+        debug_dump(out);
+    }
+}
+
+} // namespace bron

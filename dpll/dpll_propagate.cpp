@@ -1,0 +1,516 @@
+// Clause addition, watched-literal propagation and backtracking.
+#include <algorithm>
+#include <functional>
+
+#include "dpll/dpll_proof.h"
+#include "dpll/dpll_solver.h"
+#include "foundation/sort.h"
+#include "dpll/ghost_filter.h"
+#include "theory/theory_manager.h"
+
+namespace bron {
+
+using dpll::Clause;
+using dpll::Lit;
+
+using dpll::neg;
+using dpll::sign;
+using dpll::var;
+
+bool DpllSolver::TheoryClauseLitLess::operator()(Lit x, Lit y) const
+{
+    // Unassigned literals first; then by trail position, latest first. Equal
+    // positions (only unassigned ones) fall back to the literal code. This is
+    // a total order, so mixed true and false literals also sort by recency,
+    // which keeps the first two positions valid watches.
+    bool ux = s->is_unassigned(x);
+    bool uy = s->is_unassigned(y);
+    if (ux != uy) {
+        return ux;
+    }
+    int px = s->trail_pos_[var(x)];
+    int py = s->trail_pos_[var(y)];
+    if (px != py) {
+        return px > py;
+    }
+    return x < y;
+}
+
+void DpllSolver::unchecked_enqueue(Lit l, Clause* reason)
+{
+    enqueue(l, reason);
+}
+
+void DpllSolver::enqueue(Lit l, Clause* reason)
+{
+    int v = var(l);
+    if (preprocessor_ != nullptr && pp_skip_enqueue(v)) {
+        return;
+    }
+    assigns_[v] = static_cast<lbool>(sign(l));
+    levels_[v] = decision_level();
+    reasons_[v] = reason;
+    trail_pos_[v] = static_cast<int>(trail_.size());
+    trail_.push_back(l);
+}
+
+void DpllSolver::agility_update(int v)
+{
+    if (restart_strategy_ != 2) {
+        return;
+    }
+    double decay = config_->restart_agility_decay;
+    agility_ *= decay;
+    if (assigns_[v] != polarity_[v]) {
+        agility_ += 1 - decay;
+    }
+}
+
+void DpllSolver::attach_clause(Clause& c)
+{
+    std::uintptr_t ref = reinterpret_cast<std::uintptr_t>(&c) | (c.size() == 2 ? 1u : 0u);
+    watches_[neg(c[0])].push_back(Watch{c[1], ref});
+    watches_[neg(c[1])].push_back(Watch{c[0], ref});
+    if (c.learnt()) {
+        learnt_literals_ += c.size();
+    } else {
+        problem_literals_ += c.size();
+    }
+}
+
+void DpllSolver::detach_clause(Clause& c)
+{
+    for (int k = 0; k < 2; ++k) {
+        ReallocVector<Watch>& ws = watches_[neg(c[k])];
+        std::size_t n = ws.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (ws[i].clause() == &c) {
+                for (std::size_t j = i + 1; j < n; ++j) {
+                    ws[j - 1] = ws[j];
+                }
+                ws.pop_back();
+                break;
+            }
+        }
+    }
+    if (c.learnt()) {
+        learnt_literals_ -= c.size();
+        if (c.theory()) {
+            --attached_learnt_theory_clauses_;
+        }
+    } else {
+        problem_literals_ -= c.size();
+    }
+}
+
+Clause* DpllSolver::add_clause_inplace(std::vector<Lit>& lits, bool theory_flag, bool ghost_flag)
+{
+    for (Lit l : lits) {
+        if (l < 0 || var(l) >= next_var()) {
+            throw Exception("invalid literal in clause: ") << l;
+        }
+    }
+    if (log_on(3)) {
+        log_begin() << "adding clause (size " << lits.size() << "): " << dpll::outlits{lits};
+        log_end();
+    }
+    if (!btpoint_labels_.empty()) {
+        lits.push_back(neg(btpoint_labels_.back()));
+    }
+    Clause* out = nullptr;
+    if (decision_level() <= num_btpoints()) {
+        do_add_clause(lits, out, !theory_flag);
+    } else if (lits.empty()) {
+        // Only possible without backtrack points: a conflict independent of
+        // the search. It waits as a pending clause, which fails at once.
+        out = new_clause(lits, false);
+        clauses_.push_back(out);
+        pending_.push_back(out);
+    } else if (lits.size() == 1) {
+        out = new_clause(lits, false);
+        pending_.push_back(out);
+        clauses_.push_back(out);
+    } else {
+        sortimpl::sort(lits.data(), lits.size(), TheoryClauseLitLess{this});
+        out = new_clause(lits, false);
+        attach_clause(*out);
+        clauses_.push_back(out);
+        bool pending = !is_unassigned(lits[0]);
+        if (!pending && !is_unassigned(lits[1])) {
+            pending = true;
+            for (std::size_t i = 1; i < lits.size(); ++i) {
+                if (!is_false(lits[i])) {
+                    pending = false;
+                    break;
+                }
+            }
+        }
+        if (pending) {
+            pending_.push_back(out);
+        }
+    }
+    if (out != nullptr && proof_logging_ && decision_level() > num_btpoints()) {
+        // Clauses stored during search serve as reasons later: they need a
+        // hypothesis node, or resolution chains would get null premises.
+        store_hyp_proof(out);
+    }
+    if (out != nullptr) {
+        if (!btpoint_labels_.empty() && preprocessor_ != nullptr) {
+            out->set_guard(var(btpoint_labels_.back()));
+        }
+        if (theory_flag) {
+            out->set_theory(true);
+        }
+        if (ghost_flag && ghost_filter_ != nullptr) {
+            ghost_filter_->tell_clause(out);
+        }
+        if (preprocessor_ != nullptr) {
+            pp_tell_clause(out);
+        }
+    }
+    return out;
+}
+
+bool DpllSolver::do_add_clause(std::vector<Lit>& lits)
+{
+    Clause* out = nullptr;
+    return do_add_clause(lits, out, true);
+}
+
+bool DpllSolver::do_add_clause(std::vector<Lit>& lits, Clause*& out, bool simplify)
+{
+    simplify = simplify && !proof_logging_ && decision_level() == 0 &&
+               (config_->parent == nullptr || config_->parent->unsat_core_generation == 0);
+    if (unsat_marker_ >= 0) {
+        return false;
+    }
+    sortimpl::sort(lits.data(), lits.size(), std::less<Lit>());
+    Lit prev = dpll::lit_Undef;
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < lits.size(); ++i) {
+        Lit l = lits[i];
+        int t = tv(l);
+        if (t == 0 || l == neg(prev)) {
+            return true;
+        }
+        if ((simplify && t == 1) || l == prev) {
+            continue;
+        }
+        lits[j++] = l;
+        prev = l;
+    }
+    lits.resize(j);
+    if (lits.empty()) {
+        unsat_marker_ = num_btpoints();
+        return false;
+    }
+    Clause* conflict = nullptr;
+    bool conflict_owned = false;
+    if (lits.size() == 1) {
+        Lit l = lits[0];
+        Clause* reason = nullptr;
+        if (proof_logging_ || !simplify_problem_clauses_) {
+            out = new_clause(lits, false);
+            clauses_.push_back(out);
+            if (proof_logging_) {
+                reason = out;
+            }
+        }
+        if (is_false(l)) {
+            unsat_marker_ = num_btpoints();
+            if (out == nullptr) {
+                return false;
+            }
+            conflict = out;
+        } else {
+            enqueue(l, reason);
+            conflict = propagate();
+            conflict_owned = conflict != nullptr;
+        }
+    } else {
+        if (!simplify) {
+            for (int w = 0; w < 2; ++w) {
+                if (is_false(lits[w])) {
+                    for (std::size_t k = w + 1; k < lits.size(); ++k) {
+                        if (!is_false(lits[k])) {
+                            std::swap(lits[w], lits[k]);
+                            break;
+                        }
+                    }
+                }
+            }
+        }
+        if (is_false(lits[0]) && is_false(lits[1])) {
+            out = new_clause(lits, false);
+            if (proof_logging_) {
+                store_hyp_proof(out);
+            }
+            build_toplevel_conflict_proof(out);
+            clauses_.push_back(out);
+            attach_clause(*out);
+            unsat_marker_ = num_btpoints();
+            return false;
+        }
+        if (is_false(lits[0])) {
+            std::swap(lits[0], lits[1]);
+        }
+        out = new_clause(lits, false);
+        clauses_.push_back(out);
+        attach_clause(*out);
+        if (is_false(lits[1])) {
+            enqueue(lits[0], out);
+            conflict = propagate();
+            conflict_owned = conflict != nullptr;
+        }
+    }
+    if (conflict_owned) {
+        unsat_marker_ = num_btpoints();
+    }
+    if (proof_logging_ && out != nullptr) {
+        store_hyp_proof(out);
+    }
+    if (unsat_marker_ >= 0) {
+        build_toplevel_conflict_proof(conflict);
+    }
+    if (conflict_owned) {
+        // propagate() handed us a reference to the conflict.
+        dpll::release(conflict);
+    }
+    return unsat_marker_ == -1;
+}
+
+bool DpllSolver::add_pending_units()
+{
+    cancel_until(0);
+    for (Clause* c : pending_) {
+        std::size_t n = c->size();
+        bool all_false = true;
+        for (std::size_t i = 0; i < n && all_false; ++i) {
+            all_false = is_false((*c)[i]);
+        }
+        if (all_false) {
+            build_toplevel_conflict_proof(c);
+            unsat_marker_ = 0;
+            pending_.clear();
+            return false;
+        }
+        Lit l = (*c)[0];
+        if (n == 1) {
+            if (is_unassigned(l)) {
+                enqueue(l, proof_logging_ ? c : nullptr);
+            }
+            continue;
+        }
+        if (is_unassigned(l)) {
+            bool rest_false = true;
+            for (std::size_t i = 1; i < n && rest_false; ++i) {
+                rest_false = is_false((*c)[i]);
+            }
+            if (rest_false) {
+                enqueue(l, c);
+            }
+        }
+    }
+    pending_.clear();
+    return true;
+}
+
+Clause* DpllSolver::propagate()
+{
+    enqueue_theory_implications();
+    Clause* confl = nullptr;
+    std::uint64_t props = 0;
+    std::uint64_t visits = 0;
+    std::uint64_t bin_visits = 0;
+    while (qhead_ < trail_.size()) {
+        Lit p = trail_[qhead_++];
+        Lit false_lit = neg(p);
+        ReallocVector<Watch>& ws = watches_[p];
+        Watch* i = ws.begin();
+        Watch* j = i;
+        Watch* end = ws.end();
+        while (i != end) {
+            Lit blocker = i->blocker;
+            int bt = tv(blocker);
+            if (bt == 0) {
+                *j++ = *i++;
+                continue;
+            }
+            if (i->binary()) {
+                ++visits;
+                ++bin_visits;
+                Clause* c = i->clause();
+                *j++ = *i++;
+                if (bt == 1) {
+                    c->retain();
+                    qhead_ = trail_.size();
+                    if ((*c)[0] == false_lit) {
+                        std::swap((*c)[0], (*c)[1]);
+                    }
+                    while (i != end) {
+                        *j++ = *i++;
+                    }
+                    confl = c;
+                    break;
+                }
+                enqueue(blocker, c);
+                agility_update(var(blocker));
+                continue;
+            }
+            Clause& c = *i->clause();
+            Lit* lits = c.lits();
+            if (lits[0] == false_lit) {
+                lits[0] = lits[1];
+                lits[1] = false_lit;
+            }
+            Lit first = lits[0];
+            int ft = tv(first);
+            if (first != blocker && ft == 0) {
+                i->blocker = first;
+                *j++ = *i++;
+                continue;
+            }
+            ++visits;
+            std::uint32_t n = c.size();
+            bool moved = false;
+            for (std::uint32_t k = 2; k < n; ++k) {
+                if (tv(lits[k]) != 1) {
+                    lits[1] = lits[k];
+                    lits[k] = false_lit;
+                    watches_[neg(lits[1])].push_back(Watch{first, i->cref});
+                    moved = true;
+                    break;
+                }
+            }
+            if (moved) {
+                ++i;
+                continue;
+            }
+            *j++ = *i++;
+            if (ft == 1) {
+                c.retain();
+                qhead_ = trail_.size();
+                while (i != end) {
+                    *j++ = *i++;
+                }
+                confl = &c;
+                break;
+            }
+            enqueue(first, &c);
+            agility_update(var(blocker));
+        }
+        ws.shrink(static_cast<std::size_t>(j - ws.begin()));
+        ++props;
+        if (confl != nullptr) {
+            break;
+        }
+    }
+    stats_.propagations += props;
+    solve_propagations_ += props;
+    stats_.watched_clauses_visited += visits;
+    stats_.binary_watched_clauses_visited += bin_visits;
+    simp_db_props_ -= static_cast<std::int64_t>(props);
+    return confl;
+}
+
+void DpllSolver::new_decision_level()
+{
+    if (theory_manager_ != nullptr) {
+        theory_manager_->new_decision_level();
+        theory_qhead_stack_.push_back(static_cast<int>(theory_qhead_));
+    }
+    trail_lim_.push_back(static_cast<int>(trail_.size()));
+}
+
+void DpllSolver::cancel_until(unsigned long level)
+{
+    long dl = decision_level();
+    if (theory_manager_ != nullptr) {
+        long d = dl - static_cast<long>(level);
+        for (long k = 0; k < d && theory_qhead_stack_.size() > 1; ++k) {
+            theory_qhead_ = static_cast<std::size_t>(theory_qhead_stack_.back());
+            theory_qhead_stack_.pop_back();
+        }
+        theory_manager_->cancel_until(static_cast<int>(level));
+    }
+    if (static_cast<long>(level) < dl) {
+        int mode = config_->branching_cache_phase;
+        int last_start = trail_lim_.back();
+        int stop = trail_lim_[level];
+        for (int t = static_cast<int>(trail_.size()) - 1; t >= stop; --t) {
+            int v = var(trail_[t]);
+            if (mode == 2 || (mode == 1 && t > last_start)) {
+                polarity_[v] = polarity_[v] == 4 ? initial_phase() : assigns_[v];
+            }
+            assigns_[v] = l_Undef;
+            trail_pos_[v] = -1;
+            reasons_[v] = nullptr;
+            if ((preprocessor_ == nullptr || !pp_has_been_eliminated(v)) && decision_[v] && !order_heap_.in_heap(v)) {
+                order_heap_.insert(v);
+            }
+        }
+        qhead_ = static_cast<std::size_t>(stop);
+        trail_.resize(static_cast<std::size_t>(stop));
+        trail_lim_.resize(level);
+        if (theory_qhead_ > trail_.size()) {
+            theory_qhead_ = trail_.size();
+        }
+    }
+    for (int v : deferred_heap_vars_) {
+        if (!order_heap_.in_heap(v) && decision_[v]) {
+            order_heap_.insert(v);
+        }
+    }
+    deferred_heap_vars_.clear();
+}
+
+bool DpllSolver::remove_clause(Clause& c, bool retract_from_theory)
+{
+    if (c.size() >= 2) {
+        detach_clause(c);
+    }
+    if (c.theory()) {
+        auto it = theory_lemma_map_.find(c.id());
+        if (it != theory_lemma_map_.end()) {
+            if (!retract_from_theory) {
+                if (decision_level() > 0) {
+                    attach_clause(c);
+                    if (c.learnt()) {
+                        ++attached_learnt_theory_clauses_;
+                    }
+                    return false;
+                }
+                theory_lemma_map_.erase(c.id());
+            } else {
+                if (theory_manager_ != nullptr) {
+                    theory_manager_->retract_lemma(static_cast<unsigned>(it->second));
+                }
+                if (ghost_filter_ != nullptr) {
+                    ghost_filter_->retract_lemma(&c);
+                }
+                theory_lemma_map_.erase(c.id());
+            }
+        }
+    }
+    if (preprocessor_ != nullptr && !c.learnt()) {
+        pp_retract_clause(&c);
+    }
+    if (proof_logging_) {
+        delete_proof(&c);
+    }
+    dpll::release(&c);
+    return true;
+}
+
+void DpllSolver::delete_proof(Clause* c)
+{
+    auto it = proofs_.find(c->id());
+    if (it == proofs_.end()) {
+        return;
+    }
+    proof::Proof* p = it->second;
+    proofs_.erase(c->id());
+    proof::Proof::release(p);
+}
+
+} // namespace bron

@@ -1,0 +1,531 @@
+// The restart loop, one restart's search, learnt-clause reduction and
+// top-level simplification.
+#include <algorithm>
+#include <iomanip>
+
+#include "foundation/logger.h"
+
+#include "dpll/dpll_proof.h"
+#include "dpll/dpll_solver.h"
+#include "theory/theory_manager.h"
+
+namespace bron {
+
+using dpll::Clause;
+using dpll::Lit;
+
+using dpll::neg;
+using dpll::var;
+
+int DpllSolver::luby(int index)
+{
+    long long i = index;
+    while (true) {
+        for (int k = 0; k <= 30; ++k) {
+            if (i == (2LL << k) - 1) {
+                return 1 << k;
+            }
+        }
+        int j = 1;
+        while (!((1LL << (j - 1)) <= i && i < (1LL << j) - 1)) {
+            ++j;
+        }
+        i = i - (1LL << (j - 1)) + 1;
+    }
+}
+
+bool DpllSolver::solve() { return solve(std::vector<Lit>()); }
+
+bool DpllSolver::solve(std::vector<Lit> const& assumptions)
+{
+    conflict_bound_ = propagation_bound_ = decision_bound_ = 0;
+    bounds_set_ = false;
+    return do_solve(assumptions) == l_True;
+}
+
+lbool DpllSolver::solve_limited(std::vector<Lit> const& assumptions, unsigned long long conflicts,
+                                unsigned long long propagations, unsigned long long decisions)
+{
+    conflict_bound_ = conflicts;
+    propagation_bound_ = propagations;
+    decision_bound_ = decisions;
+    bounds_set_ = conflicts != 0 || propagations != 0 || decisions != 0;
+    return do_solve(assumptions);
+}
+
+void DpllSolver::open_level_no_decision()
+{
+    if (theory_manager_ != nullptr) {
+        theory_manager_->new_decision_level();
+        theory_qhead_stack_.push_back(static_cast<int>(theory_qhead_));
+    }
+    trail_lim_.push_back(static_cast<int>(trail_.size()));
+}
+
+lbool DpllSolver::do_solve(std::vector<Lit> const& assumptions)
+{
+    if (unsat_marker_ >= 0) {
+        // Results of an earlier check must not pass for this one's.
+        model_.clear();
+        final_conflict_.clear();
+        return l_False;
+    }
+    for (Lit l : assumptions) {
+        if (l < 0 || var(l) >= next_var()) {
+            throw Exception("invalid assumption literal: ") << l;
+        }
+    }
+    ++stats_.checks;
+    preprocessing_done_ = false;
+    searched_ = true;
+    searched_since_btpoint_ = true;
+    model_.clear();
+    final_conflict_.clear();
+    proof::Proof::release(unsat_proof_);
+    unsat_proof_ = nullptr;
+    unsat_proof_simplified_ = false;
+    assumptions_ = assumptions;
+
+    if (log_on(2)) {
+        log_begin() << std::string(77, '=');
+        log_end();
+    }
+    solve_conflicts_ = solve_decisions_ = solve_propagations_ = 0;
+    std::uint64_t n = clauses_.size();
+    if (log_on(2)) {
+        log_begin() << "searching (vars: " << order_heap_.size() << ", clauses: " << n << ")";
+        log_end();
+    }
+    logger_->show_interactive_progress();
+    reduce_base_ = std::max<std::uint64_t>(n, 3000);
+    learnt_limit_ = n < 3000 ? 50000 : (n / 3) * 50;
+    reduce_step_ = std::max<std::uint64_t>(500, n / 10);
+
+    switch (restart_strategy_) {
+    case 0:
+        restart_limit_ = config_->restart_initial;
+        break;
+    case 1:
+    case 2:
+        luby_index_ = 1;
+        luby_unit_ = config_->restart_initial;
+        restart_limit_ = config_->restart_initial;
+        break;
+    default:
+        restart_limit_ = 0;
+        lbd_queue_.capacity = 100;
+        lbd_queue_.buf.assign(100, 0);
+        lbd_queue_.clear();
+        break;
+    }
+
+    lbool r = l_Undef;
+    while (true) {
+        if (log_on(2)) {
+            Logger& o = log_begin();
+            o << "restarting (after " << solve_conflicts_ << " conflicts";
+            if (restart_strategy_ == 2) {
+                std::streamsize prec = o.out->precision();
+                o << ", with agility " << std::setprecision(3) << agility_ << std::setprecision(static_cast<int>(prec))
+                  << " and luby unit " << luby_unit_;
+            }
+            o << ")";
+            log_end();
+            logger_->show_interactive_progress();
+        }
+        r = search();
+        switch (restart_strategy_) {
+        case 0:
+            restart_limit_ *= config_->restart_geometric_factor;
+            break;
+        case 2:
+            if (agility_ >= config_->restart_agility_high) {
+                luby_unit_ *= 2;
+            } else if (agility_ <= config_->restart_agility_low) {
+                luby_unit_ = std::max(luby_unit_ / 2, static_cast<int>(config_->restart_initial));
+            }
+            // fall through
+        case 1:
+            ++luby_index_;
+            restart_limit_ = luby_unit_ * luby(luby_index_);
+            break;
+        default:
+            lbd_queue_.clear();
+            break;
+        }
+        if (r != l_Undef) {
+            break;
+        }
+        if (bounds_set_ && ((conflict_bound_ != 0 && solve_conflicts_ >= conflict_bound_) ||
+                            (decision_bound_ != 0 && solve_decisions_ >= decision_bound_) ||
+                            (propagation_bound_ != 0 && solve_propagations_ >= propagation_bound_))) {
+            break;
+        }
+    }
+    if (log_on(1)) {
+        log_begin() << flushlog;
+    }
+    if (log_on(2)) {
+        log_begin() << std::string(77, '=');
+        log_end();
+    }
+    if (r == l_True) {
+        build_model();
+        if (config_->minimize_model) {
+            minimize_model();
+        }
+    }
+    cancel_until(static_cast<unsigned long>(num_btpoints()));
+    return r;
+}
+
+char DpllSolver::search_btpoints()
+{
+    while (decision_level() < num_btpoints()) {
+        Lit label = btpoint_labels_[decision_level()];
+        if (is_true(label)) {
+            open_level_no_decision();
+        } else if (is_false(label)) {
+            analyze_final(neg(label), final_conflict_);
+            build_toplevel_conflict_proof(label);
+            unsat_marker_ = decision_level() + 1;
+            return 1;
+        } else {
+            open_level_no_decision();
+            enqueue(label, nullptr);
+            return 0;
+        }
+    }
+    return 2;
+}
+
+lbool DpllSolver::search()
+{
+    ++stats_.restarts;
+    std::uint64_t conflicts = 0;
+    int nbt = num_btpoints();
+    while (true) {
+        if (termination_test_ != nullptr && conflicts % 100 == 0) {
+            (*termination_test_)();
+        }
+        if (bounds_set_ && ((conflict_bound_ != 0 && solve_conflicts_ >= conflict_bound_) ||
+                            (decision_bound_ != 0 && solve_decisions_ >= decision_bound_) ||
+                            (propagation_bound_ != 0 && solve_propagations_ >= propagation_bound_))) {
+            cancel_until(static_cast<unsigned long>(nbt));
+            return l_Undef;
+        }
+        bool restart;
+        if (restart_strategy_ == 3) {
+            restart = lbd_queue_.full() && solve_conflicts_ != 0 &&
+                      static_cast<double>(static_cast<std::uint32_t>(lbd_queue_.sum / lbd_queue_.count)) * 0.7 >
+                          restart_limit_ / static_cast<double>(solve_conflicts_);
+        } else {
+            restart = restart_limit_ <= static_cast<double>(conflicts);
+        }
+        if (restart) {
+            cancel_until(static_cast<unsigned long>(nbt));
+            return l_Undef;
+        }
+        if (!pending_.empty() && !add_pending_units()) {
+            return l_False;
+        }
+        Clause* confl = propagate();
+        if (confl != nullptr) {
+            if (log_on(3)) {
+                log_begin() << "boolean conflict: " << *confl;
+                log_end();
+            }
+            ++conflicts;
+            if (!backjump_and_learn(confl)) {
+                return l_False;
+            }
+            continue;
+        }
+        char bt = search_btpoints();
+        if (bt == 0) {
+            continue;
+        }
+        if (bt == 1) {
+            return l_False;
+        }
+        if (theory_manager_ != nullptr) {
+            check_theory(true);
+            if (theory_manager_->conflict()) {
+                Clause* c = get_theory_conflict();
+                if (log_on(3)) {
+                    log_begin() << "theory conflict: " << *c;
+                    log_end();
+                }
+                ++conflicts;
+                if (!backjump_and_learn(c)) {
+                    return l_False;
+                }
+                continue;
+            }
+        }
+        lbool l = add_theory_lemmas();
+        if (l == l_False) {
+            return l_False;
+        }
+        if (enqueue_theory_implications() || l == l_True) {
+            continue;
+        }
+        if (decision_level() <= nbt && !simplify()) {
+            return l_False;
+        }
+        if (solve_conflicts_ >= reduce_mult_ * reduce_base_) {
+            if (learnt_limit_ != 0 && learnts_.size() > learnt_limit_) {
+                learnt_limit_ = static_cast<unsigned>(learnt_limit_ * learnt_limit_growth_);
+            } else {
+                reduce_mult_ = solve_conflicts_ / reduce_base_ + 1;
+                reduce_base_ += reduce_step_;
+            }
+            reduce_db();
+        } else if (learnt_limit_ != 0 && learnts_.size() > learnt_limit_) {
+            learnt_limit_ = static_cast<unsigned>(learnt_limit_ * learnt_limit_growth_);
+            reduce_db();
+        }
+        Lit next = dpll::lit_Undef;
+        bool have_next = false;
+        while (decision_level() - nbt < static_cast<int>(assumptions_.size())) {
+            Lit p = assumptions_[static_cast<std::size_t>(decision_level() - nbt)];
+            if (is_true(p)) {
+                open_level_no_decision();
+            } else if (is_false(p)) {
+                analyze_final(neg(p), final_conflict_);
+                build_toplevel_conflict_proof(p);
+                return l_False;
+            } else {
+                next = p;
+                have_next = true;
+                break;
+            }
+        }
+        if (!have_next) {
+            ++stats_.decisions;
+            ++solve_decisions_;
+            if (stats_.decisions % 100 == 0) {
+                logger_->show_interactive_progress();
+            }
+            next = pick_branch_lit();
+        }
+        if (next == dpll::lit_Undef) {
+            // Every decision variable is assigned.
+            if (theory_manager_ != nullptr) {
+                check_theory(false);
+                if (theory_manager_->conflict()) {
+                    Clause* c = get_theory_conflict();
+                    if (log_on(3)) {
+                        log_begin() << "theory complete conflict: " << *c;
+                        log_end();
+                    }
+                    if (!backjump_and_learn(c)) {
+                        return l_False;
+                    }
+                    continue;
+                }
+            }
+            l = add_theory_lemmas();
+            if (l == l_True) {
+                continue;
+            }
+            if (l == l_False) {
+                return l_False;
+            }
+            if (enqueue_theory_implications()) {
+                continue;
+            }
+            if (theory_manager_ != nullptr) {
+                int k = theory_manager_->boolean_model_found();
+                if (k >= 0) {
+                    cancel_until(static_cast<unsigned long>(k));
+                    continue;
+                }
+            }
+            next = pick_branch_lit();
+            if (next == dpll::lit_Undef) {
+                if (!pending_.empty()) {
+                    continue;
+                }
+                if (theory_manager_ != nullptr) {
+                    check_theory(false);
+                    if (theory_manager_->conflict()) {
+                        Clause* c = get_theory_conflict();
+                        if (log_on(3)) {
+                            log_begin() << "theory complete conflict: " << *c;
+                            log_end();
+                        }
+                        if (!backjump_and_learn(c)) {
+                            return l_False;
+                        }
+                        continue;
+                    }
+                }
+                l = add_theory_lemmas();
+                if (!pending_.empty() || l == l_True) {
+                    continue;
+                }
+                if (l == l_False) {
+                    return l_False;
+                }
+                if (enqueue_theory_implications()) {
+                    continue;
+                }
+                if (allsat_) {
+                    if (!allsat_backjump_and_learn()) {
+                        return l_False;
+                    }
+                    continue;
+                }
+                dump_bool_model();
+                if (config_->parent != nullptr && config_->parent->model_generation && theory_manager_ != nullptr) {
+                    theory_manager_->build_model();
+                }
+                return l_True;
+            }
+        }
+        new_decision_level();
+        enqueue(next, nullptr);
+    }
+}
+
+bool DpllSolver::locked(Clause const& c) const
+{
+    Lit l0 = c[0];
+    if (reasons_[var(l0)] == &c && (proof_logging_ || is_true(l0))) {
+        return true;
+    }
+    if (c.size() == 2) {
+        Lit l1 = c[1];
+        if (reasons_[var(l1)] == &c && (proof_logging_ || is_true(l1))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool DpllSolver::ReduceDbClauseLess::operator()(Clause const* x, Clause const* y) const
+{
+    if (x->size() <= 2) {
+        return false;
+    }
+    if (y->size() == 2) {
+        return true;
+    }
+    float wx = x->activity() * (x->theory() ? theory_factor : 1.0f);
+    float wy = y->activity() * (y->theory() ? theory_factor : 1.0f);
+    return wx < wy;
+}
+
+int DpllSolver::reduce_db()
+{
+    std::size_t n = learnts_.size();
+    if (n == 0) {
+        return 0;
+    }
+    double extra_lim = cla_inc_ / static_cast<double>(n);
+    ReduceDbClauseLess less{static_cast<float>(config_->reduce_db_activity_factor)};
+    // Selection into place keeps the sort safe under this non-total order.
+    std::stable_sort(learnts_.begin(), learnts_.end(), less);
+    std::size_t half = static_cast<std::size_t>(static_cast<double>(n) * reduce_fraction_);
+    std::size_t j = 0;
+    int removed = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        Clause* c = learnts_[i];
+        bool glue = c->lbd() == 1 || c->lbd() == 2;
+        bool keep = glue || (c->size() > 0 && locked(*c));
+        if (!keep && i >= half) {
+            keep = static_cast<double>(c->activity()) >= extra_lim;
+        }
+        if (keep || !remove_clause(*c, true)) {
+            learnts_[j++] = c;
+        } else {
+            ++removed;
+        }
+    }
+    learnts_.resize(j);
+    if (log_on(2)) {
+        log_begin() << "reduced clause db (removed " << removed << " / " << n << " learnt clauses)";
+        log_end();
+    }
+    return removed;
+}
+
+void DpllSolver::remove_satisfied(std::vector<Clause*>& list, int label_var)
+{
+    int t = label_var >= 0 ? trail_pos_[label_var] : -1;
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        Clause* c = list[i];
+        bool remove = false;
+        if (c->size() > 0 && !locked(*c)) {
+            bool sat = false;
+            for (Lit l : *c) {
+                if (is_true(l) && (t == -1 || trail_pos_[var(l)] <= t)) {
+                    sat = true;
+                    break;
+                }
+            }
+            if (sat) {
+                if (label_var == -1) {
+                    remove = true;
+                } else {
+                    for (Lit l : *c) {
+                        if (var(l) >= label_var) {
+                            remove = true;
+                            break;
+                        }
+                    }
+                }
+            }
+        }
+        if (remove && remove_clause(*c, false)) {
+            continue;
+        }
+        list[j++] = c;
+    }
+    list.resize(j);
+}
+
+bool DpllSolver::simplify()
+{
+    if (unsat_marker_ >= 0) {
+        return false;
+    }
+    if (decision_level() == 0) {
+        Clause* confl = propagate();
+        if (confl != nullptr) {
+            build_toplevel_conflict_proof(confl);
+            dpll::release(confl);
+            unsat_marker_ = num_btpoints();
+            return false;
+        }
+    }
+    if (static_cast<std::int64_t>(trail_.size()) == simp_db_assigns_ || simp_db_props_ > 0 ||
+        clauses_.size() + learnts_.size() < order_heap_.size()) {
+        return true;
+    }
+    std::size_t p0 = clauses_.size();
+    std::size_t l0 = learnts_.size();
+    std::size_t v0 = order_heap_.size();
+    int label_var = decision_level() > 0 ? var(btpoint_labels_[static_cast<std::size_t>(decision_level() - 1)]) : -1;
+    remove_satisfied(learnts_, label_var);
+    if (simplify_problem_clauses_) {
+        remove_satisfied(clauses_, label_var);
+    }
+    if (decision_level() == 0) {
+        order_heap_.filter([this](int v) { return v < next_var() && assigns_[v] == l_Undef && decision_[v] != 0; });
+    }
+    simp_db_assigns_ = static_cast<std::int64_t>(trail_.size());
+    simp_db_props_ = static_cast<std::int64_t>(problem_literals_ + learnt_literals_);
+    if (log_on(2)) {
+        log_begin() << "simplified clause db (removed " << (p0 - clauses_.size()) << " / " << p0 << " orig clauses, "
+                    << (l0 - learnts_.size()) << " / " << l0 << " learnt, " << (v0 - order_heap_.size()) << " / "
+                    << v0 << " vars)";
+        log_end();
+    }
+    return true;
+}
+
+
+} // namespace bron

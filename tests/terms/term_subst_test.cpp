@@ -1,0 +1,222 @@
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "terms_test_util.h"
+
+#include "terms/term_manager.h"
+#include "terms/term_visitor.h"
+
+namespace bron {
+namespace {
+
+using test::error_of;
+
+class SubstTest : public ::testing::Test {
+protected:
+    TermManager tm;
+    const DataType* i = tm.get_integer_type();
+    const DataType* r = tm.get_rational_type();
+    const Symbol* f = tm.make_symbol("f", tm.get_function_type({i}, i));
+    const Symbol* g = tm.make_symbol("g", tm.get_function_type({i, i}, i));
+    const Term_* x = var("x", i);
+    const Term_* y = var("y", i);
+    const Term_* z = var("z", i);
+
+    const Term_* var(const std::string& name, const DataType* t) { return tm.make_constant(tm.make_symbol(name, t)); }
+    const Term_* F(const Term_* a) { return tm.make_uninterpreted_function(f, {a}); }
+    const Term_* G(const Term_* a, const Term_* b) { return tm.make_uninterpreted_function(g, {a, b}); }
+};
+
+TEST_F(SubstTest, ReplacementsAreNotSearchedAgain)
+{
+    EXPECT_EQ(tm.substitute(G(x, x), {x}, {F(x)}), G(F(x), F(x)));
+    hsh::HashMap<const Term_*, const Term_*> cache;
+    cache[x] = y;
+    cache[y] = z;
+    std::vector<bool> marks;
+    EXPECT_EQ(tm.substitute(F(x), cache, marks, false), F(y));
+    for (bool m : marks) {
+        EXPECT_FALSE(m);
+    }
+    // The root itself is a key.
+    EXPECT_EQ(tm.substitute(x, cache, marks, false), y);
+}
+
+TEST_F(SubstTest, CacheIsReused)
+{
+    hsh::HashMap<const Term_*, const Term_*> cache;
+    std::vector<bool> marks;
+    const Term_* t = G(F(x), y);
+    const Term_* once = tm.substitute(t, {x}, {z}, cache, marks);
+    EXPECT_EQ(once, G(F(z), y));
+    EXPECT_EQ(cache.find(F(x))->second, F(z));
+    std::size_t terms = tm.get_term_bank()->size();
+    EXPECT_EQ(tm.substitute(t, cache, marks, false), once);
+    EXPECT_EQ(tm.get_term_bank()->size(), terms);
+}
+
+TEST_F(SubstTest, ArgumentAndTypeChecks)
+{
+    hsh::HashMap<const Term_*, const Term_*> cache;
+    std::vector<bool> marks;
+    EXPECT_EQ(error_of([&] { tm.substitute(x, {x, y}, {z}, cache, marks); }), "Incompatible arguments to substitute");
+    EXPECT_EQ(cache.size(), 0u);
+
+    const Term_* re = var("re", r);
+    const Term_* sum = tm.make_plus(re, re);
+    // An Int term may replace a Real one; the rebuilt node keeps its symbol.
+    EXPECT_EQ(tm.substitute(sum, {re}, {x})->to_str(), "(`+_rat` x x)");
+    EXPECT_EQ(error_of([&] { tm.substitute(F(x), {x}, {re}); }), "substitution between terms of incompatible types");
+    tm.typecheck_enabled = false;
+    EXPECT_EQ(tm.substitute(F(x), {x}, {re})->to_str(), "(f re)");
+    tm.typecheck_enabled = true;
+
+    hsh::HashMap<const Term_*, const Term_*> bad;
+    bad[x] = re;
+    EXPECT_EQ(error_of([&] { tm.substitute(F(x), bad, marks, true); }),
+              "substitution between terms of incompatible types");
+    EXPECT_EQ(bad.size(), 1u);
+    EXPECT_TRUE(tm.typecheck_enabled);
+    for (bool m : marks) {
+        EXPECT_FALSE(m);
+    }
+}
+
+TEST_F(SubstTest, DeepChainsUseNoRecursion)
+{
+    const std::size_t depth = 1000000;
+    const Term_* t = x;
+    std::vector<const Term_*> arg(1);
+    for (std::size_t k = 0; k < depth; ++k) {
+        arg[0] = t;
+        t = tm.do_make_term(f, arg);
+    }
+    const Term_* s = tm.substitute(t, {x}, {y});
+    std::size_t n = 0;
+    for (const Term_* u = s; u != y; u = u->get_child(0)) {
+        ASSERT_EQ(u->get_symbol(), f);
+        ++n;
+    }
+    EXPECT_EQ(n, depth);
+
+    struct Counter {
+        std::size_t pre = 0;
+        int visit(const Term_*, bool preorder)
+        {
+            pre += preorder;
+            return 1 + preorder;
+        }
+    } counter;
+    TermVisitor<Counter> walk(&counter, true);
+    EXPECT_TRUE(walk.visit(t, true));
+    EXPECT_EQ(counter.pre, depth + 1);
+}
+
+TEST_F(SubstTest, VisitorProtocol)
+{
+    struct Recorder {
+        std::vector<std::string> log;
+        const Term_* stop_at = nullptr;
+        const Term_* skip = nullptr;
+        int visit(const Term_* t, bool preorder)
+        {
+            log.push_back((preorder ? "+" : "-") + t->to_str());
+            if (t == stop_at) {
+                return 0;
+            }
+            return preorder && t != skip ? 2 : 1;
+        }
+    } rec;
+    const Term_* t = G(F(x), x);
+    {
+        TermVisitor<Recorder> walk(&rec, true);
+        walk.visit(t, true);
+        // Last child first; the shared x is visited once.
+        EXPECT_EQ(rec.log, (std::vector<std::string>{"+(g (f x) x)", "+x", "-x", "+(f x)", "-(f x)", "-(g (f x) x)"}));
+    }
+    rec.log.clear();
+    rec.skip = F(x);
+    {
+        TermVisitor<Recorder> walk(&rec, false);
+        walk.visit(t, true);
+        EXPECT_EQ(rec.log, (std::vector<std::string>{"+(g (f x) x)", "+x", "-x", "+(f x)", "-(f x)", "-(g (f x) x)"}));
+    }
+    rec.log.clear();
+    rec.skip = nullptr;
+    rec.stop_at = x;
+    TermVisitor<Recorder> walk(&rec, true);
+    EXPECT_FALSE(walk.visit(t, true));
+    EXPECT_EQ(rec.log.size(), 2u);
+}
+
+class CopyTest : public ::testing::Test {
+protected:
+    TermManager src;
+    TermManager dst;
+    const Term_* svar(const std::string& name, const DataType* t) { return src.make_constant(src.make_symbol(name, t)); }
+};
+
+TEST_F(CopyTest, TermsSymbolsAndTypes)
+{
+    const DataType* si = src.get_integer_type();
+    const Symbol* sf = src.make_symbol("f", src.get_function_type({si, src.get_bv_type(8)}, src.get_rational_type()));
+    const Term_* sx = svar("x", si);
+    const Term_* sw = svar("w", src.get_bv_type(8));
+    const Term_* app = src.make_uninterpreted_function(sf, {src.make_plus(sx, src.make_number(QNumber(3))), sw});
+    const Term_* atom = src.make_equal(app, src.make_number(QNumber(1, 2)));
+    const Term_* ite = src.make_term_ite(src.make_int_modular_congruence(QNumber(7), sx, sx), sx, sx);
+    const Term_* u = svar("u", src.get_simple_type("U", false));
+    const Term_* ueq = src.make_equal(u, u);
+
+    // Give the destination other ids, so that nothing matches by accident.
+    dst.make_symbol("pad", dst.get_simple_type("Pad", false));
+    std::vector<const Term_*> out{dst.make_true()};
+    dst.copy_terms(&src, {atom, ite, ueq, atom}, out, true);
+    ASSERT_EQ(out.size(), 5u);
+    EXPECT_EQ(out[0], dst.make_true());
+    EXPECT_EQ(out[1]->to_str(), atom->to_str());
+    EXPECT_EQ(out[2]->to_str(), ite->to_str());
+    EXPECT_EQ(out[3]->to_str(), "(`=_U` u u)");
+    EXPECT_EQ(out[4], out[1]);
+    const Symbol* df = dst.get_symbol("f");
+    ASSERT_NE(df, nullptr);
+    EXPECT_EQ(df->get_type()->to_str(), "<->, Int, <BitVec, 8, >, Real, >");
+    EXPECT_EQ(df->get_type(), dst.get_function_type({dst.get_integer_type(), dst.get_bv_type(8)}, dst.get_rational_type()));
+    QNumber v;
+    EXPECT_TRUE(dst.is_number(dst.get_symbol("1/2"), &v));
+    EXPECT_EQ(v, QNumber(1, 2));
+    EXPECT_TRUE(dst.is_int_modular_congruence(dst.get_symbol("`int_mod_congr_7`"), &v));
+    EXPECT_EQ(dst.get_tag(dst.get_symbol("`=_U`")), SymbolTag::EQ);
+    EXPECT_EQ(dst.copy_term(&src, atom), out[1]);
+
+    std::vector<const Symbol*> syms;
+    dst.copy_symbols(&src, {sf, src.get_and_symbol()}, syms);
+    EXPECT_EQ(syms, (std::vector<const Symbol*>{df, dst.get_and_symbol()}));
+    std::vector<const DataType*> types;
+    dst.copy_types(&src, {src.get_array_type(si, src.get_bv_type(32)), src.get_simple_type("V", false)}, types);
+    EXPECT_EQ(types[0], dst.get_array_type(dst.get_integer_type(), dst.get_bv_type(32)));
+    EXPECT_EQ(types[1], dst.get_simple_type("V", true));
+}
+
+TEST_F(CopyTest, SubstitutionOnTheWay)
+{
+    const Term_* sx = svar("x", src.get_integer_type());
+    const Term_* sy = svar("y", src.get_integer_type());
+    const Term_* d = dst.make_constant(dst.make_symbol("d", dst.get_integer_type()));
+    hsh::HashMap<const Term_*, const Term_*> subst;
+    subst[sx] = d;
+    const Term_* copy = dst.copy_term_with_subst(&src, src.make_plus(sx, sy), subst);
+    EXPECT_EQ(copy->to_str(), "(`+_int` d y)");
+}
+
+TEST_F(CopyTest, SameNameOtherTypeIsRefused)
+{
+    dst.make_symbol("x", dst.get_rational_type());
+    const Term_* sx = svar("x", src.get_integer_type());
+    EXPECT_EQ(error_of([&] { dst.copy_term(&src, sx); }),
+              "can't copy symbol x of type Int: the destination has it with type Real");
+}
+
+} // namespace
+} // namespace bron
