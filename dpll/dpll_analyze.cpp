@@ -392,7 +392,8 @@ bool DpllSolver::backjump_and_learn(Clause* conflict)
         cancel_until(0);
         Lit l = (*conflict)[0];
         if (proof_logging_) {
-            conflict->retain();
+            // Every one-literal conflict is also held by a list (unit proof
+            // clauses or problem clauses), which keeps it alive as a reason.
             enqueue(l, conflict);
         } else {
             enqueue(l, nullptr);

@@ -90,6 +90,7 @@ lbool DpllSolver::do_solve(std::vector<Lit> const& assumptions)
         log_begin() << std::string(77, '=');
         log_end();
     }
+    logger_->show_interactive_progress();
     solve_conflicts_ = solve_decisions_ = solve_propagations_ = 0;
     std::uint64_t n = clauses_.size();
     if (log_on(2)) {
@@ -162,9 +163,7 @@ lbool DpllSolver::do_solve(std::vector<Lit> const& assumptions)
             break;
         }
     }
-    if (log_on(1)) {
-        log_begin() << flushlog;
-    }
+    (*logger_)(log_section_.c_str()) << loglevel(1) << flushlog;
     if (log_on(2)) {
         log_begin() << std::string(77, '=');
         log_end();

@@ -92,12 +92,9 @@ Clause* DpllSolver::get_theory_conflict()
         ++attached_learnt_theory_clauses_;
         cla_bump_activity(*c);
     } else if (proof_logging_) {
-        // The list takes the creation reference; backjump_and_learn keeps a
-        // unit alive as a reason but releases an empty conflict, so that one
-        // needs a reference of its own.
-        if (c->size() == 0) {
-            c->retain();
-        }
+        // The list holds a reference of its own: the conflict handler's
+        // reference is released at once for a conflict found at level 0.
+        c->retain();
         unit_proof_clauses_.push_back(c);
     }
     if (config_->store_tlemmas) {
@@ -181,13 +178,16 @@ bool DpllSolver::enqueue_theory_implications()
 
 void DpllSolver::set_decision_var(int v, bool flag)
 {
+    if (v < 0 || v >= next_var()) {
+        throw Exception("invalid variable: ") << v;
+    }
     std::vector<int> todo{v};
     std::unordered_set<int> done;
     // Iterative with a visited set: a cyclic dependency must not recurse forever.
     while (!todo.empty()) {
         int x = todo.back();
         todo.pop_back();
-        if (!done.insert(x).second) {
+        if (x < 0 || x >= next_var() || !done.insert(x).second) {
             continue;
         }
         decision_[x] = flag ? 1 : 0;
@@ -205,6 +205,9 @@ void DpllSolver::set_decision_var(int v, bool flag)
 
 void DpllSolver::set_decision_var_dep(int v, int master)
 {
+    if (master < 0 || master >= next_var()) {
+        throw Exception("invalid variable: ") << master;
+    }
     set_decision_var(v, decision_[master] != 0);
     if (decision_deps_[master].insert(v).second) {
         decision_deps_undo_.emplace_back(master, v);

@@ -342,6 +342,8 @@ TEST(DpllDecisionFlags, CyclicDependenciesTerminate)
     e.s->set_decision_var(1, true);
     EXPECT_TRUE(e.s->decision_var(0));
     EXPECT_TRUE(e.s->decision_var(2));
+    EXPECT_THROW(e.s->set_decision_var(3, true), Exception);
+    EXPECT_THROW(e.s->set_decision_var_dep(0, -1), Exception);
 }
 
 TEST(DpllBacktrackPoints, PushAddPopRestores)

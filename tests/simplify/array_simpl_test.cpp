@@ -1,0 +1,98 @@
+#include <functional>
+
+#include "simplify/termsimpl.h"
+#include "simpl_fixture.h"
+
+namespace bron {
+namespace test {
+namespace {
+
+class ArraySimplTest : public SimplFixture {
+protected:
+    ArraySimplTest()
+    {
+        const DataType* i = m.get_integer_type();
+        arr = m.get_array_type(i, i);
+        a = var("a", arr);
+        x = var("x", i);
+        y = var("y", i);
+    }
+
+    const Term_* k(long v) { return m.make_array_const(arr, num(v)); }
+    const Term_* store(const Term_* t, const Term_* i, const Term_* v) { return m.make_array_write(t, i, v); }
+    const Term_* select(const Term_* t, const Term_* i) { return m.make_array_read(t, i); }
+
+    const DataType* arr;
+    const Term_* a;
+    const Term_* x;
+    const Term_* y;
+};
+
+struct Case {
+    const char* what;
+    std::function<const Term_*()> build;
+    const char* expected;
+};
+
+TEST_F(ArraySimplTest, WritesReadsAndEqualities)
+{
+    std::vector<Case> cases = {
+        {"constant arrays of different values", [&] { return m.make_equal(k(0), k(1)); }, "false"},
+        {"constant arrays of terms", [&] { return m.make_equal(k(0), m.make_array_const(arr, x)); }, "(= x 0)"},
+        {"the same store", [&] { return m.make_equal(store(k(0), num(1), num(5)), store(k(0), num(1), num(5))); },
+         "true"},
+        {"a store of the default",
+         [&] { return m.make_equal(store(store(k(0), num(1), num(5)), num(2), num(0)), store(k(0), num(1), num(5))); },
+         "true"},
+        {"stores of different values",
+         [&] { return m.make_equal(store(k(0), num(1), num(5)), store(k(0), num(1), num(6))); }, "false"},
+        {"overwritten store", [&] { return store(store(a, x, num(1)), x, num(2)); }, "(write_int_int a x 2)"},
+        {"repeated store", [&] { return store(store(a, x, num(2)), x, num(2)); }, "(write_int_int a x 2)"},
+        {"store of the default into a constant array", [&] { return store(k(3), x, num(3)); }, "(const_int_int 3)"},
+        {"store back what was read", [&] { return store(a, x, select(a, x)); }, "a"},
+        {"read of a constant array", [&] { return select(k(4), x); }, "4"},
+        {"read through stores", [&] { return select(store(store(k(0), num(1), num(5)), num(2), num(7)), num(1)); },
+         "5"},
+        {"read of the default", [&] { return select(store(k(0), num(1), num(5)), num(3)); }, "0"},
+        {"read at a non-value index",
+         [&] { return select(store(k(0), num(1), num(5)), m.make_plus(m.make_plus(x, num(1)), num(2))); },
+         "(read_int_int (write_int_int (const_int_int 0) 1 5) (+ x 3))"},
+        {"arithmetic index and element normalised",
+         [&] { return store(a, m.make_plus(x, m.make_times(num(-1), x)), m.make_plus(m.make_plus(y, num(1)), num(1))); },
+         "(write_int_int a 0 (+ y 2))"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(show(c.build()), c.expected) << c.what;
+    }
+}
+
+TEST_F(ArraySimplTest, ValuesAndAbstractValues)
+{
+    const DataType* s = m.get_simple_type("S", false);
+    const Term_* abstract = var("@1", s);
+    const Term_* plain = var("k", s);
+    EXPECT_TRUE(termsimpl::is_value(&m, abstract, true));
+    EXPECT_FALSE(termsimpl::is_value(&m, abstract, false));
+    EXPECT_FALSE(termsimpl::is_value(&m, plain, true));
+    EXPECT_FALSE(termsimpl::is_value(&m, plain, false));
+    EXPECT_TRUE(termsimpl::is_value(&m, store(k(0), num(1), num(2)), false));
+    EXPECT_FALSE(termsimpl::is_value(&m, store(k(0), x, num(2)), false));
+    EXPECT_FALSE(termsimpl::is_value(&m, store(a, num(1), num(2)), false));
+    EXPECT_TRUE(termsimpl::is_value(&m, m.make_fprounding_zero(), false));
+}
+
+TEST_F(ArraySimplTest, GenericEqualityPlacesNumeralsSecond)
+{
+    const Term_* b = var("b", m.get_bv_type(8));
+    auto eq = [&](const Term_* l, const Term_* r) {
+        std::vector<const Term_*> args{l, r};
+        return (*simpl->get_simplification(SymbolTag::EQ))(&m, m.make_equality_symbol(m.get_bv_type(8)), args);
+    };
+    EXPECT_EQ(eq(m.make_bv_number(QNumber(1), 8), m.make_bv_number(QNumber(2), 8)), m.make_false());
+    EXPECT_EQ(eq(b, b), m.make_true());
+    EXPECT_EQ(show(eq(m.make_bv_number(QNumber(1), 8), b)), "(= b 1_8)");
+}
+
+} // namespace
+} // namespace test
+} // namespace bron
