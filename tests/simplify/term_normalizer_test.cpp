@@ -216,6 +216,16 @@ TEST_F(TermNormalizerTest, LogLinesOfARewrite)
     logger.verbosity = 2;
     norm.normalize(m.make_not(p));
     EXPECT_EQ(out.str(), "");
+
+    out.str("");
+    logger.verbosity = 4;
+    norm.register_global_rule(
+        new TestGlobalRule(SymbolTag::AND, [this](TermManager*, const Term_*) { return r; }));
+    norm(m.make_and(p, r));
+    EXPECT_EQ(out.str(), "TermNormalizer - normalizing ...\n"
+                         "TermNormalizer - normalizing with global\n"
+                         "TermNormalizer -  :=\n(`and` _ _) ===> r\n"
+                         "TermNormalizer - done normalizing\n");
 }
 
 } // namespace
