@@ -92,7 +92,8 @@ const Term_* BVSelectSimpl::operator()(TermManager* m, const Symbol* s, std::vec
     unsigned long lsb = 0;
     unsigned long w = 0;
     QNumber a;
-    if (!m->is_bv_extract(s, &msb, &lsb, &w) || !bv_value(m, args[0], w, &a)) {
+    // The symbol maker does not check its range; an empty or too wide one is not folded.
+    if (!m->is_bv_extract(s, &msb, &lsb, &w) || msb < lsb || msb >= w || !bv_value(m, args[0], w, &a)) {
         return m->do_make_term(s, args);
     }
     QNumber r;

@@ -136,6 +136,8 @@ TEST_F(BvSimplTest, NoNumeralOutsideItsWidthWithTypeCheckingOff)
         EXPECT_EQ(r->get_arity(), 1u) << SymbolTag::to_str(op.first);
     }
     m.typecheck_enabled = true;
+    // Extraction symbols are made without a range check.
+    EXPECT_EQ(functor(SymbolTag::BV_EXTRACT, m.make_bv_extract_symbol(8, 0, 8), {one})->get_arity(), 1u);
 }
 
 } // namespace
