@@ -53,6 +53,10 @@ bool read_dimacs(std::istream& in, bron::DpllSolver& s)
 int main(int argc, char** argv)
 {
     bron::Configuration conf;
+    // Optional second argument: the SAT preprocessor mode (0, 1 or 2).
+    if (argc > 2) {
+        conf.dpll.preprocessor.mode = std::atoi(argv[2]);
+    }
     bron::DpllSolver s(&conf.dpll, nullptr);
     auto start = std::chrono::steady_clock::now();
     bool ok;

@@ -51,6 +51,7 @@ int DpllSolver::push_backtrack_point()
     if (ghost_filter_ != nullptr) {
         ghost_filter_->push_backtrack_point();
     }
+    pp_push();
     if (theory_manager_ != nullptr) {
         theory_manager_->push_backtrack_point();
     }
@@ -79,6 +80,7 @@ int DpllSolver::pop_backtrack_point()
             reinstate = true;
         }
     }
+    pp_pop();
     remove_clauses_containing(v);
     while (true) {
         int w = pop_var();
@@ -97,6 +99,7 @@ int DpllSolver::pop_backtrack_point()
     if (config_->pop_btpoint_reset_var_order) {
         reset_var_order();
     }
+    pp_flush();
     preferred_.erase(std::remove_if(preferred_.begin(), preferred_.end(), [this](int x) { return x >= next_var(); }),
                      preferred_.end());
     if (reinstate) {
@@ -146,7 +149,8 @@ int DpllSolver::pop_backtrack_point()
         }
         theory_qhead_ = std::min(theory_qhead_, trail_.size());
     } else {
-        qhead_ = trail_.size();
+        // Units the preprocessor asserted while popping still need propagating.
+        qhead_ = std::min(qhead_, trail_.size());
     }
     if (config_->store_tlemmas && !stored_tlemmas_sizes_.empty()) {
         std::size_t s = stored_tlemmas_sizes_.back();

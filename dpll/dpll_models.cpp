@@ -20,6 +20,7 @@ using dpll::var;
 void DpllSolver::build_model()
 {
     model_.assign(assigns_.begin(), assigns_.end());
+    pp_extend_model();
 }
 
 lbool DpllSolver::get_model_value(int v) const

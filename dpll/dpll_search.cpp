@@ -85,6 +85,8 @@ lbool DpllSolver::do_solve(std::vector<Lit> const& assumptions)
     unsat_proof_ = nullptr;
     unsat_proof_simplified_ = false;
     assumptions_ = assumptions;
+    // An eliminated variable cannot be assumed: it is brought back first.
+    pp_protect_assumptions();
 
     if (log_on(2)) {
         log_begin() << std::string(77, '=');
@@ -271,6 +273,10 @@ lbool DpllSolver::search()
         }
         if (decision_level() <= nbt && !simplify()) {
             return l_False;
+        }
+        if (decision_level() < nbt) {
+            // Preprocessing asserted units at level 0: the labels are decided again first.
+            continue;
         }
         if (solve_conflicts_ >= reduce_mult_ * reduce_base_) {
             if (learnt_limit_ != 0 && learnts_.size() > learnt_limit_) {
@@ -500,8 +506,9 @@ bool DpllSolver::simplify()
             return false;
         }
     }
-    if (static_cast<std::int64_t>(trail_.size()) == simp_db_assigns_ || simp_db_props_ > 0 ||
-        clauses_.size() + learnts_.size() < order_heap_.size()) {
+    if (!pp_must_run() &&
+        (static_cast<std::int64_t>(trail_.size()) == simp_db_assigns_ || simp_db_props_ > 0 ||
+         clauses_.size() + learnts_.size() < order_heap_.size())) {
         return true;
     }
     std::size_t p0 = clauses_.size();
@@ -511,6 +518,9 @@ bool DpllSolver::simplify()
     remove_satisfied(learnts_, label_var);
     if (simplify_problem_clauses_) {
         remove_satisfied(clauses_, label_var);
+    }
+    if (!pp_simplify()) {
+        return false;
     }
     if (decision_level() == 0) {
         order_heap_.filter([this](int v) { return v < next_var() && assigns_[v] == l_Undef && decision_[v] != 0; });

@@ -192,17 +192,4 @@ int DpllSolver::pop_var()
     return next_var();
 }
 
-// --- SAT-level preprocessor hooks: inactive until the preprocessor exists ---
-
-bool DpllSolver::pp_create() { return false; }
-void DpllSolver::pp_destroy() {}
-bool DpllSolver::pp_has_been_eliminated(int) const { return false; }
-bool DpllSolver::pp_skip_enqueue(int) const { return false; }
-void DpllSolver::pp_new_var() {}
-void DpllSolver::pp_pop_var() {}
-void DpllSolver::pp_set_frozen(int, bool) {}
-void DpllSolver::pp_tell_clause(Clause*) {}
-void DpllSolver::pp_retract_clause(Clause*) {}
-void DpllSolver::set_frozen(int, bool) {}
-
 } // namespace bron

@@ -38,6 +38,8 @@ class GhostFilter;
 
 // The conflict-driven clause-learning SAT engine.
 class DpllSolver {
+    friend class DpllPreprocessor;
+
 public:
     BRON_NESTED_ERROR(interrupted);
     typedef dpll::Lit Lit;
@@ -301,6 +303,14 @@ protected:
     void pp_set_frozen(int v, bool f);
     void pp_tell_clause(Clause* c);
     void pp_retract_clause(Clause* c);
+    bool pp_must_run() const;
+    bool pp_simplify();
+    void pp_push();
+    void pp_pop();
+    void pp_flush();
+    void pp_extend_model();
+    bool pp_reeliminate();
+    bool pp_protect_assumptions();
 
     // Logging.
     bool log_on(int level)

@@ -392,6 +392,9 @@ lbool DpllSolver::add_theory_lemmas()
     if (target >= 0 && target < decision_level()) {
         cancel_until(static_cast<unsigned long>(target));
     }
+    if (!pp_reeliminate()) {
+        result = l_False;
+    }
     std::uint64_t n = clauses_.size();
     learnt_limit_ = std::max<std::uint64_t>(learnt_limit_, n < 3000 ? 50000 : (n / 3) * 50);
     return result;

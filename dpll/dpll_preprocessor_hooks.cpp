@@ -1,0 +1,170 @@
+// The engine's calls into its SAT-level preprocessor.
+#include "dpll/dpll_preprocessor.h"
+#include "dpll/dpll_solver.h"
+
+#include <algorithm>
+
+namespace bron {
+
+bool DpllSolver::pp_create()
+{
+    preprocessor_ = new DpllPreprocessor(&config_->preprocessor, *this);
+    return true;
+}
+
+void DpllSolver::pp_destroy()
+{
+    delete preprocessor_;
+    preprocessor_ = nullptr;
+}
+
+bool DpllSolver::pp_has_been_eliminated(int v) const
+{
+    return preprocessor_ != nullptr && preprocessor_->has_been_eliminated(v);
+}
+
+bool DpllSolver::pp_skip_enqueue(int v) const
+{
+    // An eliminated variable is only assigned while it is being brought back.
+    return preprocessor_ != nullptr && preprocessor_->has_been_eliminated(v) &&
+           preprocessor_->first_touched_eliminated_var() == -1;
+}
+
+void DpllSolver::pp_new_var()
+{
+    if (preprocessor_ != nullptr) {
+        preprocessor_->new_var();
+    }
+}
+
+void DpllSolver::pp_pop_var()
+{
+    if (preprocessor_ != nullptr) {
+        preprocessor_->pop_var();
+    }
+}
+
+void DpllSolver::pp_set_frozen(int v, bool f)
+{
+    if (preprocessor_ != nullptr) {
+        preprocessor_->set_frozen(v, f);
+    }
+}
+
+void DpllSolver::pp_tell_clause(Clause* c)
+{
+    if (preprocessor_ != nullptr) {
+        preprocessor_->tell_clause(c);
+    }
+}
+
+void DpllSolver::pp_retract_clause(Clause* c)
+{
+    if (preprocessor_ != nullptr) {
+        preprocessor_->retract_clause(c);
+    }
+}
+
+void DpllSolver::set_frozen(int var, bool frozen) { pp_set_frozen(var, frozen); }
+
+bool DpllSolver::pp_must_run() const
+{
+    // A check's first root-level simplification must preprocess in mode 1,
+    // and an eliminated variable that reappeared must be dealt with before
+    // the search can end: neither may be skipped for lack of new facts.
+    return preprocessor_ != nullptr &&
+           ((config_->preprocessor.mode == 1 && !preprocessing_done_) || preprocessor_->has_pending_work() ||
+            preprocessor_->first_touched_eliminated_var() != -1);
+}
+
+bool DpllSolver::pp_simplify()
+{
+    if (preprocessor_ == nullptr) {
+        return true;
+    }
+    bool ok = true;
+    // Clauses the preprocessor made unit (or false) are asserted by a run,
+    // whatever the mode: they may hold the reason why the set is unsatisfiable.
+    if (config_->preprocessor.mode == 2 || !preprocessing_done_ || preprocessor_->has_pending_work()) {
+        preprocessing_done_ = true;
+        ok = preprocessor_->boolean_preprocessing();
+    } else if (preprocessor_->first_touched_eliminated_var() != -1) {
+        ok = pp_reeliminate();
+    }
+    if (!ok && unsat_marker_ < 0) {
+        // The clause set is unsatisfiable under the open backtrack points.
+        unsat_marker_ = num_btpoints();
+    }
+    return ok;
+}
+
+void DpllSolver::pp_push()
+{
+    if (preprocessor_ != nullptr) {
+        preprocessor_->push_backtrack_point();
+    }
+}
+
+void DpllSolver::pp_pop()
+{
+    if (preprocessor_ != nullptr) {
+        preprocessor_->pop_backtrack_point();
+    }
+}
+
+void DpllSolver::pp_flush()
+{
+    if (preprocessor_ != nullptr) {
+        preprocessor_->flush_model_reconstruction_stack();
+    }
+}
+
+void DpllSolver::pp_extend_model()
+{
+    if (preprocessor_ != nullptr) {
+        preprocessor_->extend_model();
+    }
+}
+
+bool DpllSolver::pp_protect_assumptions()
+{
+    if (preprocessor_ == nullptr) {
+        return true;
+    }
+    bool cut = false;
+    bool ok = true;
+    for (Lit l : assumptions_) {
+        int v = dpll::var(l);
+        if (preprocessor_->has_been_eliminated(v) && !cut) {
+            // Bringing a variable back needs the root levels.
+            cancel_until(static_cast<unsigned long>(std::min(decision_level(), num_btpoints())));
+            cut = true;
+        }
+        ok = preprocessor_->protect_variable(v) && ok;
+    }
+    if (!ok && unsat_marker_ < 0) {
+        unsat_marker_ = num_btpoints();
+    }
+    return ok;
+}
+
+bool DpllSolver::pp_reeliminate()
+{
+    if (preprocessor_ == nullptr || preprocessor_->first_touched_eliminated_var() == -1) {
+        return true;
+    }
+    if (!pending_.empty()) {
+        add_pending_units();
+    }
+    cancel_until(static_cast<unsigned long>(num_btpoints()));
+    preprocessor_->mark_satisfied_clauses_as_dropped();
+    preprocessor_->clean_dirty_occurrences();
+    bool ok = preprocessor_->perform_reelimination();
+    preprocessor_->clean_solver_database();
+    if (!ok && unsat_marker_ < 0) {
+        unsat_marker_ = num_btpoints();
+    }
+    return ok;
+}
+
+} // namespace bron

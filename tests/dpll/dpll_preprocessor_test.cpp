@@ -1,0 +1,795 @@
+#include "dpll/dpll_preprocessor.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dpll/dpll_solver.h"
+#include "foundation/logger.h"
+
+namespace bron {
+namespace {
+
+using dpll::Clause;
+using dpll::Lit;
+
+// Literal from a DIMACS-style number: 1 is variable 0, -1 its negation.
+Lit L(int d) { return d > 0 ? dpll::mk_lit(d - 1) : dpll::mk_lit(-d - 1, true); }
+
+std::vector<Lit> lits_of(std::vector<int> const& ds)
+{
+    std::vector<Lit> out;
+    for (int d : ds) {
+        out.push_back(L(d));
+    }
+    return out;
+}
+
+// Opens up the engine state the checks below look at.
+class Engine : public DpllSolver {
+public:
+    explicit Engine(Configuration::Dpll* c) : DpllSolver(c, nullptr) {}
+    std::vector<lbool>& model_ref() { return model_; }
+    std::vector<Clause*>& clauses_ref() { return clauses_; }
+    std::vector<Clause*>& learnts_ref() { return learnts_; }
+    DpllPreprocessor& pp() { return *preprocessor_; }
+    // A backtrack point as the engine makes it: a frozen label variable
+    // decided true on a level of its own.
+    int open_point()
+    {
+        int v = new_var();
+        preprocessor_->set_frozen(v, true);
+        btpoint_labels_.push_back(dpll::mk_lit(v));
+        btpoint_vars_.insert(v);
+        new_decision_level();
+        unchecked_enqueue(dpll::mk_lit(v), nullptr);
+        preprocessor_->push_backtrack_point();
+        return v;
+    }
+};
+
+struct Fixture {
+    explicit Fixture(int mode = 1, int nvars = 0,
+                     std::function<void(Configuration::Dpll::Preprocessor&)> const& set = nullptr)
+    {
+        cfg.dpll.preprocessor.mode = mode;
+        if (set) {
+            set(cfg.dpll.preprocessor);
+        }
+        engine.reset(new Engine(&cfg.dpll));
+        for (int i = 0; i < nvars; ++i) {
+            engine->new_var();
+        }
+    }
+    DpllPreprocessor& pp() { return engine->pp(); }
+    Clause* add(std::vector<int> const& ds)
+    {
+        std::vector<Lit> ls = lits_of(ds);
+        return engine->add_clause_inplace(ls, false, true);
+    }
+    // A clause made by hand and entered as the engine would enter it.
+    Clause* enter(std::vector<int> const& ds, int guard = -1)
+    {
+        Clause* c = dpll::Clause_new(true, engine->take_clause_id(), lits_of(ds), false, false);
+        c->set_guard(guard);
+        pp().add_clause_to_problem(c);
+        pp().tell_clause(c);
+        return c;
+    }
+    int count_state(std::uint32_t s)
+    {
+        int n = 0;
+        for (Clause* c : engine->problem_clauses()) {
+            n += c->state() == s ? 1 : 0;
+        }
+        return n;
+    }
+
+    Configuration cfg;
+    std::unique_ptr<Engine> engine;
+};
+
+bool has_watch(DpllSolver const& e, Clause const* c)
+{
+    for (int l = 0; l < 2 * e.next_var(); ++l) {
+        for (DpllSolver::Watch const& w : e.watches(l)) {
+            if (w.clause() == c) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+TEST(DpllPreprocessorTest, LearntClausesAreNotTracked)
+{
+    Fixture f(1, 3);
+    Clause* c = dpll::Clause_new(true, 0, lits_of({1, 2, 3}), true, false);
+    f.pp().tell_clause(c);
+    EXPECT_EQ(f.pp().get_number_of_active_occurences(0), 0);
+    EXPECT_TRUE(f.pp().subsumption_queue().empty());
+    EXPECT_EQ(c->refcount(), 1u);
+    dpll::release(c);
+}
+
+TEST(DpllPreprocessorTest, SubsumptionQueueSizeFilter)
+{
+    struct Case {
+        int clause_size_limit;
+        int size;
+        bool queued;
+    } cases[] = {{20, 1000, false}, {20, 999, true}, {0, 1000, true}, {0, 5000, true}};
+    for (Case const& k : cases) {
+        Fixture f(1, 0, [&](Configuration::Dpll::Preprocessor& p) { p.clause_size_limit = k.clause_size_limit; });
+        std::vector<Lit> ls;
+        for (int i = 0; i < k.size; ++i) {
+            ls.push_back(dpll::mk_lit(i));
+        }
+        Clause* c = dpll::Clause_new(true, 0, ls, false, false);
+        f.pp().add_to_subsumption_queue(*c);
+        EXPECT_EQ(f.pp().subsumption_queue().size(), k.queued ? 1u : 0u) << k.size;
+        EXPECT_EQ(c->refcount(), k.queued ? 2u : 1u);
+        // Teardown releases the queue's reference.
+        f.engine.reset();
+        dpll::release(c);
+    }
+}
+
+TEST(DpllPreprocessorTest, CheckSatisfiedClasses)
+{
+    Fixture f(1, 5);
+    Engine& e = *f.engine;
+    int lvl = 0;
+    Lit unit = dpll::lit_Undef;
+    // A variable twice: class 4 before any literal is looked at again.
+    Clause* dup = dpll::Clause_new(true, 0, lits_of({1, 2, -1}), false, false);
+    EXPECT_EQ(f.pp().check_satsified(*dup, lvl, unit), 4);
+    dpll::release(dup);
+
+    Clause* c = dpll::Clause_new(true, 1, lits_of({1, 2, 3}), false, false);
+    e.unchecked_enqueue(L(-1), nullptr);
+    e.unchecked_enqueue(L(-2), nullptr);
+    EXPECT_EQ(f.pp().check_satsified(*c, lvl, unit), 0);
+    EXPECT_EQ(unit, L(3));
+    // Satisfied at level 1 with no guard (guard level 0): for good.
+    e.new_decision_level();
+    e.unchecked_enqueue(L(3), nullptr);
+    EXPECT_EQ(f.pp().check_satsified(*c, lvl, unit), 2);
+    EXPECT_EQ(lvl, 1);
+    EXPECT_EQ(unit, dpll::lit_Undef);
+    // The same satisfied clause as the reason of its first literal: locked.
+    e.cancel_until(0);
+    e.new_decision_level();
+    std::sort(c->begin(), c->end(), DpllSolver::TheoryClauseLitLess{&e});
+    e.unchecked_enqueue((*c)[0], c);
+    EXPECT_EQ(f.pp().check_satsified(*c, lvl, unit), 3);
+    e.cancel_until(0);
+    // Satisfied at level 0: dropped.
+    e.unchecked_enqueue(L(3), nullptr);
+    EXPECT_EQ(f.pp().check_satsified(*c, lvl, unit), 4);
+    EXPECT_EQ(lvl, 0);
+    dpll::release(c);
+}
+
+TEST(DpllPreprocessorTest, HeapTakesOnlyEligibleVariables)
+{
+    Fixture f(1, 6);
+    DpllPreprocessor& pp = f.pp();
+    Heap<DpllPreprocessor::ElimLt>& h = pp.elimination_heap();
+    EXPECT_TRUE(h.in_heap(0));
+    // Take every variable out; an occurrence change puts back only eligible ones.
+    h.clear();
+    pp.set_frozen(1, true);
+    f.engine->unchecked_enqueue(L(3), nullptr);
+    f.enter({1, 2, 3, 4});
+    EXPECT_TRUE(h.in_heap(0));
+    EXPECT_FALSE(h.in_heap(1)); // frozen
+    EXPECT_FALSE(h.in_heap(2)); // assigned
+    EXPECT_TRUE(h.in_heap(3));
+}
+
+TEST(DpllPreprocessorTest, EliminationCountLimit)
+{
+    // With the other limits out of the way: 21 occurrences on both sides
+    // are skipped, 20 on one side are eliminated.
+    for (int pos : {21, 20}) {
+        Fixture f(1, 60, [](Configuration::Dpll::Preprocessor& p) {
+            p.elimination_grow_limit = 100000;
+            p.clause_size_limit = 0;
+        });
+        for (int i = 0; i < pos; ++i) {
+            f.enter({1, i + 2});
+        }
+        for (int i = 0; i < 21; ++i) {
+            f.enter({-1, i + 30});
+        }
+        EXPECT_TRUE(f.pp().eliminate(0));
+        EXPECT_EQ(f.pp().stats().elimination_calls, 1u);
+        EXPECT_EQ(f.pp().is_skip_marked(0), pos == 21);
+        EXPECT_EQ(f.pp().has_been_eliminated(0), pos == 20);
+        if (pos == 20) {
+            EXPECT_EQ(f.pp().elimination_steps()[0]->resolvents.size(), 420u);
+        }
+        f.pp().clean_solver_database();
+    }
+}
+
+TEST(DpllPreprocessorTest, EliminationGrowLimit)
+{
+    // x in 3 clauses, not x in 2: total 5; with grow limit 0 at most 5
+    // non-tautological resolvents are allowed.
+    struct Case {
+        bool tautology;
+        bool eliminated;
+    } cases[] = {{true, true}, {false, false}};
+    for (Case const& k : cases) {
+        Fixture f(1, 10);
+        f.enter({1, 2});
+        f.enter({1, 3});
+        f.enter({1, 4});
+        f.enter({-1, 5});
+        // The tautological pair (4, -4) does not count.
+        f.enter({-1, k.tautology ? -4 : 6});
+        f.pp().clean_dirty_occurrences();
+        EXPECT_TRUE(f.pp().eliminate(0));
+        EXPECT_EQ(f.pp().has_been_eliminated(0), k.eliminated);
+        EXPECT_EQ(f.pp().is_skip_marked(0), !k.eliminated);
+        if (k.eliminated) {
+            ASSERT_EQ(f.pp().elimination_steps().size(), 1u);
+            EXPECT_EQ(f.pp().elimination_steps()[0]->resolvents.size(), 5u);
+            EXPECT_EQ(f.pp().saved_clauses(0, false).size(), 3u);
+            EXPECT_EQ(f.pp().saved_clauses(0, true).size(), 2u);
+            EXPECT_FALSE(f.engine->decision_var(0));
+            EXPECT_EQ(f.pp().get_number_of_active_occurences(0), 0);
+        }
+    }
+}
+
+TEST(DpllPreprocessorTest, EliminationSizeLimit)
+{
+    // The resolvent of (x, a1..a10) and (~x, b1..b11) has 21 literals.
+    for (int limit : {20, 0}) {
+        Fixture f(1, 30, [&](Configuration::Dpll::Preprocessor& p) { p.clause_size_limit = limit; });
+        std::vector<int> p{1}, n{-1};
+        for (int i = 0; i < 10; ++i) {
+            p.push_back(i + 2);
+        }
+        for (int i = 0; i < 11; ++i) {
+            n.push_back(i + 15);
+        }
+        f.enter(p);
+        f.enter(n);
+        EXPECT_TRUE(f.pp().eliminate(0));
+        EXPECT_EQ(f.pp().has_been_eliminated(0), limit == 0) << limit;
+    }
+}
+
+TEST(DpllPreprocessorTest, ResolventWithTrueLiteralIsParked)
+{
+    Fixture f(1, 4);
+    Engine& e = *f.engine;
+    int g = e.open_point();
+    e.unchecked_enqueue(L(3), nullptr); // true at level 1
+    f.enter({1, 2});
+    f.enter({-1, 3});
+    EXPECT_TRUE(f.pp().eliminate(0));
+    ASSERT_TRUE(f.pp().has_been_eliminated(0));
+    Clause* r = f.pp().elimination_steps()[0]->resolvents[0];
+    EXPECT_EQ(r->state(), DpllPreprocessor::IGNORED);
+    ASSERT_EQ(f.pp().ignored_clauses().size(), 2u);
+    EXPECT_EQ(f.pp().ignored_clauses()[1].size(), 1u);
+    EXPECT_EQ(f.pp().ignored_clauses()[1][0], r);
+    EXPECT_FALSE(has_watch(e, r));
+    (void)g;
+}
+
+TEST(DpllPreprocessorTest, SubsumptionAndStrengthening)
+{
+    Fixture f(1, 6);
+    Clause* c = f.enter({1, 2});
+    Clause* d = f.enter({1, 2, 3});
+    Clause* s = f.enter({-1, 2, 4});
+    EXPECT_TRUE(f.pp().backward_subsumption_check());
+    EXPECT_EQ(d->state(), DpllPreprocessor::DROPPED);
+    EXPECT_EQ(c->state(), DpllPreprocessor::ACTIVE);
+    // (1 2) strengthens (-1 2 4) to (2 4).
+    EXPECT_EQ(s->state(), DpllPreprocessor::ACTIVE);
+    ASSERT_EQ(s->size(), 2u);
+    EXPECT_EQ(f.pp().stats().strengthened_clauses, 1u);
+    EXPECT_EQ(f.pp().stats().subsumptions, 1u);
+    EXPECT_EQ(f.pp().active_occurrences(L(-1)), 0);
+    EXPECT_TRUE(has_watch(*f.engine, s));
+    EXPECT_FALSE(has_watch(*f.engine, d));
+    f.pp().clean_solver_database();
+    EXPECT_EQ(f.engine->problem_clauses().size(), 2u);
+    EXPECT_TRUE(f.pp().watches_correct());
+}
+
+TEST(DpllPreprocessorTest, LaterGuardSetsAsideInsteadOfDropping)
+{
+    Fixture f(1, 6);
+    Engine& e = *f.engine;
+    int g = e.open_point();
+    int label = g + 1;
+    Clause* d = f.enter({1, 2, 3});
+    Clause* c = f.enter({1, 2, -label}, g);
+    // More clauses of the point, so the label is not the rarest variable of c.
+    f.enter({-label, 4, 5}, g);
+    f.enter({-label, 4, 6}, g);
+    EXPECT_TRUE(f.pp().backward_subsumption_check());
+    EXPECT_EQ(c->state(), DpllPreprocessor::ACTIVE);
+    EXPECT_EQ(d->state(), DpllPreprocessor::IGNORED);
+    ASSERT_EQ(f.pp().ignored_clauses().size(), 2u);
+    EXPECT_EQ(f.pp().ignored_clauses()[1].size(), 1u);
+    EXPECT_EQ(f.pp().stats().subsumptions, 0u);
+}
+
+TEST(DpllPreprocessorTest, StrengtheningToNegatedLabelIsUnsat)
+{
+    Fixture f(1, 2);
+    Engine& e = *f.engine;
+    int g = e.open_point(); // variable 2, label 3
+    f.enter({1, -3}, g);
+    f.enter({-1, -3}, g);
+    EXPECT_FALSE(f.pp().backward_subsumption_check());
+    f.pp().clean_solver_database();
+}
+
+TEST(DpllPreprocessorTest, SatisfiedClausePassUsesTrailMark)
+{
+    Fixture f(1, 4);
+    Engine& e = *f.engine;
+    Clause* a = f.enter({1, 2});
+    Clause* b = f.enter({-1, 3, 4});
+    e.unchecked_enqueue(L(1), nullptr);
+    f.pp().mark_satisfied_clauses_as_dropped();
+    EXPECT_EQ(f.pp().trail_mark(), 1u);
+    EXPECT_EQ(a->state(), DpllPreprocessor::DROPPED);
+    EXPECT_EQ(b->state(), DpllPreprocessor::ACTIVE);
+    std::uint64_t removed = f.pp().stats().clauses_removed;
+    f.pp().mark_satisfied_clauses_as_dropped();
+    EXPECT_EQ(f.pp().stats().clauses_removed, removed);
+    EXPECT_EQ(f.pp().trail_mark(), 1u);
+    f.pp().clean_solver_database();
+    EXPECT_EQ(f.engine->problem_clauses().size(), 1u);
+}
+
+TEST(DpllPreprocessorTest, GlueLearntClausesSurviveCleaning)
+{
+    Fixture f(1, 3);
+    Engine& e = *f.engine;
+    for (unsigned lbd : {2u, 3u}) {
+        Clause* c = dpll::Clause_new(true, e.take_clause_id(), lits_of({1, 2, 3}), true, false);
+        c->set_lbd(lbd);
+        e.attach_clause(*c);
+        e.learnts_ref().push_back(c);
+    }
+    e.unchecked_enqueue(L(1), nullptr);
+    f.pp().clean_learnt_clauses(e.learnts_ref());
+    ASSERT_EQ(e.learnt_clauses().size(), 1u);
+    EXPECT_EQ(e.learnt_clauses()[0]->lbd(), 2u);
+}
+
+// The one-literal clause that reaches the problem is asserted as a unit,
+// never attached with a second watch.
+TEST(DpllPreprocessorTest, OneLiteralClauseGoesToPendingUnits)
+{
+    Fixture f(1, 2);
+    Engine& e = *f.engine;
+    e.new_decision_level();
+    e.unchecked_enqueue(L(1), nullptr); // true above level 0 only
+    Clause* c = dpll::Clause_new(true, e.take_clause_id(), lits_of({1}), false, false);
+    f.pp().add_clause_to_problem(c);
+    EXPECT_FALSE(has_watch(e, c));
+    ASSERT_EQ(f.pp().pending_unit_clauses().size(), 1u);
+    EXPECT_TRUE(f.pp().add_pending_shortend_clauses());
+    EXPECT_EQ(e.decision_level(), 0);
+    EXPECT_TRUE(e.is_true(L(1)));
+    EXPECT_EQ(e.level(0), 0);
+
+    // A falsified one-literal clause makes the set unsatisfiable.
+    Clause* d = dpll::Clause_new(true, e.take_clause_id(), lits_of({-1}), false, false);
+    f.pp().add_clause_to_problem(d);
+    EXPECT_FALSE(has_watch(e, d));
+    EXPECT_FALSE(f.pp().add_pending_shortend_clauses());
+}
+
+TEST(DpllPreprocessorTest, ReportEndsWithUnsatLine)
+{
+    Fixture f(1, 2);
+    std::ostringstream log;
+    Logger logger;
+    logger.out = &log;
+    logger.verbosity = 2;
+    logger.enable_section("DPLL");
+    f.engine->set_logger(&logger, "DPLL", "");
+    f.add({1, 2});
+    f.add({1, -2});
+    f.add({-1, 2});
+    f.add({-1, -2});
+    EXPECT_FALSE(f.pp().boolean_preprocessing());
+    std::string out = log.str();
+    EXPECT_NE(out.find("strengthened clauses: "), std::string::npos) << out;
+    std::string last = "simplification resulted in UNSAT classification\n";
+    ASSERT_GE(out.size(), last.size());
+    EXPECT_EQ(out.substr(out.size() - last.size()), last) << out;
+
+    Fixture g(1, 2);
+    std::ostringstream log2;
+    Logger logger2;
+    logger2.out = &log2;
+    logger2.verbosity = 2;
+    logger2.enable_section("DPLL");
+    g.engine->set_logger(&logger2, "DPLL", "");
+    g.add({1, 2});
+    g.add({-1, 2});
+    EXPECT_TRUE(g.pp().boolean_preprocessing());
+    EXPECT_EQ(log2.str().find("UNSAT"), std::string::npos) << log2.str();
+    EXPECT_NE(log2.str().find("elapsed time: "), std::string::npos);
+}
+
+TEST(DpllPreprocessorTest, ModelExtensionPrefersPositiveListOnTies)
+{
+    Fixture f(1, 3);
+    f.enter({1, 2});
+    f.enter({-1, 3});
+    ASSERT_TRUE(f.pp().eliminate(0));
+    ASSERT_TRUE(f.pp().has_been_eliminated(0));
+    std::vector<lbool>& m = f.engine->model_ref();
+    // Both saved clauses satisfied without x: x takes the value that
+    // satisfies the negative list (false), after the positive list was read.
+    m = {l_True, l_True, l_True};
+    f.pp().extend_model();
+    EXPECT_EQ(m[0], l_False);
+    // (x 2) unsatisfied: x becomes true.
+    m = {l_False, l_False, l_True};
+    f.pp().extend_model();
+    EXPECT_EQ(m[0], l_True);
+}
+
+// Three eliminated variables (0, 3, 6, in that order); then a new clause
+// over variable 0 and one over variable 6.
+struct ReeliminationFixture : Fixture {
+    explicit ReeliminationFixture(bool try_again)
+        : Fixture(1, 9, [&](Configuration::Dpll::Preprocessor& p) { p.try_reelimination = try_again; })
+    {
+        enter({1, 2});
+        enter({-1, 3});
+        enter({4, 5});
+        enter({-4, 6});
+        enter({7, 8});
+        enter({-7, 9});
+        for (int v : {0, 3, 6}) {
+            EXPECT_TRUE(pp().eliminate(v));
+            EXPECT_TRUE(pp().has_been_eliminated(v));
+        }
+        // As at the end of every run.
+        pp().clean_solver_database();
+        enter({1, 5});
+        enter({-7, 2});
+        EXPECT_EQ(pp().first_touched_eliminated_var(), 0);
+        EXPECT_EQ(pp().last_touched_eliminated_var(), 6);
+    }
+};
+
+TEST(DpllPreprocessorTest, ReeliminationWithinLimitsKeepsOldResolvents)
+{
+    ReeliminationFixture f(true);
+    Clause* old = f.pp().elimination_steps()[0]->resolvents[0];
+    EXPECT_TRUE(f.pp().perform_reelimination());
+    EXPECT_EQ(f.pp().first_touched_eliminated_var(), -1);
+    for (int v : {0, 3, 6}) {
+        EXPECT_TRUE(f.pp().has_been_eliminated(v)) << v;
+    }
+    // Old resolvent (2 3) kept; new pair set: (-1 3) x (1 5) gives (3 5).
+    auto const& rs = f.pp().elimination_steps()[0]->resolvents;
+    ASSERT_EQ(rs.size(), 2u);
+    EXPECT_EQ(rs[0], old);
+    EXPECT_EQ(rs[1]->size(), 2u);
+    EXPECT_EQ(f.pp().stats().reeliminated, 2u);
+    EXPECT_EQ(f.pp().stats().did_not_reappear, 1u);
+    EXPECT_EQ(f.pp().saved_clauses(0, false).size(), 2u);
+    EXPECT_EQ(f.pp().get_number_of_active_occurences(0), 0);
+    f.pp().clean_solver_database();
+}
+
+TEST(DpllPreprocessorTest, ReeliminationOffBringsBackTheTouchedRange)
+{
+    ReeliminationFixture f(false);
+    EXPECT_TRUE(f.pp().perform_reelimination());
+    for (int v : {0, 3, 6}) {
+        EXPECT_FALSE(f.pp().has_been_eliminated(v)) << v;
+        EXPECT_TRUE(f.engine->decision_var(v)) << v;
+        EXPECT_TRUE(f.engine->order_heap().in_heap(v)) << v;
+        EXPECT_TRUE(f.pp().is_skip_marked(v)) << v;
+    }
+    EXPECT_EQ(f.pp().stats().not_reeliminated, 3u);
+    // The saved clauses are back; the resolvents are gone.
+    EXPECT_EQ(f.pp().get_number_of_active_occurences(0), 3);
+    f.pp().clean_solver_database();
+    f.pp().flush_model_reconstruction_stack();
+    EXPECT_TRUE(f.pp().elimination_steps().empty());
+    EXPECT_TRUE(f.pp().model_reconstruction_stack().empty());
+    EXPECT_TRUE(f.pp().watches_correct());
+}
+
+TEST(DpllPreprocessorTest, AssignedEliminatedVariableIsBroughtBack)
+{
+    ReeliminationFixture f(true);
+    // While a re-elimination is pending an eliminated variable can be assigned.
+    f.engine->unchecked_enqueue(L(-4), nullptr);
+    ASSERT_TRUE(f.engine->is_true(L(-4)));
+    EXPECT_TRUE(f.pp().perform_reelimination());
+    EXPECT_FALSE(f.pp().has_been_eliminated(3));
+    EXPECT_TRUE(f.engine->decision_var(3));
+    EXPECT_TRUE(f.engine->order_heap().in_heap(3));
+    EXPECT_TRUE(f.pp().has_been_eliminated(0));
+    f.pp().clean_solver_database();
+}
+
+// ---------------------------------------------------------------------------
+// Randomised check on clause sets: the simplified set is equisatisfiable,
+// and every model of it, extended over the eliminated variables, satisfies
+// every clause that was given.
+// ---------------------------------------------------------------------------
+
+typedef std::vector<std::vector<int>> Cnf;
+
+bool sat_under(Cnf const& cnf, std::vector<bool> const& a)
+{
+    for (auto const& c : cnf) {
+        bool ok = false;
+        for (int d : c) {
+            if (a[std::abs(d) - 1] == (d > 0)) {
+                ok = true;
+                break;
+            }
+        }
+        if (!ok) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<bool> assignment(int n, unsigned bits)
+{
+    std::vector<bool> a(n);
+    for (int i = 0; i < n; ++i) {
+        a[i] = ((bits >> i) & 1) != 0;
+    }
+    return a;
+}
+
+bool brute_sat(Cnf const& cnf, int n)
+{
+    for (unsigned b = 0; b < (1u << n); ++b) {
+        if (sat_under(cnf, assignment(n, b))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The live clause set of the engine: active problem clauses plus the
+// level-0 assignment.
+Cnf live_set(Engine& e)
+{
+    Cnf out;
+    for (Clause* c : e.problem_clauses()) {
+        if (c->state() != DpllPreprocessor::ACTIVE) {
+            continue;
+        }
+        std::vector<int> cl;
+        for (Lit l : *c) {
+            cl.push_back(dpll::sign(l) ? -(dpll::var(l) + 1) : dpll::var(l) + 1);
+        }
+        out.push_back(cl);
+    }
+    for (Lit l : e.trail()) {
+        if (e.level(dpll::var(l)) == 0) {
+            out.push_back({dpll::sign(l) ? -(dpll::var(l) + 1) : dpll::var(l) + 1});
+        }
+    }
+    return out;
+}
+
+Cnf random_cnf(std::mt19937& rng, int n, int m)
+{
+    Cnf cnf;
+    std::uniform_int_distribution<int> len(1, 4);
+    std::uniform_int_distribution<int> v(1, n);
+    for (int i = 0; i < m; ++i) {
+        std::vector<int> c;
+        int k = len(rng) == 1 && rng() % 4 != 0 ? 2 : len(rng);
+        for (int j = 0; j < k; ++j) {
+            c.push_back(rng() % 2 ? v(rng) : -v(rng));
+        }
+        cnf.push_back(c);
+    }
+    return cnf;
+}
+
+// Checks the engine's simplified set against the given clauses.
+void check_against(Engine& e, Cnf const& given, int n, std::string const& what)
+{
+    bool expect = brute_sat(given, n);
+    if (e.unsat_marker() >= 0) {
+        EXPECT_FALSE(expect) << what;
+        return;
+    }
+    Cnf live = live_set(e);
+    EXPECT_EQ(brute_sat(live, n), expect) << what;
+    int checked = 0;
+    for (unsigned b = 0; b < (1u << n) && checked < 8; ++b) {
+        std::vector<bool> a = assignment(n, b);
+        if (!sat_under(live, a)) {
+            continue;
+        }
+        ++checked;
+        std::vector<lbool>& m = e.model_ref();
+        m.assign(e.next_var(), l_Undef);
+        for (int i = 0; i < n; ++i) {
+            m[i] = e.pp().has_been_eliminated(i) ? l_Undef : (a[i] ? l_True : l_False);
+        }
+        e.pp().extend_model();
+        std::vector<bool> ext(n);
+        for (int i = 0; i < n; ++i) {
+            ASSERT_NE(m[i], l_Undef) << what << " var " << i;
+            ext[i] = m[i] == l_True;
+        }
+        EXPECT_TRUE(sat_under(given, ext)) << what;
+    }
+}
+
+TEST(DpllPreprocessorTest, RandomSetsEliminationAndModelExtension)
+{
+    std::mt19937 rng(12345);
+    for (int round = 0; round < 300; ++round) {
+        int n = 4 + round % 7;
+        int m = n + static_cast<int>(rng() % (3 * n));
+        Cnf given = random_cnf(rng, n, m);
+        Fixture f(1 + round % 2, n);
+        bool ok = true;
+        for (auto const& c : given) {
+            std::vector<Lit> ls = lits_of(c);
+            f.engine->add_clause_inplace(ls, false, true);
+        }
+        if (f.engine->unsat_marker() < 0) {
+            ok = f.pp().boolean_preprocessing();
+            // The search would assert what the run left pending.
+            if (ok) {
+                ok = f.engine->add_pending_units();
+                ok = ok && f.engine->propagate() == nullptr;
+            }
+        }
+        std::string what = "round " + std::to_string(round);
+        if (!ok) {
+            EXPECT_FALSE(brute_sat(given, n)) << what;
+            continue;
+        }
+        EXPECT_TRUE(f.pp().watches_correct()) << what;
+        check_against(*f.engine, given, n, what);
+
+        // New clauses over eliminated variables: re-elimination or bringing
+        // them back keeps the same guarantees.
+        Cnf more = random_cnf(rng, n, 1 + static_cast<int>(rng() % 4));
+        for (auto const& c : more) {
+            std::vector<Lit> ls = lits_of(c);
+            f.engine->add_clause_inplace(ls, false, true);
+            given.push_back(c);
+        }
+        if (f.engine->unsat_marker() >= 0) {
+            EXPECT_FALSE(brute_sat(given, n)) << what;
+            continue;
+        }
+        f.cfg.dpll.preprocessor.try_reelimination = rng() % 2 != 0;
+        ok = f.pp().boolean_preprocessing();
+        if (ok) {
+            ok = f.engine->add_pending_units();
+            ok = ok && f.engine->propagate() == nullptr;
+        }
+        if (!ok) {
+            EXPECT_FALSE(brute_sat(given, n)) << what << " (after new clauses)";
+            continue;
+        }
+        EXPECT_TRUE(f.pp().watches_correct()) << what;
+        check_against(*f.engine, given, n, what + " (after new clauses)");
+    }
+}
+
+} // namespace
+} // namespace bron
+
+namespace bron {
+namespace {
+
+// The engine with modes 0, 1 and 2 on the same random sequence of clause
+// additions, pushes, pops and solves (some under assumptions): the answers
+// agree with a brute-force check, and every model, extended over the
+// eliminated variables, satisfies every live clause.
+TEST(DpllPreprocessorTest, ModesAgreeThroughPushAddSolvePop)
+{
+    std::mt19937 rng(777);
+    for (int round = 0; round < 150; ++round) {
+        int n = 5 + round % 6;
+        Configuration cfgs[3];
+        std::unique_ptr<Engine> es[3];
+        for (int m = 0; m < 3; ++m) {
+            cfgs[m].dpll.preprocessor.mode = m;
+            cfgs[m].dpll.preprocessor.try_reelimination = round % 3 != 0;
+            es[m].reset(new Engine(&cfgs[m].dpll));
+            for (int i = 0; i < n; ++i) {
+                es[m]->new_var();
+            }
+        }
+        std::vector<Cnf> frames(1);
+        for (int step = 0; step < 40; ++step) {
+            std::string what = "round " + std::to_string(round) + " step " + std::to_string(step);
+            unsigned op = rng() % 10;
+            if (op < 6) {
+                std::vector<int> c;
+                int k = 1 + static_cast<int>(rng() % 3) + (rng() % 4 == 0 ? 1 : 0);
+                for (int j = 0; j < k; ++j) {
+                    int v = 1 + static_cast<int>(rng() % n);
+                    c.push_back(rng() % 2 ? v : -v);
+                }
+                frames.back().push_back(c);
+                for (auto& e : es) {
+                    std::vector<Lit> ls = lits_of(c);
+                    e->add_clause_inplace(ls, false, true);
+                }
+            } else if (op == 6) {
+                frames.emplace_back();
+                for (auto& e : es) {
+                    e->push_backtrack_point();
+                }
+            } else if (op == 7 && frames.size() > 1) {
+                frames.pop_back();
+                for (auto& e : es) {
+                    e->pop_backtrack_point();
+                }
+            } else {
+                Cnf live;
+                for (auto const& f : frames) {
+                    live.insert(live.end(), f.begin(), f.end());
+                }
+                std::vector<Lit> assumptions;
+                std::vector<int> fixed;
+                if (rng() % 2 == 0) {
+                    int v = 1 + static_cast<int>(rng() % n);
+                    fixed.push_back(rng() % 2 ? v : -v);
+                    assumptions.push_back(L(fixed.back()));
+                }
+                Cnf with = live;
+                for (int d : fixed) {
+                    with.push_back({d});
+                }
+                bool expect = brute_sat(with, n);
+                for (int m = 0; m < 3; ++m) {
+                    bool got = es[m]->solve(assumptions);
+                    ASSERT_EQ(got, expect) << what << " mode " << m;
+                    if (!got) {
+                        continue;
+                    }
+                    std::vector<lbool> const& model = es[m]->model();
+                    ASSERT_GE(model.size(), static_cast<std::size_t>(n));
+                    std::vector<bool> a(n);
+                    for (int i = 0; i < n; ++i) {
+                        ASSERT_NE(model[i], l_Undef) << what << " mode " << m << " var " << i;
+                        a[i] = model[i] == l_True;
+                    }
+                    EXPECT_TRUE(sat_under(with, a)) << what << " mode " << m;
+                }
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace bron
