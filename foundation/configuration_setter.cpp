@@ -888,6 +888,8 @@ void ConfigurationSetter::dump(const Configuration* c, std::ostream& out, const 
     p(out, "theory.na.tangent_lemmas_rat_approx", na.tangent_lemmas_rat_approx);
     p(out, "theory.na.tangent_lemmas_limit", na.tangent_lemmas_limit);
 #endif
+    // The API tracers write the dump into their trace files and count on it being out.
+    out.flush();
 }
 
 } // namespace bron

@@ -1,3 +1,4 @@
+#include "simplify/bv_rewrite_rules.h"
 #include "simplify/termsimpl.h"
 #include "terms/term_manager.h"
 
@@ -92,6 +93,7 @@ void register_standard_simplifications(TermManager* m, StdTermSimplifier* s)
     add<IntToBvSimpl>(s, T::INT_TO_BV);
     add<IntFromSBvSimpl>(s, T::INT_FROM_SBV);
     add<IntFromUBvSimpl>(s, T::INT_FROM_UBV);
+    register_generated_standard_rules(&s->get_normalizer());
 }
 
 } // namespace termsimpl

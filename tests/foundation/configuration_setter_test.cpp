@@ -657,6 +657,27 @@ TEST(ConfigurationSetter, DumpHandsEachValueToItsTypesPrinter)
     EXPECT_EQ("unsigned", rec_types.types["theory.la.lazy_expl_threshold"]);
 }
 
+// Counts the flushes that reach the buffer.
+struct SyncCounter : std::stringbuf {
+    int syncs = 0;
+    int sync() override
+    {
+        ++syncs;
+        return std::stringbuf::sync();
+    }
+};
+
+TEST(ConfigurationSetter, DumpFlushesTheStreamAfterTheLastEntry)
+{
+    ConfigurationSetter bare;
+    Configuration rec;
+    TypeRecorder printer;
+    SyncCounter buf;
+    std::ostream out(&buf);
+    bare.dump(&rec, out, printer);
+    EXPECT_EQ(1, buf.syncs);
+}
+
 TEST(ConfigurationSetter, DumpedTextReadsBack)
 {
     Setter s;
