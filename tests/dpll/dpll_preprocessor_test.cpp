@@ -793,3 +793,27 @@ TEST(DpllPreprocessorTest, ModesAgreeThroughPushAddSolvePop)
 
 } // namespace
 } // namespace bron
+
+namespace bron {
+namespace {
+
+// An eliminated variable that is assumed is brought back first, so the
+// assumption counts (it was silently skipped before).
+TEST(DpllPreprocessorTest, AssumptionOnEliminatedVariableCounts)
+{
+    Fixture f(1, 3);
+    f.add({1, 2});
+    f.add({-1, 3});
+    ASSERT_TRUE(f.engine->solve(std::vector<Lit>()));
+    ASSERT_TRUE(f.pp().has_been_eliminated(0));
+    // (1 2), (-1 3) with 1 and not 3 assumed is unsatisfiable.
+    EXPECT_FALSE(f.engine->solve({L(1), L(-3)}));
+    EXPECT_FALSE(f.pp().has_been_eliminated(0));
+    EXPECT_TRUE(f.pp().is_frozen(0));
+    ASSERT_TRUE(f.engine->solve({L(-1)}));
+    EXPECT_EQ(f.engine->model()[0], l_False);
+    EXPECT_EQ(f.engine->model()[1], l_True);
+}
+
+} // namespace
+} // namespace bron
