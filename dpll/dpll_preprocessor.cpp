@@ -196,6 +196,13 @@ void DpllPreprocessor::tell_clause(Clause* c)
     c->set_state(ACTIVE);
     remove_repeated_literals(c);
     add_to_occurence_and_update_following_clause_addition(c);
+    if (c->size() == 1 && value(engine_, var((*c)[0])) == l_Undef &&
+        std::find(pending_units_.begin(), pending_units_.end(), c) == pending_units_.end()) {
+        // The engine could not assert it (its variable is eliminated), and
+        // the clause is never watched: left alone, the fact would be lost
+        // once the opposite literal got assigned under a backtrack point.
+        pending_units_.push_back(c);
+    }
 }
 
 void DpllPreprocessor::remove_repeated_literals(Clause* c)
@@ -761,6 +768,9 @@ Clause* DpllPreprocessor::make_resolvent(Clause const& p, Clause const& n, int v
             }
         }
         *all_false = *all_false || f;
+        if (f) {
+            note_false_clause(*r);
+        }
     }
     add_resolvant(r);
     r->retain();
@@ -1031,6 +1041,7 @@ bool DpllPreprocessor::strenghten_clause(Clause* d, Lit p)
             return t == 0;
         }
         if (is_bt_point(var(u))) {
+            note_false_clause(*d);
             return false;
         }
         pending_units_.push_back(d);
@@ -1421,6 +1432,25 @@ void DpllPreprocessor::flush_model_reconstruction_stack()
 // Re-elimination
 // ---------------------------------------------------------------------------
 
+void DpllPreprocessor::note_false_clause(Clause const& c)
+{
+    // A false clause makes the set unsatisfiable while the points up to the
+    // highest level among its literals are open (for good if that is 0).
+    // Marked only at the innermost point, the conflict would be forgotten at
+    // the next pop: the clause (one literal, or watched on literals whose
+    // falsity was propagated long ago) is never looked at again.
+    int k = 0;
+    for (Lit l : c) {
+        if (!is_false(engine_, l)) {
+            return;
+        }
+        k = std::max(k, level(engine_, var(l)));
+    }
+    if (k <= num_bt_points(engine_) && (engine_.unsat_marker_ < 0 || engine_.unsat_marker_ > k)) {
+        engine_.unsat_marker_ = k;
+    }
+}
+
 bool DpllPreprocessor::return_saved_clauses(int v)
 {
     // Stale entries of these clauses must go before the clauses count as
@@ -1458,6 +1488,7 @@ bool DpllPreprocessor::return_saved_clauses(int v)
                         break;
                     }
                 }
+                note_false_clause(*c);
                 falsified = falsified || all_false;
                 break;
             }
@@ -1542,6 +1573,7 @@ bool DpllPreprocessor::reeliminate(VariableEliminationStep& step, bool force, bo
                 for (Lit l : *c) {
                     all_false = all_false && is_false(engine_, l);
                 }
+                note_false_clause(*c);
                 unsat = unsat || all_false;
             }
         }

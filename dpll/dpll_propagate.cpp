@@ -449,7 +449,9 @@ void DpllSolver::cancel_until(unsigned long level)
                 order_heap_.insert(v);
             }
         }
-        qhead_ = static_cast<std::size_t>(stop);
+        // Literals below the new level that were never propagated (units a
+        // pop asserted, then a push decided a label over them) stay queued.
+        qhead_ = std::min(qhead_, static_cast<std::size_t>(stop));
         trail_.resize(static_cast<std::size_t>(stop));
         trail_lim_.resize(level);
         if (theory_qhead_ > trail_.size()) {
