@@ -38,6 +38,15 @@ void TermNormalizer::register_global_rule(global_norm_fun* r)
     global_rules.push_back(r);
 }
 
+std::size_t TermNormalizer::rule_count() const
+{
+    std::size_t n = 0;
+    for (const auto& entry : rules) {
+        n += entry.second.size();
+    }
+    return n;
+}
+
 TermNormalizer::norm_group TermNormalizer::group_of(const Term_* t) const
 {
     const DataType* type = t->get_symbol()->get_output_type();

@@ -1,6 +1,7 @@
 #ifndef BRON_SIMPLIFY_TERM_NORMALIZER_H
 #define BRON_SIMPLIFY_TERM_NORMALIZER_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -61,6 +62,9 @@ public:
 
     void register_rule(norm_fun* r);
     void register_global_rule(global_norm_fun* r);
+    // How many rules are registered (global ones counted apart).
+    std::size_t rule_count() const;
+    std::size_t global_rule_count() const { return global_rules.size(); }
 #ifndef BRON_MACOS_BUILD
     // Not owned.
     void register_session(session_fun* s) { sessions.push_back(s); }

@@ -3,6 +3,7 @@
 
 #include "foundation/configuration.h"
 #include "simplify/bv_rewrite_rules.h"
+#include "simplify/preprocessing_normalizations.h"
 #include "simplify/simpl_fixture.h"
 #include "simplify/term_normalizer.h"
 
@@ -43,6 +44,50 @@ TEST_F(BvRules, PreprocessingRulesFollowTheDivisionByZeroMode) {
     cfg.theory.bv.div_by_zero_mode = 0;
     EXPECT_EQ(pre.normalize(udiv), n(255));
     EXPECT_EQ(pre.normalize(urem), n(0));
+}
+
+#ifdef BRON_MACOS_BUILD
+constexpr std::size_t kPreprocessingRules = 37;
+#else
+constexpr std::size_t kPreprocessingRules = 36;  // no bvsdiv(t, 0) rule
+#endif
+
+TEST_F(BvRules, BitTwoOfTheOptionGatesTheGeneratedPreprocessingRules) {
+    struct Case {
+        int simplification;
+        int div_by_zero_mode;
+        std::size_t rules;
+    };
+    const Case cases[] = {
+        {7, 0, kPreprocessingRules}, {7, 1, kPreprocessingRules}, {2, 0, kPreprocessingRules},
+        {5, 0, 0},                   {5, 1, 0},                   {8, 0, 0},
+    };
+    const Term_* udiv = m.make_bv_udiv(bv("x", 8), n(0));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.simplification);
+        Configuration cfg;
+        cfg.preprocessor.simplification = c.simplification;
+        cfg.theory.bv.div_by_zero_mode = c.div_by_zero_mode;
+        TermNormalizer pre(&m);
+        register_preprocessing_normalizations(&cfg, &pre, nullptr);
+        EXPECT_EQ(pre.rule_count(), c.rules);
+        EXPECT_EQ(pre.global_rule_count(), 2u);
+        const bool folds = c.rules != 0 && c.div_by_zero_mode == 0;
+        EXPECT_EQ(pre.normalize(udiv), folds ? n(255) : udiv);
+    }
+}
+
+TEST_F(BvRules, PreprocessingRulesReadTheEnvironmentsCurrentMode) {
+    Configuration cfg;
+    TermNormalizer pre(&m);
+    register_preprocessing_normalizations(&cfg, &pre, nullptr);
+    const Term_* x = bv("x", 8);
+    const Term_* urem = m.make_bv_urem(x, n(0));
+    EXPECT_EQ(pre.normalize(urem), x);
+    cfg.theory.bv.div_by_zero_mode = 1;
+    EXPECT_EQ(pre.normalize(urem), urem);
+    cfg.theory.bv.div_by_zero_mode = 0;
+    EXPECT_EQ(pre.normalize(urem), x);
 }
 
 }  // namespace
