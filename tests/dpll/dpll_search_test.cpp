@@ -21,30 +21,7 @@ using dpll::mk_lit;
 using dpll::neg;
 using dpll::var;
 
-struct Engine {
-    Configuration conf;
-    std::unique_ptr<DpllSolver> s;
-    explicit Engine(int vars = 0) { make(vars); }
-    void make(int vars)
-    {
-        s.reset(new DpllSolver(&conf.dpll, nullptr));
-        for (int i = 0; i < vars; ++i) {
-            s->new_var();
-        }
-    }
-    Clause* add(std::vector<Lit> lits) { return s->add_clause_inplace(lits, false, true); }
-    void add_all(testutil::Cnf const& f)
-    {
-        for (auto c : f) {
-            add(c);
-        }
-    }
-    void decide(Lit l)
-    {
-        s->new_decision_level();
-        s->unchecked_enqueue(l, nullptr);
-    }
-};
+using testutil::Engine;
 
 // Pigeonhole: p pigeons into p - 1 holes (unsatisfiable).
 static testutil::Cnf pigeonhole(int p, int* vars)

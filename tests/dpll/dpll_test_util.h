@@ -2,15 +2,43 @@
 #define BRON_TESTS_DPLL_TEST_UTIL_H
 
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <vector>
 
 #include "dpll/dpll_solver.h"
+#include "foundation/configuration.h"
 
 namespace bron {
 namespace testutil {
 
 typedef std::vector<std::vector<dpll::Lit>> Cnf;
+
+// A bare engine over a default configuration, with helpers to add clauses and decide.
+struct Engine {
+    Configuration conf;
+    std::unique_ptr<DpllSolver> s;
+    explicit Engine(int vars = 0) { make(vars); }
+    void make(int vars)
+    {
+        s.reset(new DpllSolver(&conf.dpll, nullptr));
+        for (int i = 0; i < vars; ++i) {
+            s->new_var();
+        }
+    }
+    dpll::Clause* add(std::vector<dpll::Lit> lits) { return s->add_clause_inplace(lits, false, true); }
+    void add_all(Cnf const& f)
+    {
+        for (auto c : f) {
+            add(c);
+        }
+    }
+    void decide(dpll::Lit l)
+    {
+        s->new_decision_level();
+        s->unchecked_enqueue(l, nullptr);
+    }
+};
 
 inline Cnf random_cnf(std::mt19937& rng, int vars, int clauses, int width)
 {
