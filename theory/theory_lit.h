@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "foundation/hashtable.h"
+
 namespace bron {
 
 class Term_;
@@ -32,6 +34,16 @@ public:
 private:
     std::uintptr_t word_ = 0;
 };
+
+namespace hsh {
+
+// A literal hashes and compares as its word.
+template <>
+struct hash<TheoryLit> {
+    std::uint64_t operator()(TheoryLit l) const { return l.word(); }
+};
+
+} // namespace hsh
 
 } // namespace bron
 
