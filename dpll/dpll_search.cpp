@@ -200,6 +200,23 @@ char DpllSolver::search_btpoints()
     return 2;
 }
 
+lbool DpllSolver::complete_theory_check()
+{
+    if (theory_manager_ == nullptr) {
+        return l_Undef;
+    }
+    check_theory(false);
+    if (!theory_manager_->conflict()) {
+        return l_Undef;
+    }
+    Clause* c = get_theory_conflict();
+    if (log_on(3)) {
+        log_begin() << "theory complete conflict: " << *c;
+        log_end();
+    }
+    return backjump_and_learn(c) ? l_True : l_False;
+}
+
 lbool DpllSolver::search()
 {
     ++stats_.restarts;
@@ -316,19 +333,12 @@ lbool DpllSolver::search()
         }
         if (next == dpll::lit_Undef) {
             // Every decision variable is assigned.
-            if (theory_manager_ != nullptr) {
-                check_theory(false);
-                if (theory_manager_->conflict()) {
-                    Clause* c = get_theory_conflict();
-                    if (log_on(3)) {
-                        log_begin() << "theory complete conflict: " << *c;
-                        log_end();
-                    }
-                    if (!backjump_and_learn(c)) {
-                        return l_False;
-                    }
-                    continue;
-                }
+            lbool complete = complete_theory_check();
+            if (complete == l_False) {
+                return l_False;
+            }
+            if (complete == l_True) {
+                continue;
             }
             l = add_theory_lemmas();
             if (l == l_True) {
@@ -352,19 +362,12 @@ lbool DpllSolver::search()
                 if (!pending_.empty()) {
                     continue;
                 }
-                if (theory_manager_ != nullptr) {
-                    check_theory(false);
-                    if (theory_manager_->conflict()) {
-                        Clause* c = get_theory_conflict();
-                        if (log_on(3)) {
-                            log_begin() << "theory complete conflict: " << *c;
-                            log_end();
-                        }
-                        if (!backjump_and_learn(c)) {
-                            return l_False;
-                        }
-                        continue;
-                    }
+                lbool complete = complete_theory_check();
+                if (complete == l_False) {
+                    return l_False;
+                }
+                if (complete == l_True) {
+                    continue;
                 }
                 l = add_theory_lemmas();
                 if (!pending_.empty() || l == l_True) {

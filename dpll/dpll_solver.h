@@ -169,6 +169,9 @@ public:
                         unsigned long long propagations, unsigned long long decisions);
     lbool do_solve(std::vector<Lit> const& assumptions);
     lbool search();
+    // The complete theory check on a full assignment: l_Undef when the theories agree,
+    // l_True when a conflict was learnt and the search goes on, l_False when it ends it.
+    lbool complete_theory_check();
     char search_btpoints();
     int reduce_db();
     void remove_satisfied(std::vector<Clause*>& list, int label_var);
