@@ -1,0 +1,20 @@
+#include "preprocess/fresh_symbols.h"
+
+#include "terms/term_manager.h"
+
+namespace bron {
+
+const Symbol* FreshSymbols::declare(TermManager* m, const std::string& name, const DataType* type)
+{
+    auto it = made.find(name);
+    if (it != made.end() && it->second->get_type() == type) {
+        return it->second;
+    }
+    // Reusing a symbol someone else declared would tie the pass's constant
+    // to theirs.
+    const Symbol* s = m->get_symbol(name) == nullptr ? m->make_symbol(name, type) : m->make_unique_symbol(name, type);
+    made[name] = s;
+    return s;
+}
+
+} // namespace bron
