@@ -7,7 +7,7 @@
 #include "itp/atom_classifier.h"
 #include "preprocess/constraint_encoder.h"
 #include "preprocess/rewrite_stack.h"
-#include "simplify/simpl_fixture.h"
+#include "preprocess/encoder_fixture.h"
 #include "terms/term_manager.h"
 #include "terms/terms_test_util.h"
 
@@ -15,18 +15,8 @@ namespace bron {
 namespace test {
 namespace {
 
-class ConstraintEncoderTest : public SimplFixture {
+class ConstraintEncoderTest : public EncoderFixture {
 protected:
-    ConstraintEncoderTest()
-    {
-        const DataType* i = m.get_integer_type();
-        c = var("c", m.get_bool_type());
-        d = var("d", m.get_bool_type());
-        x = var("x", i);
-        y = var("y", i);
-        z = var("z", i);
-    }
-    const Term_* ite(const Term_* cond, const Term_* a, const Term_* b) { return m.make_term_ite(cond, a, b); }
     // The leaves of a conjunction, in no particular order (make_and may
     // reorder and flatten).
     hsh::HashSet<const Term_*> conjuncts(const Term_* result)
@@ -66,21 +56,7 @@ protected:
         cfg.bv_div_by_zero_uf = true;
         return cfg;
     }
-    bool marks_clear()
-    {
-        for (bool b : m.get_scratch_marks()) {
-            if (b) {
-                return false;
-            }
-        }
-        return true;
-    }
 
-    const Term_* c;
-    const Term_* d;
-    const Term_* x;
-    const Term_* y;
-    const Term_* z;
 };
 
 TEST_F(ConstraintEncoderTest, FormulaWithoutOperatorsComesBackUnchanged)

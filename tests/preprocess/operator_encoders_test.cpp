@@ -4,26 +4,19 @@
 #include <vector>
 
 #include "preprocess/operator_encoders.h"
-#include "simplify/simpl_fixture.h"
+#include "preprocess/encoder_fixture.h"
 #include "terms/term_manager.h"
 
 namespace bron {
 namespace test {
 namespace {
 
-class OperatorEncodersTest : public SimplFixture {
+class OperatorEncodersTest : public EncoderFixture {
 protected:
     OperatorEncodersTest()
     {
-        const DataType* i = m.get_integer_type();
-        c = var("c", m.get_bool_type());
-        d = var("d", m.get_bool_type());
-        x = var("x", i);
-        y = var("y", i);
-        z = var("z", i);
-        w = var("w", i);
+        w = var("w", m.get_integer_type());
     }
-    const Term_* ite(const Term_* cond, const Term_* a, const Term_* b) { return m.make_term_ite(cond, a, b); }
     const Term_* fresh_int(const std::string& word, const Term_* t)
     {
         return m.make_constant(m.get_symbol("." + word + std::to_string(t->get_id())));
@@ -43,11 +36,6 @@ protected:
         return v;
     }
 
-    const Term_* c;
-    const Term_* d;
-    const Term_* x;
-    const Term_* y;
-    const Term_* z;
     const Term_* w;
     std::vector<const Term_*> out;
     hsh::HashSet<const Term_*> added;

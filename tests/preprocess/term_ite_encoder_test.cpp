@@ -6,7 +6,7 @@
 
 #include "foundation/termination_test.h"
 #include "preprocess/term_ite_encoder.h"
-#include "simplify/simpl_fixture.h"
+#include "preprocess/encoder_fixture.h"
 #include "terms/term_manager.h"
 #include "terms/terms_test_util.h"
 
@@ -14,18 +14,8 @@ namespace bron {
 namespace test {
 namespace {
 
-class TermIteEncoderTest : public SimplFixture {
+class TermIteEncoderTest : public EncoderFixture {
 protected:
-    TermIteEncoderTest()
-    {
-        const DataType* i = m.get_integer_type();
-        c = var("c", m.get_bool_type());
-        d = var("d", m.get_bool_type());
-        x = var("x", i);
-        y = var("y", i);
-        z = var("z", i);
-    }
-    const Term_* ite(const Term_* cond, const Term_* a, const Term_* b) { return m.make_term_ite(cond, a, b); }
     // Simplifies with only the aggressive minimisation or only the basic
     // simplifications, under a fresh encoder.
     const Term_* minimized(const Term_* f, int limit = 0)
@@ -38,21 +28,6 @@ protected:
         TermIteEncoder e(&m, false, 0, true);
         return e.simplify(f);
     }
-    bool marks_clear()
-    {
-        for (bool b : m.get_scratch_marks()) {
-            if (b) {
-                return false;
-            }
-        }
-        return true;
-    }
-
-    const Term_* c;
-    const Term_* d;
-    const Term_* x;
-    const Term_* y;
-    const Term_* z;
 };
 
 TEST_F(TermIteEncoderTest, EncodesAnIteByItsTwoClauses)
