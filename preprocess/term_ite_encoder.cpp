@@ -362,30 +362,56 @@ const Term_* TermIteEncoder::do_simple_conversion(const Term_* t)
     return do_simple_conversion(t, t->get_child(0), t->get_child(1));
 }
 
+// Splits the left argument first. An explicit stack, since if-then-else
+// chains over numerals (lookup tables) run far deeper than the call stack.
 const Term_* TermIteEncoder::do_simple_conversion(const Term_* atom, const Term_* x, const Term_* y)
 {
+    struct Frame {
+        const Term_* x;
+        const Term_* y;
+        int stage; // 0 new, 1 then-part pending, 2 else-part pending
+        const Term_* then_part;
+    };
     const Symbol* s = atom->get_symbol();
-    SimpleConvKey key{s, x, y};
-    auto hit = simple_conversions.find(key);
-    if (hit != simple_conversions.end()) {
-        return hit->second;
+    std::vector<Frame> stack{Frame{x, y, 0, nullptr}};
+    const Term_* ret = nullptr;
+    while (!stack.empty()) {
+        Frame& f = stack.back();
+        const Term_* split = is_ite(f.x) ? f.x : f.y;
+        if (f.stage == 0) {
+            auto hit = simple_conversions.find(SimpleConvKey{s, f.x, f.y});
+            if (hit != simple_conversions.end()) {
+                ret = hit->second;
+                stack.pop_back();
+                continue;
+            }
+            poll();
+            if (!is_ite(split)) {
+                std::vector<const Term_*> pair{f.x, f.y};
+                ret = manager->make_term(s, pair);
+                simple_conversions[SimpleConvKey{s, f.x, f.y}] = ret;
+                stack.pop_back();
+                continue;
+            }
+            f.stage = 1;
+            Frame then_frame = split == f.x ? Frame{f.x->get_child(1), f.y, 0, nullptr}
+                                            : Frame{f.x, f.y->get_child(1), 0, nullptr};
+            stack.push_back(then_frame);
+            continue;
+        }
+        if (f.stage == 1) {
+            f.then_part = ret;
+            f.stage = 2;
+            Frame else_frame = split == f.x ? Frame{f.x->get_child(2), f.y, 0, nullptr}
+                                            : Frame{f.x, f.y->get_child(2), 0, nullptr};
+            stack.push_back(else_frame);
+            continue;
+        }
+        ret = make_bool_ite(split->get_child(0), f.then_part, ret);
+        simple_conversions[SimpleConvKey{s, f.x, f.y}] = ret;
+        stack.pop_back();
     }
-    poll();
-    const Term_* result;
-    if (is_ite(x)) {
-        const Term_* then_part = do_simple_conversion(atom, x->get_child(1), y);
-        const Term_* else_part = do_simple_conversion(atom, x->get_child(2), y);
-        result = make_bool_ite(x->get_child(0), then_part, else_part);
-    } else if (is_ite(y)) {
-        const Term_* then_part = do_simple_conversion(atom, x, y->get_child(1));
-        const Term_* else_part = do_simple_conversion(atom, x, y->get_child(2));
-        result = make_bool_ite(y->get_child(0), then_part, else_part);
-    } else {
-        std::vector<const Term_*> pair{x, y};
-        result = manager->make_term(s, pair);
-    }
-    simple_conversions[key] = result;
-    return result;
+    return ret;
 }
 
 const Term_* TermIteEncoder::make_bool_ite(const Term_* c, const Term_* t, const Term_* e)

@@ -106,6 +106,21 @@ TEST_F(TermIteEncoderTest, AtomsOverConstantLeavesAreEvaluated)
     }
 }
 
+TEST_F(TermIteEncoderTest, LongLookupChainsAreConverted)
+{
+    // ite(x = 0, 0, ite(x = 1, 1, ...)): deeper than recursion could go.
+    const int n = 30000;
+    const Term_* chain = num(n);
+    for (int i = n - 1; i >= 0; --i) {
+        chain = ite(m.make_equal(x, num(i)), num(i), chain);
+    }
+    const Term_* atom = m.make_equal(chain, num(7));
+    const Term_* f = basic(atom);
+    EXPECT_NE(f, atom);
+    EXPECT_EQ(m.substitute(f, {x}, {num(7)}), m.make_true());
+    EXPECT_EQ(m.substitute(f, {x}, {num(3)}), m.make_false());
+}
+
 TEST_F(TermIteEncoderTest, BoolIteTakesItsSmallestForm)
 {
     TermIteEncoder e(&m, false, 0, true);
