@@ -237,6 +237,37 @@ TEST_F(ConstraintEncoderTest, TerminationIsPolledPerEncodedTerm)
     EXPECT_EQ(test.polls, 2);
 }
 
+#if BRON_LINUX_BUILD
+// Answers a fixed result and counts its calls.
+struct FixedEncoder : ConstraintEncoder::enc_fun {
+    FixedEncoder(bool r, int* c) : result(r), calls(c) {}
+    SymbolTag::tag get_tag() const override { return SymbolTag::TIMES; }
+    bool operator()(TermManager*, const Term_*, std::vector<const Term_*>&, hsh::HashSet<const Term_*>&) override
+    {
+        ++*calls;
+        return result;
+    }
+    bool result;
+    int* calls;
+};
+
+TEST_F(ConstraintEncoderTest, ChainStopsAfterTheFirstEncodingUnlessToldToApplyAll)
+{
+    std::vector<const Term_*> out;
+    hsh::HashSet<const Term_*> added;
+    for (bool apply_all : {false, true}) {
+        int calls = 0;
+        ConstraintEncoder::chain_enc chain(apply_all);
+        chain.add(new FixedEncoder(false, &calls));
+        chain.add(new FixedEncoder(true, &calls));
+        chain.add(new FixedEncoder(false, &calls));
+        EXPECT_TRUE(chain(&m, x, out, added));
+        EXPECT_EQ(calls, apply_all ? 3 : 2);
+        EXPECT_EQ(chain.get_tag(), SymbolTag::TIMES);
+    }
+}
+#endif
+
 } // namespace
 } // namespace test
 } // namespace bron
