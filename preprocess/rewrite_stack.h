@@ -39,11 +39,14 @@ public:
     // Walks the live steps oldest first, skipping markers in place.
     class iterator {
     public:
+        // Positioned at the first step at or after `start`.
         iterator(const std::vector<RewriteStep*>& steps, std::size_t start);
         // The step at the current position.
         RewriteStep* operator*() const { return cur; }
         RewriteStep* operator->() const { return cur; }
+        // Moves to the next step.
         iterator& operator++();
+        // Moves to the next step; returns the position before the move.
         iterator operator++(int);
         bool operator==(const iterator& o) const { return arr == o.arr && idx == o.idx; }
         bool operator!=(const iterator& o) const { return !(*this == o); }
@@ -71,7 +74,9 @@ public:
     // Stores a copy of the step; the caller keeps its own object.
     void push_rewrite(const RewriteStep& step);
 
+    // The oldest live step.
     iterator begin() const { return iterator(steps, 0); }
+    // Past the newest step.
     iterator end() const { return iterator(steps, steps.size()); }
 
 private:
