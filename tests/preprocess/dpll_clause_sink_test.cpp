@@ -149,11 +149,7 @@ TEST_F(SinkTest, EngineAgreesWithTheFormulasOnEveryInputAssignment)
         DpllClauseSink sink(&tm, solver.get(), &polarities, false);
         TseitinCNFGenerator<DpllClauseSink> cnf(&tm, &sink);
         std::vector<std::vector<Term_ const*>> live(1);
-        std::vector<Term_ const*> pool;
-        for (int k = 0; k < 2; ++k) {
-            std::vector<Term_ const*> parts = connectives_in(random_formula(rng, n_inputs, 2 + rng() % 6));
-            pool.insert(pool.end(), parts.begin(), parts.end());
-        }
+        std::vector<Term_ const*> pool = random_pool(rng, n_inputs);
         for (int step = 0; step < 6; ++step) {
             int op = rng() % 5;
             if (op == 0) {
@@ -170,12 +166,7 @@ TEST_F(SinkTest, EngineAgreesWithTheFormulasOnEveryInputAssignment)
                 live.back().push_back(f);
             }
             for (std::uint32_t bits = 0; bits < (1u << n_inputs); ++bits) {
-                bool want = true;
-                for (auto const& level : live) {
-                    for (Term_ const* f : level) {
-                        want = want && eval(f, bits);
-                    }
-                }
+                bool want = all_hold(live, bits);
                 std::vector<Lit> assumptions;
                 for (int i = 0; i < n_inputs; ++i) {
                     assumptions.push_back(mk_lit(var_of(inputs[i]), ((bits >> i) & 1) == 0));

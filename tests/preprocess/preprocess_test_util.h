@@ -79,6 +79,31 @@ struct BoolTerms {
         return out;
     }
 
+    // The connectives of two random formulas: formulas asserted from this
+    // pool meet, whole or in part, what earlier ones defined.
+    std::vector<Term_ const*> random_pool(std::mt19937& rng, int n_inputs)
+    {
+        std::vector<Term_ const*> pool;
+        for (int k = 0; k < 2; ++k) {
+            std::vector<Term_ const*> parts = connectives_in(random_formula(rng, n_inputs, 2 + rng() % 6));
+            pool.insert(pool.end(), parts.begin(), parts.end());
+        }
+        return pool;
+    }
+
+    // Whether every formula of every level holds.
+    bool all_hold(std::vector<std::vector<Term_ const*>> const& levels, std::uint32_t bits) const
+    {
+        for (auto const& level : levels) {
+            for (Term_ const* f : level) {
+                if (!eval(f, bits)) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
     // A random formula over the first `n_inputs` inputs with about `ops`
     // connectives; subformulas are drawn again from a pool, so parts are shared.
     Term_ const* random_formula(std::mt19937& rng, int n_inputs, int ops)

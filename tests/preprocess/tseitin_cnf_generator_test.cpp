@@ -276,13 +276,7 @@ TEST_F(TseitinTest, RandomFormulasKeepTheirModelsOnTheInputs)
         RecordingSink s{&tm, {}, {}, {}, {}};
         TseitinCNFGenerator<RecordingSink> g(&tm, &s);
         std::vector<std::vector<Term_ const*>> live(1);
-        // Formulas are drawn again whole or in part, so that later formulas
-        // meet what earlier ones, popped or not, defined.
-        std::vector<Term_ const*> pool;
-        for (int k = 0; k < 2; ++k) {
-            std::vector<Term_ const*> parts = connectives_in(random_formula(rng, n_inputs, 2 + rng() % 6));
-            pool.insert(pool.end(), parts.begin(), parts.end());
-        }
+        std::vector<Term_ const*> pool = random_pool(rng, n_inputs);
         for (int step = 0; step < 8; ++step) {
             int op = rng() % 6;
             if (op == 0) {
@@ -301,18 +295,7 @@ TEST_F(TseitinTest, RandomFormulasKeepTheirModelsOnTheInputs)
                 g(f);
                 live.back().push_back(f);
             }
-            std::uint64_t want = testutil::models_of(
-                [&](std::uint32_t bits) {
-                    for (auto const& level : live) {
-                        for (Term_ const* f : level) {
-                            if (!eval(f, bits)) {
-                                return false;
-                            }
-                        }
-                    }
-                    return true;
-                },
-                n_inputs);
+            std::uint64_t want = testutil::models_of([&](std::uint32_t bits) { return all_hold(live, bits); }, n_inputs);
             ASSERT_EQ(want, testutil::projected_models(s.clauses, inputs, n_inputs))
                 << "round " << round << " step " << step;
         }
