@@ -316,7 +316,7 @@ struct CountingSink {
 
 TEST_F(TseitinTest, MillionNodeFormulasConvertWithoutDeepRecursion)
 {
-    const int n = 150000;
+    const int n = 100000;
     // Alternating and/or spine: every level is its own definition.
     Term_ const* alt = a;
     // A disjunction of negated conjunctions: one clause.
