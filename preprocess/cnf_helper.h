@@ -25,13 +25,13 @@ public:
         // Walk callback: 0 stops the walk (no clause), 1 skips the children, 2 enters them.
         int visit(Term_ const* u, bool before);
 
-        bool result;
+        bool result; // false once something no clause may hold was met
         TermManager* manager;
-        hsh::HashMap<Term_ const*, bool>* clauses;
-        // One entry per open subformula; true is negative.
-        std::vector<bool> polarities;
+        hsh::HashMap<Term_ const*, bool>* clauses; // the caller's answers, read and not written by the walk
+        std::vector<bool> polarities;              // one entry per open subformula; true is negative
 
     private:
+        // The answer for a subformula with a known shape.
         int known(Term_ const* u, bool is_clause);
 
         BoolConnectives conn;
@@ -45,8 +45,8 @@ public:
         int visit(Term_ const* u, bool before);
 
         TermManager* manager;
-        hsh::HashMap<Term_ const*, int>* counts;
-        int step;
+        hsh::HashMap<Term_ const*, int>* counts; // the caller's counts
+        int step;                                // +1 or -1
 
     private:
         BoolConnectives conn;

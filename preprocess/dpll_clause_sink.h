@@ -56,10 +56,10 @@ public:
         return nullptr;
     }
 
-    TermManager* manager;
-    DpllSolver* solver;
-    PolarityQuery const* polarity_checker;
-    std::vector<dpll::Lit> literals;
+    TermManager* manager;                  // not owned
+    DpllSolver* solver;                    // not owned
+    PolarityQuery const* polarity_checker; // not owned; may be null
+    std::vector<dpll::Lit> literals;       // the clause being built
     bool record_all_clauses;
 
 private:

@@ -42,12 +42,12 @@ private:
     // Pushes (t, negative) when its result is missing; tells whether it did.
     bool want(Term_ const* t, bool negative);
 
-    TermManager* manager;
+    TermManager* manager; // not owned
     BoolConnectives conn;
-    hsh::HashMap<TheoryLit, Term_ const*> nnf_cache;
-    hsh::HashMap<Term_ const*, Term_ const*> iff_map;
+    hsh::HashMap<TheoryLit, Term_ const*> nnf_cache;  // per call of push_not: (term, negated) to result
+    hsh::HashMap<Term_ const*, Term_ const*> iff_map; // per call of elim_iff
     std::vector<Term_ const*> work_stack;
-    std::vector<bool> flags;
+    std::vector<bool> flags; // parallel to work_stack: negated in push_not, top-level conjunct in elim_iff
     std::vector<Term_ const*> args;
 };
 

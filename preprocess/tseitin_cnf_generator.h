@@ -40,7 +40,9 @@ private:
     // A set of term ids; bits past the end read as clear.
     class IdBits {
     public:
+        // Whether t's id is in the set.
         bool test(Term_ const* t) const { return t->get_id() < bits.size() && bits[t->get_id()]; }
+        // Adds or removes t's id; grows to twice the size, or to the id, when needed.
         void set(Term_ const* t, bool value)
         {
             std::uint64_t id = t->get_id();
@@ -58,38 +60,52 @@ private:
         std::vector<bool> bits;
     };
 
+    // Emits a clause-shaped formula (negated: it is a `not`) once.
     void handle_clause(Term_ const* g, bool negated);
+    // Defines g and everything below it that is not defined yet, then asserts g.
     void make_cnf(Term_ const* g);
+    // Whether the operands of t's flattened chain are defined; pushes those that are not.
     bool do_collapse(Term_ const* t, std::vector<Term_ const*>& stack);
+    // The definition of an `and` with its unshared `and` descendants flattened.
     void handle_and(Term_ const* t);
+    // The definition of an `or` with its unshared `or` descendants flattened.
     void handle_or(Term_ const* t);
+    // The four clauses of an equivalence's label.
     void handle_iff(Term_ const* t);
     // The definition of a flattened `and` (is_and) or `or`.
     void handle_junction(Term_ const* t, bool is_and);
     // Emits the definition of a connective that is ready.
     void define(Term_ const* t);
+    // Adds t to `defined`, on the trail when a level is open.
     void mark_defined(Term_ const* t);
+    // How often t stands as an argument of a connective in the live formulas.
     int parents(Term_ const* t) const;
+    // Whether t is neither a connective nor a truth value.
     bool is_atom(Term_ const* t) const { return !conn.is_connective(t->get_symbol()) && !conn.is_truth_value(t->get_symbol()); }
+    // Appends t to the trail when a level is open.
     static void record(std::vector<Term_ const*>& trail, Term_ const* t);
     // Removes the trail's top level (its separator too), clearing its terms' bits.
     static void undo_level(std::vector<Term_ const*>& trail, IdBits& bits);
+    // Emits a clause of two literals.
     void clause2(Term_ const* a, bool na, Term_ const* b, bool nb);
+    // Emits a clause of three literals.
     void clause3(Term_ const* a, bool na, Term_ const* b, bool nb, Term_ const* c, bool nc);
 
     TermManager* manager;
-    Sink* sink;
+    Sink* sink; // not owned
     BoolConnectives conn;
     hsh::HashMap<Term_ const*, int> parent_counts;
-    hsh::HashMap<Term_ const*, bool> clause_cache;
+    hsh::HashMap<Term_ const*, bool> clause_cache; // never cleared: shape does not depend on the level
     CnfHelper cnf_helper;
-    IdBits defined;
-    IdBits clause_added;
+    IdBits defined;      // connectives whose definitions are out, atoms and `not`s looked at
+    IdBits clause_added; // clause-shaped formulas whose clauses are out
+    // Working storage, reused by every call.
     std::vector<Term_ const*> work_stack;
     std::vector<Term_ const*> collapse_stack;
     std::vector<Term_ const*> leaves;
-    std::vector<bool> polarities;
+    std::vector<bool> polarities; // parallel to collapse_stack in the clause walk
     std::vector<Term_ const*> split_stack;
+    // Undo trails; a null entry opens a level.
     std::vector<Term_ const*> defined_trail;
     std::vector<Term_ const*> clause_trail;
     std::vector<Term_ const*> formula_trail;

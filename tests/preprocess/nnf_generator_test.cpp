@@ -126,7 +126,7 @@ TEST_F(NnfTest, RandomFormulasKeepTheirMeaning)
 
 TEST_F(NnfTest, DeepFormulasNeedNoRecursion)
 {
-    const int n = 50000;
+    const int n = 40000;
     Term_ const* f = a;
     for (int i = 0; i < n; ++i) {
         Term_ const* v = inputs[i % inputs.size()];

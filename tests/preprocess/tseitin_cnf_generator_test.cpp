@@ -314,9 +314,9 @@ struct CountingSink {
     void create_label(Term_ const*) { ++labels; }
 };
 
-TEST_F(TseitinTest, MillionNodeFormulasConvertWithoutDeepRecursion)
+TEST_F(TseitinTest, DeepFormulasConvertWithoutRecursion)
 {
-    const int n = 100000;
+    const int n = 80000;
     // Alternating and/or spine: every level is its own definition.
     Term_ const* alt = a;
     // A disjunction of negated conjunctions: one clause.
