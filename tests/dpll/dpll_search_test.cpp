@@ -110,6 +110,41 @@ TEST(DpllRestarts, LubyAndGeometricLimits)
     }
 }
 
+// Limits below one conflict count as one: the search still makes progress
+// between restarts and ends (limits of 0 restarted before every conflict).
+TEST(DpllRestarts, LimitsBelowOneConflictCountAsOne)
+{
+    struct Case {
+        int strategy;
+        int initial;
+        double factor;
+        std::vector<long> points;
+    };
+    const Case cases[] = {{0, 0, 1.5, {0, 1, 3, 6, 10}}, {0, 0, 0.0, {0, 1, 2, 3, 4}}, {0, 4, 0.5, {0, 4, 8, 12}},
+                          {0, -3, 0.25, {0, 1, 2, 3}},  {1, 0, 1.5, {0, 1, 2, 4, 5}}, {2, 0, 1.5, {0, 1, 2}}};
+    for (const Case& k : cases) {
+        Engine e;
+        e.conf.dpll.restart_strategy = k.strategy;
+        e.conf.dpll.restart_initial = k.initial;
+        e.conf.dpll.restart_geometric_factor = k.factor;
+        int vars = 0;
+        testutil::Cnf f = pigeonhole(6, &vars);
+        e.make(vars);
+        e.add_all(f);
+        std::ostringstream log;
+        Logger logger;
+        logger.out = &log;
+        logger.verbosity = 2;
+        logger.enable_section("DPLL");
+        e.s->set_logger(&logger, "DPLL", "");
+        EXPECT_FALSE(e.s->solve());
+        std::vector<long> got = restart_points(log.str());
+        ASSERT_GE(got.size(), k.points.size()) << "strategy " << k.strategy << " initial " << k.initial;
+        got.resize(k.points.size());
+        EXPECT_EQ(k.points, got) << "strategy " << k.strategy << " initial " << k.initial;
+    }
+}
+
 TEST(DpllRestarts, StrategyOutsideRangeIsRefused)
 {
     for (int strategy : {-1, 4}) {
