@@ -104,15 +104,17 @@ lbool DpllSolver::do_solve(std::vector<Lit> const& assumptions)
     learnt_limit_ = n < 3000 ? 50000 : (n / 3) * 50;
     reduce_step_ = std::max<std::uint64_t>(500, n / 10);
 
+    // A limit below one conflict would restart before every conflict, forever.
+    const int restart_initial = std::max(1, config_->restart_initial);
     switch (restart_strategy_) {
     case 0:
-        restart_limit_ = config_->restart_initial;
+        restart_limit_ = restart_initial;
         break;
     case 1:
     case 2:
         luby_index_ = 1;
-        luby_unit_ = config_->restart_initial;
-        restart_limit_ = config_->restart_initial;
+        luby_unit_ = restart_initial;
+        restart_limit_ = restart_initial;
         break;
     default:
         restart_limit_ = 0;
@@ -139,13 +141,13 @@ lbool DpllSolver::do_solve(std::vector<Lit> const& assumptions)
         r = search();
         switch (restart_strategy_) {
         case 0:
-            restart_limit_ *= config_->restart_geometric_factor;
+            restart_limit_ *= std::max(1.0, config_->restart_geometric_factor);
             break;
         case 2:
             if (agility_ >= config_->restart_agility_high) {
                 luby_unit_ *= 2;
             } else if (agility_ <= config_->restart_agility_low) {
-                luby_unit_ = std::max(luby_unit_ / 2, static_cast<int>(config_->restart_initial));
+                luby_unit_ = std::max(luby_unit_ / 2, restart_initial);
             }
             // fall through
         case 1:
