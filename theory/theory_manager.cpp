@@ -4,6 +4,7 @@
 #include "theory/theory_manager.h"
 
 #include <sstream>
+#include <string>
 
 #include "dpll/dpll_proof.h"
 #include "dpll/dpll_solver.h"
@@ -190,7 +191,7 @@ void TheoryManager::grow_tables(int var)
 void TheoryManager::tell_atom(Term_ const* atom, int var)
 {
     if (var < 0) {
-        throw error("invalid variable for a theory atom: ") << var;
+        throw error("invalid variable for a theory atom: " + std::to_string(var));
     }
     grow_tables(var);
     bool theory = is_theory_atom(term_manager_, atom);
@@ -214,7 +215,7 @@ void TheoryManager::tell_atom(Term_ const* atom, int var)
 void TheoryManager::retract_atom(Term_ const* atom, int var)
 {
     if (var < 0) {
-        throw error("invalid variable for a theory atom: ") << var;
+        throw error("invalid variable for a theory atom: " + std::to_string(var));
     }
     atoms_retracted_ = true;
     if (static_cast<std::size_t>(var) >= non_theory_vars_.size()) {
@@ -318,7 +319,7 @@ TheoryLit TheoryManager::to_theory(Lit lit) const
     int v = dpll::var(lit);
     std::vector<Term_ const*> const& atoms = dpll_->var_to_term();
     if (v < 0 || static_cast<std::size_t>(v) >= atoms.size() || atoms[v] == nullptr) {
-        throw error("literal without an atom: ") << lit;
+        throw error("literal without an atom: " + std::to_string(lit));
     }
     return TheoryLit(atoms[v], dpll::sign(lit) != 0);
 }
@@ -331,7 +332,7 @@ Lit TheoryManager::to_dpll(TheoryLit lit) const
     hsh::HashMap<Term_ const*, int> const& vars = dpll_->term_to_var();
     auto it = vars.find(lit.atom());
     if (it == vars.end() || it->second < 0) {
-        throw error("theory atom without a variable: ") << lit.atom()->to_shallow_str();
+        throw error("theory atom without a variable: " + lit.atom()->to_shallow_str());
     }
     return dpll::mk_lit(it->second, lit.is_negated());
 }
@@ -486,7 +487,9 @@ std::size_t TheoryManager::implier_of(TheoryLit t) const
 {
     auto it = implier_.find(t);
     if (it == implier_.end()) {
-        throw error("no solver implied the literal ") << outtlit{term_manager_, t};
+        std::ostringstream text;
+        text << "no solver implied the literal " << outtlit{term_manager_, t};
+        throw error(text.str());
     }
     return it->second;
 }
@@ -625,10 +628,10 @@ TheoryManager::TLemmaInfo const& TheoryManager::lemma_info(unsigned id) const
 {
     auto it = lemmas_.find(id);
     if (it == lemmas_.end()) {
-        throw error("unknown theory lemma id: ") << id;
+        throw error("unknown theory lemma id: " + std::to_string(id));
     }
     if (it->second.solver == nullptr && cardinality_checker_ == nullptr) {
-        throw error("theory lemma without a source: ") << id;
+        throw error("theory lemma without a source: " + std::to_string(id));
     }
     return it->second;
 }

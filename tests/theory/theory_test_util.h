@@ -2,6 +2,7 @@
 #define BRON_TESTS_THEORY_TEST_UTIL_H
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -54,7 +55,13 @@ struct FakeSolver : TheorySolver {
     }
     void retract_atom(Term_ const* atom) override { note("retract " + atom->to_str()); }
     void new_decision_level() override { note("new_decision_level"); }
-    void cancel_until(int level) override { note("cancel_until " + std::to_string(level)); }
+    void cancel_until(int level) override
+    {
+        note("cancel_until " + std::to_string(level));
+        if (on_cancel) {
+            on_cancel();
+        }
+    }
     void push_backtrack_point() override { note("push"); }
     void pop_backtrack_point() override { note("pop"); }
     bool assume(TheoryLit l) override
@@ -116,10 +123,23 @@ struct FakeSolver : TheorySolver {
     bool refuse_check = false;
     bool refuse_eq = false;
     bool decline_lazy = false;
+    std::function<void()> on_cancel;
     std::vector<TheoryLit> conflict;
     std::deque<TheoryLit> implied;
     std::vector<TheoryLit> explanation;
     std::deque<std::pair<std::vector<TheoryLit>, TheoryLemmaInfo>> lemmas;
+};
+
+// Polarities given per atom (0 for an atom not listed); records told literals.
+struct FakePolarity : AtomPolarity {
+    int polarity(Term_ const* atom) const override
+    {
+        auto it = given.find(atom);
+        return it == given.end() ? 0 : it->second;
+    }
+    void add_literal(Term_ const* atom, bool negated) override { told.emplace_back(atom, negated); }
+    std::map<Term_ const*, int> given;
+    std::vector<std::pair<Term_ const*, bool>> told;
 };
 
 // A cardinality check with scripted lemmas.
