@@ -183,6 +183,29 @@ TEST(TheoryManagerBuild, RefusesMissingParts)
     EXPECT_THROW(TheoryManager(&conf.theory, &tm, nullptr), TheoryManager::error);
 }
 
+TEST(TheoryManagerBuild, AFailingSolverBuilderReleasesWhatWasBuilt)
+{
+    struct Failing : testutil::FakeFactory {
+        TheorySolver* make_solver(TheoryKind kind, TheorySolverContext const& ctx) const override
+        {
+            if (kind == TheoryKind::FP) {
+                EXPECT_EQ(3u, ctx.made.size()); // euf, la, bv so far
+                throw TheorySolver::error("fp solver failed");
+            }
+            return FakeFactory::make_solver(kind, ctx);
+        }
+    };
+    std::vector<std::string> journal;
+    Failing factory;
+    factory.journal = &journal;
+    Configuration conf;
+    TermManager tm;
+    DpllSolver engine(&conf.dpll, &tm);
+    // The three solvers made before are deleted (a leak would fail under the sanitizer).
+    EXPECT_THROW(TheoryManager(&conf.theory, &tm, &engine, factory), TheorySolver::error);
+    EXPECT_EQ(3u, factory.made.size());
+}
+
 // --- atoms ------------------------------------------------------------------------
 
 TEST(TheoryManagerAtoms, OnlyTheoryAtomsReachTheSolvers)
