@@ -51,7 +51,10 @@ bool write_all(int fd, std::string const& text)
 
 } // namespace
 
-bool TheoryManager::dumping() const { return config_ != nullptr && config_->parent != nullptr && config_->parent->dump_theory_lemmas; }
+bool TheoryManager::dumping() const
+{
+    return config_ != nullptr && config_->parent != nullptr && config_->parent->dump_theory_lemmas;
+}
 
 void TheoryManager::dump_tlemma(TheoryLit lit, std::vector<TheoryLit> const& lits, bool is_clause)
 {

@@ -594,7 +594,8 @@ unsigned TheoryManager::get_lemma(std::vector<Lit>& out, bool* problem, bool* pe
     lemma_pending_ = false;
     TheorySolver* source = lemma_source_;
     lit_buffer_.clear();
-    TheoryLemmaInfo info = source != nullptr ? source->get_lemma(lit_buffer_) : cardinality_checker_->get_lemma(lit_buffer_);
+    TheoryLemmaInfo info =
+        source != nullptr ? source->get_lemma(lit_buffer_) : cardinality_checker_->get_lemma(lit_buffer_);
     // Recorded before the atoms get their variables: the lemma is the
     // solver's to retract even if that fails half-way.
     unsigned id;

@@ -435,7 +435,8 @@ TEST(TheoryManagerSearch, ImplicationsDrainSolverBySolverSkippingAssignedOnes)
     EXPECT_TRUE(out.empty());
     EXPECT_TRUE(f.mgr->get_explanation(mk_lit(vb), false, out));
     EXPECT_EQ((std::vector<Lit>{mk_lit(va)}), out);
-    EXPECT_EQ((std::vector<std::string>{"la explain ~" + c->to_str() + " lazy", "la explain ~" + c->to_str() + " required",
+    EXPECT_EQ((std::vector<std::string>{"la explain ~" + c->to_str() + " lazy",
+                                        "la explain ~" + c->to_str() + " required",
                                         "euf explain " + b->to_str() + " lazy"}),
               f.journal);
     EXPECT_EQ(1u, f.mgr->solver_stats()[0].explanations);

@@ -113,7 +113,10 @@ struct FakeSolver : TheorySolver {
         note("lemma_proof " + std::to_string(reinterpret_cast<std::uintptr_t>(h)));
         return new proof::Proof();
     }
-    void retract_lemma(void* h) override { note("retract_lemma " + std::to_string(reinterpret_cast<std::uintptr_t>(h))); }
+    void retract_lemma(void* h) override
+    {
+        note("retract_lemma " + std::to_string(reinterpret_cast<std::uintptr_t>(h)));
+    }
 
     std::string name;
     std::vector<std::string>* journal;
