@@ -1,6 +1,8 @@
 #include "terms/term_manager.h"
 #include "terms/term_visitor.h"
 
+#include <algorithm>
+
 namespace bron {
 
 namespace {
@@ -42,6 +44,29 @@ const DataType* type_of(const Term_* t)
 
 } // namespace
 
+// Marks that a walk of this manager uses until it ends. A walk started while
+// another one runs on the same marks (a substitution inside a simplifier that
+// a substitution called) would take the outer walk's marks for its own and
+// skip terms it never rebuilt, so it gets fresh marks instead.
+class TermManager::MarksLease {
+public:
+    MarksLease(TermManager* tm, std::vector<bool>* wanted) : tm(tm)
+    {
+        auto& busy = tm->marks_in_use;
+        marks = std::find(busy.begin(), busy.end(), wanted) == busy.end() ? wanted : &own;
+        busy.push_back(marks);
+    }
+    ~MarksLease() { tm->marks_in_use.pop_back(); }
+    MarksLease(const MarksLease&) = delete;
+    MarksLease& operator=(const MarksLease&) = delete;
+    std::vector<bool>* get() { return marks; }
+
+private:
+    TermManager* tm;
+    std::vector<bool> own;
+    std::vector<bool>* marks;
+};
+
 const Term_* TermManager::substitute(const Term_* t, hsh::HashMap<const Term_*, const Term_*>& cache,
                                      std::vector<bool>& marks, bool check)
 {
@@ -53,9 +78,10 @@ const Term_* TermManager::substitute(const Term_* t, hsh::HashMap<const Term_*, 
         }
     }
     TypecheckSwitch guard(typecheck_enabled, check);
+    MarksLease lease(this, &marks);
     SubstCallback cb{this, cache, {}};
     TermVisitor<SubstCallback> walk(&cb, true);
-    walk.set_marks(&marks);
+    walk.set_marks(lease.get());
     walk.visit(t, true);
     return cache.find(t)->second;
 }
@@ -319,10 +345,10 @@ void TermManager::copy_terms(const TermManager* src, const std::vector<const Ter
     }
     hsh::HashMap<const Term_*, const Term_*> subst;
     TermCopyCallback cb(this, type_universe, src, src->type_universe, subst);
+    std::vector<bool> own_marks;
+    MarksLease lease(this, use_manager_marks ? &scratch_marks : &own_marks);
     TermVisitor<TermCopyCallback> walk(&cb, true);
-    if (use_manager_marks) {
-        walk.set_marks(&scratch_marks);
-    }
+    walk.set_marks(lease.get());
     for (const Term_* t : terms) {
         walk.visit(t, true);
         out.push_back(cb.get_copy(t));
