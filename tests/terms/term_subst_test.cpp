@@ -289,5 +289,33 @@ TEST_F(CopyTest, SameNameOtherTypeIsRefused)
               "can't copy symbol x of type Int: the destination has it with type Real");
 }
 
+TEST_F(CopyTest, DeepTypes)
+{
+    // A chain of arrays far deeper than the call stack, and a type over
+    // itself whose tree doubles per level.
+    const DataType* si = src.get_integer_type();
+    const DataType* chain = si;
+    const DataType* self = src.get_simple_type("T", false);
+    for (int k = 0; k < 50000; ++k) {
+        chain = src.get_array_type(si, chain);
+    }
+    for (int k = 0; k < 64; ++k) {
+        self = src.get_array_type(self, self);
+    }
+    const DataType* fn = src.get_function_type({self, chain}, chain);
+    std::vector<const DataType*> out;
+    dst.copy_types(&src, {chain, self, fn}, out);
+    const DataType* di = dst.get_integer_type();
+    const DataType* dchain = di;
+    const DataType* dself = dst.get_simple_type("T", true);
+    for (int k = 0; k < 50000; ++k) {
+        dchain = dst.get_array_type(di, dchain);
+    }
+    for (int k = 0; k < 64; ++k) {
+        dself = dst.get_array_type(dself, dself);
+    }
+    EXPECT_EQ(out, (std::vector<const DataType*>{dchain, dself, dst.get_function_type({dself, dchain}, dchain)}));
+}
+
 } // namespace
 } // namespace bron
