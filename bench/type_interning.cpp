@@ -28,7 +28,19 @@ void BM_SelfNestedArray(benchmark::State& state)
         benchmark::DoNotOptimize(t);
     }
 }
-BENCHMARK(BM_SelfNestedArray)->Arg(24)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SelfNestedArray)->Arg(24)->Arg(40)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The derived name and the text of such a type, as an equality over it needs.
+void BM_SelfNestedNames(benchmark::State& state)
+{
+    for (auto _ : state) {
+        TermManager tm;
+        const DataType* t = self_nested(tm, tm.get_simple_type("T", false), static_cast<int>(state.range(0)));
+        benchmark::DoNotOptimize(tm.make_equality_symbol(t));
+        benchmark::DoNotOptimize(t->to_str());
+    }
+}
+BENCHMARK(BM_SelfNestedNames)->Arg(40)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_SelfNestedSubtype(benchmark::State& state)
 {

@@ -30,6 +30,23 @@ DataType::DataType(std::vector<const DataType*>&& c) : id(0), components(std::mo
     }
 }
 
+// Counts the nodes of the type's tree (shared parts once per occurrence),
+// stopping as soon as there are more than `nodes`.
+bool DataType::tree_exceeds(std::size_t nodes) const
+{
+    std::size_t seen = 0;
+    std::vector<const DataType*> todo{this};
+    while (!todo.empty()) {
+        const DataType* t = todo.back();
+        todo.pop_back();
+        if (++seen > nodes) {
+            return true;
+        }
+        todo.insert(todo.end(), t->components.begin(), t->components.end());
+    }
+    return false;
+}
+
 std::string DataType::to_str() const
 {
     std::ostringstream out;

@@ -29,10 +29,16 @@ public:
     // written by simple_text(out, type) instead.
     template <typename Out, typename SimpleText>
     void write_text(Out& out, SimpleText simple_text) const;
+    // A type whose tree has more nodes than this prints every compound part
+    // once: a later occurrence prints as "@k", k numbering the compound parts
+    // in the order they are first printed, from 1. A type built over itself
+    // doubles its tree with every level; its full text could not be written.
+    static constexpr std::size_t MAX_FULL_TEXT_NODES = std::size_t(1) << 16;
     std::uint64_t hash() const { return hash_value; }
 
 private:
     friend class TypeUniverse;
+    bool tree_exceeds(std::size_t nodes) const;
     DataType(std::uint64_t i, const std::string& n) : id(i), name(n), hash_value(i) {}
     explicit DataType(std::vector<const DataType*>&& c);
 
@@ -49,23 +55,31 @@ std::ostream& operator<<(std::ostream& out, const DataType* t);
 template <typename Out, typename SimpleText>
 void DataType::write_text(Out& out, SimpleText simple_text) const
 {
+    const bool shared = tree_exceeds(MAX_FULL_TEXT_NODES);
+    hsh::HashMap<const DataType*, std::size_t> numbers;
     // An explicit stack: nested types can be far deeper than the call stack.
     std::vector<std::pair<const DataType*, std::size_t>> stack{{this, 0}};
     while (!stack.empty()) {
         const DataType* t = stack.back().first;
-        std::size_t next = stack.back().second;
-        if (!t->is_simple() && next < t->components.size()) {
-            if (next == 0) {
-                out << "<";
-            }
-            ++stack.back().second;
-            stack.emplace_back(t->components[next], 0);
-            continue;
-        }
+        const std::size_t next = stack.back().second;
         if (t->is_simple()) {
             simple_text(out, t);
+        } else if (next == 0 && shared && numbers.find(t) != numbers.end()) {
+            out << "@" << numbers.find(t)->second;
         } else {
-            out << (next == 0 ? "<>" : ">");
+            if (next == 0) {
+                if (shared) {
+                    const std::size_t k = numbers.size() + 1;
+                    numbers[t] = k;
+                }
+                out << "<";
+            }
+            if (next < t->components.size()) {
+                ++stack.back().second;
+                stack.emplace_back(t->components[next], 0);
+                continue;
+            }
+            out << ">";
         }
         stack.pop_back();
         if (!stack.empty()) {

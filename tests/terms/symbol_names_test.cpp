@@ -88,6 +88,35 @@ TEST_F(SymbolNamesTest, DerivedNames)
     }
 }
 
+TEST_F(SymbolNamesTest, TypesOverThemselvesGetNamesOfTheirSize)
+{
+    // Array(T, T) nested 40 deep: a few define-sort lines. Its full text would
+    // double with every level; the name refers back to repeated parts instead.
+    TermManager other;
+    auto nest = [](TermManager& m) {
+        const DataType* t = m.get_simple_type("T", false);
+        for (int k = 0; k < 40; ++k) {
+            t = m.get_array_type(t, t);
+        }
+        return t;
+    };
+    const DataType* t = nest(tm);
+    const Term_* a = var("a", t);
+    const Symbol* eq = tm.make_equal(a, a)->get_symbol();
+    std::string name = eq->get_name();
+    EXPECT_LT(name.size(), 1000u);
+    EXPECT_EQ(name.substr(0, 11), "`=_<Array, ");
+    EXPECT_NE(name.find("<Array, |T|, |T|, >, @40, >"), std::string::npos);
+    // The name depends on the structure only: another manager gives the same.
+    const DataType* t2 = nest(other);
+    EXPECT_STREQ(other.make_equality_symbol(t2)->get_name(), name.c_str());
+    EXPECT_NE(tm.make_array_read_symbol(t, t), nullptr);
+    EXPECT_EQ(tm.copy_term(&other, other.make_equal(other.make_constant(other.make_symbol("b", t2)),
+                                                    other.make_constant(other.make_symbol("b", t2))))
+                  ->get_symbol(),
+              eq);
+}
+
 TEST_F(SymbolNamesTest, BuildersOverSortsNamedLikeBuiltIns)
 {
     // Equality over a sort named "int" used to fail: its symbol's name was taken by Int's.

@@ -177,6 +177,19 @@ TEST_F(TypeUniverseTest, NestedTypesCostTheirObjectsNotTheirTree)
               "<Array, <Array, <Array, Int, Int, >, <Array, Int, Int, >, >, "
               "<Array, <Array, Int, Int, >, <Array, Int, Int, >, >, >");
 
+    // Past the size limit, a repeated part prints as a reference to its first
+    // occurrence: levels are numbered from the top, so level k is @(n - k + 1).
+    const int n = 40;
+    std::string expected;
+    for (int k = n; k > 1; --k) {
+        expected += "<Array, ";
+    }
+    expected += "<Array, Int, Int, >";
+    for (int k = 2; k <= n; ++k) {
+        expected += ", @" + std::to_string(n - k + 2) + ", >";
+    }
+    EXPECT_EQ(nest(integer, n)->to_str(), expected);
+
     // A chain far deeper than the call stack: made, compared and printed.
     const int depth = 50000;
     const DataType* chain = integer;
