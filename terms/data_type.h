@@ -2,6 +2,7 @@
 #define BRON_TERMS_DATA_TYPE_H
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -55,8 +56,11 @@ std::ostream& operator<<(std::ostream& out, const DataType* t);
 template <typename Out, typename SimpleText>
 void DataType::write_text(Out& out, SimpleText simple_text) const
 {
-    const bool shared = tree_exceeds(MAX_FULL_TEXT_NODES);
-    hsh::HashMap<const DataType*, std::size_t> numbers;
+    // Numbers of the compound parts printed so far, kept for large types only.
+    std::optional<hsh::HashMap<const DataType*, std::size_t>> numbers;
+    if (tree_exceeds(MAX_FULL_TEXT_NODES)) {
+        numbers.emplace();
+    }
     // An explicit stack: nested types can be far deeper than the call stack.
     std::vector<std::pair<const DataType*, std::size_t>> stack{{this, 0}};
     while (!stack.empty()) {
@@ -64,13 +68,13 @@ void DataType::write_text(Out& out, SimpleText simple_text) const
         const std::size_t next = stack.back().second;
         if (t->is_simple()) {
             simple_text(out, t);
-        } else if (next == 0 && shared && numbers.find(t) != numbers.end()) {
-            out << "@" << numbers.find(t)->second;
+        } else if (next == 0 && numbers && numbers->find(t) != numbers->end()) {
+            out << "@" << numbers->find(t)->second;
         } else {
             if (next == 0) {
-                if (shared) {
-                    const std::size_t k = numbers.size() + 1;
-                    numbers[t] = k;
+                if (numbers) {
+                    const std::size_t k = numbers->size() + 1;
+                    (*numbers)[t] = k;
                 }
                 out << "<";
             }
