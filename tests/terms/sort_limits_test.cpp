@@ -121,9 +121,6 @@ TEST_F(SortLimitsTest, ExtractionRangesAreChecked)
     std::vector<Case> cases = {
         {3, 5, 8, "bv extraction of an empty range: [3:5]"},
         {0, SIZE_MAX, 8, "bv extraction of an empty range: [0:" + std::to_string(SIZE_MAX) + "]"},
-        {8, 0, 8, "range too large in bv extraction. arg has width 8, but range is [8:0]"},
-        {SIZE_MAX, 0, 8,
-         "range too large in bv extraction. arg has width 8, but range is [" + std::to_string(SIZE_MAX) + ":0]"},
         {7, 0, 8, "<no error>"},
         {4, 4, 8, "<no error>"},
     };
@@ -134,6 +131,10 @@ TEST_F(SortLimitsTest, ExtractionRangesAreChecked)
     std::size_t w = 0;
     EXPECT_TRUE(tm.is_bv_type(tm.make_bv_extract_symbol(7, 4, 8)->get_output_type(), &w));
     EXPECT_EQ(w, 4u);
+    // The term builder checks the operand's width too.
+    EXPECT_EQ(error_of([&] { tm.make_bv_extract(8, 0, x8); }),
+              "range too large in bv extraction. arg has width 8, but range is [8:0]");
+    EXPECT_EQ(error_of([&] { tm.make_bv_extract(2, 3, x8); }), "bv extraction of an empty range: [2:3]");
 }
 
 } // namespace
