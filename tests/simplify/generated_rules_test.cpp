@@ -114,6 +114,12 @@ TEST_F(Fixture, BitwiseRotationAndShiftRules) {
               std::make_pair(66, m.make_bv_rotate_left(8, x8)));
     EXPECT_EQ(std_step(m.make_bv_rotate_right(3, m.make_bv_rotate_right(5, x8))).second,
               m.make_bv_rotate_right(8, x8));
+    // Amounts of several widths are reduced in one step; sums do not wrap.
+    EXPECT_EQ(std_step(m.make_bv_rotate_left(19, x8)).second, m.make_bv_rotate_left(3, x8));
+    EXPECT_EQ(std_step(m.make_bv_rotate_right(4000000003UL, x8)).second, m.make_bv_rotate_right(3, x8));
+    const Term* x65 = m.var("x65", 65);
+    EXPECT_EQ(std_step(m.make_bv_rotate_left(1, m.make_bv_rotate_left(~0UL, x65))).second,
+              m.make_bv_rotate_left(16, x65));
     EXPECT_EQ(std_step(m.make_bv_and(x8, m.make_bv_not(x8))), std::make_pair(76, n(0)));
     EXPECT_EQ(std_step(m.make_bv_xor(n(255), x8)), std::make_pair(96, m.make_bv_not(x8)));
     EXPECT_EQ(std_step(m.make_bv_and(n(127), x8)).first, 0);
