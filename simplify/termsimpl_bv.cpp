@@ -294,8 +294,7 @@ const Term_* BVAsrSimpl::operator()(TermManager* m, const Symbol* s, std::vector
 }
 
 // Rotations by any amount are reduced modulo the width first, also of a term
-// that is not a numeral: the rules lower an amount by one width per step, and
-// each step is a nested build.
+// that is not a numeral, so an amount read from a file costs one step.
 const Term_* BVRolSimpl::operator()(TermManager* m, const Symbol* s, std::vector<const Term_*>& args)
 {
     unsigned long amount = 0;
