@@ -1,8 +1,6 @@
 // Building a long concatenation one element at a time, as a reader builds
 // SMT-LIB's left-associative n-ary concat, with the standard simplifier on;
 // and a rewrite cascade down such a chain.
-#include <malloc.h>
-
 #include <benchmark/benchmark.h>
 
 #include "simplify/std_term_simplifier.h"
@@ -12,12 +10,6 @@ namespace {
 
 using bron::Term_;
 using bron::TermManager;
-
-std::size_t heap_in_use()
-{
-    struct mallinfo2 mi = mallinfo2();
-    return mi.uordblks + mi.hblkhd;
-}
 
 struct Fixture {
     TermManager tm;
@@ -52,20 +44,20 @@ struct Fixture {
 void BM_AppendToConcatenation(benchmark::State& state)
 {
     const std::size_t n = state.range(0);
-    std::size_t bytes = 0;
+    std::size_t nodes = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto* fx = new Fixture(n);
-        std::size_t before = heap_in_use();
+        std::size_t before = fx->tm.get_term_bank()->size();
         state.ResumeTiming();
         benchmark::DoNotOptimize(fx->left_nested());
         state.PauseTiming();
-        bytes = heap_in_use() - before;
+        nodes = fx->tm.get_term_bank()->size() - before;
         delete fx;
         state.ResumeTiming();
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n));
-    state.counters["bytes"] = static_cast<double>(bytes);
+    state.counters["nodes"] = static_cast<double>(nodes);
 }
 
 // Extraction of the top bit walks down the whole left spine.

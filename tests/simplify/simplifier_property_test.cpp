@@ -357,13 +357,18 @@ protected:
         return r;
     }
 
-    void check_many(int rounds)
+    // Values for every variable; extended with each new kind of variable.
+    virtual void assign_all() { assign(); }
+
+    // Terms from make, each against its simplified form under eight assignments.
+    template <typename Make>
+    void check_many(int rounds, Make make)
     {
         for (int i = 0; i < rounds; ++i) {
-            const Term_* t = boolean(4);
+            const Term_* t = make();
             const Term_* s = simplified(t);
             for (int j = 0; j < 8; ++j) {
-                assign();
+                assign_all();
                 ASSERT_EQ(eval.eval(t).b, eval.eval(s).b) << show(t) << "\n  simplified to " << show(s);
             }
         }
@@ -379,7 +384,7 @@ protected:
 
 TEST_F(PropertyTest, BooleanAndArithmeticTermsKeepTheirValue)
 {
-    check_many(400);
+    check_many(400, [&] { return boolean(4); });
 }
 
 // Bit-vector atoms mixed in, over widths 4 and 8.
@@ -449,6 +454,12 @@ protected:
         }
     }
 
+    void assign_all() override
+    {
+        PropertyTest::assign_all();
+        assign_bv();
+    }
+
     void assign_bv()
     {
         for (const Term_* t : bv8) {
@@ -463,15 +474,7 @@ protected:
 
 TEST_F(BvPropertyTest, BitVectorTermsKeepTheirValue)
 {
-    for (int i = 0; i < 300; ++i) {
-        const Term_* t = bv_atom(4);
-        const Term_* s = simplified(t);
-        for (int j = 0; j < 8; ++j) {
-            assign();
-            assign_bv();
-            ASSERT_EQ(eval.eval(t).b, eval.eval(s).b) << show(t) << "\n  simplified to " << show(s);
-        }
-    }
+    check_many(300, [&] { return bv_atom(4); });
 }
 
 // Arrays (integer and 2-bit indices), Float32 terms and uninterpreted
@@ -585,6 +588,12 @@ protected:
         }
     }
 
+    void assign_all() override
+    {
+        BvPropertyTest::assign_all();
+        assign_rest();
+    }
+
     void assign_rest()
     {
         for (const Term_* a : int_arrays) {
@@ -627,16 +636,7 @@ protected:
 
 TEST_F(MixedPropertyTest, ArrayFloatAndFunctionTermsKeepTheirValue)
 {
-    for (int i = 0; i < 400; ++i) {
-        const Term_* t = bv_atom(3);
-        const Term_* s = simplified(t);
-        for (int j = 0; j < 8; ++j) {
-            assign();
-            assign_bv();
-            assign_rest();
-            ASSERT_EQ(eval.eval(t).b, eval.eval(s).b) << show(t) << "\n  simplified to " << show(s);
-        }
-    }
+    check_many(400, [&] { return bv_atom(3); });
 }
 
 } // namespace
