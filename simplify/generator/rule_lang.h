@@ -660,6 +660,17 @@ private:
                 line("if (S::cmp_uint(" + v + ", 0UL) == 0) return false;");
                 return;
             }
+            if (a->kind == Expr::CALL && a->args.size() == 1 && is_term(a->args[0])) {
+                // ~op(x): x is not an application of op.
+                const OpInfo* op = find_op(a->name);
+                if (!op) fail("unknown operator " + a->name);
+                int outs = op->params + (op->width == OpInfo::CONCAT ? 2 : 1);
+                std::string nulls;
+                for (int i = 0; i < outs; ++i) nulls += ", nullptr";
+                line("if (m->" + std::string(op->test) + "(" + term_of(a->args[0]->name) + "->get_symbol()" + nulls +
+                     ")) return false;");
+                return;
+            }
             fail("unsupported negated condition " + c->str());
         }
         if (c->kind == Expr::CALL) {

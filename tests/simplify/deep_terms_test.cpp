@@ -92,8 +92,8 @@ TEST_F(DeepTermsTest, ShortCascadesAreComplete)
 
 // Appending one element at a time to a left-nested concatenation builds one
 // node per element: the canonical orientation is the one SMT-LIB's n-ary
-// concat gives.
-TEST_F(DeepTermsTest, LeftNestedConcatenationIsBuiltInLinearTime)
+// concat gives. Prepending to a right-nested one regroups one level only.
+TEST_F(DeepTermsTest, LongConcatenationsAreBuiltInLinearTime)
 {
     const std::size_t n = 20000;
     std::vector<const Term_*> bits = vars(n, 1);
@@ -104,6 +104,12 @@ TEST_F(DeepTermsTest, LeftNestedConcatenationIsBuiltInLinearTime)
     }
     EXPECT_EQ(m.get_term_bank()->size() - before, n - 1);
     EXPECT_EQ(width(t), n);
+
+    before = m.get_term_bank()->size();
+    const Term_* r = right_nested(bits, true, [&](const Term_* a, const Term_* b) { return m.make_bv_concat(a, b); });
+    EXPECT_LE(m.get_term_bank()->size() - before, 2 * n);
+    EXPECT_EQ(width(r), n);
+
     // Either grouping of three non-numeral terms is the same term.
     const Term_* a = bits[1];
     const Term_* b = bits[2];

@@ -92,6 +92,10 @@ TEST_F(Fixture, ExtractionConcatenationAndExtension) {
               std::make_pair(107, m.make_bv_concat(m.make_bv_extract(1, 0, x4), m.make_bv_extract(3, 2, y4))));
     EXPECT_EQ(std_step(m.make_bv_extract(4, 4, c)).second, m.make_bv_extract(0, 0, x4));
     EXPECT_EQ(std_step(m.make_bv_extract(7, 0, x8)), std::make_pair(104, x8));
+    // Concatenations lean left, one level per step.
+    EXPECT_EQ(std_step(m.make_bv_concat(x8, c)), std::make_pair(116, m.make_bv_concat(m.make_bv_concat(x8, x4), y4)));
+    EXPECT_EQ(std_step(m.make_bv_concat(x8, m.make_bv_concat(c, y8))).first, 0);
+    EXPECT_EQ(std_step(m.make_bv_concat(m.make_bv_concat(x8, x4), y4)).first, 0);
     EXPECT_EQ(std_step(m.make_bv_extract(6, 0, x8)).first, 0);
     EXPECT_EQ(std_step(m.make_bv_extract(2, 1, m.make_bv_extract(6, 3, x8))).second, m.make_bv_extract(5, 4, x8));
     EXPECT_EQ(std_step(m.make_bv_extract(9, 0, m.make_bv_zero_extend(8, x4))).second,
