@@ -74,12 +74,12 @@ std::size_t saturated_pow2(std::uint64_t n)
     return n >= 63 ? SIZE_MAX : std::size_t(1) << n;
 }
 
-// For a finite sort, *count is its number of values (saturated); *canonical
-// tells whether distinct value terms are distinct values. Writes are finite, so
-// only a small finite sort can have every index written.
-Domain index_domain(TermManager* m, const DataType* t, std::size_t* count, bool* canonical)
+// For a finite sort, *count is a lower bound of its number of values
+// (saturated), and *exact tells whether that many distinct value terms surely
+// cover the sort. Writes are finite, so only a small sort can be covered.
+Domain index_domain(TermManager* m, const DataType* t, std::size_t* count, bool* exact)
 {
-    *canonical = true;
+    *exact = true;
     if (t == m->get_integer_type() || t == m->get_rational_type()) {
         return Domain::INFINITE;
     }
@@ -88,8 +88,9 @@ Domain index_domain(TermManager* m, const DataType* t, std::size_t* count, bool*
         return Domain::FINITE;
     }
     if (t == m->get_fprounding_type()) {
-        // The four rounding modes the system knows.
+        // Four rounding-mode constants here; the standard knows a fifth.
         *count = 4;
+        *exact = false;
         return Domain::FINITE;
     }
     std::size_t w = 0;
@@ -105,7 +106,7 @@ Domain index_domain(TermManager* m, const DataType* t, std::size_t* count, bool*
         std::size_t all = saturated_pow2(bits);
         std::size_t nans = saturated_pow2(f.mant_width + 1) - 2;
         *count = all == SIZE_MAX ? SIZE_MAX : all - nans + 1;
-        *canonical = false;
+        *exact = false;
         return Domain::FINITE;
     }
     // Uninterpreted sorts may be finite of any size.
@@ -145,10 +146,10 @@ ValueCmp compare_array_values(TermManager* m, const Term_* a, const Term_* b)
         return ValueCmp::EQUAL;
     }
     std::size_t count = 0;
-    bool canonical = true;
-    Domain d = index_domain(m, index, &count, &canonical);
+    bool exact = true;
+    Domain d = index_domain(m, index, &count, &exact);
     if (d == Domain::FINITE && written >= count) {
-        return canonical ? ValueCmp::EQUAL : ValueCmp::UNDECIDED;
+        return exact ? ValueCmp::EQUAL : ValueCmp::UNDECIDED;
     }
     ValueCmp c = decided(m, m->make_equal(side[0].deflt, side[1].deflt));
     return d == Domain::UNKNOWN && c == ValueCmp::DIFFERENT ? ValueCmp::UNDECIDED : c;

@@ -86,6 +86,7 @@ TEST_F(ArraySimplTest, ValuesOverFiniteIndexSorts)
     m.bool_args_forbidden = false;
     const DataType* boolean = m.get_bool_type();
     const DataType* rm = m.get_fprounding_type();
+    const DataType* fp = m.get_fp_type(3, 4);
     const DataType* integer = m.get_integer_type();
     const Term_* t = m.make_true();
     const Term_* f = m.make_false();
@@ -114,27 +115,32 @@ TEST_F(ArraySimplTest, ValuesOverFiniteIndexSorts)
          "false"},
         {"Boolean index covered", array(boolean, 0, {{t, 5}, {f, 5}}), konst(boolean, 5), "true"},
         {"Boolean index uncovered", array(boolean, 0, {{t, 5}}), konst(boolean, 5), "false"},
-        {"rounding-mode index covered",
+        {"rounding-mode index, all four constants written",
          array(rm, 0, {{m.make_fprounding_even(), 5}, {m.make_fprounding_zero(), 5},
                        {m.make_fprounding_plus_inf(), 5}, {m.make_fprounding_minus_inf(), 5}}),
-         konst(rm, 5), "true"},
+         konst(rm, 5), "undecided"},
         {"rounding-mode index uncovered",
          array(rm, 0, {{m.make_fprounding_even(), 5}, {m.make_fprounding_zero(), 5},
                        {m.make_fprounding_plus_inf(), 5}}),
          konst(rm, 5), "false"},
+        {"floating-point index uncovered", array(fp, 0, {{m.make_fp_bits_number(QNumber(0), 3, 4), 5}}),
+         konst(fp, 5), "false"},
         {"integer index is never covered", array(integer, 0, {{num(0), 5}, {num(1), 5}}), konst(integer, 5),
          "false"},
     };
+    // Undecided: the equality is built, neither true nor false.
+    auto outcome = [&](const Term_* e) {
+        return e == t ? "true" : e == f ? "false" : m.get_tag(e->get_symbol()) == SymbolTag::EQ ? "undecided" : "?";
+    };
     for (const ValueCase& c : cases) {
-        EXPECT_EQ(show(m.make_equal(c.lhs, c.rhs)), c.expected) << c.what;
-        EXPECT_EQ(show(m.make_equal(c.rhs, c.lhs)), c.expected) << c.what << ", sides swapped";
+        EXPECT_STREQ(outcome(m.make_equal(c.lhs, c.rhs)), c.expected) << c.what;
+        EXPECT_STREQ(outcome(m.make_equal(c.rhs, c.lhs)), c.expected) << c.what << ", sides swapped";
     }
 
     // An uninterpreted index sort may have a single value: the defaults decide nothing.
     const DataType* s = m.get_simple_type("S", false);
     const Term_* e = m.make_equal(array(s, 0, {{var("@1", s), 5}}), konst(s, 5));
-    EXPECT_NE(e, m.make_true());
-    EXPECT_NE(e, m.make_false());
+    EXPECT_STREQ(outcome(e), "undecided");
     EXPECT_EQ(termsimpl::compare_array_values(&m, e->get_child(0), e->get_child(1)), termsimpl::ValueCmp::UNDECIDED);
     // A write that differs still decides.
     EXPECT_EQ(m.make_equal(array(s, 0, {{var("@1", s), 5}}), array(s, 0, {{var("@1", s), 6}})), m.make_false());
