@@ -116,13 +116,19 @@ Term_ const* FreeCoder::operator()(Term_ const* f)
         walk.set_marks(&marks);
         walk.visit(f, true);
     }
-    // A formula that is one constant constrains it as much as any other
-    // mention does: later formulas must not find it free.
-    if (is_constant(f) && has_not_previously_appeared(f)) {
-        session_terms.insert(f);
-    }
     std::vector<Term_ const*> candidates;
     std::vector<Term_ const*> reused;
+    // A formula that is one constant is nobody's child, yet it mentions the
+    // constant as much as any other formula: later formulas must not find it
+    // free, and a proxy it freed earlier gets its constraint back.
+    if (is_constant(f)) {
+        if (has_not_previously_appeared(f)) {
+            session_terms.insert(f);
+        }
+        if (free_child_proxy.find(f) != free_child_proxy.end()) {
+            reused.push_back(f);
+        }
+    }
     for (auto const& entry : parents) {
         Term_ const* k = entry.first;
         if (is_constant(k) && has_not_previously_appeared(k)) {

@@ -277,6 +277,16 @@ TEST_F(FreeCoderTest, ConstantAssertedAloneIsNoLongerFree)
     EXPECT_TRUE(definitions().empty());
 }
 
+TEST_F(FreeCoderTest, ConstantAssertedAloneRestoresWhatItFreed)
+{
+    Term_ const* f = m.make_not(p);
+    Term_ const* prox = assert_formula(f)->get_child(0);
+    EXPECT_EQ(definitions(), std::vector<Term_ const*>{f});
+    assert_formula(p);
+    EXPECT_EQ(last_restored, m.make_and(m.make_true(), m.make_iff(f, prox)));
+    EXPECT_TRUE(definitions().empty());
+}
+
 TEST_F(FreeCoderTest, ProxyNamesAvoidUserSymbols)
 {
     Term_ const* f = m.make_bv_ult(x, num(5));
