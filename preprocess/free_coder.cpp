@@ -107,6 +107,9 @@ Term_ const* FreeCoder::operator()(Term_ const* f)
     call_proxies.clear();
     free_children.clear();
     new_proxies.clear();
+    // Left over only when an earlier call was cut short by an exception.
+    queue.clear();
+    queued.clear();
     if (session_calls == 0 && !free_child_proxy.empty()) {
         f = evaluate_according_to_replacabe_terms(f);
     }

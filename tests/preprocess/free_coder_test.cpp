@@ -310,6 +310,40 @@ TEST_F(FreeCoderTest, DisabledSectionWritesNothing)
     EXPECT_EQ(std::string(g->get_child(0)->get_symbol()->get_name()), ".free_" + std::to_string(f->get_id()) + "_");
 }
 
+TEST(FreeCoderDeep, LongChainsCostNoCallStack)
+{
+    TermManager tm;
+    RewriteStack rs;
+    FreeCoder fc(&tm, &rs);
+    Term_ const* p = tm.make_constant(tm.make_symbol("p", tm.get_bool_type()));
+    Term_ const* x = tm.make_constant(tm.make_symbol("x", tm.get_bv_type(4)));
+    Term_ const* f = p;
+    Term_ const* t = x;
+    for (int i = 0; i < 20000; ++i) {
+        f = tm.make_not(f);
+        t = tm.make_bv_urem(t, x);
+    }
+    // Every negation is replaced in turn; the remainders never are.
+    fc.open_session();
+    Term_ const* g = fc(tm.make_and(f, tm.make_bv_ule(t, x)));
+    Term_ const* r = nullptr;
+    fc.close_session(r);
+    EXPECT_TRUE(tm.is_constant(g->get_child(0)->get_symbol()));
+    EXPECT_EQ(g->get_child(1), tm.make_bv_ule(t, x));
+    std::size_t steps = 0;
+    for (RewriteStack::iterator it = rs.begin(); it != rs.end(); ++it) {
+        ++steps;
+    }
+    EXPECT_EQ(steps, 20000u);
+    // A later mention of p restores the whole chain, innermost first.
+    fc.open_session();
+    fc(tm.make_or(p, tm.make_bv_ule(x, x)));
+    fc.close_session(r);
+    for (RewriteStack::iterator it = rs.begin(); it != rs.end(); ++it) {
+        EXPECT_FALSE(it->is_active());
+    }
+}
+
 // One row: a term over free inputs (x, y of width 4, p, q Boolean, arrays),
 // constrained ones (c, b: each also occurs twice elsewhere) and numerals;
 // whether it is declared replaceable.
