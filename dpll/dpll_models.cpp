@@ -208,7 +208,10 @@ bool DpllSolver::allsat_backjump_and_learn()
         blocking.push_back(neg(btpoint_labels_.back()));
     }
     if (blocking.empty()) {
-        // Nothing to block: every model is the same; the enumeration ends.
+        // Nothing to block (minimisation dropped every literal, and no point
+        // is open): every assignment extends this model, so nothing is left
+        // to enumerate, now or in later checks.
+        unsat_marker_ = 0;
         return false;
     }
     sortimpl::sort(blocking.data(), blocking.size(), TheoryClauseLitLess{this});

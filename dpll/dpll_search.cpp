@@ -226,7 +226,11 @@ lbool DpllSolver::search()
         if (termination_test_ != nullptr && conflicts % 100 == 0) {
             (*termination_test_)();
         }
-        if (bounds_set_ && ((conflict_bound_ != 0 && solve_conflicts_ >= conflict_bound_) ||
+        // Below the labels (after a backjump under them) the search first
+        // puts them back, propagated: a stop there would leave implied
+        // literals queued under levels that later operations build over them.
+        bool at_points = decision_level() >= nbt;
+        if (at_points && bounds_set_ && ((conflict_bound_ != 0 && solve_conflicts_ >= conflict_bound_) ||
                             (decision_bound_ != 0 && solve_decisions_ >= decision_bound_) ||
                             (propagation_bound_ != 0 && solve_propagations_ >= propagation_bound_))) {
             cancel_until(static_cast<unsigned long>(nbt));
@@ -240,7 +244,7 @@ lbool DpllSolver::search()
         } else {
             restart = restart_limit_ <= static_cast<double>(conflicts);
         }
-        if (restart) {
+        if (restart && at_points) {
             cancel_until(static_cast<unsigned long>(nbt));
             return l_Undef;
         }

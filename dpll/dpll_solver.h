@@ -288,7 +288,7 @@ protected:
     int num_btpoints() const { return static_cast<int>(btpoint_labels_.size()); }
     bool locked(Clause const& c) const;
     void open_level_no_decision();
-    void decide_label(Lit label);
+    bool decide_label(Lit label);
     void offer_trail_to_theory();
     void append_guard(std::vector<Lit>& lits, bool innermost);
     std::uint8_t initial_phase() const { return config_->branching_initial_phase == 1 ? 0 : 1; }
