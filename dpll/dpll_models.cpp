@@ -303,6 +303,8 @@ std::ostream& DpllSolver::dump_trail(std::ostream& os, bool atoms_only)
     return os;
 }
 
+std::ostream& DpllSolver::dump_trail(bool atoms_only) { return dump_trail(std::cout, atoms_only); }
+
 static char const* lbool_name(lbool b)
 {
     return b == l_True ? "l_True" : (b == l_False ? "l_False" : "l_Undef");
@@ -327,6 +329,8 @@ std::ostream& DpllSolver::debug_dump(std::ostream& os)
        << "END DPLL DUMP" << std::endl;
     return os;
 }
+
+std::ostream& DpllSolver::debug_dump() { return debug_dump(std::cout); }
 
 void DpllSolver::debug_dump(char const* path)
 {

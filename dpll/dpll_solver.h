@@ -202,7 +202,11 @@ public:
     bool check_unsat_proof(proof::Proof*, std::vector<Lit>*) { return true; }
     std::ostream& print_proof(std::ostream& os);
     std::ostream& dump_trail(std::ostream& os, bool atoms_only);
+    // The trail dump on standard output.
+    std::ostream& dump_trail(bool atoms_only);
     std::ostream& debug_dump(std::ostream& os);
+    // The per-variable dump on standard output.
+    std::ostream& debug_dump();
     void debug_dump(char const* path);
 
     // --- state read by other components ------------------------------------------
