@@ -67,6 +67,26 @@ TEST(DpllIncremental, SequencesThatWentWrong)
     run_cases(cases, sizeof(cases) / sizeof(cases[0]));
 }
 
+// Sequences that lost a conflict across a pop: a unit on an eliminated
+// variable never asserted; a false clause found by the preprocessor only
+// marked at the innermost point; units a pop asserted skipped by the next
+// backtrack.
+TEST(DpllIncremental, ConflictsSurviveAPop)
+{
+    auto no_reelimination = [](Configuration::Dpll& d) { d.preprocessor.try_reelimination = false; };
+    Case const cases[] = {
+        {"v;v;v;v;v;v;v;v;v;v;s;a 6;a -6;p;s;o;s", nullptr},
+        {"v;v;v;v;v;v;v;v;s;a 5;p;a -5;s -1;o;s -5", no_reelimination},
+        {"v;v;v;v;v;v;s;a -1;p;a 1;p;s 5;o;s 4", nullptr},
+        {"v;v;v;v;v;v;a 1 -5;p;s;a -1;a 5;p;s;o;p;o;s", nullptr},
+        {"v;v;v;v;v;v;v;v;v;v;a -3 -10;s 8;a 10;p;a 3;p;s 6;o;s", nullptr},
+        {"v;v;v;v;v;v;v;v;v;v;p;a 8 1;a 4 -8;a -7;a -4 -8;a 2;a 9 10;a 9;a -6;a -8 -5;a -1 8;p;a 5 8;a -10;"
+         "s -6;o;s",
+         nullptr},
+    };
+    run_cases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
 // Engine options drawn for one random sequence; the mode cycles.
 void random_options(std::mt19937& rng, int mode, Configuration::Dpll& d)
 {
