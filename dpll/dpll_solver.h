@@ -291,6 +291,8 @@ protected:
     void agility_update(int v);
     int num_btpoints() const { return static_cast<int>(btpoint_labels_.size()); }
     bool locked(Clause const& c) const;
+    // Whether a bound of solve_limited is reached in this check.
+    bool bound_reached() const;
     void open_level_no_decision();
     bool decide_label(Lit label);
     void offer_trail_to_theory();
