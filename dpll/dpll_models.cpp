@@ -58,9 +58,15 @@ long DpllSolver::minimize_model()
         return 0;
     }
     long count = 0;
+    // The model must still show the assumptions true: their variables stay.
+    std::vector<char>& assumed = minimize_assumed_;
+    assumed.assign(model_.size(), 0);
+    for (Lit l : assumptions_) {
+        assumed[static_cast<std::size_t>(var(l))] = 1;
+    }
     for (int v = 0; v < static_cast<int>(model_.size()); ++v) {
         lbool val = model_[v];
-        if (val == l_Undef || levels_[v] <= num_btpoints()) {
+        if (val == l_Undef || levels_[v] <= num_btpoints() || assumed[static_cast<std::size_t>(v)] != 0) {
             continue;
         }
         model_[v] = l_Undef;

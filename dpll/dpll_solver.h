@@ -453,6 +453,7 @@ protected:
     ReallocVector<int> level_stamps_;
     std::vector<std::pair<Lit, Clause*>> scratch_pairs_;
     std::vector<Clause*> pending_;
+    std::vector<char> minimize_assumed_;
 };
 
 } // namespace bron

@@ -63,6 +63,8 @@ TEST(DpllIncremental, SequencesThatWentWrong)
         // A minimised blocking clause left empty exhausts the formula.
         {"v;v;x 1 2;s", [](Configuration::Dpll& d) { d.allsat_minimize_model = true; }},
         {"v;v;p;x 1 2;s;o;s;x 2", [](Configuration::Dpll& d) { d.allsat_minimize_model = true; }},
+        // A minimised model dropped the assumed variables.
+        {"v;s;l 3 0 0 -1;s 1", [](Configuration::Dpll& d) { d.minimize_model = true; }},
     };
     run_cases(cases, sizeof(cases) / sizeof(cases[0]));
 }

@@ -246,10 +246,10 @@ private:
             return std::string("answered ") + (r == l_True ? "sat" : "unsat");
         }
         if (r == l_True) {
-            // The model makes every live clause true. A minimised one may
-            // leave out what only the assumptions need.
+            // The model, minimised or not, makes every live clause and
+            // every assumption true.
             std::vector<lbool> const& m = s_->model();
-            for (auto const& c : conf_.dpll.minimize_model ? live() : with) {
+            for (auto const& c : with) {
                 bool ok = false;
                 for (int d : c) {
                     // A tautology holds without its variable.
