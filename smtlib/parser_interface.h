@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <istream>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,7 +63,8 @@ public:
     template <typename T, typename... Args>
     T* make(Args&&... args)
     {
-        objects.reserve(objects.size() + 1);
+        objects.emplace_back(nullptr, nullptr);  // room first, so the push below cannot throw
+        objects.pop_back();
         T* p = new T(std::forward<Args>(args)...);
         objects.emplace_back(p, [](void* q) { delete static_cast<T*>(q); });
         return p;
@@ -102,10 +104,13 @@ public:
     T* take()
     {
         if (spare.empty()) {
-            all.reserve(all.size() + 1);
-            spare.reserve(all.size() + 1);
-            all.push_back(new T());
-            return all.back();
+            // Room in both lists first: reset must not fail, and a failure here changes nothing.
+            std::unique_ptr<T> fresh(new T());
+            if (spare.capacity() < all.size() + 1) {
+                spare.reserve(2 * (all.size() + 1));
+            }
+            all.push_back(fresh.get());
+            return fresh.release();
         }
         T* p = spare.back();
         spare.pop_back();

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "smtlib/parser_interface.h"
 
@@ -314,10 +315,10 @@ void SmtLibTermParser::define_let_binding(const std::string& name, const Term_* 
             raise_error("symbol " + quoted(name) + " already defined");
         }
     }
-    let_names.reserve(let_names.size() + 1);
-    char* copy = new char[name.size() + 1];
-    std::memcpy(copy, name.c_str(), name.size() + 1);
-    let_names.push_back(copy);
+    std::unique_ptr<char[]> owned(new char[name.size() + 1]);
+    std::memcpy(owned.get(), name.c_str(), name.size() + 1);
+    let_names.push_back(owned.get());
+    char* copy = owned.release();
     try {
         let_bindings[copy].push_back(t);
     } catch (...) {
