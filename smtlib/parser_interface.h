@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <istream>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -75,6 +76,24 @@ public:
     // keeping the first used entries of each; fails with msg when memory runs out.
     void grow_stacks(void** states, std::size_t state_size, void** values, std::size_t value_size,
                      std::size_t used, std::size_t n);
+    // Typed form for a generated parser's overflow hook: doubles the stack of
+    // *n entries, ss_bytes of which hold states; false when memory runs out.
+    template <typename S, typename V, typename N>
+    bool grow_parse_stack(S** ss, std::size_t ss_bytes, V** vs, N* n)
+    {
+        std::size_t want = static_cast<std::size_t>(*n) * 2;
+        try {
+            void* s = *ss;
+            void* v = *vs;
+            grow_stacks(&s, sizeof(S), &v, sizeof(V), ss_bytes / sizeof(S), want);
+            *ss = static_cast<S*>(s);
+            *vs = static_cast<V*>(v);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        *n = static_cast<N>(want);
+        return true;
+    }
     // Frees everything held.
     void release();
 

@@ -30,25 +30,6 @@ void bron_smtlib2_parser_error(void*, SmtLib2AbstractParser* parser, const char*
     parser->handle_error(msg);
 }
 
-// The parse stack lives in the arena and doubles when full, without bound.
-template <typename S, typename V, typename N>
-void grow_stack(SmtLib2AbstractParser* p, const char* msg, S** ss, std::size_t ss_bytes, V** vs, std::size_t,
-                N* n)
-{
-    std::size_t used = ss_bytes / sizeof(S);
-    std::size_t want = static_cast<std::size_t>(*n) * 2;
-    try {
-        void* s = *ss;
-        void* v = *vs;
-        p->arena.grow_stacks(&s, sizeof(S), &v, sizeof(V), used, want);
-        *ss = static_cast<S*>(s);
-        *vs = static_cast<V*>(v);
-        *n = static_cast<N>(want);
-    } catch (const std::bad_alloc&) {
-        p->handle_error(msg);
-    }
-}
-
 // A token text after its last use.
 void done(SmtLib2AbstractParser* p, char* text)
 {
@@ -128,7 +109,13 @@ const bron::Term_* apply(SmtLib2AbstractParser* p, SmtLib2AbstractParser::Symbol
 
 } // namespace
 
-#define yyoverflow(msg, ss, ss_bytes, vs, vs_bytes, n) grow_stack(parser, msg, ss, ss_bytes, vs, vs_bytes, n)
+// The parse stack lives in the parser's arena and doubles when full, without bound.
+#define yyoverflow(msg, ss, ss_bytes, vs, vs_bytes, n)        \
+    do {                                                      \
+        if (!parser->arena.grow_parse_stack(ss, ss_bytes, vs, n)) { \
+            parser->handle_error(msg);                        \
+        }                                                     \
+    } while (0)
 }
 
 %define api.pure full
