@@ -109,7 +109,15 @@ protected:
         return fold(name, n, a, nary, [m](const Term_* x, const Term_* y) { return f; });                     \
     }
 
-BRON_BINARY(BVConcatHandler, "concat", m->make_bv_concat(a[0], a[1]))
+BRON_PLAIN(BVConcatHandler)
+{
+    (void)type;
+    check_arity("concat", 2, a, true);
+    // Nested concatenations double widths quickly; the result is bounded like every width.
+    SmtLibTermParser::check_bv_width(bv_width(m, a[0]) + bv_width(m, a[1]));
+    return m->make_bv_concat(a[0], a[1]);
+}
+
 BRON_UNARY(BVNotHandler, "bvnot", m->make_bv_not(a[0]))
 BRON_NARY(BVAndHandler, "bvand", 1, true, m->make_bv_and(x, y))
 BRON_NARY(BVOrHandler, "bvor", 1, true, m->make_bv_or(x, y))
