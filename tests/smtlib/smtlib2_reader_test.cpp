@@ -149,6 +149,36 @@ TEST_F(Smt2Reader, WideAndDeepTermsReadInLinearTime)
     EXPECT_EQ("p", shape(lets));
 }
 
+// An environment carries commands out by overriding the reader's command
+// operations; terms and declarations still come from the reader.
+class CommandRecorder : public SmtLib2Parser {
+public:
+    explicit CommandRecorder(TermManager* m) : SmtLib2Parser(m, false) {}
+    void push(int n) override { log.push_back("push " + std::to_string(n)); }
+    void pop(int n) override { log.push_back("pop " + std::to_string(n)); }
+    void check_sat() override { log.push_back("check-sat"); }
+    void set_option(const std::string& k, int v) override { log.push_back(k + " " + std::to_string(v)); }
+    void get_value(const std::vector<const char*>& terms) override { log.push_back(std::string("value ") + terms[0]); }
+    void assert_formula(const Term_* t) override
+    {
+        log.push_back("assert " + show(t));
+        SmtLib2Parser::assert_formula(t);
+    }
+    std::vector<std::string> log;
+};
+
+TEST(Smt2CommandSeam, OverriddenCommandsSeeTheBuiltTerms)
+{
+    TermManager m;
+    CommandRecorder r(&m);
+    std::istringstream in("(set-option :produce-models true)(declare-fun p () Bool)(push 1)(assert (and p p))"
+                          "(check-sat)(get-value (p))(pop 1)");
+    r.parse(in);
+    EXPECT_EQ((std::vector<std::string>{":produce-models 1", "push 1", "assert (and p p)", "check-sat", "value p",
+                                        "pop 1"}),
+              r.log);
+}
+
 TEST_F(Smt2Reader, ReaderStaysUsableAfterAnError)
 {
     EXPECT_NE("", error_of("(declare-fun p () Bool)(define-sort Q (X) (Array X (frob"));
