@@ -16,8 +16,8 @@ class TermManager;
 class Term_;
 
 // What the SMT-LIB v2 grammar calls: one operation per command and per step
-// of building a term or a sort. A reader implements it to build terms; an
-// environment implements it to carry the commands out.
+// of building a term or a sort. The reader implements it; an environment that
+// carries commands out derives from the reader and overrides the commands.
 class SmtLib2AbstractParser {
 public:
     // A sort definition over placeholder sorts, one per parameter position.

@@ -113,9 +113,10 @@ void SmtLib2Parser::set_logic(const std::string& name)
 
 const DataType* SmtLib2Parser::placeholder(unsigned long i)
 {
-    // A leading NUL keeps these apart from every sort a text or a caller can name.
+    // A NUL keeps these apart from every sort a text or a caller can name; at
+    // the end, so that the name still hashes by its digits.
     name_stream.str("");
-    name_stream << '\0' << i;
+    name_stream << i << '\0';
     return manager->get_simple_type(name_stream.str(), false);
 }
 
