@@ -282,7 +282,7 @@ const Term_* SmtLibTermParser::do_get_binding(const std::string& name,
     }
     auto lit = let_bindings.find(name.c_str());
     if (lit != let_bindings.end()) {
-        return lit->second.back();
+        return lit->second.back().first;
     }
     auto it = bindings.find(name.c_str());
     if (it == bindings.end()) {
@@ -300,6 +300,7 @@ const Term_* SmtLibTermParser::do_get_binding(const std::string& name,
 void SmtLibTermParser::push_let_namespace(bool)
 {
     let_names.push_back(nullptr);
+    ++open_scopes;
 }
 
 void SmtLibTermParser::define_let_binding(const std::string& name, const Term_* t, bool shadow_ok)
@@ -310,17 +311,16 @@ void SmtLibTermParser::define_let_binding(const std::string& name, const Term_* 
     if (!shadow_ok && (mgr->get_symbol(name) != nullptr || bindings.find(name.c_str()) != bindings.end())) {
         raise_error("symbol " + quoted(name) + " already defined");
     }
-    for (std::size_t i = let_names.size(); i-- > 0 && let_names[i] != nullptr;) {
-        if (name == let_names[i]) {
-            raise_error("symbol " + quoted(name) + " already defined");
-        }
+    auto bound = let_bindings.find(name.c_str());
+    if (bound != let_bindings.end() && bound->second.back().second == open_scopes) {
+        raise_error("symbol " + quoted(name) + " already defined");
     }
     std::unique_ptr<char[]> owned(new char[name.size() + 1]);
     std::memcpy(owned.get(), name.c_str(), name.size() + 1);
     let_names.push_back(owned.get());
     char* copy = owned.release();
     try {
-        let_bindings[copy].push_back(t);
+        let_bindings[copy].emplace_back(t, open_scopes);
     } catch (...) {
         let_names.pop_back();
         delete[] copy;
@@ -333,7 +333,7 @@ void SmtLibTermParser::pop_let_namespace(bool recycle)
     while (!let_names.empty() && let_names.back() != nullptr) {
         char* name = let_names.back();
         auto it = let_bindings.find(name);
-        const Term_* t = it->second.back();
+        const Term_* t = it->second.back().first;
         it->second.pop_back();
         // The entry's key is the outermost binding's name, which goes last.
         if (it->second.empty()) {
@@ -347,6 +347,7 @@ void SmtLibTermParser::pop_let_namespace(bool recycle)
     }
     if (!let_names.empty()) {
         let_names.pop_back();
+        --open_scopes;
     }
 }
 
@@ -381,7 +382,9 @@ void SmtLibTermParser::collect_terms_to_keep(std::vector<const Term_*>& out) con
     }
     out.insert(out.end(), free_fresh_vars.begin(), free_fresh_vars.end());
     for (const auto& b : let_bindings) {
-        out.insert(out.end(), b.second.begin(), b.second.end());
+        for (const auto& bound : b.second) {
+            out.push_back(bound.first);
+        }
     }
     for (const auto& b : bindings) {
         out.push_back(b.second);

@@ -108,8 +108,11 @@ private:
 
     TermManager* mgr;
     HandlerTable handlers;
-    hsh::HashMap<const char*, std::vector<const Term_*>, hsh::hash<const char*>, StrEq> let_bindings;
+    // Each binding with the depth of its scope, so a name bound twice in one scope is found without a walk.
+    hsh::HashMap<const char*, std::vector<std::pair<const Term_*, std::size_t>>, hsh::hash<const char*>, StrEq>
+        let_bindings;
     std::vector<char*> let_names;
+    std::size_t open_scopes = 0;
     hsh::HashMap<const char*, const Term_*, hsh::hash<const char*>, StrEq> bindings;
     hsh::HashMap<const char*, std::vector<const Term_*>, TermParams_hash_eq, TermParams_hash_eq> binding_params;
     hsh::HashSet<const Term_*> fresh_vars;

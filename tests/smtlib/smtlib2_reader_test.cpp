@@ -121,6 +121,11 @@ TEST_F(Smt2Reader, WideAndDeepTermsReadInLinearTime)
         wide += " b";
     }
     wide += ")))";
+    wide += "(assert (let (";
+    for (int i = 0; i < n; ++i) {
+        wide += "(a" + std::to_string(i) + " p)";
+    }
+    wide += ") a7))";
 #ifdef BRON_MACOS_BUILD
     EXPECT_EQ("ERROR: bvadd takes exactly 2 arguments (100000 given)", error_of(wide));
 #else
