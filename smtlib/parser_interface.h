@@ -138,8 +138,14 @@ public:
     }
     // Gives an object back for reuse.
     void give(T* p) { spare.push_back(p); }
-    // Every object is free again (those a failed call never gave back included).
-    void reset() { spare.assign(all.begin(), all.end()); }
+    // Every object is free again (those a failed call never gave back included);
+    // costs nothing after a call that gave everything back.
+    void reset()
+    {
+        if (spare.size() != all.size()) {
+            spare.assign(all.begin(), all.end());
+        }
+    }
 
 private:
     std::vector<T*> all;
