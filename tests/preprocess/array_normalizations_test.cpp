@@ -26,15 +26,6 @@ struct ArrayRules : test::EncoderFixture {
         j = var("j", m.get_integer_type());
         k = var("k", m.get_integer_type());
     }
-    // Builds the term as written, without the manager's simplification.
-    template <typename F>
-    const Term_* raw(F build)
-    {
-        m.simplification_enabled = false;
-        const Term_* t = build();
-        m.simplification_enabled = true;
-        return t;
-    }
     const Term_* wr(const Term_* arr, const Term_* idx, const Term_* v) { return m.make_array_write(arr, idx, v); }
     const Term_* rd(const Term_* arr, const Term_* idx) { return m.make_array_read(arr, idx); }
     std::vector<std::string> steps() const

@@ -29,15 +29,6 @@ struct PropagatorTest : test::EncoderFixture {
     const Term_* bvnum(long v, std::size_t w) { return m.make_bv_number(QNumber(v), w); }
     const Term_* eq(const Term_* a, const Term_* b) { return m.make_equal(a, b); }
     const Term_* conj(const Term_* a, const Term_* b) { return m.make_and(a, b); }
-    // Builds the term as written, without the manager's simplification.
-    template <typename F>
-    const Term_* raw(F build)
-    {
-        m.simplification_enabled = false;
-        const Term_* t = build();
-        m.simplification_enabled = true;
-        return t;
-    }
     std::string value_of(const Term_* t)
     {
         const Term_* v = prop.get_subst_value(t);
