@@ -1,8 +1,9 @@
 // The read rule records what it eliminates, so that model reconstruction
 // can give the read its value. The normaliser keeps the rewrite in its cache
 // for good while a pop takes the recorded step away; the rule therefore
-// keeps a ledger of its rewrites and records again, when the normaliser is
-// next used, each one whose step a pop removed.
+// keeps a ledger of its rewrites and records again each one whose step a pop
+// removed: at the start of the next normalisation pass where the normaliser
+// tells its sessions (Linux), else when it next consults an array rule.
 #include "preprocess/array_normalizations.h"
 
 #include <memory>
