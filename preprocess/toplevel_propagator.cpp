@@ -120,6 +120,20 @@ Logger& ToplevelPropagator::log(int level)
     return (*logger)("TOPLEVELPROP") << loglevel(level) << "TOPLEVELPROP - ";
 }
 
+void ToplevelPropagator::log_terms(const char* what, const Term_* a, const Term_* b)
+{
+    Logger& l = log(2);
+    // Printing big terms would cost more than the pass itself.
+    if (!l.is_active()) {
+        return;
+    }
+    l << what << a->to_str();
+    if (b != nullptr) {
+        l << " --> " << b->to_str();
+    }
+    l << endlog;
+}
+
 bool ToplevelPropagator::as_constant(const Term_* t) const
 {
     return manager->is_constant(t->get_symbol());
@@ -169,7 +183,7 @@ const Term_* ToplevelPropagator::operator()(const Term_* formula, int limit)
                 restore_list.push_back(x);
             }
             if (permanent.find(x) != permanent.end()) {
-                log(2) << "BAD: " << x->to_str() << endlog;
+                log_terms("BAD: ", x, nullptr);
                 dump_permanent_map();
             }
             permanent[x] = entry.second;
@@ -206,7 +220,7 @@ void ToplevelPropagator::dump_permanent_map()
     // a protocol stream.
     log(2) << "PREVIOUS SUBST:" << endlog;
     for (auto const& entry : permanent) {
-        log(2) << entry.first->to_str() << " --> " << entry.second->to_str() << endlog;
+        log_terms("", entry.first, entry.second);
     }
 }
 
@@ -243,7 +257,7 @@ void ToplevelPropagator::find_candidate_substitutions(const Term_* formula, std:
         bool keep = false;
         if (is_substitution(t, &x, &v, &keep) && candidate_vars.insert(x).second) {
             candidates.push_back(TermPair{x, v, keep});
-            log(2) << "candidate: " << x->to_str() << " --> " << v->to_str() << endlog;
+            log_terms("candidate: ", x, v);
         }
     }
     for (const TermPair& c : candidates) {
@@ -309,7 +323,7 @@ void ToplevelPropagator::prepare_substitution_map(std::vector<TermPair>& candida
                         pushed = true;
                     } else if (oy->second == 0 && scratch.insert(y).second) {
                         // y lies on the current path: a cycle.
-                        log(2) << "erased: " << y->to_str() << endlog;
+                        log_terms("erased: ", y, nullptr);
                     }
                 }
             }
@@ -333,7 +347,7 @@ void ToplevelPropagator::prepare_substitution_map(std::vector<TermPair>& candida
             v = perform_substitutions(v, map);
         }
         map[c.var] = v;
-        log(2) << "subst: " << c.var->to_str() << " --> " << v->to_str() << endlog;
+        log_terms("subst: ", c.var, v);
         if (c.keep) {
             keep_list.emplace_back(c.var, v);
         } else if (rewrite_stack != nullptr) {

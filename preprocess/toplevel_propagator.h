@@ -144,6 +144,8 @@ private:
                                   TermMap& map);
     void compute_subst_dependencies(const Term_* var, const Term_* value, const TermSet& vars,
                                     hsh::HashMap<const Term_*, TermSet>& deps);
+    // Logs what, a and, unless null, " --> " and b, at level 2.
+    void log_terms(const char* what, const Term_* a, const Term_* b);
     // Logs the permanent map, for a variable that was substituted twice.
     void dump_permanent_map();
 
