@@ -38,6 +38,11 @@ bool EqSubst::try_pair(ToplevelPropagator* p, TermManager* m, const Term_* v, co
     if (!free_constant(p, v)) {
         return false;
     }
+    // Also when the Real side is protected: the Int constant would lose its
+    // integrality with a Real value.
+    if (type_of(v) == m->get_integer_type() && type_of(w) == m->get_rational_type()) {
+        return false;
+    }
     if (values_only ? !is_value(m, w) : !is_rewritten(p, v, w)) {
         return false;
     }

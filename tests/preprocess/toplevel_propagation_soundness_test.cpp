@@ -2,7 +2,8 @@
 // constants: the propagated formula is satisfiable on small domains whenever
 // the original is, and every model of it, extended by the recorded
 // substitutions (newest first), is a model of the original, with an
-// integral value for every Int constant.
+// integral value for every Int constant, whatever the values of the
+// constants that vanished. Some rounds protect a constant.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -39,8 +40,13 @@ protected:
     // One fact, built as written so that the checkers see its shape.
     const Term_* fact()
     {
-        switch (pick(21)) {
-        case 0: return m.make_equal(any(ints), m.make_plus(any(ints), small()));
+        switch (pick(23)) {
+        case 21:
+        case 22: // mixed equalities are where integrality gets lost
+            if (pick(2) == 0) {
+                return pick(2) ? m.make_equal(any(reals), any(ints)) : m.make_equal(any(ints), any(reals));
+            }
+            return m.make_equal(any(ints), m.make_plus(any(ints), small()));
         case 1: return m.make_equal(any(ints), small());
         case 2: return pick(2) ? m.make_equal(any(reals), any(ints)) : m.make_equal(any(ints), any(reals));
         case 3: return m.make_equal(any(ints), half()); // an Int equal to a fraction
@@ -148,11 +154,13 @@ TEST_F(PropagationSoundness, RandomConjunctionsKeepTheirModels)
         if (space(orig_consts) > 4000) {
             continue;
         }
-        ++checked;
         SCOPED_TRACE(show(f1) + (f2 == nullptr ? "" : " then " + show(f2)));
 
         RewriteStack stack;
         ToplevelPropagator prop(&m, &stack, true, true);
+        if (pick(2) == 0) {
+            prop.set_protected(pick(3) ? any(reals) : any(ints));
+        }
         const Term_* g = prop(f1, 0);
         if (f2 != nullptr) {
             g = m.make_and(g, prop(f2, 0));
@@ -162,21 +170,25 @@ TEST_F(PropagationSoundness, RandomConjunctionsKeepTheirModels)
             steps.emplace_back(it->src(), it->dst());
         }
         substituted += static_cast<int>(steps.size());
-        std::vector<const Term_*> result_consts = constants(g);
-        // Constants of the original that neither survive nor are substituted.
-        std::vector<const Term_*> dropped;
+        // The result's constants, with those of the original that neither
+        // survive nor are substituted: any value of theirs must do.
+        std::vector<const Term_*> free = constants(g);
         for (const Term_* t : orig_consts) {
             bool kept = false;
-            for (const Term_* u : result_consts) {
+            for (const Term_* u : free) {
                 kept = kept || u == t;
             }
             for (const auto& s : steps) {
                 kept = kept || s.first == t;
             }
             if (!kept) {
-                dropped.push_back(t);
+                free.push_back(t);
             }
         }
+        if (space(free) > 20000) {
+            continue;
+        }
+        ++checked;
 
         Evaluator::Program orig = eval.compile(original);
         Evaluator::Program result = eval.compile(g);
@@ -187,7 +199,7 @@ TEST_F(PropagationSoundness, RandomConjunctionsKeepTheirModels)
 
         bool orig_sat = exists(orig_consts, 0, [&] { return eval.holds(orig); });
         bool result_sat = false;
-        exists(result_consts, 0, [&] {
+        exists(free, 0, [&] {
             if (!eval.holds(result)) {
                 return false;
             }
@@ -200,11 +212,13 @@ TEST_F(PropagationSoundness, RandomConjunctionsKeepTheirModels)
                     EXPECT_TRUE(v.is_integral()) << show(steps[k].first) << " := " << show(steps[k].second);
                 }
             }
-            bool extends = exists(dropped, 0, [&] { return eval.holds(orig); });
+            bool extends = eval.holds(orig);
             EXPECT_TRUE(extends) << "a model of " << show(g) << " is none of the original";
             return !extends; // stop at the first failure
         });
-        EXPECT_EQ(orig_sat, result_sat) << show(g);
+        // The other way round the models of the result were extended above:
+        // their values may lie outside the small domains.
+        EXPECT_TRUE(!orig_sat || result_sat) << show(g);
         if (::testing::Test::HasFailure()) {
             break;
         }

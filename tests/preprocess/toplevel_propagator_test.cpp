@@ -133,6 +133,11 @@ TEST_F(PropagatorTest, IntegersNeverGetFractionalValues)
     EXPECT_FALSE(prop.is_substituted(x));
     prop(eq(z, num(5, 2)), 0);
     EXPECT_FALSE(prop.is_substituted(z));
+    // With the Real side protected, the Int side is not given the Real value.
+    prop.set_protected(s);
+    prop(raw([&] { return eq(s, y); }), 0);
+    EXPECT_FALSE(prop.is_substituted(y));
+    EXPECT_FALSE(prop.is_substituted(s));
 }
 
 TEST_F(PropagatorTest, ProtectedConstantIsNeverEliminated)
