@@ -3,6 +3,7 @@
 #include "theory/theory_solver_factory.h"
 
 #include "terms/term.h"
+#include "theories/euf/euf_solver_interface.h"
 
 namespace bron {
 
@@ -35,12 +36,17 @@ TheoryLemmaSource* TheorySolverFactory::make_cardinality_checker(TheorySolver* /
 
 namespace {
 
-// No theory solver is part of this build yet.
+// The solvers built so far; the manager stands in for the others.
 class ProgramSolverFactory : public TheorySolverFactory {
 public:
-    TheorySolver* make_solver(TheoryKind /*kind*/, TheorySolverContext const& /*ctx*/) const override
+    TheorySolver* make_solver(TheoryKind kind, TheorySolverContext const& ctx) const override
     {
-        return nullptr;
+        switch (kind) {
+        case TheoryKind::EUF:
+            return new EufSolverInterface(&ctx.config->euf, ctx.term_manager);
+        default:
+            return nullptr;
+        }
     }
 };
 

@@ -169,7 +169,7 @@ TEST(TheoryManagerBuild, MissingBuildersBecomeSolversThatRefuseTheirAtoms)
         engine.make_proxy(atom, &v);
         ADD_FAILURE() << "a theory atom without its solver was accepted";
     } catch (TheorySolver::error const& e) {
-        EXPECT_EQ("no euf solver in this build for the atom " + atom->to_shallow_str(), e.what());
+        EXPECT_EQ("no la solver in this build for the atom " + atom->to_shallow_str(), e.what());
     }
 }
 

@@ -1,0 +1,114 @@
+#include <algorithm>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dpll/dpll_solver.h"
+#include "dpll/dpll_test_util.h"
+#include "foundation/configuration.h"
+#include "theory/theory_manager.h"
+#include "euf_test_util.h"
+
+namespace bron {
+namespace {
+
+using dpll::Lit;
+using dpll::mk_lit;
+
+// The EUF literals of a full assignment of the atoms.
+std::vector<std::pair<Term_ const*, bool>> literals_of(std::vector<Term_ const*> const& atoms,
+                                                       std::vector<bool> const& values)
+{
+    std::vector<std::pair<Term_ const*, bool>> lits;
+    for (std::size_t i = 0; i < atoms.size(); ++i) {
+        lits.emplace_back(atoms[i], values[i]);
+    }
+    return lits;
+}
+
+// Random clause sets over equality atoms of a small signature, solved by the
+// engine with the program's own EUF solver behind the theory manager, against
+// brute force over all assignments of the atoms checked by congruence closure.
+TEST(EufEndToEnd, RandomClauseSetsMatchBruteForce)
+{
+    std::mt19937 rng(7031);
+    int sat = 0;
+    std::uint64_t implications = 0;
+    std::uint64_t conflicts = 0;
+    for (int round = 0; round < 200; ++round) {
+        Configuration conf;
+        conf.theory.la.enabled = conf.theory.bv.enabled = conf.theory.fp.enabled = conf.theory.arr.enabled = false;
+#if BRON_LINUX_BUILD
+        conf.theory.na.enabled = false;
+#endif
+        TermManager tm;
+        testutil::EufSignature sig(tm);
+        DpllSolver engine(&conf.dpll, &tm);
+        TheoryManager mgr(&conf.theory, &tm, &engine);
+        engine.set_theory_manager(&mgr);
+        ASSERT_STREQ("euf", mgr.solvers()[0]->get_name());
+        std::vector<Term_ const*> pool{sig.c("a"), sig.c("b"), sig.c("c")};
+        pool.push_back(sig.F(pool[0]));
+        pool.push_back(sig.F(pool[1]));
+        pool.push_back(sig.G(pool[0], pool[2]));
+        pool.push_back(sig.G(pool[1], pool[2]));
+        std::vector<Term_ const*> atoms;
+        std::vector<int> vars;
+        while (atoms.size() < 6) {
+            Term_ const* x = pool[rng() % pool.size()];
+            Term_ const* y = pool[rng() % pool.size()];
+            Term_ const* e = x == y ? nullptr : sig.eq(x, y);
+            if (e == nullptr || std::find(atoms.begin(), atoms.end(), e) != atoms.end()) {
+                continue;
+            }
+            atoms.push_back(e);
+            int v = -1;
+            engine.make_proxy(e, &v);
+            vars.push_back(v);
+        }
+        int const n = static_cast<int>(atoms.size());
+        testutil::Cnf f = testutil::random_cnf(rng, n, 3 + static_cast<int>(rng() % 10), 3);
+        testutil::Cnf mapped = f;
+        for (auto& c : mapped) {
+            for (Lit& l : c) {
+                l = mk_lit(vars[dpll::var(l)], dpll::sign(l) != 0);
+            }
+        }
+        bool expected = false;
+        for (std::uint32_t bits = 0; bits < (1u << n) && !expected; ++bits) {
+            std::vector<bool> values(n);
+            std::vector<lbool> m(n);
+            for (int i = 0; i < n; ++i) {
+                values[i] = ((bits >> i) & 1) != 0;
+                m[i] = values[i] ? l_True : l_False;
+            }
+            expected = testutil::satisfies(m, f) && testutil::brute_force_euf_sat(literals_of(atoms, values));
+        }
+        for (auto c : mapped) {
+            engine.add_clause_inplace(c, false, true);
+        }
+        bool got = engine.solve();
+        implications += mgr.solver_stats()[0].implications;
+        conflicts += mgr.solver_stats()[0].conflicts;
+        ASSERT_EQ(expected, got) << "round " << round;
+        if (got) {
+            ++sat;
+            std::vector<lbool> const& m = engine.model();
+            EXPECT_TRUE(testutil::satisfies(m, mapped)) << "round " << round;
+            std::vector<bool> values(n);
+            for (int i = 0; i < n; ++i) {
+                values[i] = m[vars[i]] == l_True;
+            }
+            EXPECT_TRUE(testutil::brute_force_euf_sat(literals_of(atoms, values))) << "round " << round;
+        }
+    }
+    EXPECT_GT(sat, 20);
+    EXPECT_LT(sat, 180);
+    EXPECT_GT(conflicts, 0u);
+    EXPECT_GT(implications, 0u);
+}
+
+} // namespace
+} // namespace bron
