@@ -120,36 +120,34 @@ AdHocCalculator::Arg AdHocCalculator::resolve(Term_ const* term, unsigned i)
     return {store->get_normalized(n, false), false};
 }
 
-namespace {
-
-// Both arguments free take the target value (x op x == x).
-void same_value_rule(AdHocCalculator::Arg const& a, AdHocCalculator::Arg const& b)
-{
-    if (!a.free || !b.free) {
-        throw AdHocCalculator::error(NOT_FREE);
-    }
-}
-
-} // namespace
-
-void AndAdHocCalculator::operator()(Term_ const* term, Term_ const* value)
+void AdHocCalculator::assign_both_free(Term_ const* term, Term_ const* va, Term_ const* vb)
 {
     Arg a = resolve(term, 0);
     Arg b = resolve(term, 1);
-    same_value_rule(a, b);
+    if (!a.free || !b.free) {
+        throw error(NOT_FREE);
+    }
+    calculated_value(a.t, va);
+    calculated_value(b.t, vb);
+}
+
+Term_ const* AdHocCalculator::bv(long n, Term_ const* typed_like)
+{
+    return tm->make_bv_number(QNumber(n), width_of(tm, typed_like));
+}
+
+void AndAdHocCalculator::operator()(Term_ const* term, Term_ const* value)
+{
+    // x op x is x for both connectives.
     Term_ const* v = is_true(tm, value) ? tm->make_true() : tm->make_false();
-    calculated_value(a.t, v);
-    calculated_value(b.t, v);
+    assign_both_free(term, v, v);
 }
 
 void OrAdHocCalculator::operator()(Term_ const* term, Term_ const* value)
 {
-    Arg a = resolve(term, 0);
-    Arg b = resolve(term, 1);
-    same_value_rule(a, b);
+    // x op x is x for both connectives.
     Term_ const* v = is_true(tm, value) ? tm->make_true() : tm->make_false();
-    calculated_value(a.t, v);
-    calculated_value(b.t, v);
+    assign_both_free(term, v, v);
 }
 
 void NotAdHocCalculator::operator()(Term_ const* term, Term_ const* value)
@@ -329,20 +327,12 @@ bool both_free_split(AdHocCalculator::Arg const& a, AdHocCalculator::Arg const& 
 
 void BVAndAdHocCalculator::operator()(Term_ const* term, Term_ const* value)
 {
-    Arg a = resolve(term, 0);
-    Arg b = resolve(term, 1);
-    same_value_rule(a, b);
-    calculated_value(a.t, value);
-    calculated_value(b.t, value);
+    assign_both_free(term, value, value);
 }
 
 void BVOrAdHocCalculator::operator()(Term_ const* term, Term_ const* value)
 {
-    Arg a = resolve(term, 0);
-    Arg b = resolve(term, 1);
-    same_value_rule(a, b);
-    calculated_value(a.t, value);
-    calculated_value(b.t, value);
+    assign_both_free(term, value, value);
 }
 
 void BVXorAdHocCalculator::operator()(Term_ const* term, Term_ const* value)
@@ -435,61 +425,29 @@ void BVMulAdHocCalculator::operator()(Term_ const* term, Term_ const* value)
     calculated_value(f.t, tm->make_bv_number(mod(s0 * numval(tm, value), p), w));
 }
 
-namespace {
-
-// a := V, b := the operator's neutral right operand; both must be free.
-void right_neutral(AdHocCalculator::Arg const& a, AdHocCalculator::Arg const& b)
-{
-    if (!a.free || !b.free) {
-        throw AdHocCalculator::error(NOT_FREE);
-    }
-}
-
-} // namespace
-
 void BVUdivAdHocCalculator::operator()(Term_ const* term, Term_ const* value)
 {
-    Arg a = resolve(term, 0);
-    Arg b = resolve(term, 1);
-    right_neutral(a, b);
-    calculated_value(a.t, value);
-    calculated_value(b.t, tm->make_bv_number(QNumber(1), width_of(tm, term)));
+    assign_both_free(term, value, bv(1, term));
 }
 
 void BVSdivAdHocCalculator::operator()(Term_ const* term, Term_ const* value)
 {
-    Arg a = resolve(term, 0);
-    Arg b = resolve(term, 1);
-    right_neutral(a, b);
-    calculated_value(a.t, value);
-    calculated_value(b.t, tm->make_bv_number(QNumber(1), width_of(tm, term)));
+    assign_both_free(term, value, bv(1, term));
 }
 
 void BVLslAdHocCalculator::operator()(Term_ const* term, Term_ const* value)
 {
-    Arg a = resolve(term, 0);
-    Arg b = resolve(term, 1);
-    right_neutral(a, b);
-    calculated_value(a.t, value);
-    calculated_value(b.t, tm->make_bv_number(QNumber(0), width_of(tm, term)));
+    assign_both_free(term, value, bv(0, term));
 }
 
 void BVLsrAdHocCalculator::operator()(Term_ const* term, Term_ const* value)
 {
-    Arg a = resolve(term, 0);
-    Arg b = resolve(term, 1);
-    right_neutral(a, b);
-    calculated_value(a.t, value);
-    calculated_value(b.t, tm->make_bv_number(QNumber(0), width_of(tm, term)));
+    assign_both_free(term, value, bv(0, term));
 }
 
 void BVAsrAdHocCalculator::operator()(Term_ const* term, Term_ const* value)
 {
-    Arg a = resolve(term, 0);
-    Arg b = resolve(term, 1);
-    right_neutral(a, b);
-    calculated_value(a.t, value);
-    calculated_value(b.t, tm->make_bv_number(QNumber(0), width_of(tm, term)));
+    assign_both_free(term, value, bv(0, term));
 }
 
 void BVCompAdHocCalculator::operator()(Term_ const* term, Term_ const* value)

@@ -37,6 +37,10 @@ protected:
     bool calculated_value(Term_ const* term, Term_ const* value);
     // The i-th argument of `term`, resolved.
     Arg resolve(Term_ const* term, unsigned i);
+    // Requires both arguments free and gives them va and vb.
+    void assign_both_free(Term_ const* term, Term_ const* va, Term_ const* vb);
+    // The w-bit numeral n.
+    Term_ const* bv(long n, Term_ const* typed_like);
 
     TermManager* tm;    // not owned
     ModelStore* store;  // not owned
