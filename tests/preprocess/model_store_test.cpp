@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "preprocess/model_fixture.h"
+#include "preprocess/polarity_query.h"
 #include "simplify/termsimpl.h"
 
 namespace bron {
@@ -219,6 +220,73 @@ TEST_F(StoreTest, HandlesAreCountedAndDetached)
     s->detach();
     EXPECT_NE("", message([&] { s->get_value(p); }));
     EXPECT_NE("", message([&] { s->begin(); }));
+}
+
+struct FixedPolarity : PolarityQuery {
+    hsh::HashMap<Term_ const*, int> p;
+    int polarity(Term_ const* t) const override
+    {
+        auto it = p.find(t);
+        return it == p.end() ? 0 : it->second;
+    }
+};
+
+TEST_F(StoreTest, PolarityFiltersUnneededAtomValues)
+{
+    Term_ const* x = var("x", I);
+    Term_ const* atom = tm.make_leq(x, num(3));
+    Term_ const* p = var("p", B);
+    fix(atom, false); // occurs only positively: its false value says nothing
+    fix(p, false);
+    theory.v[x] = num(1);
+    FixedPolarity pol;
+    pol.p[atom] = 2;
+    pol.p[p] = 2;
+    EXPECT_TRUE(dpll.solve());
+    StorePtr s(new ModelStore(&tm, &stack, nullptr, &dpll, &theory, &pol, nullptr));
+    s->set_egraph_factory([](TermManager* m) { return new FakeModelEGraph(m); });
+    s->add_formula(tm.make_or(atom, tm.make_not(p)));
+    s->compute();
+    EXPECT_TRUE(s->debug_check()) << "the atom follows the theory model";
+    EXPECT_EQ(tm.make_true(), s->get_value(atom));
+    EXPECT_EQ(tm.make_false(), s->get_value(p)) << "a Boolean constant keeps its engine value";
+}
+
+TEST_F(StoreTest, FreshValuesDifferAcrossClasses)
+{
+    Term_ const* p = var("p", B);
+    fix(p, true);
+    StorePtr s = model({p});
+    s->test_init_aux_structures();
+    Term_ const* a = var("a", I);
+    Term_ const* b = var("b", I);
+    s->egraph()->tell_atom(a);
+    s->egraph()->tell_atom(b);
+    int c = s->set_abstract_model_value(a, 0, true);
+    s->set_abstract_model_value(b, c, true);
+    EXPECT_NE(s->get_normalized(a, false), s->get_normalized(b, false));
+    Term_ const* d = var("d", I);
+    s->set_abstract_model_value(d, 0, false);
+    EXPECT_EQ(num(0), s->get_normalized(d, false)) << "without fresh a value may be shared";
+}
+
+TEST_F(StoreTest, ProxyAlreadyRightNeedsNoCalculator)
+{
+    DataType const* A = tm.get_array_type(I, I);
+    Term_ const* arr = var("arr", A);
+    Term_ const* proxy = var("proxy", I);
+    Term_ const* atom = tm.make_leq(proxy, num(3));
+    Term_ const* read = tm.make_array_read(arr, num(0));
+    fix(atom, true);
+    theory.v[proxy] = num(3);
+    theory.v[arr] = tm.make_array_write(tm.make_array_const(A, num(0)), num(0), num(3));
+    Term_ const* at2 = tm.make_equal(arr, var("arr2", A));
+    fix(at2, true);
+    stack.push_rewrite(TestStep(proxy, read, true));
+    FakeFreeCoder coder(&tm, &stack);
+    StorePtr s = model({atom, at2}, &coder);
+    EXPECT_TRUE(s->debug_check());
+    EXPECT_EQ(num(3), s->get_value(read));
 }
 
 } // namespace
