@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -146,6 +147,9 @@ public:
     ModelIterator end();
     // Whether every added formula is true in the model.
     bool debug_check();
+    // Nothing: the classes are not dumped.
+    void dump_congruence_classes(std::ostream&) {}
+    void dump_congruence_classes() {}
     // Known values (Boolean results of the calculators go here too).
     hsh::HashMap<Term_ const*, Term_ const*>& value_cache() { return values; }
     // The model E-graph, null before the reconstruction.
