@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "preprocess/dpll_clause_sink.h"
 #include "preprocess/model_fixture.h"
+#include "preprocess/tseitin_cnf_generator.h"
 #include "preprocess/term_evaluator.h"
 
 namespace bron {
@@ -264,6 +267,71 @@ TEST(ModelCheckRandom, EveryAssertedFormulaHolds)
     EXPECT_GT(checked, 150);
     EXPECT_GT(coded_steps, 100) << "the models go through free-coded steps";
     std::cout << "models checked: " << checked << ", free-coded steps reversed: " << coded_steps << "\n";
+}
+
+// Boolean assertions solved by the engine itself: the coded formulas go
+// through the Tseitin conversion into the engine, and the rebuilt model must
+// satisfy the formulas as asserted.
+TEST(ModelCheckRandom, EngineModelsOfBooleanFormulas)
+{
+    int checked = 0;
+    int coded_steps = 0;
+    for (std::uint32_t seed = 1; seed <= 150; ++seed) {
+        std::mt19937 rng(seed);
+        auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+        ModelFixture f;
+        FreeCoder coder(&f.tm, &f.stack);
+        DpllClauseSink sink(&f.tm, &f.dpll, nullptr, false);
+        TseitinCNFGenerator<DpllClauseSink> cnf(&f.tm, &sink);
+        std::vector<Term_ const*> inputs;
+        for (int i = 0; i < 5; ++i) {
+            inputs.push_back(f.var("p" + std::to_string(i), f.tm.get_bool_type()));
+        }
+        std::function<Term_ const*(int)> formula = [&](int depth) -> Term_ const* {
+            if (depth == 0 || pick(4) == 0) {
+                return inputs[pick(5)];
+            }
+            switch (pick(4)) {
+            case 0: return f.tm.make_and(formula(depth - 1), formula(depth - 1));
+            case 1: return f.tm.make_or(formula(depth - 1), formula(depth - 1));
+            case 2: return f.tm.make_not(formula(depth - 1));
+            default: return f.tm.make_iff(formula(depth - 1), formula(depth - 1));
+            }
+        };
+        std::vector<Term_ const*> originals;
+        bool unsat = false;
+        for (int k = 1 + pick(3); k > 0; --k) {
+            Term_ const* a = formula(3);
+            originals.push_back(a);
+            coder.open_session();
+            Term_ const* g = coder(a);
+            Term_ const* r = nullptr;
+            coder.close_session(r);
+            Term_ const* h = f.tm.make_and(g, r);
+            unsat = unsat || h == f.tm.make_false();
+            if (h != f.tm.make_true() && h != f.tm.make_false()) {
+                cnf(h);
+            }
+        }
+        if (unsat || !f.dpll.solve()) {
+            continue;
+        }
+        ++checked;
+        for (auto it = f.stack.begin(); it != f.stack.end(); ++it) {
+            coded_steps += it->is_active() ? 1 : 0;
+        }
+        StorePtr s = f.make_store(&coder);
+        for (Term_ const* a : originals) {
+            s->add_formula(a);
+        }
+        s->compute();
+        EXPECT_TRUE(s->debug_check()) << "seed " << seed;
+        for (Term_ const* a : originals) {
+            EXPECT_EQ(f.tm.make_true(), s->get_value(a)) << "seed " << seed << ": " << a->to_str();
+        }
+    }
+    EXPECT_GT(checked, 100);
+    EXPECT_GT(coded_steps, 50);
 }
 
 } // namespace
