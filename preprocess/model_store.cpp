@@ -839,6 +839,9 @@ std::pair<Term_ const*, Term_ const*> const& ModelStore::ModelIterator::operator
 bool ModelStore::debug_check()
 {
     check_attached();
+    if (state == 0) {
+        compute();
+    }
     if (state == 1) {
         compute_full();
     }
