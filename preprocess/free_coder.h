@@ -111,7 +111,7 @@ public:
     bool is_free_in_this_session(Term_ const* t);
     // Whether `child` still frees the term `parent` is the definition of: it
     // is a free child of that proxy and its constraint is not restored.
-    bool child_still_frees_parent_in_current_session(Term_ const* child, Term_ const* parent) const;
+    virtual bool child_still_frees_parent_in_current_session(Term_ const* child, Term_ const* parent) const;
 
     // For a constant: not appeared in a closed session; otherwise: declared replaceable.
     bool is_replaceable(Term_ const* t) const;

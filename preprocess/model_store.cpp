@@ -1,0 +1,879 @@
+// The model store: collects the facts of a satisfiable check and rebuilds
+// from them, lazily, a model of the formulas as asserted. Values are computed
+// in an E-graph of the store's own, where every fact and every chosen value
+// is asserted, so later answers stay consistent with earlier ones.
+#include "preprocess/model_store.h"
+
+#include <string>
+
+#include "dpll/dpll_solver.h"
+#include "foundation/logger.h"
+#include "foundation/sort.h"
+#include "preprocess/adhoc_calculators.h"
+#include "preprocess/model_order.h"
+#include "preprocess/polarity_query.h"
+#include "preprocess/rewrite_stack.h"
+#include "simplify/term_normalizer.h"
+#include "simplify/termsimpl.h"
+#include "terms/signature.h"
+#include "terms/term_manager.h"
+#include "terms/term_visitor.h"
+
+namespace bron {
+
+namespace {
+
+// Collects the uninterpreted constants and applications of a term (and, in
+// every mode but 3, its if-then-else terms). Mode 1 keeps Boolean terms only,
+// 2 non-Boolean ones, 0 and 3 all.
+class TerminalCallback {
+public:
+    TerminalCallback(TermManager* tm, std::vector<Term_ const*>* out, int mode, bool on_enter)
+        : tm(tm), out(out), mode(mode), on_enter(on_enter)
+    {
+    }
+    int visit(Term_ const* t, bool preorder)
+    {
+        if (preorder == on_enter) {
+            act(t);
+        }
+        return 2;
+    }
+
+private:
+    void act(Term_ const* t)
+    {
+        Symbol const* s = t->get_symbol();
+        SymbolTag::tag g = tm->get_tag(s);
+        bool take = false;
+        if (g == SymbolTag::UNKNOWN) {
+            take = tm->is_constant(s) || tm->is_uninterpreted_function(s);
+        } else if (g == SymbolTag::ITE) {
+            take = mode != 3;
+        }
+        if (!take || mode > 3) {
+            return;
+        }
+        bool b = s->get_output_type() == tm->get_bool_type();
+        if ((mode == 1 && !b) || (mode == 2 && b)) {
+            return;
+        }
+        out->push_back(t);
+    }
+
+    TermManager* tm;
+    std::vector<Term_ const*>* out;
+    int mode;
+    bool on_enter;
+};
+
+} // namespace
+
+// While one evaluation runs: two abstract values are equal only when they
+// are the same constant, and array values are compared index by index.
+class ModelStore::ModelTermSimplifier : public TermSimplifier {
+public:
+    explicit ModelTermSimplifier(TermManager* tm) : tm(tm), previous(tm->simplifier) { tm->simplifier = this; }
+    ~ModelTermSimplifier() override { tm->simplifier = previous; }
+    Term_ const* operator()(Symbol const* s, std::vector<Term_ const*>& args) override
+    {
+        if (args.size() == 2 && tm->is_equality(s)) {
+            Term_ const* a = args[0];
+            Term_ const* b = args[1];
+            if (a->get_symbol()->get_name()[0] == '@' && b->get_symbol()->get_name()[0] == '@' &&
+                a->get_arity() == 0 && b->get_arity() == 0) {
+                return a->get_symbol() == b->get_symbol() ? tm->make_true() : tm->make_false();
+            }
+            if (tm->is_array_type(a->get_symbol()->get_output_type(), nullptr, nullptr) &&
+                termsimpl::is_value(tm, a, true) && termsimpl::is_value(tm, b, true)) {
+                termsimpl::ValueCmp c = termsimpl::compare_array_values(tm, a, b);
+                if (c != termsimpl::ValueCmp::UNDECIDED) {
+                    return c == termsimpl::ValueCmp::EQUAL ? tm->make_true() : tm->make_false();
+                }
+            }
+        }
+        return previous != nullptr ? (*previous)(s, args) : nullptr;
+    }
+
+private:
+    TermManager* tm;
+    TermSimplifier* previous;
+};
+
+// Installs a simplifier with simplification on; puts both back on exit.
+class ModelStore::SimplifierGuard {
+public:
+    SimplifierGuard(TermManager* tm, TermSimplifier* s)
+        : tm(tm), saved(tm->simplifier), saved_on(tm->simplification_enabled)
+    {
+        tm->simplifier = s;
+        tm->simplification_enabled = true;
+    }
+    ~SimplifierGuard()
+    {
+        tm->simplifier = saved;
+        tm->simplification_enabled = saved_on;
+    }
+
+private:
+    TermManager* tm;
+    TermSimplifier* saved;
+    bool saved_on;
+};
+
+ModelStore::ModelStore(TermManager* tm, RewriteStack* stack, FreeCoder* coder, DpllSolver* dpll,
+                       ModelTheoryValues* theory, PolarityQuery* polarity, TermNormalizer* normalizer)
+    : refcount(1), detached(false), tm(tm), rewrite_stack(stack), coder(coder), dpll(dpll), theory(theory),
+      polarity(polarity), normalizer(normalizer), termination_test(nullptr), logger(new Logger()),
+      owns_logger(true), state(0), own_simplifier(tm)
+{
+}
+
+ModelStore::~ModelStore()
+{
+    for (auto& c : calculators) {
+        delete c.second;
+    }
+    if (owns_logger) {
+        delete logger;
+    }
+}
+
+void ModelStore::release()
+{
+    if (--refcount <= 0) {
+        delete this;
+    }
+}
+
+void ModelStore::detach()
+{
+    detached = true;
+    rewrite_stack = nullptr;
+    coder = nullptr;
+    dpll = nullptr;
+    theory = nullptr;
+    polarity = nullptr;
+    normalizer = nullptr;
+    termination_test = nullptr;
+    if (!owns_logger) {
+        logger = new Logger();
+        owns_logger = true;
+    }
+}
+
+void ModelStore::check_attached() const
+{
+    if (detached) {
+        throw error("model is no longer available: its environment was reset or destroyed");
+    }
+}
+
+void ModelStore::set_logger(Logger* l)
+{
+    if (owns_logger) {
+        delete logger;
+    }
+    logger = l;
+    owns_logger = false;
+}
+
+Logger& ModelStore::log(int level)
+{
+    return (*logger)("MODELSTORE") << loglevel(level) << "MODELSTORE - ";
+}
+
+bool ModelStore::log_on(int level) const
+{
+    return logger->section_enabled("MODELSTORE") && level <= logger->verbosity;
+}
+
+void ModelStore::add_formula(Term_ const* f)
+{
+    formulas.push_back(f);
+}
+
+bool ModelStore::is_bool(Term_ const* t) const
+{
+    return t->get_symbol()->get_output_type() == tm->get_bool_type();
+}
+
+bool ModelStore::is_bool_constant(Term_ const* t) const
+{
+    return t->get_arity() == 0 && is_bool(t) && tm->is_constant(t->get_symbol());
+}
+
+bool ModelStore::is_good_model_value(Term_ const* t) const
+{
+    return termsimpl::is_value(tm, t, true);
+}
+
+Term_ const* ModelStore::interface_eq(Term_ const* a, Term_ const* b)
+{
+    if (a == b) {
+        return tm->make_true();
+    }
+    if (a->get_id() > b->get_id()) {
+        std::swap(a, b);
+    }
+    return tm->do_make_term(tm->make_equality_symbol(a->get_symbol()->get_output_type()), {a, b});
+}
+
+void ModelStore::assert_value(Term_ const* t, Term_ const* v)
+{
+    if (is_bool(t)) {
+        if (v == tm->make_true() || v == tm->make_false()) {
+            add_model_constraint(t, v == tm->make_true());
+        }
+        return;
+    }
+    Term_ const* e = interface_eq(t, v);
+    if (e != tm->make_true()) {
+        add_model_constraint(e, true);
+    }
+}
+
+void ModelStore::find_terminals()
+{
+    formula_terminals.clear();
+    if (theory != nullptr) {
+        TerminalCallback cb(tm, &formula_terminals, 3, true);
+        TermVisitor<TerminalCallback> v(&cb, true);
+        for (Term_ const* f : formulas) {
+            v.visit(f, false);
+        }
+    }
+    TerminalCallback cb(tm, &theory_terminals, 2, true);
+    TermVisitor<TerminalCallback> v(&cb, true);
+    std::vector<Term_ const*> const& v2t = dpll->var_to_term();
+    for (int var = 0, n = dpll->next_var(); var < n; ++var) {
+        if (!dpll->is_problem_var(var) || static_cast<std::size_t>(var) >= v2t.size() || v2t[var] == nullptr) {
+            continue;
+        }
+        Term_ const* t = v2t[var];
+        Symbol const* s = t->get_symbol();
+        if (!is_bool(t) || s == tm->get_true_symbol() || s == tm->get_false_symbol() || s == tm->get_and_symbol() ||
+            s == tm->get_or_symbol() || s == tm->get_not_symbol() || s == tm->get_iff_symbol()) {
+            continue;
+        }
+        atom_vars.push_back(var);
+        if (theory != nullptr) {
+            v.visit(t, false);
+        }
+    }
+}
+
+void ModelStore::compute()
+{
+    check_attached();
+    state = 1;
+    values.clear();
+    constraints.clear();
+    rewrites.clear();
+    find_terminals();
+    std::vector<Term_ const*> const& v2t = dpll->var_to_term();
+    for (int var : atom_vars) {
+        lbool b = dpll->get_model_value(var);
+        if (b == l_Undef) {
+            continue;
+        }
+        Term_ const* t = v2t[var];
+        Term_ const* val = b == l_True ? tm->make_true() : tm->make_false();
+        bool constant = tm->is_constant(t->get_symbol());
+        if (theory == nullptr || constant) {
+            values[t] = val;
+        }
+        if (log_on(4)) {
+            log(4) << "DPLL MODEL: " << t->to_str() << " " << val->to_shallow_str() << endlog;
+        }
+        if (theory == nullptr) {
+            continue;
+        }
+        if (!constant && polarity != nullptr) {
+            int p = polarity->polarity(t);
+            if ((p == 1 && b == l_True) || (p == 2 && b == l_False)) {
+                continue;
+            }
+        }
+        constraints.push_back({t, nullptr, b == l_True});
+    }
+    if (theory == nullptr) {
+        return;
+    }
+    for (Term_ const* x : theory_terminals) {
+        Term_ const* y = theory->get_model_value(x);
+        constraints.push_back({x, y, true});
+        if (tm->is_constant(x->get_symbol()) && y != nullptr && is_good_model_value(y)) {
+            values[x] = y;
+        }
+    }
+    if (rewrite_stack == nullptr) {
+        return;
+    }
+    for (auto it = rewrite_stack->begin(), e = rewrite_stack->end(); it != e; ++it) {
+        RewriteStep* step = *it;
+        if (step->is_active() && step->dst() != nullptr) {
+            rewrites.push_back({step->src(), step->dst(), step->is_adhoc()});
+        }
+    }
+}
+
+void ModelStore::tell(Term_ const* t)
+{
+    if (!graph->has_node(t)) {
+        graph->tell_atom(t);
+    }
+}
+
+void ModelStore::add_model_constraint(Term_ const* atom, bool polarity_)
+{
+    tell(atom);
+    graph->push_constraint(atom, polarity_);
+    if (!graph->check()) {
+        throw error("Invalid model");
+    }
+}
+
+bool ModelStore::unmergeable_terms(Term_ const* a, Term_ const* b)
+{
+    Term_ const* e = interface_eq(a, b);
+    if (e == tm->make_true()) {
+        return false;
+    }
+    graph->push_checkpoint();
+    tell(e);
+    graph->push_constraint(e, true);
+    bool bad = !graph->check();
+    graph->backtrack(1);
+    return bad;
+}
+
+void ModelStore::register_ad_hoc_rule(SymbolTag::tag tag, adhoccalculator::AdHocCalculator* calc)
+{
+    std::unique_ptr<adhoccalculator::AdHocCalculator> owned(calc);
+    if (calculators.find(tag) != calculators.end()) {
+        throw Exception("AdHoc calculations for " + SymbolTag::to_str(tag) + " already registered");
+    }
+    calculators[tag] = owned.release();
+}
+
+void ModelStore::register_ad_hoc_rules()
+{
+    adhoccalculator::register_all(this, tm, coder);
+}
+
+void ModelStore::init_aux_structures()
+{
+    if (theory == nullptr) {
+        return;
+    }
+    if (!egraph_factory) {
+        throw error("no E-graph to build the model in");
+    }
+    graph.reset(egraph_factory(tm));
+    graph->set_deduction_level(0);
+    selector.reset(new ModelRootSelector(tm, graph.get()));
+    graph->set_root_policy(selector.get());
+    register_ad_hoc_rules();
+}
+
+void ModelStore::test_init_aux_structures()
+{
+    init_aux_structures();
+    state = 2;
+}
+
+void ModelStore::sort_model(std::vector<Term_ const*>& v)
+{
+    sortimpl::sort(v.begin(), v.size(), Model_lt{selector.get()});
+}
+
+void ModelStore::reverse_adhoc(Term_ const* src, Term_ const* dst)
+{
+    Term_ const* n = get_normalized(src, false);
+    if (!is_good_model_value(n)) {
+        int local = 0;
+        assign_free_constants(src, &local);
+        n = get_normalized(src, false);
+    }
+    Term_ const* m = get_normalized(dst, false);
+    if (m == n) {
+        return;
+    }
+    auto it = calculators.find(tm->get_tag(dst->get_symbol()));
+    if (it == calculators.end()) {
+        // Array reads and writes are free-coded too, but nothing inverts them.
+        throw error("cannot compute a model value for the free-coded term " + dst->to_shallow_str());
+    }
+    (*it->second)(dst, n);
+}
+
+void ModelStore::compute_full()
+{
+    check_attached();
+    state = 2;
+    init_aux_structures();
+    if (graph == nullptr) {
+        return;
+    }
+    SimplifierGuard guard(tm, &own_simplifier);
+    for (ModelData const& c : constraints) {
+        if (c.second == nullptr) {
+            add_model_constraint(c.first, c.flag);
+        } else if (c.second == c.first) {
+            if (!graph->has_node(c.first)) {
+                if (log_on(4)) {
+                    log(4) << "Unassigned: " << c.first->to_shallow_str() << endlog;
+                }
+                graph->tell_atom(c.first);
+            }
+        } else {
+            Term_ const* e = interface_eq(c.first, c.second);
+            if (log_on(4)) {
+                log(4) << "THEORY MODEL: " << e->to_str() << endlog;
+            }
+            add_model_constraint(e, c.flag);
+        }
+    }
+    constraints.clear();
+    std::vector<Term_ const*> reps;
+    graph->get_all_representatives(&reps);
+    sort_model(reps);
+    for (Term_ const* r : reps) {
+        get_normalized(r, false);
+    }
+    int counter = 0;
+    while (!rewrites.empty()) {
+        ModelData r = rewrites.back();
+        rewrites.pop_back();
+        if (r.flag) {
+            reverse_adhoc(r.first, r.second);
+            continue;
+        }
+        if (log_on(4)) {
+            log(4) << "Working reversing top: " << r.first->to_shallow_str() << " <== " << r.second->to_shallow_str()
+                   << endlog;
+        }
+        Term_ const* m = get_normalized(r.second, false);
+        if (!is_bool(r.first)) {
+            if (!is_good_model_value(m)) {
+                m = assign_free_constants(m, &counter);
+            }
+            Term_ const* e = interface_eq(r.first, m);
+            if (log_on(4)) {
+                log(4) << "REWRITE: " << e->to_str() << endlog;
+            }
+            add_model_constraint(e, true);
+        } else if (is_bool_constant(r.first)) {
+            values[r.first] = is_good_model_value(m) ? m : assign_free_constants(m, &counter);
+        } else {
+            if (log_on(4)) {
+                log(4) << "REWRITE: " << r.first->to_str() << " --> " << m->to_str() << endlog;
+            }
+            tell(r.first);
+            if (m == tm->make_true()) {
+                add_model_constraint(r.first, true);
+            } else if (m == tm->make_false()) {
+                add_model_constraint(r.first, false);
+            }
+        }
+    }
+    if (!graph->check()) {
+        throw error("Invalid model");
+    }
+    sort_model(formula_terminals);
+    for (Term_ const* t : formula_terminals) {
+        Term_ const* n = get_normalized(t, false);
+        if (is_bool_constant(t)) {
+            if (values.find(t) == values.end() && !is_good_model_value(n)) {
+                values[t] = assign_free_constants(n, &counter);
+            }
+        } else {
+            tell(t);
+        }
+    }
+    reps.clear();
+    graph->get_all_representatives(&reps);
+    sort_model(reps);
+    for (Term_ const* r : reps) {
+        Term_ const* n = get_normalized(r, false);
+        if (!is_good_model_value(n)) {
+            counter = set_abstract_model_value(n, counter, true);
+        }
+    }
+}
+
+Term_ const* ModelStore::get_value(Term_ const* t)
+{
+    check_attached();
+    auto hit = values.find(t);
+    if (hit != values.end()) {
+        return hit->second;
+    }
+    if (theory == nullptr) {
+        return t;
+    }
+    if (state == 0) {
+        compute();
+    }
+    if (state == 1) {
+        compute_full();
+    }
+    SimplifierGuard guard(tm, &own_simplifier);
+    Term_ const* v = get_normalized(t, true);
+    if (!is_good_model_value(v)) {
+        Term_ const* w = assign_free_constants(v, nullptr);
+        if (is_good_model_value(w)) {
+            v = w;
+        } else {
+            Term_ const* a = get_abstract_model_value(w);
+            if (a != w) {
+                assert_value(w, a);
+            }
+            v = a;
+        }
+    }
+    values[t] = v;
+    return v;
+}
+
+Term_ const* ModelStore::rep(Term_ const* x)
+{
+    SymbolTag::tag g = tm->get_tag(x->get_symbol());
+    if (g == SymbolTag::TRUE || g == SymbolTag::FALSE || g == SymbolTag::AND || g == SymbolTag::OR ||
+        g == SymbolTag::NOT || g == SymbolTag::IFF || is_bool_constant(x)) {
+        return x;
+    }
+    tell(x);
+    return graph->get_representative(x);
+}
+
+Term_ const* ModelStore::get_normalized(Term_ const* t, bool apply_normalizer)
+{
+    if (graph == nullptr) {
+        throw error("the model has not been reconstructed");
+    }
+    ModelTermSimplifier simpl(tm);
+    memo.clear();
+    work.clear();
+    if (apply_normalizer && normalizer != nullptr) {
+        t = (*normalizer)(t);
+    }
+    memo[tm->make_true()] = tm->make_true();
+    memo[tm->make_false()] = tm->make_false();
+    if (log_on(4)) {
+        log(4) << "get normalized: " << t->get_id() << endlog;
+    }
+    Term_ const* root = rep(t);
+    work.push_back(root);
+    while (!work.empty()) {
+        Term_ const* a = work.back();
+        if (memo.find(a) != memo.end()) {
+            work.pop_back();
+            continue;
+        }
+        args.clear();
+        bool ready = true;
+        for (std::uint64_t i = 0, n = a->get_arity(); i < n; ++i) {
+            Term_ const* c = rep(a->get_child(i));
+            auto m = memo.find(c);
+            if (m != memo.end()) {
+                args.push_back(m->second);
+            } else {
+                work.push_back(c);
+                ready = false;
+            }
+        }
+        if (!ready) {
+            continue;
+        }
+        if (log_on(4)) {
+            log(4) << "normalizing: " << a->get_id() << endlog;
+        }
+        work.pop_back();
+        if (is_bool_constant(a)) {
+            auto v = values.find(a);
+            memo[a] = v != values.end() ? v->second : a;
+            continue;
+        }
+        std::vector<Term_ const*> call_args(args);
+        Term_ const* n = rep(tm->make_term(a->get_symbol(), call_args));
+        if (n != a && !is_bool(n)) {
+            add_model_constraint(interface_eq(a, n), true);
+        }
+        memo[a] = n;
+    }
+    return memo[root];
+}
+
+Term_ const* ModelStore::default_value(DataType const* type)
+{
+    if (type == tm->get_bool_type()) {
+        return tm->make_false();
+    }
+    if (type == tm->get_fprounding_type()) {
+        return tm->make_fprounding_even();
+    }
+    DataType const* index = nullptr;
+    DataType const* element = nullptr;
+    if (tm->is_array_type(type, &index, &element)) {
+        return tm->make_array_const(type, default_value(element));
+    }
+    if (type == tm->get_integer_type() || type == tm->get_rational_type() || tm->is_bv_type(type, nullptr) ||
+        tm->is_fp_type(type, nullptr)) {
+        return make_number(QNumber(0), type);
+    }
+    if (tm->is_function_type(type, nullptr, nullptr)) {
+        throw error("no model value of the function type " + type->to_str());
+    }
+    // Declared sorts have no literals: an abstract value.
+    auto it = abstract_values.find(type);
+    if (it != abstract_values.end()) {
+        return it->second;
+    }
+    for (std::uint64_t k = 0;; ++k) {
+        std::string name = "@" + std::to_string(k);
+        Symbol const* s = tm->get_symbol(name);
+        if (s == nullptr || s->get_type() == type) {
+            Term_ const* v = tm->make_constant(s != nullptr ? s : tm->make_symbol(name, type));
+            abstract_values[type] = v;
+            return v;
+        }
+    }
+}
+
+Term_ const* ModelStore::assign_free_constants(Term_ const* t, int* counter)
+{
+    std::vector<Term_ const*> terminals;
+    {
+        TerminalCallback cb(tm, &terminals, 0, false);
+        TermVisitor<TerminalCallback> v(&cb, true);
+        v.visit(t, true);
+    }
+    for (Term_ const* x : terminals) {
+        if (graph->has_node(x)) {
+            Term_ const* n = get_normalized(graph->get_representative(x), false);
+            if (!is_good_model_value(n)) {
+                int r = set_abstract_model_value(n, counter != nullptr ? *counter : 0, counter != nullptr);
+                if (counter != nullptr) {
+                    *counter = r;
+                }
+            }
+            continue;
+        }
+        Term_ const* n = get_normalized(x, false);
+        if (is_good_model_value(n)) {
+            values[x] = n;
+        } else if (values.find(n) == values.end()) {
+            Term_ const* d = default_value(x->get_symbol()->get_output_type());
+            values[n] = d;
+            values[x] = d;
+            if (!is_bool(x)) {
+                // Keep the E-graph in step with the cache.
+                assert_value(x, d);
+            }
+        }
+    }
+    Term_ const* n = get_normalized(graph->has_node(t) ? graph->get_representative(t) : t, false);
+    if (is_good_model_value(n)) {
+        values[t] = n;
+        return n;
+    }
+    Term_ const* d = default_value(t->get_symbol()->get_output_type());
+    values[n] = d;
+    values[t] = d;
+    assert_value(t, d);
+    return d;
+}
+
+Term_ const* ModelStore::make_number(QNumber const& q, DataType const* type)
+{
+    std::size_t w = 0;
+    IEEEFloat::format f;
+    if (type == tm->get_integer_type() || type == tm->get_rational_type()) {
+        return tm->make_number(q);
+    }
+    if (tm->is_bv_type(type, &w)) {
+        return tm->make_bv_number(q, w);
+    }
+    if (tm->is_fp_type(type, &f)) {
+        return tm->make_fp_bits_number(q, f.exp_width, f.mant_width);
+    }
+    throw error("no numerals of type " + type->to_str());
+}
+
+int ModelStore::set_abstract_model_value(Term_ const* t, int counter, bool fresh)
+{
+    DataType const* type = t->get_symbol()->get_output_type();
+    if (type == tm->get_bool_type()) {
+        if (t != tm->make_true() && t != tm->make_false()) {
+            add_model_constraint(t, true);
+        }
+        return counter;
+    }
+    DataType const* index = nullptr;
+    DataType const* element = nullptr;
+    if (type == tm->get_integer_type() || type == tm->get_rational_type() || tm->is_bv_type(type, nullptr) ||
+        tm->is_fp_type(type, nullptr)) {
+        if (tm->is_number(t->get_symbol(), nullptr)) {
+            return counter;
+        }
+        QNumber size;
+        Term_ const* v = nullptr;
+        if (tm->is_finite_domain_type(type, &size)) {
+            for (QNumber n(counter); n < size; n = n + 1) {
+                counter = static_cast<int>(n.to_long());
+                Term_ const* c = make_number(n, type);
+                if (!fresh || !graph->has_node(c)) {
+                    v = c;
+                    break;
+                }
+            }
+            if (v == nullptr) {
+                if (fresh) {
+                    for (QNumber m(0); m < size && v == nullptr; m = m + 1) {
+                        Term_ const* c = make_number(m, type);
+                        if (!graph->has_node(c) || !unmergeable_terms(c, t)) {
+                            v = c;
+                        }
+                    }
+                } else if (QNumber(0) < size) {
+                    v = make_number(QNumber(0), type);
+                }
+            }
+            if (v == nullptr) {
+                throw Exception("Impossible to assign a concrete model value to " + t->to_shallow_str());
+            }
+        } else {
+            v = make_number(QNumber(counter), type);
+            while (fresh && graph->has_node(v)) {
+                ++counter;
+                v = make_number(QNumber(counter), type);
+            }
+        }
+        add_model_constraint(interface_eq(t, v), true);
+        return counter;
+    }
+    if (tm->is_array_type(type, &index, &element)) {
+        Symbol const* s = fresh_names.declare(tm, "..model-arr-const-elem." + type->to_str(), element);
+        Term_ const* e = tm->make_constant(s);
+        Term_ const* n = get_normalized(e, false);
+        if (!is_good_model_value(n)) {
+            counter = set_abstract_model_value(e, counter, false);
+            n = get_normalized(e, false);
+        }
+        add_model_constraint(interface_eq(t, tm->make_array_const(type, n)), true);
+        return counter;
+    }
+    auto take = [&]() {
+        for (;;) {
+            std::string name = "@" + std::to_string(counter);
+            Symbol const* s = tm->get_symbol(name);
+            if (s == nullptr || s->get_type() == type) {
+                return tm->make_constant(s != nullptr ? s : tm->make_symbol(name, type));
+            }
+            ++counter;
+        }
+    };
+    Term_ const* v = take();
+    while (fresh && graph->has_node(v)) {
+        ++counter;
+        v = take();
+    }
+    add_model_constraint(interface_eq(t, v), true);
+    return counter;
+}
+
+Term_ const* ModelStore::get_abstract_model_value(Term_ const* t)
+{
+    DataType const* type = t->get_symbol()->get_output_type();
+    if (type == tm->get_bool_type()) {
+        return tm->make_true();
+    }
+    return default_value(type);
+}
+
+void ModelStore::init_iter_terminals()
+{
+    if (!iter_terminals.empty()) {
+        return;
+    }
+    for (Term_ const* t : formula_terminals) {
+        std::vector<Term_ const*> vals;
+        for (std::uint64_t i = 0, n = t->get_arity(); i < n; ++i) {
+            vals.push_back(get_value(t->get_child(i)));
+        }
+        iter_terminals.push_back(t->get_arity() == 0 ? t : tm->make_term(t->get_symbol(), vals));
+    }
+    sortimpl::sort(iter_terminals.begin(), iter_terminals.size(), ModelIter_lt());
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < iter_terminals.size(); ++i) {
+        if (k == 0 || iter_terminals[k - 1] != iter_terminals[i]) {
+            iter_terminals[k++] = iter_terminals[i];
+        }
+    }
+    iter_terminals.resize(k);
+}
+
+ModelStore::ModelIterator ModelStore::begin()
+{
+    check_attached();
+    init_iter_terminals();
+    return ModelIterator(this, 0);
+}
+
+ModelStore::ModelIterator ModelStore::end()
+{
+    check_attached();
+    init_iter_terminals();
+    return ModelIterator(this, iter_terminals.size());
+}
+
+std::pair<Term_ const*, Term_ const*> const& ModelStore::ModelIterator::operator*()
+{
+    Term_ const* t = store->iter_terminals[pos];
+    cur = std::make_pair(t, store->get_value(t));
+    return cur;
+}
+
+bool ModelStore::debug_check()
+{
+    check_attached();
+    if (state == 0) {
+        compute();
+    }
+    if (state == 1) {
+        compute_full();
+    }
+    if (graph == nullptr) {
+        return true;
+    }
+    SimplifierGuard guard(tm, &own_simplifier);
+    for (Term_ const* f : formulas) {
+        Term_ const* g = normalizer != nullptr ? (*normalizer)(f) : f;
+        std::vector<Term_ const*> stack{g};
+        while (!stack.empty()) {
+            Term_ const* c = stack.back();
+            stack.pop_back();
+            if (c->get_symbol() == tm->get_and_symbol()) {
+                for (std::uint64_t i = 0, n = c->get_arity(); i < n; ++i) {
+                    stack.push_back(c->get_child(i));
+                }
+                continue;
+            }
+            Term_ const* v = get_normalized(c, false);
+            if (v->get_symbol() != tm->get_true_symbol()) {
+                if (log_on(2)) {
+                    log(2) << flushlog;
+                }
+                if (log_on(2)) {
+                    log(2) << "Not satsfied: " << v->to_shallow_str() << endlog;
+                }
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace bron

@@ -1,0 +1,223 @@
+#ifndef BRON_PREPROCESS_MODEL_STORE_H
+#define BRON_PREPROCESS_MODEL_STORE_H
+
+// The model of the formulas as the caller asserted them, rebuilt after a
+// satisfiable check from the engine's assignment, the theories' values and
+// the rewrites the preprocessing recorded, and evaluated on demand.
+
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "foundation/exception.h"
+#include "foundation/hashtable.h"
+#include "foundation/qnumber.h"
+#include "preprocess/fresh_symbols.h"
+#include "preprocess/model_egraph.h"
+#include "simplify/std_term_simplifier.h"
+#include "terms/symbol_tag.h"
+
+namespace bron {
+
+class DataType;
+class DpllSolver;
+class FreeCoder;
+class Logger;
+class ModelRootSelector;
+class PolarityQuery;
+class RewriteStack;
+class Term_;
+class TermManager;
+class TermNormalizer;
+class TerminationTest;
+
+namespace adhoccalculator {
+class AdHocCalculator;
+}
+
+// Reference-counted model of one satisfiable check.
+class ModelStore {
+public:
+    BRON_NESTED_ERROR(error);
+
+    // A fact or a rewrite collected for the reconstruction.
+    struct ModelData {
+        Term_ const* first;
+        Term_ const* second;
+        bool flag;
+    };
+
+    // Walks the (terminal, value) pairs of the model.
+    class ModelIterator {
+    public:
+        ModelIterator(ModelStore* store, std::size_t pos) : store(store), pos(pos), cur(nullptr, nullptr) {}
+        // The terminal at the position and its value.
+        std::pair<Term_ const*, Term_ const*> const& operator*();
+        // Moves to the next terminal.
+        ModelIterator& operator++()
+        {
+            ++pos;
+            return *this;
+        }
+        bool operator==(ModelIterator const& o) const { return pos == o.pos; }
+        bool operator!=(ModelIterator const& o) const { return pos != o.pos; }
+
+    private:
+        ModelStore* store;
+        std::size_t pos;
+        std::pair<Term_ const*, Term_ const*> cur;
+    };
+
+    // Makes the E-graph the model is built in, over the given term manager.
+    typedef std::function<ModelEGraph*(TermManager*)> EGraphFactory;
+
+    // A store over its collaborators (none owned); `theory` null means
+    // Boolean-model mode; stack, coder, polarity and normalizer may be null.
+    ModelStore(TermManager* tm, RewriteStack* stack, FreeCoder* coder, DpllSolver* dpll, ModelTheoryValues* theory,
+               PolarityQuery* polarity, TermNormalizer* normalizer);
+    ~ModelStore();
+    ModelStore(ModelStore const&) = delete;
+    ModelStore& operator=(ModelStore const&) = delete;
+
+    // Adds a reference.
+    void add_ref() { ++refcount; }
+    // Drops a reference; deletes the store at zero.
+    void release();
+    // The current reference count.
+    std::int64_t ref_count() const { return refcount; }
+    // Cuts the store from its collaborators, which are about to go: every
+    // later query raises an error instead of reading freed memory.
+    void detach();
+    // Whether detach() was called.
+    bool is_detached() const { return detached; }
+
+    // Sets how the model E-graph is made (required for full models).
+    void set_egraph_factory(EGraphFactory factory) { egraph_factory = std::move(factory); }
+    // Stores the termination test (not polled).
+    void set_termination_test(TerminationTest const* test) { termination_test = test; }
+    // Logs to `l` (not owned) from now on.
+    void set_logger(Logger* l);
+    // Appends an asserted formula.
+    void add_formula(Term_ const* f);
+    // Collects the engine's, the theories' and the rewrite stack's facts.
+    void compute();
+    // Rebuilds the full model from the collected facts.
+    void compute_full();
+    // 0 created, 1 collected, 2 reconstructed.
+    int get_state() const { return state; }
+
+    // The value of t in the model.
+    Term_ const* get_value(Term_ const* t);
+    // t evaluated in the model E-graph, a value or not.
+    Term_ const* get_normalized(Term_ const* t, bool apply_normalizer);
+    // Gives the open terminals of t values; the value of t.
+    Term_ const* assign_free_constants(Term_ const* t, int* counter);
+    // Asserts a value for t; the counter after the search.
+    int set_abstract_model_value(Term_ const* t, int counter, bool fresh);
+    // A default value for t's type (a fixed abstract value for other types).
+    Term_ const* get_abstract_model_value(Term_ const* t);
+    // The numeral q of a numeric type.
+    Term_ const* make_number(QNumber const& q, DataType const* type);
+    // Whether t is a value (literal or abstract "@" constant).
+    bool is_good_model_value(Term_ const* t) const;
+    // The well-typed default value of a type.
+    Term_ const* default_value(DataType const* type);
+
+    // Asserts an atom in the model E-graph; "Invalid model" when inconsistent.
+    void add_model_constraint(Term_ const* atom, bool polarity);
+    // Asserts that t has the value v (a Boolean t joins the true or false class).
+    void assert_value(Term_ const* t, Term_ const* v);
+    // Whether a and b cannot be equal in the model.
+    bool unmergeable_terms(Term_ const* a, Term_ const* b);
+    // Enters the calculator (owned) for the tag.
+    void register_ad_hoc_rule(SymbolTag::tag tag, adhoccalculator::AdHocCalculator* calc);
+    // Makes the E-graph, the root selector and the calculators.
+    void init_aux_structures();
+    // Makes and registers the calculators.
+    void register_ad_hoc_rules();
+    // Makes the reconstruction's structures without reconstructing (tests).
+    void test_init_aux_structures();
+
+    // First pair of the model's terminals.
+    ModelIterator begin();
+    // Past the last pair.
+    ModelIterator end();
+    // Whether every added formula is true in the model.
+    bool debug_check();
+    // Nothing: the classes are not dumped.
+    void dump_congruence_classes(std::ostream&) {}
+    void dump_congruence_classes() {}
+    // Known values (Boolean results of the calculators go here too).
+    hsh::HashMap<Term_ const*, Term_ const*>& value_cache() { return values; }
+    // The model E-graph, null before the reconstruction.
+    ModelEGraph* egraph() const { return graph.get(); }
+    // The term manager.
+    TermManager* term_manager() const { return tm; }
+    // Starts a log line of the store at `level`.
+    Logger& log(int level);
+    // Whether a line at `level` is printed.
+    bool log_on(int level) const;
+
+private:
+    class ModelTermSimplifier;
+    class SimplifierGuard;
+
+    // Raises when the store was detached.
+    void check_attached() const;
+    // Terminal collection of compute().
+    void find_terminals();
+    // Sorted iteration list, built once.
+    void init_iter_terminals();
+    // The representative used by the evaluation.
+    Term_ const* rep(Term_ const* x);
+    // Registers t with the E-graph when it has no node.
+    void tell(Term_ const* t);
+    // Whether t is an uninterpreted Boolean constant.
+    bool is_bool_constant(Term_ const* t) const;
+    bool is_bool(Term_ const* t) const;
+    // The canonical equality of a and b (true for one term).
+    Term_ const* interface_eq(Term_ const* a, Term_ const* b);
+    // Sorts by the reconstruction's order.
+    void sort_model(std::vector<Term_ const*>& v);
+    // The ad-hoc step (proxy src replaced dst).
+    void reverse_adhoc(Term_ const* src, Term_ const* dst);
+
+    std::int64_t refcount;
+    bool detached;
+    TermManager* tm;
+    RewriteStack* rewrite_stack;
+    FreeCoder* coder;
+    DpllSolver* dpll;
+    ModelTheoryValues* theory;
+    PolarityQuery* polarity;
+    TermNormalizer* normalizer;
+    TerminationTest const* termination_test;
+    Logger* logger;
+    bool owns_logger;
+    EGraphFactory egraph_factory;
+    std::unique_ptr<ModelEGraph> graph;
+    std::unique_ptr<ModelRootSelector> selector;
+    int state;
+    StdTermSimplifier own_simplifier;
+    FreshSymbols fresh_names;
+    std::vector<Term_ const*> formulas;
+    std::vector<Term_ const*> formula_terminals;
+    std::vector<int> atom_vars;
+    std::vector<Term_ const*> theory_terminals;
+    std::vector<Term_ const*> iter_terminals;
+    hsh::HashMap<Term_ const*, Term_ const*> values;
+    hsh::HashMap<DataType const*, Term_ const*> abstract_values;
+    hsh::HashMap<int, adhoccalculator::AdHocCalculator*> calculators;
+    std::vector<ModelData> constraints;
+    std::vector<ModelData> rewrites;
+    std::vector<Term_ const*> work;
+    std::vector<Term_ const*> args;
+    hsh::HashMap<Term_ const*, Term_ const*> memo;
+};
+
+} // namespace bron
+
+#endif
