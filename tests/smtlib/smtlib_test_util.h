@@ -1,0 +1,35 @@
+#ifndef BRON_TESTS_SMTLIB_TEST_UTIL_H
+#define BRON_TESTS_SMTLIB_TEST_UTIL_H
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "foundation/configuration.h"
+#include "terms/term_manager.h"
+#include "terms/terms_test_util.h"
+
+namespace bron {
+namespace test {
+
+// A manager with an integer constant x (declared first) and a Boolean
+// constant p, and the formula (and p (<= x 3)).
+struct PrinterFixture : ::testing::Test {
+    TermManager tm;
+    Configuration config;
+    const Term_* x = tm.make_constant(tm.make_symbol("x", tm.get_integer_type()));
+    const Term_* p = tm.make_constant(tm.make_symbol("p", tm.get_bool_type()));
+    const Term_* atom = tm.make_leq(x, tm.make_number(QNumber(3)));
+    const Term_* conj = tm.make_and(p, atom);
+
+    std::string id(const Term_* t) const { return std::to_string(t->get_id()); }
+    const Term_* constant(const std::string& name, const DataType* type)
+    {
+        return tm.make_constant(tm.make_symbol(name, type));
+    }
+};
+
+} // namespace test
+} // namespace bron
+
+#endif
