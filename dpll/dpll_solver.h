@@ -202,6 +202,10 @@ public:
     bool check_unsat_proof(proof::Proof*, std::vector<Lit>*) { return true; }
     std::ostream& print_proof(std::ostream& os);
     std::ostream& dump_trail(std::ostream& os, bool atoms_only);
+    // The trail as an SMT-LIB v2 script, one assertion per literal; ghost
+    // literals are commented out when mark_ghosts is set.
+    void dump_trail_smtlib(std::ostream& os, bool atoms_only, bool mark_ghosts);
+    void dump_trail_smtlib(bool atoms_only, bool mark_ghosts);
     std::ostream& debug_dump(std::ostream& os);
     void debug_dump(char const* path);
 
