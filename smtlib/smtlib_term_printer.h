@@ -43,9 +43,13 @@ public:
     // syntax always quotes (declared sorts).
     static std::string quote_v2(const std::string& name);
 
-protected:
+    // The declaration of a user sort (its name is recorded) or of a user
+    // symbol; nothing for built-in ones. The API tracer writes its own
+    // declarations with them.
     void print_type_declaration(std::ostream& out, const DataType* t) override;
     void print_symbol_declaration(std::ostream& out, const Symbol* s) override;
+
+protected:
     void print_single_term(std::ostream& out, const Term_* t, bool multi_line) override;
     void get_define_label(const Term_* t, std::string& label) override;
     void print_term_and_children(std::ostream& out, const Term_* t, const std::vector<std::string>& args) override;
