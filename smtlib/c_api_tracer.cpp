@@ -317,6 +317,10 @@ std::string CApiTracer::do_get_str(const Symbol* s)
     QNumber v;
     std::size_t a = 0, b = 0, w = 0;
     if (manager->is_number(s, &v)) {
+        if (manager->is_fp_type(s->get_output_type(), nullptr)) {
+            throw TermPrinter::error(std::string("can't trace interpreted symbol ") + s->get_name() +
+                                     " as a C API call");
+        }
         if (manager->is_bv_type(s->get_output_type(), &w)) {
             h << "bron_make_bv_number(env, \"" << v << "\", " << w << ", 10)";
         } else {

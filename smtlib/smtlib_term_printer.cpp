@@ -412,9 +412,13 @@ std::string SmtLibTermPrinter::v1_escape(const std::string& name, bool lead) con
     if (lead && !(std::isalpha(first) && first < 128) && first != '_') {
         r += '_';
     }
+    // A user name that could read as the escape of another name (it starts
+    // with "_" or holds "_h") has its underscores escaped too, so that two
+    // names never print alike.
+    bool keep_underscore = !lead || (first != '_' && name.find("_h") == std::string::npos);
     for (char c : name) {
         unsigned char u = static_cast<unsigned char>(c);
-        if ((u < 128 && std::isalnum(u)) || c == '_' || c == '.') {
+        if ((u < 128 && std::isalnum(u)) || (c == '_' && keep_underscore) || c == '.') {
             r += c;
         } else {
             r += "_h" + std::to_string(static_cast<int>(static_cast<signed char>(c))) + "_";

@@ -167,7 +167,9 @@ TEST_F(CTracerTest, AFailedOperationWritesAndKeepsNothing)
     tr->trace_assert_formula(p);
     EXPECT_EQ(0u, body().find("    bron_type tp"));
     EXPECT_NE(std::string::npos, body().find("bron_term t" + id(p) + " = bron_make_constant"));
-    EXPECT_EQ(0u, error_of([&] { tr->trace_assert_formula(tm.make_fp_isnan(tm.make_fp_plus_inf(8, 23))); })
+    EXPECT_EQ(0u, error_of([&] { tr->trace_get_model_value(tm.make_fp_plus_inf(8, 23)); })
+                      .find("can't trace interpreted symbol "));
+    EXPECT_EQ(0u, error_of([&] { tr->trace_get_model_value(tm.make_fprounding_even()); })
                       .find("can't trace interpreted symbol "));
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/configuration_setter.h"
 #include "smtlib/smtlib2_api_tracer.h"
 #include "smtlib_test_util.h"
 
@@ -62,6 +63,22 @@ TEST_F(Smtlib2TracerTest, ScopedHeaderAndConfigurationDump)
     EXPECT_NE(std::string::npos, text.find("(set-option :config \"printer.defines_prefix=a\"\"b\")\n"));
     EXPECT_NE(std::string::npos, text.find("(set-option :config \"printer.model_as_formula=false\")\n"));
     EXPECT_EQ(text.size() - 3, text.find(")\n\n"));
+    // Every other option is written exactly once.
+    struct Counter : ConfigurationSetter::ConfigEntryPrinter {
+        void operator()(std::ostream& o, const std::string&, bool) const override { o << "+"; }
+        void operator()(std::ostream& o, const std::string&, int) const override { o << "+"; }
+        void operator()(std::ostream& o, const std::string&, unsigned) const override { o << "+"; }
+        void operator()(std::ostream& o, const std::string&, double) const override { o << "+"; }
+        void operator()(std::ostream& o, const std::string&, const std::string&) const override { o << "+"; }
+    };
+    std::ostringstream all;
+    ConfigurationSetter().dump(&config, all, Counter());
+    std::size_t lines = 0;
+    for (std::size_t at = text.find("(set-option :config"); at != std::string::npos;
+         at = text.find("(set-option :config", at + 1)) {
+        ++lines;
+    }
+    EXPECT_EQ(all.str().size() - 3, lines);
 }
 
 TEST_F(Smtlib2TracerTest, LabelsFollowThePrefixAndAvoidDeclaredNames)

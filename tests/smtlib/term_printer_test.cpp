@@ -98,12 +98,15 @@ TEST_F(TermPrinterTest, BitVectorNumerals)
     const Term_* five8 = tm.make_bv_number(QNumber(5), 8);
     const Term_* five6 = tm.make_bv_number(QNumber(5), 6);
     const Term_* ff = tm.make_bv_number(QNumber(255), 8);
+    const Term_* big = tm.make_bv_number(QNumber::from_str("340282366920938463463374607431768211455"), 132);
     struct Case {
         int format;
         const Term_* t;
         const char* text;
     } cases[] = {{0, five8, "(_ bv5 8)"}, {1, five8, "#b00000101"}, {2, five8, "#x05"},
-                 {2, five6, "#b000101"},  {2, ff, "#xff"},          {7, five8, "(_ bv5 8)"}};
+                 {2, five6, "#b000101"},  {2, ff, "#xff"},          {7, five8, "(_ bv5 8)"},
+                 {2, big, "#x0ffffffffffffffffffffffffffffffff"},
+                 {0, big, "(_ bv340282366920938463463374607431768211455 132)"}};
     for (const Case& k : cases) {
         config.printer.bv_number_format = k.format;
         SmtLib2TermPrinter pr(&tm, &config.printer, "", "", true, nullptr);
@@ -182,7 +185,10 @@ TEST_F(TermPrinterTest, UserNamesQuotedOrEscaped)
                  {"a\nb", "|a\nb|", "a_h10_b"},
                  {"(assert", "|(assert|", "__h40_assert"},
                  {"let", "|let|", "let"},
-                 {"_", "|_|", "_"},
+                 {"_", "|_|", "_h95_"},
+                 {"a_b", "a_b", "a_b"},
+                 {"a_h45_b", "a_h45_b", "a_h95_h45_h95_b"},
+                 {"_1x", "_1x", "_h95_1x"},
                  {"\xc3\xa9", "|\xc3\xa9|", "__h-61__h-87_"},
                  {"+-*/<=>.!?", "+-*/<=>.!?", "__h43__h45__h42__h47__h60__h61__h62_._h33__h63_"},
                  {"", "||", "_"}};
