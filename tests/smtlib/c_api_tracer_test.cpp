@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "smtlib/c_api_tracer.h"
-#include "smtlib_test_util.h"
+#include "printer_test_util.h"
 
 namespace bron {
 

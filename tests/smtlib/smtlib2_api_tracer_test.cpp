@@ -4,7 +4,7 @@
 
 #include "foundation/configuration_setter.h"
 #include "smtlib/smtlib2_api_tracer.h"
-#include "smtlib_test_util.h"
+#include "printer_test_util.h"
 
 namespace bron {
 namespace {

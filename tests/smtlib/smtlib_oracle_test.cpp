@@ -14,7 +14,7 @@
 
 #include "smtlib/smtlib2_api_tracer.h"
 #include "smtlib/smtlib2_term_printer.h"
-#include "smtlib_test_util.h"
+#include "printer_test_util.h"
 
 namespace bron {
 namespace {

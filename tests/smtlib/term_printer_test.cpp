@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "smtlib/smtlib2_term_printer.h"
-#include "smtlib_test_util.h"
+#include "printer_test_util.h"
 #include "terms/term_output.h"
 
 namespace bron {

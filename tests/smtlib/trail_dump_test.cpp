@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "dpll/dpll_solver.h"
-#include "smtlib_test_util.h"
+#include "printer_test_util.h"
 
 namespace bron {
 namespace {
