@@ -53,6 +53,13 @@ lbool DpllSolver::solve_limited(std::vector<Lit> const& assumptions, unsigned lo
     return do_solve(assumptions);
 }
 
+bool DpllSolver::bound_reached() const
+{
+    return bounds_set_ && ((conflict_bound_ != 0 && solve_conflicts_ >= conflict_bound_) ||
+                           (decision_bound_ != 0 && solve_decisions_ >= decision_bound_) ||
+                           (propagation_bound_ != 0 && solve_propagations_ >= propagation_bound_));
+}
+
 void DpllSolver::open_level_no_decision()
 {
     if (theory_manager_ != nullptr) {
@@ -104,15 +111,17 @@ lbool DpllSolver::do_solve(std::vector<Lit> const& assumptions)
     learnt_limit_ = n < 3000 ? 50000 : (n / 3) * 50;
     reduce_step_ = std::max<std::uint64_t>(500, n / 10);
 
+    // A limit below one conflict would restart before every conflict, forever.
+    const int restart_initial = std::max(1, config_->restart_initial);
     switch (restart_strategy_) {
     case 0:
-        restart_limit_ = config_->restart_initial;
+        restart_limit_ = restart_initial;
         break;
     case 1:
     case 2:
         luby_index_ = 1;
-        luby_unit_ = config_->restart_initial;
-        restart_limit_ = config_->restart_initial;
+        luby_unit_ = restart_initial;
+        restart_limit_ = restart_initial;
         break;
     default:
         restart_limit_ = 0;
@@ -139,13 +148,13 @@ lbool DpllSolver::do_solve(std::vector<Lit> const& assumptions)
         r = search();
         switch (restart_strategy_) {
         case 0:
-            restart_limit_ *= config_->restart_geometric_factor;
+            restart_limit_ *= std::max(1.0, config_->restart_geometric_factor);
             break;
         case 2:
             if (agility_ >= config_->restart_agility_high) {
                 luby_unit_ *= 2;
             } else if (agility_ <= config_->restart_agility_low) {
-                luby_unit_ = std::max(luby_unit_ / 2, static_cast<int>(config_->restart_initial));
+                luby_unit_ = std::max(luby_unit_ / 2, restart_initial);
             }
             // fall through
         case 1:
@@ -159,9 +168,7 @@ lbool DpllSolver::do_solve(std::vector<Lit> const& assumptions)
         if (r != l_Undef) {
             break;
         }
-        if (bounds_set_ && ((conflict_bound_ != 0 && solve_conflicts_ >= conflict_bound_) ||
-                            (decision_bound_ != 0 && solve_decisions_ >= decision_bound_) ||
-                            (propagation_bound_ != 0 && solve_propagations_ >= propagation_bound_))) {
+        if (bound_reached()) {
             break;
         }
     }
@@ -226,9 +233,11 @@ lbool DpllSolver::search()
         if (termination_test_ != nullptr && conflicts % 100 == 0) {
             (*termination_test_)();
         }
-        if (bounds_set_ && ((conflict_bound_ != 0 && solve_conflicts_ >= conflict_bound_) ||
-                            (decision_bound_ != 0 && solve_decisions_ >= decision_bound_) ||
-                            (propagation_bound_ != 0 && solve_propagations_ >= propagation_bound_))) {
+        // Below the labels (after a backjump under them) the search first
+        // puts them back, propagated: a stop there would leave implied
+        // literals queued under levels that later operations build over them.
+        bool at_points = decision_level() >= nbt;
+        if (at_points && bound_reached()) {
             cancel_until(static_cast<unsigned long>(nbt));
             return l_Undef;
         }
@@ -240,7 +249,7 @@ lbool DpllSolver::search()
         } else {
             restart = restart_limit_ <= static_cast<double>(conflicts);
         }
-        if (restart) {
+        if (restart && at_points) {
             cancel_until(static_cast<unsigned long>(nbt));
             return l_Undef;
         }

@@ -121,16 +121,9 @@ bool DpllSolver::make_proxy(Term_ const* term, int* var)
     }
     int v = new_var();
     if (preprocessor_ != nullptr) {
-        // Theory atoms are frozen; propositional variables and connectives are not.
-        bool frozen = false;
-        if (term_manager_ != nullptr && theory_manager_ != nullptr) {
-            Symbol const* sym = term->get_symbol();
-            TermManager const* tm = term_manager_;
-            frozen = sym->get_output_type() == tm->get_bool_type() && sym != tm->get_true_symbol() &&
-                     sym != tm->get_false_symbol() && sym != tm->get_and_symbol() && sym != tm->get_or_symbol() &&
-                     sym != tm->get_not_symbol() && sym != tm->get_iff_symbol() && !tm->is_constant(sym);
-        }
-        pp_set_frozen(v, frozen);
+        // Theory atoms are frozen: the theories see them, so the SAT-level
+        // preprocessor must not eliminate them.
+        pp_set_frozen(v, theory_manager_ != nullptr && TheoryManager::is_theory_atom(term_manager_, term));
     }
     if (static_cast<std::size_t>(v) >= var_to_term_.size()) {
         std::size_t n = std::max(var_to_term_.size() * 2, static_cast<std::size_t>(v) + 1);

@@ -1,5 +1,6 @@
 #include "foundation/configuration_setter.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cfloat>
 #include <sstream>
@@ -229,7 +230,22 @@ ConfigurationSetter::ConfigEntryPrinter::~ConfigEntryPrinter() = default;
 
 bool ConfigurationSetter::set_option(const std::string& key, const std::string& value, int priority)
 {
-    return parser.parse_option(key, value, priority);
+    // Configuration text holds one entry per line, so a string value with a
+    // line break would come back from dump and load as two entries.
+    OptionType kind = OPT_STR;
+    if (parser.has_option(key, &kind) && kind == OPT_STR && value.find_first_of("\r\n") != std::string::npos) {
+        throw OptionParser::error("bad value for option", key, value, "");
+    }
+    parser.parse_option(key, value, priority);
+    // The filed text entries this value outranks are replaced by it: a bad
+    // one would otherwise fail every later application of the text.
+    for (auto it = sections.begin(); it != sections.end(); ++it) {
+        std::vector<OptEntry>& entries = it->second;
+        entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                     [&](const OptEntry& e) { return e.name == key && e.priority >= priority; }),
+                      entries.end());
+    }
+    return true;
 }
 
 void ConfigurationSetter::set_active_config(const std::string& name)
@@ -242,7 +258,7 @@ void ConfigurationSetter::set_active_config(const std::string& name)
 void ConfigurationSetter::parse_active_config()
 {
     for (const OptEntry& e : sections[std::string()]) {
-        set_option(e.name, e.value, e.priority);
+        parser.parse_option(e.name, e.value, e.priority);
     }
     if (active_config.empty()) {
         return;
@@ -252,7 +268,7 @@ void ConfigurationSetter::parse_active_config()
         return;
     }
     for (const OptEntry& e : it->second) {
-        set_option(e.name, e.value, e.priority);
+        parser.parse_option(e.name, e.value, e.priority);
     }
 }
 
@@ -265,7 +281,7 @@ void ConfigurationSetter::parse_active_config()
     auto apply = [&](const std::vector<OptEntry>& entries) {
         for (const OptEntry& e : entries) {
             try {
-                set_option(e.name, e.value, e.priority);
+                parser.parse_option(e.name, e.value, e.priority);
             } catch (Exception& ex) {
                 errors.push_back(ex.what());
             }
@@ -375,13 +391,13 @@ public:
         return true;
     }
 
-    bool operator()(const std::string& key, double& field, float max = FLT_MAX) const
+    bool operator()(const std::string& key, double& field, float max = FLT_MAX, float min = -FLT_MAX) const
     {
         float v = 0.0f;
         if (!parser.get_float_option(key, v)) {
             return false;
         }
-        if (v > max) {
+        if (v > max || v < min) {
             raise_invalid_value(key, v);
         }
         field = v;
@@ -413,8 +429,9 @@ private:
 void apply_inner_dpll(const Applier& get, const std::string& prefix, Configuration::Dpll& d)
 {
     get(prefix + "restart_strategy", d.restart_strategy, at_most(3));
-    get(prefix + "restart_geometric_factor", d.restart_geometric_factor);
-    get(prefix + "restart_initial", d.restart_initial);
+    // Restart limits below one conflict would restart before every conflict.
+    get(prefix + "restart_geometric_factor", d.restart_geometric_factor, FLT_MAX, 1.0f);
+    get(prefix + "restart_initial", d.restart_initial, Range{Range::AT_LEAST_ONE, 1});
     get(prefix + "branching_random_frequency", d.branching_random_frequency, 1.0f);
     get(prefix + "branching_initial_phase", d.branching_initial_phase, at_most(2));
     get(prefix + "branching_cache_phase", d.branching_cache_phase, at_most(2));
@@ -482,8 +499,8 @@ void ConfigurationSetter::update_config(Configuration* c)
 
     Configuration::Dpll& d = c->dpll;
     get("dpll.restart_strategy", d.restart_strategy, at_most(3));
-    get("dpll.restart_geometric_factor", d.restart_geometric_factor);
-    get("dpll.restart_initial", d.restart_initial);
+    get("dpll.restart_geometric_factor", d.restart_geometric_factor, FLT_MAX, 1.0f);
+    get("dpll.restart_initial", d.restart_initial, Range{Range::AT_LEAST_ONE, 1});
     get("dpll.store_tlemmas", d.store_tlemmas);
     get("dpll.branching_random_frequency", d.branching_random_frequency, 1.0f);
     get("dpll.branching_initial_phase", d.branching_initial_phase, at_most(2));
@@ -715,7 +732,9 @@ public:
     }
     void operator()(std::ostream& out, const std::string& name, const std::string& value) const override
     {
-        out << name << " = " << value << "\n";
+        // One line per entry: what follows a line break could be read back
+        // as an entry of its own, so it is not written.
+        out << name << " = " << value.substr(0, value.find_first_of("\r\n")) << "\n";
     }
 };
 

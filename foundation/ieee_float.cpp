@@ -2,7 +2,9 @@
 
 #include "foundation/swflt.h"
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <sstream>
 #include <utility>
 
@@ -178,21 +180,19 @@ void round_pack(const IEEEFloat::format& f, int rm, bool sign, mpz_class& exp, m
     if (!overflow) {
         if (sgn(biased) <= 0) {
             g = 1 - bias - exp;
-            if (!g.fits_slong_p()) {
-                precision_limit();
-            }
         }
         exp += g;
         if (sgn(g) > 0) {
-            // g fits a machine word here: below bitlen(mant) or checked above.
-            const long shift = g.get_si();
             const size_t len = bitlen(mant);
             bool roundBit, sticky;
-            if (static_cast<unsigned long>(shift) > len) {
+            if (g > len) {
+                // Far below the smallest subnormal, however far: only a
+                // sticky unit remains.
                 roundBit = false;
                 sticky = true;
                 mant = 0;
             } else {
+                const long shift = g.get_si();
                 roundBit = test_bit(mant, shift - 1);
                 sticky = mpz_scan1(mant.get_mpz_t(), 0) < static_cast<unsigned long>(shift - 1);
                 mant >>= shift;
@@ -269,8 +269,18 @@ void round_quotient(Temps& t, const IEEEFloat::format& f, int rm, bool sign, con
 
 // ---- format ----------------------------------------------------------------
 
+void IEEEFloat::format::check() const
+{
+    if (exp_width > MAX_WIDTH || mant_width > MAX_WIDTH) {
+        error err("unsupported float format: exponent width ");
+        err << exp_width << ", significand width " << mant_width;
+        throw err;
+    }
+}
+
 QNumber IEEEFloat::format::bias() const
 {
+    check();
     mpz_class b;
     bias_of(*this, b);
     return to_qnumber(b);
@@ -278,6 +288,7 @@ QNumber IEEEFloat::format::bias() const
 
 QNumber IEEEFloat::format::max_exponent() const
 {
+    check();
     mpz_class b;
     low_mask(exp_width, b);
     return to_qnumber(b);
@@ -285,6 +296,7 @@ QNumber IEEEFloat::format::max_exponent() const
 
 QNumber IEEEFloat::format::max_mantissa() const
 {
+    check();
     mpz_class b;
     low_mask(mant_width, b);
     return to_qnumber(b);
@@ -301,6 +313,7 @@ IEEEFloat::IEEEFloat(const format& f, rounding_mode rm) : IEEEFloat(f, get_best_
 
 IEEEFloat::IEEEFloat(const format& f, Repr r, rounding_mode rm) : fmt(f), mode_repr(uint32_t(rm) & MODE_MASK)
 {
+    f.check();
     set_repr(r);
     bits.f64 = 0;
     if (r == REPR_QNUMBER) {
@@ -571,6 +584,7 @@ bool IEEEFloat::same_bits(const IEEEFloat& other) const
 
 IEEEFloat IEEEFloat::max_value(const format& f)
 {
+    f.check();
     mpz_class p, scratch;
     pow2(f.exp_width + f.mant_width, p);
     pow2(f.mant_width, scratch);
@@ -584,6 +598,7 @@ IEEEFloat IEEEFloat::max_value(const format& f)
 void IEEEFloat::round_and_pack_float(TempNumProvider& t, const format& f, rounding_mode rm, bool sign, QNumber& exp,
                                      QNumber& mant, QNumber& result)
 {
+    f.check();
     t.exp1 = to_mpz(exp);
     t.mant1 = to_mpz(mant);
     round_pack(f, rm, sign, t.exp1, t.mant1, t.tmp1);
@@ -597,13 +612,14 @@ void IEEEFloat::set_format(const format& nf)
     if (nf == fmt) {
         return;
     }
+    nf.check();
     if (nf == format(11, 52) && get_repr() == REPR_F32) {
         bits.f64 = native_result(swflt::float32_to_float64(bits.f32));
         fmt = nf;
         set_repr(REPR_F64);
         return;
     }
-    if (nf == format(8, 23) && get_repr() == REPR_F64) {
+    if (nf == format(8, 23) && get_repr() == REPR_F64 && known_mode()) {
         bits.f32 = native_result(swflt::float64_to_float32(bits.f64, native_mode()));
         fmt = nf;
         set_repr(REPR_F32);
@@ -736,13 +752,14 @@ bool IEEEFloat::unpack_operands(const IEEEFloat& y, TempNumProvider& t, BinaryOp
 }
 
 // Runs the native operation when both operands are native patterns of one
-// kind; a NaN result becomes the format's canonical NaN.
+// kind; a NaN result becomes the format's canonical NaN. An unknown rounding
+// mode takes the rational path, which refuses it when it has to round.
 #define BRON_NATIVE_BINARY(op, y)                                                                                   \
-    if (get_repr() == REPR_F32 && (y).get_repr() == REPR_F32) {                                                      \
+    if (get_repr() == REPR_F32 && (y).get_repr() == REPR_F32 && known_mode()) {                                      \
         bits.f32 = native_result(swflt::float32_##op(bits.f32, (y).bits.f32, native_mode()));                        \
         return *this;                                                                                                \
     }                                                                                                                \
-    if (get_repr() == REPR_F64 && (y).get_repr() == REPR_F64) {                                                      \
+    if (get_repr() == REPR_F64 && (y).get_repr() == REPR_F64 && known_mode()) {                                      \
         bits.f64 = native_result(swflt::float64_##op(bits.f64, (y).bits.f64, native_mode()));                        \
         return *this;                                                                                                \
     }
@@ -891,11 +908,11 @@ IEEEFloat& IEEEFloat::operator/=(const IEEEFloat& y)
 
 IEEEFloat& IEEEFloat::sqrt()
 {
-    if (get_repr() == REPR_F32) {
+    if (get_repr() == REPR_F32 && known_mode()) {
         bits.f32 = native_result(swflt::float32_sqrt(bits.f32, native_mode()));
         return *this;
     }
-    if (get_repr() == REPR_F64) {
+    if (get_repr() == REPR_F64 && known_mode()) {
         bits.f64 = native_result(swflt::float64_sqrt(bits.f64, native_mode()));
         return *this;
     }
@@ -936,9 +953,25 @@ IEEEFloat& IEEEFloat::sqrt()
     return *this;
 }
 
+namespace {
+
+// Whether a finite x has no fraction bits: its exponent reaches m. Such a
+// value may be far too large to write out as an integer.
+bool is_integral(const IEEEFloat& x)
+{
+    const IEEEFloat::format& f = x.get_format();
+    mpz_class E, F, scratch;
+    bool sign;
+    unpack(to_mpz(x.get_bits()), f, sign, E, F, scratch);
+    to_exp_mant(f, E, F, scratch);
+    return E >= static_cast<unsigned long>(f.mant_width);
+}
+
+} // namespace
+
 IEEEFloat round(const IEEEFloat& x)
 {
-    if (x.is_zero() || x.is_nan() || x.is_inf()) {
+    if (x.is_zero() || x.is_nan() || x.is_inf() || is_integral(x)) {
         return x;
     }
     IEEEFloat r = IEEEFloat::from_number(x.to_integer(0), x.get_format(), x.get_rounding_mode());
@@ -1074,11 +1107,10 @@ QNumber IEEEFloat::to_integer(unsigned long width) const
     BRON_FLOAT_TEMPS(t);
     bool sign;
     const int k = unpack_self(t, sign);
-    if (k == K_ZERO || (width == 0 && k != K_FINITE)) {
+    // NaN and infinities give 0 at every width, as the bit-level conversion does.
+    if (k != K_FINITE) {
         return QNumber(0);
     }
-    // NaN and infinities (width > 0 only) read their exponent field as an
-    // ordinary exponent, as the bit-level conversion does.
     to_exp_mant(fmt, t.exp1, t.mant1, t.tmp1);
     mpz_class& mag = t.mant2;
     t.tmp2 = static_cast<unsigned long>(fmt.mant_width);
@@ -1119,22 +1151,46 @@ QNumber IEEEFloat::to_integer(unsigned long width) const
             case ROUND_EVEN: inc = half > 0 || (half == 0 && mpz_odd_p(mag.get_mpz_t())); break;
             case ROUND_PLUS_INF: inc = !sign; break;
             case ROUND_MINUS_INF: inc = sign; break;
-            default: break;
+            case ROUND_ZERO: break;
+            default: {
+                error err("bad rounding mode: ");
+                err << mode();
+                throw err;
+            }
             }
         }
         if (inc) {
             mag += 1;
         }
     }
-    if (width != 0) {
-        low_mask(width, t.tmp1);
-        mag &= t.tmp1;
+    // Reduce without building 2^width: only a magnitude that reaches it changes.
+    if (width != 0 && bitlen(mag) > width) {
+        mpz_fdiv_r_2exp(mag.get_mpz_t(), mag.get_mpz_t(), width);
     }
     if (sign) {
         mag = -mag;
     }
     return to_qnumber(mag);
 }
+
+namespace {
+
+// 10^t as a rational, for t of either sign.
+mpq_class pow10(long t)
+{
+    mpz_class p;
+    mpz_ui_pow_ui(p.get_mpz_t(), 10, static_cast<unsigned long>(t < 0 ? -t : t));
+    return t < 0 ? mpq_class(mpz_class(1), p) : mpq_class(p);
+}
+
+// log10 of a positive x, give or take one.
+long log10_estimate(const mpq_class& x)
+{
+    const long bits = long(bitlen(x.get_num())) - long(bitlen(x.get_den()));
+    return static_cast<long>(std::floor(double(bits) * 0.30102999566398120));
+}
+
+} // namespace
 
 std::string IEEEFloat::to_float_str() const
 {
@@ -1167,49 +1223,55 @@ std::string IEEEFloat::to_float_str() const
     const mpq_class V = mpq_class(t.mant1) * u;
     const mpq_class H = V + u / 2;
     const mpq_class L = V - (closerBelow ? u / 4 : u / 2);
-    long n = 0;
-    mpz_class p10 = 1;
-    while (p10 < H) {
-        p10 *= 10;
+    // n: the least n >= 0 with 10^n >= H, the number of digits before the point.
+    long n = std::max(0L, log10_estimate(H));
+    while (n > 0 && pow10(n - 1) >= H) {
+        --n;
+    }
+    while (pow10(n) < H) {
         ++n;
     }
-    std::string digits;
-    mpq_class r = V / p10, A = 0;
-    mpz_class D = 10;
-    for (;;) {
-        r *= 10;
-        const mpz_class d = r.get_num() / r.get_den();
-        r -= d;
-        digits.push_back(char('0' + d.get_si()));
-        const mpq_class lo = A + mpq_class(d * p10, D);
-        const mpq_class hi = A + mpq_class((d + 1) * p10, D);
-        A = lo;
-        const bool loInside = L < lo, hiInside = hi < H;
-        if (loInside && !hiInside) {
-            break;
+    // V cut to j digits gives lo, and one unit of the last digit more gives
+    // hi. The digits end at the first j where either lies inside the
+    // interval; from there on every longer cut does too, so j is found by
+    // bisection rather than one digit at a time (a tiny value has tens of
+    // thousands of leading zeros).
+    mpz_class cutDigits;
+    mpq_class lo, hi;
+    auto cut = [&](long j) {
+        const mpq_class scale = pow10(j - n);
+        const mpq_class x = V * scale;
+        mpz_fdiv_q(cutDigits.get_mpz_t(), x.get_num_mpz_t(), x.get_den_mpz_t());
+        lo = mpq_class(cutDigits) / scale;
+        hi = mpq_class(cutDigits + 1) / scale;
+        return L < lo || hi < H;
+    };
+    // A unit of the last digit no larger than u/4 puts lo inside.
+    long last = std::max(1L, n - log10_estimate(u / 4) + 2);
+    while (!cut(last)) {
+        last *= 2;
+    }
+    long first = 1;
+    while (first < last) {
+        const long mid = first + (last - first) / 2;
+        if (cut(mid)) {
+            last = mid;
+        } else {
+            first = mid + 1;
         }
-        if (!loInside && !hiInside) {
-            D *= 10;
-            continue;
-        }
-        if (!loInside || V - lo < hi - V) {
-            // Round the last digit up, carrying.
-            size_t i = digits.size() - 1;
-            for (;;) {
-                if (digits[i] != '9') {
-                    ++digits[i];
-                    break;
-                }
-                digits[i] = '0';
-                if (i == 0) {
-                    digits.insert(digits.begin(), '1');
-                    ++n;
-                    break;
-                }
-                --i;
-            }
-        }
-        break;
+    }
+    cut(first);
+    // When both candidates read back, the farther one is taken.
+    const bool loInside = L < lo, hiInside = hi < H;
+    if (hiInside && (!loInside || V - lo < hi - V)) {
+        cutDigits += 1;
+    }
+    std::string digits = cutDigits.get_str();
+    const size_t length = static_cast<size_t>(first);
+    if (digits.size() > length) {
+        ++n; // the carry out of the first digit
+    } else {
+        digits.insert(0, length - digits.size(), '0');
     }
     std::string out = sign ? "-" : "";
     const size_t intDigits = static_cast<size_t>(n);

@@ -19,6 +19,12 @@ class IEEEFloat {
 public:
     BRON_NESTED_ERROR(error);
 
+    // The widest exponent or significand field a value may have. Every
+    // practical format (up to binary256 and well beyond) lies far below it,
+    // while the exact integers of a format at the bound still fit GMP's limits
+    // with room to spare; wider formats are refused with an error.
+    static const uint64_t MAX_WIDTH = uint64_t(1) << 24;
+
     struct format {
         uint64_t exp_width;  // e
         uint64_t mant_width; // m, without the hidden bit
@@ -26,6 +32,8 @@ public:
         format() : exp_width(0), mant_width(0) {}
         format(uint64_t e, uint64_t m) : exp_width(e), mant_width(m) {}
 
+        // Raises IEEEFloat::error when a width exceeds MAX_WIDTH.
+        void check() const;
         QNumber bias() const;         // 2^(e-1) - 1
         QNumber max_exponent() const; // 2^e - 1
         QNumber max_mantissa() const; // 2^m - 1
@@ -130,6 +138,8 @@ private:
 
     void set_repr(Repr r) { mode_repr = (mode_repr & MODE_MASK) | (uint32_t(r) << 30); }
     int mode() const { return int(mode_repr & MODE_MASK); }
+    // Whether the mode is one of the four; the native paths take only those.
+    bool known_mode() const { return mode() <= ROUND_MINUS_INF; }
     int native_mode() const;
     void load_pattern(mpz_class& out) const;
     void store_pattern(const mpz_class& p);

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <ostream>
@@ -10,14 +11,15 @@ namespace bron {
 
 namespace {
 
-// 10^k for a larger exponent would take hundreds of megabytes; GMP aborts the process when its
-// allocation fails, so such texts are refused.
-const long max_decimal_exponent = 100000000;
+// A numeral is named by its printed value, so a decimal exponent is bounded where the result can
+// still be read and printed at once; 10^5 covers the decimal range of every IEEE format in use
+// (binary256 reaches 10^78913).
+const long max_decimal_exponent = 100000;
 
-void write_mpz(std::ostream& out, mpz_srcptr z)
+std::string mpz_text(mpz_srcptr z)
 {
     std::unique_ptr<char, decltype(&std::free)> digits(mpz_get_str(nullptr, 10, z), &std::free);
-    out << digits.get();
+    return digits.get();
 }
 
 [[noreturn]] void refuse(const std::string& text)
@@ -37,21 +39,24 @@ void parse_fraction(const std::string& fraction, const std::string& text, mpq_cl
 
 } // namespace
 
+// The text is always decimal and goes out as one string, so both forms print alike whatever base
+// or sign flags the stream carries (a field width pads the whole number).
 std::ostream& operator<<(std::ostream& out, const QNumber& x)
 {
     if (x.den_ != 0) {
-        out << x.num_;
+        char text[48];
+        int n = std::snprintf(text, sizeof text, "%ld", x.num_);
         if (x.den_ != 1) {
-            out << '/' << x.den_;
+            std::snprintf(text + n, sizeof text - static_cast<size_t>(n), "/%ld", x.den_);
         }
-        return out;
+        return out << text;
     }
-    write_mpz(out, mpq_numref(x.big()));
+    std::string text = mpz_text(mpq_numref(x.big()));
     if (mpz_cmp_ui(mpq_denref(x.big()), 1) != 0) {
-        out << '/';
-        write_mpz(out, mpq_denref(x.big()));
+        text += '/';
+        text += mpz_text(mpq_denref(x.big()));
     }
-    return out;
+    return out << text;
 }
 
 std::string QNumber::to_str() const
@@ -93,6 +98,10 @@ QNumber QNumber::from_str(const std::string& text)
         }
     }
 
+    // GMP reads C strings: text after a NUL would be ignored silently.
+    if (text.find('\0') != std::string::npos) {
+        refuse(text);
+    }
     size_t point = text.find('.');
     size_t exp_letter = text.find_first_of("eE", point == std::string::npos ? 0 : point + 1);
     mpq_class value;

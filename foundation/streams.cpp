@@ -22,7 +22,7 @@ template <typename FileBuf>
 bool buffer_is_terminal(std::streambuf* sb)
 {
     if (const auto* fb = dynamic_cast<const FileBuf*>(sb)) {
-        const int fd = fileno(fb->get_file());
+        const int fd = fb->get_file() ? fileno(fb->get_file()) : -1;
         return fd >= 0 && isatty(fd) != 0;
     }
 #if defined(BRON_LINUX_BUILD) && defined(__GLIBCXX__)
@@ -55,6 +55,9 @@ file_inbuf::int_type file_inbuf::underflow()
     if (gptr() < egptr()) {
         return traits_type::to_int_type(*gptr());
     }
+    if (file == nullptr) {
+        return traits_type::eof(); // no file reads as empty
+    }
     std::size_t n = 0;
     flockfile(file);
     while (n < size) {
@@ -78,7 +81,10 @@ file_inbuf::int_type file_inbuf::underflow()
 
 file_outbuf::file_outbuf(FILE* file) : file(file), buffer(new char[buffer_size]), size(buffer_size)
 {
-    setp(buffer, buffer + size);
+    // Without a file there is no put area, so the first write fails.
+    if (file != nullptr) {
+        setp(buffer, buffer + size);
+    }
 }
 
 file_outbuf::~file_outbuf()
@@ -107,7 +113,7 @@ int file_outbuf::sync()
 
 file_outbuf::int_type file_outbuf::overflow(int_type c)
 {
-    if (sync() != 0) {
+    if (file == nullptr || sync() != 0) {
         return traits_type::eof();
     }
     if (!traits_type::eq_int_type(c, traits_type::eof())) {

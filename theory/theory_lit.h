@@ -2,12 +2,14 @@
 #define BRON_THEORY_THEORY_LIT_H
 
 #include <cstdint>
+#include <ostream>
 
 #include "foundation/hashtable.h"
 
 namespace bron {
 
 class Term_;
+class TermManager;
 
 // A theory literal: one machine word, the atom's address with bit 0 set
 // when the literal is negated. The word 0 is no literal.
@@ -34,6 +36,13 @@ public:
 private:
     std::uintptr_t word_ = 0;
 };
+
+// Prints a literal as its atom, or "(not " atom ")" when negated.
+struct outtlit {
+    TermManager const* tm;
+    TheoryLit lit;
+};
+std::ostream& operator<<(std::ostream& out, outtlit const& l);
 
 namespace hsh {
 

@@ -2,58 +2,198 @@
 #define BRON_THEORY_THEORY_MANAGER_H
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "dpll/lit.h"
+#include "foundation/configuration.h"
+#include "foundation/exception.h"
+#include "foundation/hashtable.h"
+#include "foundation/logger.h"
+#include "foundation/termination_test.h"
+#include "theory/atom_polarity.h"
+#include "theory/theory_lit.h"
+#include "theory/theory_solver.h"
+#include "theory/theory_solver_factory.h"
 
 namespace bron {
 
 class Term_;
+class TermManager;
+class DpllSolver;
+class TheoryEqPropagator;
 namespace dpll {
 namespace proof {
 class TheoryProof;
 }
 } // namespace dpll
+namespace itp {
+class AtomClassifier;
+}
 
-// The operations the DPLL engine calls on the theory manager during search.
-// They are virtual so a stand-in can take the manager's place (tests, engines
-// run without theories); the defaults behave like a manager without solvers.
+// Stands between the DPLL engine and the theory solvers: owns the solvers,
+// tells them atoms and assignments, gathers their conflicts, implications,
+// explanations and lemmas in the engine's terms, and keeps statistics.
+// The engine's operations are virtual so that a stand-in can take the
+// manager's place in the engine's own tests.
 class TheoryManager {
 public:
-    virtual ~TheoryManager() = default;
+    BRON_NESTED_ERROR(error);
 
-    virtual void tell_atom(Term_ const* /*atom*/, int /*var*/) {}
-    virtual void retract_atom(Term_ const* /*atom*/, int /*var*/) {}
+    // Counters kept per solver.
+    struct TSBasicStats {
+        std::uint64_t total_calls = 0;
+        std::uint64_t complete_calls = 0;
+        std::uint64_t conflicts = 0;
+        std::uint64_t implications = 0;
+        std::uint64_t explanations = 0;
+    };
+    // The producer of a lemma (null: the cardinality check) and its handle.
+    struct TLemmaInfo {
+        TheorySolver* solver = nullptr;
+        void* handle = nullptr;
+    };
+    // One entry of the theory-combination undo trail: kind 0 records a
+    // registered theory atom's variable.
+    struct TCombUndoFrame {
+        std::uintptr_t payload;
+        unsigned kind;
+    };
+
+    // Builds every solver of `factory` in the fixed order, enabled or not.
+    TheoryManager(Configuration::Theory* config, TermManager* tm, DpllSolver* dpll,
+                  TheorySolverFactory const& factory = default_theory_solver_factory());
+    virtual ~TheoryManager();
+    TheoryManager(TheoryManager const&) = delete;
+    TheoryManager& operator=(TheoryManager const&) = delete;
+
+    // --- installers ------------------------------------------------------------
+    // Replaces the logger (not owned) here and in every solver.
+    void set_logger(Logger* logger);
+    // Installs the termination test in every solver.
+    void set_termination_test(TerminationTest const* test);
+    // Installs the input's polarities here and in every solver.
+    void set_polarity_checker(AtomPolarity* checker);
+    // Installs the interpolation classifier here and in every solver.
+    void set_classifier(itp::AtomClassifier* classifier);
+
+    // --- the engine's operations -------------------------------------------------
+    // A new variable's atom: classifies it and tells the enabled solvers.
+    virtual void tell_atom(Term_ const* atom, int var);
+    // A pop dropped the variable of an atom.
+    virtual void retract_atom(Term_ const* atom, int var);
     // Size of the atom mark table and the marks: a set mark says the
     // variable's atom is purely Boolean (not a theory atom).
-    virtual std::size_t non_theory_vars_size() const { return 0; }
-    virtual bool is_non_theory_var(int /*var*/) const { return true; }
+    virtual std::size_t non_theory_vars_size() const { return non_theory_vars_.size(); }
+    virtual bool is_non_theory_var(int var) const;
 
-    virtual void new_decision_level() {}
-    virtual void cancel_until(int /*level*/) {}
-    virtual void push_backtrack_point() {}
-    virtual void pop_backtrack_point() {}
+    virtual void new_decision_level();
+    virtual void cancel_until(int level);
+    virtual void push_backtrack_point();
+    virtual void pop_backtrack_point();
 
-    virtual void do_assume(dpll::Lit /*lit*/, bool /*filter*/) {}
-    virtual void check_approx() {}
-    virtual void check_complete() {}
-    virtual bool conflict() const { return false; }
-    virtual void get_conflict(std::vector<dpll::Lit>& /*out*/) {}
-    virtual dpll::Lit get_next_implied() { return dpll::lit_Undef; }
-    virtual bool get_explanation(dpll::Lit /*lit*/, bool /*lazy*/, std::vector<dpll::Lit>& /*out*/) { return false; }
-    virtual bool has_lemmas() { return false; }
-    virtual unsigned get_lemma(std::vector<dpll::Lit>& /*out*/, bool* /*ghost_relevant*/, bool* /*permanent*/)
-    {
-        return 0;
-    }
-    virtual void retract_lemma(unsigned /*handle*/) {}
+    // An assigned literal, told to the solvers interested in its variable
+    // unless filtered out (ghost or pure literal) when `filter` is set.
+    virtual void do_assume(dpll::Lit lit, bool filter);
+    virtual void check_approx();
+    virtual void check_complete();
+    virtual bool conflict() const { return conflicting_solver_ != -1; }
+    virtual void get_conflict(std::vector<dpll::Lit>& out);
+    // The next implied literal of any solver, or lit_Undef.
+    virtual dpll::Lit get_next_implied();
+    virtual bool get_explanation(dpll::Lit lit, bool required, std::vector<dpll::Lit>& out);
+    virtual bool has_lemmas();
+    // The next lemma's literals; `problem` and `permanent` from its flags.
+    // Returns the lemma's id (from 1).
+    virtual unsigned get_lemma(std::vector<dpll::Lit>& out, bool* problem, bool* permanent);
+    virtual void retract_lemma(unsigned id);
 
-    virtual dpll::proof::TheoryProof* get_conflict_proof() { return nullptr; }
-    virtual dpll::proof::TheoryProof* get_implied_proof(dpll::Lit /*lit*/) { return nullptr; }
-    virtual dpll::proof::TheoryProof* get_lemma_proof(unsigned /*handle*/) { return nullptr; }
+    virtual dpll::proof::TheoryProof* get_conflict_proof();
+    virtual dpll::proof::TheoryProof* get_implied_proof(dpll::Lit lit);
+    virtual dpll::proof::TheoryProof* get_lemma_proof(unsigned id);
 
+    // Theory combination on a full Boolean model (built with interface
+    // equalities): a level to backjump to, or -1 to accept the model.
     virtual int boolean_model_found() { return -1; }
+    // Models of the solvers (built with the model computer).
     virtual void build_model() {}
+
+    // --- queries -------------------------------------------------------------
+    // Whether a term is a theory atom: a Boolean application of arity one
+    // or more that is none of the connectives.
+    static bool is_theory_atom(TermManager const* tm, Term_ const* atom);
+    std::vector<TheorySolver*> const& solvers() const { return solvers_; }
+    bool solver_enabled(std::size_t i) const { return solver_enabled_[i] != 0; }
+    std::vector<TSBasicStats> const& solver_stats() const { return solver_stats_; }
+    // Interest bits of a variable (bit i: solver i wants its assignments).
+    std::uint64_t interested_solvers(int var) const;
+    int conflicting_solver() const { return conflicting_solver_; }
+    TheoryEqPropagator* eq_propagator() const { return eq_propagator_; }
+    TheoryLemmaSource* cardinality_checker() const { return cardinality_checker_; }
+    hsh::HashMap<std::size_t, TLemmaInfo> const& lemmas() const { return lemmas_; }
+    hsh::HashSet<int> const& interface_eq_vars() const { return interface_eq_vars_; }
+    std::vector<TCombUndoFrame> const& comb_undo_trail() const { return comb_undo_trail_; }
+    bool atoms_retracted() const { return atoms_retracted_; }
+    std::size_t interface_eq_batch_size() const { return interface_eq_batch_size_; }
+    Logger* logger() const { return logger_; }
+
+protected:
+    // A manager without solvers, which behaves as no theory at all (nothing
+    // to describe, explain or prove): the engine's stand-ins start from it.
+    TheoryManager();
+
+private:
+    bool bare() const { return config_ == nullptr; }
+    void build(TheorySolverFactory const& factory);
+    void release();
+    TheoryLit to_theory(dpll::Lit lit) const;
+    dpll::Lit to_dpll(TheoryLit lit) const;
+    void to_dpll(std::vector<TheoryLit> const& in, std::vector<dpll::Lit>& out) const;
+    bool filtered_out(dpll::Lit lit, TheoryLit t) const;
+    void grow_tables(int var);
+    TLemmaInfo const& lemma_info(unsigned id) const;
+    std::size_t implier_of(TheoryLit t) const;
+    void register_lemma_atom(TheoryLit lit, std::uint32_t flags, int dep_var, std::vector<dpll::Lit>& out);
+    bool dumping() const;
+    void dump_tlemma(TheoryLit lit, std::vector<TheoryLit> const& lits, bool is_clause);
+    // Interface-term bookkeeping of theory combination.
+    void update_interface_terms(Term_ const* atom);
+    void undo_theory_combination_info(Term_ const* atom, int var);
+    // Places a lemma's new atom into interpolation groups.
+    void classify_lemma_atom(int var, int dep_var, Term_ const* atom);
+
+    Configuration::Theory* config_ = nullptr;
+    TermManager* term_manager_ = nullptr;
+    DpllSolver* dpll_ = nullptr;
+    Logger* logger_ = nullptr;
+    bool owns_logger_ = false;
+    TerminationTest const* termination_test_ = nullptr;
+    AtomPolarity* polarity_checker_ = nullptr;
+    TheoryEqPropagator* eq_propagator_ = nullptr;
+    std::vector<bool> non_theory_vars_;
+    std::vector<TheorySolver*> solvers_;
+    std::vector<char> solver_enabled_;
+    std::vector<std::uint64_t> interested_solvers_;
+    int conflicting_solver_ = -1;
+    std::vector<TheoryLit> lit_buffer_;
+    std::size_t implied_cursor_ = 0;
+    hsh::HashMap<TheoryLit, std::size_t> implier_;
+    unsigned next_lemma_id_ = 1;
+    std::vector<unsigned> free_lemma_ids_;
+    TheorySolver* lemma_source_ = nullptr;
+    bool lemma_pending_ = false;
+    hsh::HashMap<std::size_t, TLemmaInfo> lemmas_;
+    int dump_counter_ = 1;
+    hsh::HashSet<int> interface_eq_vars_;
+    bool generating_interface_eqs_ = false;
+    bool atoms_retracted_ = true;
+    std::size_t interface_eq_batch_size_ = 0;
+    std::vector<TCombUndoFrame> comb_undo_trail_;
+    std::vector<TSBasicStats> solver_stats_;
+    std::uint64_t necessary_interface_eqs_ = 0;
+    std::uint64_t extra_interface_eqs_ = 0;
+    itp::AtomClassifier* classifier_ = nullptr;
+    TheoryLemmaSource* cardinality_checker_ = nullptr;
 };
 
 } // namespace bron

@@ -61,6 +61,29 @@ static std::vector<long> restart_points(std::string const& log)
     return out;
 }
 
+// Solves the pigeonhole problem of p pigeons with the given restart settings
+// and returns the conflict counts of its restart lines; the log goes to *text.
+static std::vector<long> restarts_on_pigeonhole(int p, int strategy, int initial, double factor, std::string* text)
+{
+    std::ostringstream log;
+    Logger logger;
+    logger.out = &log;
+    logger.verbosity = 2;
+    logger.enable_section("DPLL");
+    Engine e;
+    e.conf.dpll.restart_strategy = strategy;
+    e.conf.dpll.restart_initial = initial;
+    e.conf.dpll.restart_geometric_factor = factor;
+    int vars = 0;
+    testutil::Cnf f = pigeonhole(p, &vars);
+    e.make(vars);
+    e.add_all(f);
+    e.s->set_logger(&logger, "DPLL", "");
+    EXPECT_FALSE(e.s->solve());
+    *text = log.str();
+    return restart_points(log.str());
+}
+
 TEST(DpllRestarts, LubyAndGeometricLimits)
 {
     std::vector<int> seq;
@@ -78,25 +101,12 @@ TEST(DpllRestarts, LubyAndGeometricLimits)
     std::vector<Case> cases = {{0, 200, {0, 200, 500, 950, 1625}},
                                {1, 100, {0, 100, 200, 400, 500, 600, 800, 1200, 1300}}};
     for (auto const& k : cases) {
-        Engine e;
-        e.conf.dpll.restart_strategy = k.strategy;
-        e.conf.dpll.restart_initial = k.initial;
-        int vars = 0;
-        testutil::Cnf f = pigeonhole(8, &vars);
-        e.make(vars);
-        e.add_all(f);
-        std::ostringstream log;
-        Logger logger;
-        logger.out = &log;
-        logger.verbosity = 2;
-        logger.enable_section("DPLL");
-        e.s->set_logger(&logger, "DPLL", "");
-        EXPECT_FALSE(e.s->solve());
-        std::vector<long> got = restart_points(log.str());
+        std::string log;
+        std::vector<long> got = restarts_on_pigeonhole(8, k.strategy, k.initial, 1.5, &log);
         ASSERT_GE(got.size(), k.points.size()) << "strategy " << k.strategy;
         got.resize(k.points.size());
         EXPECT_EQ(k.points, got) << "strategy " << k.strategy;
-        EXPECT_EQ(std::string(77, '='), log.str().substr(0, 77));
+        EXPECT_EQ(std::string(77, '='), log.substr(0, 77));
     }
     for (int strategy : {2, 3}) {
         Engine e;
@@ -107,6 +117,27 @@ TEST(DpllRestarts, LubyAndGeometricLimits)
         e.add_all(f);
         EXPECT_FALSE(e.s->solve());
         EXPECT_GT(e.s->get_stats().restarts, 0u);
+    }
+}
+
+// Limits below one conflict count as one: the search still makes progress
+// between restarts and ends (limits of 0 restarted before every conflict).
+TEST(DpllRestarts, LimitsBelowOneConflictCountAsOne)
+{
+    struct Case {
+        int strategy;
+        int initial;
+        double factor;
+        std::vector<long> points;
+    };
+    const Case cases[] = {{0, 0, 1.5, {0, 1, 3, 6, 10}}, {0, 0, 0.0, {0, 1, 2, 3, 4}}, {0, 4, 0.5, {0, 4, 8, 12}},
+                          {0, -3, 0.25, {0, 1, 2, 3}},  {1, 0, 1.5, {0, 1, 2, 4, 5}}, {2, 0, 1.5, {0, 1, 2}}};
+    for (const Case& k : cases) {
+        std::string log;
+        std::vector<long> got = restarts_on_pigeonhole(6, k.strategy, k.initial, k.factor, &log);
+        ASSERT_GE(got.size(), k.points.size()) << "strategy " << k.strategy << " initial " << k.initial;
+        got.resize(k.points.size());
+        EXPECT_EQ(k.points, got) << "strategy " << k.strategy << " initial " << k.initial;
     }
 }
 
@@ -437,6 +468,11 @@ TEST(DpllStats, FreshEngine)
     EXPECT_EQ("BEGIN DPLL DUMP\n  BEGIN VARS\n  --- 0 ---\n  reason: 0\n  assigns: l_Undef\n  level: -1\n"
               "  term: 0\n  activity: 0\n  trail_pos: -1\n  polarity: l_Undef\n  END VARS\nEND DPLL DUMP\n",
               dump.str());
+    // The forms without a stream write the same to standard output.
+    testing::internal::CaptureStdout();
+    e.s->dump_trail(false);
+    e.s->debug_dump();
+    EXPECT_EQ("----- 0 -----\n\n" + dump.str(), testing::internal::GetCapturedStdout());
 }
 
 struct Recorder : AllSatModelFoundHook {

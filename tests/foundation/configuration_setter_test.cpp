@@ -88,7 +88,7 @@ struct Setter : ConfigurationSetter {
 TEST(ConfigurationSetter, OptionTableMatchesTheListing)
 {
     Setter s;
-    const std::vector<std::string> rows = read_lines(std::string("foundation/data/option_table_") + build_name + ".tsv");
+    const std::vector<std::string> rows = read_lines(std::string(BRON_TEST_DATA_DIR "/foundation/data/option_table_") + build_name + ".tsv");
     ASSERT_EQ(static_cast<size_t>(option_count), rows.size());
     for (const std::string& row : rows) {
         const std::vector<std::string> f = split(row, '\t');
@@ -186,6 +186,13 @@ TEST(ConfigurationSetter, RangesAreCheckedWhenApplied)
         {"dpll.restart_strategy", "3", "4"},
         {"theory.bv.lazydpll.restart_strategy", "3", "4"},
         {"theory.fp.dpll.restart_strategy", "3", "4"},
+        // limits below one conflict would restart before every conflict, forever
+        {"dpll.restart_initial", "1", "0"},
+        {"theory.bv.lazydpll.restart_initial", "1", "0"},
+        {"theory.fp.dpll.restart_initial", "1", "0"},
+        {"dpll.restart_geometric_factor", "1.0", "0.99"},
+        {"theory.bv.lazydpll.restart_geometric_factor", "1", "0.5"},
+        {"theory.fp.dpll.restart_geometric_factor", "1.5", "0"},
         {"dpll.branching_random_frequency", "1.0", "1.5"},
         {"theory.bv.lazydpll.branching_random_frequency", "1", "1.00001"},
         {"theory.fp.dpll.branching_random_frequency", "0", "2"},
@@ -409,6 +416,76 @@ TEST(ConfigurationSetter, PrioritiesOfTextAndApiValues)
     EXPECT_EQ(1u, rec.verbosity); // whatever the order
 }
 
+std::string sections_text(const ConfigurationSetter& s);
+
+// A value set for a key replaces the text entries it outranks, so a bad entry
+// does not fail every later application.
+TEST(ConfigurationSetter, SettingAnOptionAgainReplacesABadTextEntry)
+{
+    struct Case {
+        const char* text;
+        const char* key;
+        const char* value;
+        int priority;
+        const char* sections; // left filed afterwards
+    };
+    const Case cases[] = {
+        {"verbosity = x\n", "verbosity", "1", 0, "[]\n"},
+        {"verbosity = x\n", "verbosity", "1", 2, "[]\n"},
+        {"[s]\nverbosity = 9x\nmodel_generation = true\n", "verbosity", "1", 0,
+         "[]\n[s] model_generation=true@2;\n"},
+        {"[s, b]\nrandom_seed = -1\n", "random_seed", "7", 1, "[]\n[b]\n[s]\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Setter s;
+        std::istringstream text(c.text);
+        s.load(text, 2);
+        s.set_active_config("s");
+        Configuration rec;
+        EXPECT_ANY_THROW(s.update_config(&rec));
+        s.set_option(c.key, c.value, c.priority);
+        EXPECT_EQ("", apply_error(s, rec));
+        EXPECT_EQ(c.sections, sections_text(s));
+    }
+    // An entry the new value does not outrank stays, and still wins.
+    Setter s;
+    std::istringstream text("verbosity = 2\n");
+    s.load(text, 1);
+    s.set_option("verbosity", "1", 2);
+    Configuration rec;
+    s.update_config(&rec);
+    EXPECT_EQ(2u, rec.verbosity);
+}
+
+TEST(ConfigurationSetter, StringValuesWithLineBreaksAreRefused)
+{
+    for (const char* value : {"a\nverbosity = 2", "x\r", "\n", "p\r\nq"}) {
+        Setter s;
+        try {
+            s.set_option("printer.defines_prefix", value, 0);
+            ADD_FAILURE() << "accepted";
+        } catch (const OptionParser::error& e) {
+            EXPECT_EQ("bad value for option: printer.defines_prefix, value: " + std::string(value), e.what());
+        }
+        EXPECT_FALSE(s.parser.get_flag_option("printer.defines_prefix"));
+    }
+    // A record changed directly still dumps one line per entry.
+    Setter s;
+    Configuration rec;
+    rec.printer.defines_prefix = "p\nverbosity = 2";
+    std::ostringstream text;
+    s.dump(&rec, text, "");
+    EXPECT_NE(std::string::npos, text.str().find("printer.defines_prefix = p\n"));
+    Setter back;
+    std::istringstream in(text.str());
+    back.load(in, 2);
+    Configuration again;
+    back.update_config(&again);
+    EXPECT_EQ(0u, again.verbosity);
+    EXPECT_EQ("p", again.printer.defines_prefix);
+}
+
 TEST(ConfigurationSetter, UndefinedActiveSectionIsIgnored)
 {
     Setter s;
@@ -589,7 +666,7 @@ TEST(ConfigurationSetter, DumpOfTheDefaultRecord)
     std::ostringstream out;
     bare.dump(&rec, out, "");
     std::string expected;
-    for (const std::string& line : read_lines(std::string("foundation/data/config_dump_") + build_name + ".txt")) {
+    for (const std::string& line : read_lines(std::string(BRON_TEST_DATA_DIR "/foundation/data/config_dump_") + build_name + ".txt")) {
         expected += line + "\n";
     }
     EXPECT_EQ(expected, out.str());

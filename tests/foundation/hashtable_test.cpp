@@ -196,11 +196,12 @@ TEST(HashTable, DefaultHashes)
 TEST(HashTable, MinusOneLandsInLastBucketModulo)
 {
     hsh::HashSet<int> set;
-    set.insert(-1);
-    set.insert(0);
-    // (2^64 - 1) mod 31 == 15, after 0 in bucket 0
-    EXPECT_EQ((std::vector<int>{0, -1}), contents(set));
-    EXPECT_EQ(15u, UINT64_MAX % 31);
+    for (int k : {-1, 0, 14, 16, 46}) {
+        set.insert(k);
+    }
+    // -1 hashes to 2^64 - 1, which lands in bucket 15 of 31: between 14 and
+    // 16, and behind 46 (also bucket 15, inserted later, so at the chain's front).
+    EXPECT_EQ((std::vector<int>{0, 14, 46, -1, 16}), contents(set));
 }
 
 TEST(HashTable, CStringKeysCompareByText)

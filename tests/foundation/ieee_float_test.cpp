@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -99,16 +100,46 @@ TEST(IEEEFloatRounding, RoundAndPackFloat)
     EXPECT_EQ(error_of([&] { round_pack(HALF, bad, false, -1, 2049); }), "bad rounding mode: 7");
 }
 
-TEST(IEEEFloatRounding, ModeSevenFailsOnInexactArithmetic)
+// A mode outside 0..3 is refused by every operation that has to round, in
+// every representation, and accepted where the result is exact.
+TEST(IEEEFloatRounding, ModeSevenFailsWheneverARoundingIsNeeded)
 {
-    IEEEFloat x = fb(0x3C00, HALF, IEEEFloat::rounding_mode(7));
-    x += fb(0x3C00, HALF); // exact: 2
-    EXPECT_EQ(bits_of(x), 0x4000u);
-    EXPECT_EQ(error_of([&] { x /= fb(0x4200, HALF); }), "bad rounding mode: 7");
-    // The native path passes the unknown mode on as -1: away from zero.
-    IEEEFloat y = fb(0x3F800000, SINGLE, IEEEFloat::rounding_mode(7));
-    y += fb(0x33800000, SINGLE);
-    EXPECT_EQ(bits_of(y), 0x3F800001u);
+    const auto bad = IEEEFloat::rounding_mode(7);
+    struct Case { const char* what; std::function<IEEEFloat()> op; bool inexact; uint64_t out; };
+    const Case cases[] = {
+        {"half 1+1", [&] { return fb(0x3C00, HALF, bad) += fb(0x3C00, HALF); }, false, 0x4000},
+        {"half 1/3", [&] { return fb(0x3C00, HALF, bad) /= fb(0x4200, HALF); }, true, 0},
+        {"single 1+1", [&] { return fb(0x3F800000, SINGLE, bad) += fb(0x3F800000, SINGLE); }, false, 0x40000000},
+        {"single 1+2^-24", [&] { return fb(0x3F800000, SINGLE, bad) += fb(0x33800000, SINGLE); }, true, 0},
+        {"single 1-2^-25", [&] { return fb(0x3F800000, SINGLE, bad) -= fb(0x33000000, SINGLE); }, true, 0},
+        {"single 3*3", [&] { return fb(0x40400000, SINGLE, bad) *= fb(0x40400000, SINGLE); }, false, 0x41100000},
+        {"double 1/3", [&] { return fb(0x3FF0000000000000, DOUBLE, bad) /= fb(0x4008000000000000, DOUBLE); }, true, 0},
+        {"single sqrt 4", [&] { return fb(0x40800000, SINGLE, bad).sqrt(); }, false, 0x40000000},
+        {"single sqrt 2", [&] { return fb(0x40000000, SINGLE, bad).sqrt(); }, true, 0},
+        {"double to single 0.1", [&] {
+             IEEEFloat x = fb(0x3FB999999999999A, DOUBLE, bad);
+             x.set_format(SINGLE);
+             return x;
+         }, true, 0},
+        {"double to single 0.5", [&] {
+             IEEEFloat x = fb(0x3FE0000000000000, DOUBLE, bad);
+             x.set_format(SINGLE);
+             return x;
+         }, false, 0x3F000000},
+        {"round 2.5", [&] { return bron::round(fb(0x40200000, SINGLE, bad)); }, true, 0},
+        {"round 2", [&] { return bron::round(fb(0x40000000, SINGLE, bad)); }, false, 0x40000000},
+        {"from_number 1/3", [&] { return IEEEFloat::from_number(QNumber(1, 3), HALF, bad); }, true, 0},
+    };
+    for (const Case& c : cases) {
+        if (c.inexact) {
+            EXPECT_EQ(error_of([&] { c.op(); }), "bad rounding mode: 7") << c.what;
+        } else {
+            EXPECT_EQ(bits_of(c.op()), c.out) << c.what;
+        }
+    }
+    EXPECT_EQ(error_of([&] { fb(0x40200000, SINGLE, bad).to_integer(0); }), "bad rounding mode: 7");
+    EXPECT_EQ(error_of([&] { fb(0x40200000, SINGLE, bad).to_integer(8); }), "bad rounding mode: 7");
+    EXPECT_EQ(fb(0x40000000, SINGLE, bad).to_integer(8), QNumber(2));
 }
 
 TEST(IEEEFloatRepresentation, ConstructionCopyAndClasses)
@@ -572,3 +603,140 @@ TEST(IEEEFloatDifferential, RationalPathMatchesSwfltOnBinary32)
 }
 
 } // namespace
+
+// Formats beyond the width bound are refused with an error instead of
+// reaching GMP's limits (which abort the process).
+TEST(IEEEFloatEdges, FormatsBeyondTheBoundAreRefused)
+{
+    const uint64_t wide = uint64_t(1) << 40;
+    const Format bad[] = {Format(wide, 3), Format(5, wide), Format(UINT64_MAX, 3), Format(3, UINT64_MAX),
+                          Format(UINT64_MAX, UINT64_MAX), Format(IEEEFloat::MAX_WIDTH + 1, 1)};
+    const std::string refused = "unsupported float format";
+    for (const Format& f : bad) {
+        const std::function<void()> ops[] = {
+            [&] { IEEEFloat x(f, RNE); },
+            [&] { IEEEFloat::max_value(f); },
+            [&] { IEEEFloat::from_bits(QNumber(1), f); },
+            [&] { IEEEFloat::from_number(QNumber(1, 3), f, RNE); },
+            [&] { fb(0x3C00, HALF).set_format(f); },
+            [&] { f.bias(); },
+            [&] { f.max_exponent(); },
+            [&] { f.max_mantissa(); },
+            [&] {
+                IEEEFloat::TempNumProvider t;
+                QNumber e(0), m(1), r;
+                IEEEFloat::round_and_pack_float(t, f, RNE, false, e, m, r);
+            },
+        };
+        for (const auto& op : ops) {
+            EXPECT_EQ(error_of(op).compare(0, refused.size(), refused), 0) << f.exp_width << " " << f.mant_width;
+        }
+    }
+    // The bound itself is a usable format.
+    const Format edge(IEEEFloat::MAX_WIDTH, 3);
+    IEEEFloat x = IEEEFloat::from_bits(QNumber(1), edge);
+    x.set_rounding_mode(UP);
+    x.set_format(HALF);
+    EXPECT_EQ(bits_of(x), 1u);
+}
+
+// Results far below the subnormal range round like any other tiny result.
+TEST(IEEEFloatEdges, FarUnderflowRoundsByMode)
+{
+    const Format f64_4(64, 4);
+    // The result's sign and its pattern below the sign bit (bit 68).
+    struct Case { IEEEFloat::rounding_mode rm; bool negative; long low; };
+    const Case cases[] = {{RNE, false, 0}, {RTZ, false, 0}, {UP, false, 1},  {DOWN, false, 0},
+                          {RNE, true, 0},  {RTZ, true, 0},  {UP, true, 0},   {DOWN, true, 1}};
+    for (const Case& c : cases) {
+        const QNumber expected = c.negative ? QNumber(mpz_class(1) << 68, mpz_class(1)) + QNumber(c.low) : QNumber(c.low);
+        // fp.div minsub max in Float(64, 4)
+        IEEEFloat x = IEEEFloat::from_bits(QNumber(1), f64_4);
+        x.set_rounding_mode(c.rm);
+        IEEEFloat y = IEEEFloat::max_value(f64_4);
+        if (c.negative) {
+            y.self_neg();
+        }
+        x /= y;
+        EXPECT_EQ(x.get_bits(), expected) << c.rm << " " << c.negative;
+        // the product of two smallest subnormals
+        IEEEFloat p = IEEEFloat::from_bits(QNumber(1), f64_4);
+        p.set_rounding_mode(c.rm);
+        if (c.negative) {
+            p.self_neg();
+        }
+        p *= IEEEFloat::from_bits(QNumber(1), f64_4);
+        EXPECT_EQ(p.get_bits(), expected) << c.rm << " " << c.negative;
+    }
+    // Narrowing the (2^20, 3) smallest subnormal into (5, 10).
+    for (IEEEFloat::rounding_mode rm : ALL_MODES) {
+        IEEEFloat x = IEEEFloat::from_bits(QNumber(1), Format(1 << 20, 3));
+        x.set_rounding_mode(rm);
+        x.set_format(HALF);
+        EXPECT_EQ(bits_of(x), rm == UP ? 1u : 0u) << rm;
+    }
+    EXPECT_EQ(round_pack(HALF, UP, false, LONG_MIN, 1), 1u);
+    EXPECT_EQ(round_pack(HALF, RNE, true, LONG_MIN, 1), 0x8000u);
+}
+
+// Integral values of any size are their own rounding.
+TEST(IEEEFloatEdges, RoundOfIntegralValuesInWideFormats)
+{
+    for (uint64_t e : {28, 30, 40, 64}) {
+        const Format f(e, 4);
+        for (IEEEFloat::rounding_mode rm : ALL_MODES) {
+            IEEEFloat x = IEEEFloat::max_value(f);
+            x.set_rounding_mode(rm);
+            for (bool neg : {false, true}) {
+                if (neg) {
+                    x.self_neg();
+                }
+                const IEEEFloat r = bron::round(x);
+                EXPECT_TRUE(r.same_bits(x)) << e << " " << rm;
+                EXPECT_EQ(r.get_rounding_mode(), rm);
+            }
+        }
+        // 2.5 still rounds to 2 under mode 0.
+        const IEEEFloat h = IEEEFloat::from_number(QNumber(5, 2), f, RNE);
+        EXPECT_EQ(bron::round(h).to_number(), QNumber(2)) << e;
+    }
+}
+
+TEST(IEEEFloatEdges, ToIntegerOfNaNAndInfinityIsZeroAtEveryWidth)
+{
+    const uint64_t specials[] = {0xFF800001, 0x7F800000, 0xFF800000};
+    for (uint64_t b : specials) {
+        for (unsigned long w : {0UL, 1UL, 64UL, 105UL, 106UL, 128UL, 1000UL, 1UL << 34}) {
+            for (IEEEFloat::rounding_mode rm : ALL_MODES) {
+                EXPECT_EQ(fb(b, SINGLE, rm).to_integer(w), QNumber(0)) << std::hex << b << std::dec << " " << w;
+            }
+        }
+    }
+    EXPECT_EQ(fb(0xFFF0000000000001, DOUBLE).to_integer(2000), QNumber(0));
+    EXPECT_EQ(fb(0x7C00, HALF).to_integer(40), QNumber(0));
+}
+
+// Huge widths reduce nothing and build nothing of their size; text of tiny
+// and huge values takes time in the digits printed, not in the zeros before them.
+TEST(IEEEFloatEdges, WideWidthsAndTinyValuesStayCheap)
+{
+    const unsigned long huge = 1UL << 34;
+    EXPECT_EQ(fb(0x40400000, SINGLE).to_integer(huge), QNumber(3));
+    EXPECT_EQ(fb(0xC0400000, SINGLE).to_integer(huge), QNumber(-3));
+    EXPECT_EQ(fb(0x7F7FFFFF, SINGLE).to_integer(huge), fb(0x7F7FFFFF, SINGLE).to_integer(0));
+    EXPECT_EQ(fb(0x7F7FFFFF, SINGLE).to_integer(128), fb(0x7F7FFFFF, SINGLE).to_integer(0));
+    // (2^24 - 1) * 2^104 loses its top bit
+    EXPECT_EQ(fb(0x7F7FFFFF, SINGLE).to_integer(127),
+              QNumber(0x7FFFFF) * QNumber(long(1) << 40) * QNumber(long(1) << 40) * QNumber(long(1) << 24));
+
+    const Format f17(17, 3);
+    const IEEEFloat tiny = IEEEFloat::from_bits(QNumber(1), f17);
+    const std::string text = tiny.to_float_str();
+    // 2^-65537 has 19728 zeros after the point before its one digit.
+    EXPECT_EQ(text.compare(0, 19730, "0." + std::string(19728, '0')), 0);
+    EXPECT_EQ(text.size(), 19731u);
+    EXPECT_TRUE(IEEEFloat::from_number(QNumber::from_str(text), f17, RNE).same_bits(tiny));
+    EXPECT_EQ(tiny.to_str(), "[17:3]" + text + "{0_00000000000000000_001}");
+    const IEEEFloat most = IEEEFloat::max_value(f17);
+    EXPECT_TRUE(IEEEFloat::from_number(QNumber::from_str(most.to_float_str()), f17, RNE).same_bits(most));
+}

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <iomanip>
+#include <sstream>
 #include <string>
 
 #include "foundation/exception.h"
@@ -47,10 +49,15 @@ TEST(QNumberText, ParsesIntegersFractionsAndDecimals)
         {"1e2x", "100", true},
         {"1e20", "100000000000000000000", false},
         {"1e-20", "1/100000000000000000000", false},
+        {"1e-100000", "", false},
+        {"-1.5e100000", "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         QNumber x = QNumber::from_str(c.text);
+        if (*c.value == '\0') {
+            continue; // at the exponent bound: read, and too long to spell out here
+        }
         EXPECT_EQ(c.value, x.to_str());
         EXPECT_EQ(c.small, x.is_small());
     }
@@ -58,15 +65,20 @@ TEST(QNumberText, ParsesIntegersFractionsAndDecimals)
 
 TEST(QNumberText, RefusesMalformedTextWithTheWholeInput)
 {
-    const char* const bad[] = {"+5", "abc", "1/0", "-3/0", "0/0", ".", "1.2.3", "1e", "1ex", "1e2.5", "e5",
-                               "1/", "1e99999999999999999999", "1e99999999999", "1e-99999999999", "4\xc3\xa9"};
-    for (const char* text : bad) {
+    using namespace std::string_literals;
+    const std::string bad[] = {"+5", "abc", "1/0", "-3/0", "0/0", ".", "1.2.3", "1e", "1ex", "1e2.5", "e5",
+                               "1/", "1e99999999999999999999", "1e99999999999", "1e-99999999999", "4\xc3\xa9",
+                               // decimal exponents beyond 10^5 would take seconds and megabytes
+                               "1e100001", "1e-100001", "1e100000000", "2.5E-999999",
+                               // GMP would stop reading at the NUL
+                               "12\0"s "34", "1/2\0"s "x", "1.5\0"s "e3", "\0"s "7"};
+    for (const std::string& text : bad) {
         SCOPED_TRACE(text);
         try {
             QNumber::from_str(text);
             ADD_FAILURE() << "accepted";
         } catch (const Exception& e) {
-            EXPECT_EQ(std::string("invalid argument to Number::from_str: ") + text, e.what());
+            EXPECT_EQ("invalid argument to Number::from_str: " + text, e.get_msg());
         }
     }
 }
@@ -78,6 +90,25 @@ TEST(QNumberText, PrintsBothForms)
     EXPECT_EQ("-7/2", as_big(QNumber(-7, 2)).to_str());
     EXPECT_EQ("18446744073709551616", (QNumber(1L << 62) * QNumber(4)).to_str());
     EXPECT_EQ("-1/18446744073709551616", (QNumber(-1) / (QNumber(1L << 62) * QNumber(4))).to_str());
+}
+
+// The printed text does not depend on the stream's base or sign flags, in either form; a field
+// width pads the whole number.
+TEST(QNumberText, StreamFlagsDoNotChangeTheText)
+{
+    const QNumber values[] = {QNumber(255), QNumber(-7, 2), QNumber(0), QNumber(LONG_MIN), QNumber(LONG_MAX, 3)};
+    for (const QNumber& v : values) {
+        for (const QNumber& x : {v, as_big(v)}) {
+            std::ostringstream flagged;
+            flagged << std::hex << std::showpos << std::uppercase << std::showbase << x;
+            EXPECT_EQ(v.to_str(), flagged.str()) << x.is_small();
+            std::ostringstream padded;
+            padded << std::setw(24) << std::setfill('.') << x << "|";
+            EXPECT_EQ(std::string(24 - v.to_str().size(), '.') + v.to_str() + "|", padded.str());
+        }
+    }
+    EXPECT_EQ("255", QNumber(255).to_str());
+    EXPECT_EQ("-9223372036854775807/3", QNumber(-LONG_MAX, 3).to_str());
 }
 
 TEST(QNumberText, EqualValuesHashAlikeInEitherForm)

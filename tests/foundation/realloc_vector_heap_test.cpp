@@ -33,10 +33,11 @@ TEST(ReallocVector, GrowthFollowsTheCapacityRule)
     EXPECT_EQ(11u, w.capacity());
     EXPECT_EQ(9, w[6]);
     EXPECT_EQ(4, w[7]);
-    w.resize(2, 0);
-    EXPECT_EQ(2u, w.size());
+    w.resize(2, 0); // shrinking keeps the first elements
+    w.resize(4, 5); // growing fills the new ones
+    EXPECT_EQ((std::vector<int>{9, 9, 5, 5}), std::vector<int>(w.begin(), w.end()));
     ReallocVector<int> moved(std::move(w));
-    EXPECT_EQ(2u, moved.size());
+    EXPECT_EQ((std::vector<int>{9, 9, 5, 5}), std::vector<int>(moved.begin(), moved.end()));
     EXPECT_EQ(0u, w.size());
 }
 

@@ -222,6 +222,44 @@ TEST(MultiIstream, EveryByteValueAndPutBack)
     EXPECT_EQ(all_bytes() + "(end)", read_all(in));
 }
 
+// A null FILE* reads as empty input and refuses output, through every way in.
+TEST(NullFile, ReadsEmptyAndFailsOnWrite)
+{
+    file_istream in(nullptr);
+    std::string word;
+    EXPECT_FALSE(in >> word);
+    EXPECT_TRUE(in.eof());
+    EXPECT_EQ(std::istream::traits_type::eof(), file_istream(nullptr).get());
+    EXPECT_FALSE(is_terminal(in));
+
+    struct Write { const char* what; void (*op)(std::ostream&); };
+    const Write writes[] = {
+        {"text", [](std::ostream& o) { o << "abc"; }},
+        {"char", [](std::ostream& o) { o.put('x'); }},
+        {"number then flush", [](std::ostream& o) { o << 42 << std::flush; }},
+        {"block", [](std::ostream& o) { o.write(std::string(5000, 'y').data(), 5000); }},
+    };
+    for (const Write& w : writes) {
+        file_ostream out(nullptr);
+        w.op(out);
+        EXPECT_TRUE(out.bad()) << w.what;
+        EXPECT_FALSE(is_terminal(out));
+    }
+    {
+        file_ostream untouched(nullptr);
+        untouched.flush(); // nothing pending: no failure, and destruction is quiet
+        EXPECT_TRUE(untouched.good());
+    }
+
+    multi_istream chain;
+    file_istream empty(nullptr);
+    std::istringstream rest("ok");
+    chain.add_stream(empty);
+    chain.add_stream(rest);
+    chain >> word;
+    EXPECT_EQ("ok", word);
+}
+
 TEST(IsTerminal, OnlyFileStreamsOnATerminal)
 {
     EXPECT_FALSE(is_terminal(std::cout));

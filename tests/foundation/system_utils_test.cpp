@@ -57,10 +57,22 @@ TEST(SystemUtils, LocalTimeOfTheEpoch)
 
 #ifdef BRON_MACOS_BUILD
 
+#if defined(__SANITIZE_ADDRESS__)
+#define BRON_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BRON_UNDER_ASAN 1
+#endif
+#endif
+
 TEST(SystemUtils, AllocatorFiguresAreSane)
 {
     const std::uint64_t reserved = get_mem_allocated_bytes();
     const std::uint64_t used = get_mem_used_bytes();
+#ifdef BRON_UNDER_ASAN
+    // AddressSanitizer's allocator replaces the zones and reports zeros.
+    GTEST_SKIP() << "allocator figures under AddressSanitizer: " << reserved << ", " << used;
+#endif
     EXPECT_GT(reserved, 0u);
     EXPECT_GT(used, 0u);
     EXPECT_EQ(reserved, get_total_system_memory_bytes());

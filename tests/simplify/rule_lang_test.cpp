@@ -67,8 +67,8 @@ TEST(RuleNames, MangleAsSpecified) {
 
 // The generated table against the class names listed for every rule.
 TEST(RuleNames, GeneratedTableMatchesTheListedNames) {
-    std::ifstream in("simplify/data/rule_class_names.txt");
-    ASSERT_TRUE(in) << "run from the tests folder";
+    std::ifstream in(BRON_TEST_DATA_DIR "/simplify/data/rule_class_names.txt");
+    ASSERT_TRUE(in);
     std::vector<std::string> listed;
     for (std::string l; std::getline(in, l);)
         if (!l.empty()) listed.push_back(l);

@@ -1,0 +1,84 @@
+// Theory-lemma dumps: every theory conflict, explanation and lemma written
+// as an SMT-LIB script whose formula the theory finds unsatisfiable.
+#include <cstdio>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "terms/term.h"
+#include "terms/term_manager.h"
+#include "theory/theory_manager.h"
+
+namespace bron {
+
+namespace {
+
+// The formula as a script. The SMT-LIB v2 printer takes this place once the
+// printers are built; until then the assertion is the term's own text.
+void print_formula(std::string& out, Term_ const* f) { out += "(assert " + f->to_str() + ")\n"; }
+
+// Opens the dump file for writing without following a link, and empties it
+// only when it is a plain file of ours with no other name; -1 otherwise.
+int open_dump_file(char const* name)
+{
+    int fd = ::open(name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return -1;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1 ||
+        ::ftruncate(fd, 0) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool write_all(int fd, std::string const& text)
+{
+    std::size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+bool TheoryManager::dumping() const
+{
+    return config_ != nullptr && config_->parent != nullptr && config_->parent->dump_theory_lemmas;
+}
+
+void TheoryManager::dump_tlemma(TheoryLit lit, std::vector<TheoryLit> const& lits, bool is_clause)
+{
+    TermManager* tm = term_manager_;
+    Term_ const* f = tm->make_true();
+    if (lit.atom() != nullptr) {
+        f = lit.is_negated() ? lit.atom() : tm->make_not(lit.atom());
+    }
+    for (TheoryLit t : lits) {
+        bool positive = t.is_negated() == is_clause;
+        f = tm->make_and(f, positive ? t.atom() : tm->make_not(t.atom()));
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "tlemma_%d.smt2", dump_counter_);
+    ++dump_counter_;
+    int fd = open_dump_file(name);
+    if (fd < 0) {
+        return;
+    }
+    std::string text;
+    print_formula(text, f);
+    text += "(check-sat)\n";
+    write_all(fd, text);
+    ::close(fd);
+}
+
+} // namespace bron
