@@ -196,6 +196,9 @@ std::string SmtLibTermPrinter::numeral_text(const Symbol* s, QNumber& value)
             o << "(_ NaN " << e << " " << m + 1 << ")";
         } else if (fmt == 0) {
             o << "((_ to_fp " << e << " " << m + 1 << ") (_ bv" << value << " " << e + m + 1 << "))";
+        } else if (fmt == 2 && x.get_sign() && value.bit_length() == e + m + 1 && value.scan1(0) == e + m) {
+            // A decimal text has no sign of zero; -0 would read back as +0.
+            o << "(_ -zero " << e << " " << m + 1 << ")";
         } else if (fmt == 2) {
             bool neg = x.get_sign();
             x.set_sign(false);

@@ -138,6 +138,10 @@ TEST_F(TermPrinterTest, FloatingPointNumerals)
         EXPECT_EQ(k.text, pr.to_smtlib(k.t->get_symbol())) << k.format;
     }
     config.printer.fp_number_format = 2;
+    EXPECT_EQ("(_ -zero 8 24)", SmtLib2TermPrinter(&tm, &config.printer, "", "", true, nullptr)
+                                    .to_smtlib(tm.make_fp_bits_number(QNumber(0x80000000L), 8, 23)->get_symbol()));
+    EXPECT_EQ("((_ to_fp 8 24) RNE 0)", SmtLib2TermPrinter(&tm, &config.printer, "", "", true, nullptr)
+                                            .to_smtlib(tm.make_fp_bits_number(QNumber(0), 8, 23)->get_symbol()));
     std::string neg = SmtLib2TermPrinter(&tm, &config.printer, "", "", true, nullptr).to_smtlib(minus_one_half->get_symbol());
     EXPECT_EQ(0u, neg.find("((_ to_fp 8 24) RNE (- ")) << neg;
     EXPECT_EQ("(fp #b0 #b01111111 #b00000000000000000000000)",
