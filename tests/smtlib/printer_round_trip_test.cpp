@@ -76,22 +76,12 @@ struct RoundTripTest : test::PrinterFixture {
     {
         // Format 0 writes a floating-point numeral as the conversion of its bit
         // pattern, which the reader keeps as a conversion term.
-        for (int bv = 0; bv <= 2; ++bv) {
-            for (int fp = 1; fp <= 2; ++fp) {
-                for (bool define_fun : {false, true}) {
-                    config.printer.bv_number_format = bv;
-                    config.printer.fp_number_format = fp;
-                    SmtLib2TermPrinter pr(&tm, &config.printer, "", "", define_fun, nullptr);
-                    std::ostringstream o;
-                    pr.print_formula(o, f);
-                    const Term_* expected = f;
-                    const Term_* same = read2(&tm, o.str());
-                    EXPECT_EQ(expected, same) << o.str() << outterm{&tm, same};
-                    TermManager fresh;
-                    const Term_* copy = tm.copy_term(&fresh, read2(&fresh, o.str()));
-                    EXPECT_EQ(expected, copy) << o.str() << outterm{&tm, copy};
-                }
-            }
+        for (const std::string& text : scripts(f, 0, 2, 1, 2)) {
+            const Term_* same = read2(&tm, text);
+            EXPECT_EQ(f, same) << text << outterm{&tm, same};
+            TermManager fresh;
+            const Term_* copy = tm.copy_term(&fresh, read2(&fresh, text));
+            EXPECT_EQ(f, copy) << text << outterm{&tm, copy};
         }
     }
 };

@@ -57,21 +57,12 @@ struct OracleTest : test::PrinterFixture {
     // format; one run of the oracle reads them all, separated by resets.
     void expect(const Term_* f, const std::string& answer, int bv_formats = 1, int fp_formats = 1)
     {
-        std::string scripts, answers;
-        for (int bv = 0; bv < bv_formats; ++bv) {
-            for (int fp = 0; fp < fp_formats; ++fp) {
-                for (bool define_fun : {false, true}) {
-                    config.printer.bv_number_format = bv;
-                    config.printer.fp_number_format = fp;
-                    SmtLib2TermPrinter pr(&tm, &config.printer, "", "", define_fun, nullptr);
-                    std::ostringstream o;
-                    pr.print_formula(o, f);
-                    scripts += o.str() + "(check-sat)\n(reset)\n";
-                    answers += (answers.empty() ? "" : "\n") + answer;
-                }
-            }
+        std::string all, answers;
+        for (const std::string& text : scripts(f, 0, bv_formats - 1, 0, fp_formats - 1)) {
+            all += text + "(check-sat)\n(reset)\n";
+            answers += (answers.empty() ? "" : "\n") + answer;
         }
-        EXPECT_EQ(answers, run_z3(scripts)) << scripts;
+        EXPECT_EQ(answers, run_z3(all)) << all;
     }
 };
 
