@@ -204,6 +204,10 @@ public:
     std::ostream& dump_trail(std::ostream& os, bool atoms_only);
     // The trail dump on standard output.
     std::ostream& dump_trail(bool atoms_only);
+    // The trail as an SMT-LIB v2 script, one assertion per literal; ghost
+    // literals are commented out when mark_ghosts is set.
+    void dump_trail_smtlib(std::ostream& os, bool atoms_only, bool mark_ghosts);
+    void dump_trail_smtlib(bool atoms_only, bool mark_ghosts);
     std::ostream& debug_dump(std::ostream& os);
     // The per-variable dump on standard output.
     std::ostream& debug_dump();

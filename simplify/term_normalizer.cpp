@@ -1,6 +1,7 @@
 #include "simplify/term_normalizer.h"
 
 #include "terms/term_manager.h"
+#include "terms/term_output.h"
 
 namespace bron {
 
@@ -128,7 +129,7 @@ const Term_* TermNormalizer::operator()(const Term_* t)
         const Term_* out = nullptr;
         if (manager->get_tag(root->get_symbol()) == r->get_applicant() && (*r)(manager, root, &out)) {
             log(3) << "normalizing with " << r->get_signature() << endlog;
-            log(4) << " :=\n" << root->to_shallow_str() << " ===> " << out->to_shallow_str() << endlog;
+            log(4) << " :=\n" << outshallowterm{manager, root} << " ===> " << outshallowterm{manager, out} << endlog;
             root = out;
         }
     }
@@ -199,7 +200,6 @@ void TermNormalizer::set_logger(Logger* l)
     logger_owned = false;
 }
 
-// Terms print in their one-level form until a full printer is available.
 void TermNormalizer::log_rewrite(norm_fun* r, const Term_* from, const Term_* to)
 {
     Logger& l = log(3);
@@ -207,7 +207,7 @@ void TermNormalizer::log_rewrite(norm_fun* r, const Term_* from, const Term_* to
         return;
     }
     l << "normalizing with " << r->get_signature() << "\n"
-      << from->to_shallow_str() << " ===> " << to->to_shallow_str() << "\n";
+      << outshallowterm{manager, from} << " ===> " << outshallowterm{manager, to} << "\n";
     // The message ends with its own line break; flush it without another.
     l << flushlog;
 }

@@ -205,7 +205,7 @@ TEST_F(TermNormalizerTest, LogLinesOfARewrite)
     int calls = 0;
     norm.register_rule(new TestRule(SymbolTag::NOT, "(not p) -> q", not_p_to_q(), &calls));
     norm.normalize(m.make_not(p));
-    EXPECT_EQ(out.str(), "TermNormalizer - normalizing with (not p) -> q\n(`not` _) ===> q\n");
+    EXPECT_EQ(out.str(), "TermNormalizer - normalizing with (not p) -> q\n(not p) ===> q\n");
 
     out.str("");
     logger.verbosity = 4;
@@ -224,7 +224,7 @@ TEST_F(TermNormalizerTest, LogLinesOfARewrite)
     norm(m.make_and(p, r));
     EXPECT_EQ(out.str(), "TermNormalizer - normalizing ...\n"
                          "TermNormalizer - normalizing with global\n"
-                         "TermNormalizer -  :=\n(`and` _ _) ===> r\n"
+                         "TermNormalizer -  :=\n(and p r) ===> r\n"
                          "TermNormalizer - done normalizing\n");
 }
 

@@ -1,0 +1,144 @@
+// Printed text read back by the system's own readers: the same manager gives
+// back the very terms, and a fresh manager gives terms that copy back to them.
+
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "printer_test_util.h"
+#include "smtlib/smtlib1_parser.h"
+#include "smtlib/smtlib2_parser.h"
+#include "smtlib/smtlib2_term_printer.h"
+#include "terms/term_output.h"
+
+namespace bron {
+namespace {
+
+struct RoundTripTest : test::PrinterFixture {
+    std::vector<const Term_*> formulas;
+
+    // A bank of formulas over every kind of operator, with names that need
+    // quoting and numerals in every range.
+    RoundTripTest()
+    {
+        const Term_* odd = constant("a b|(assert", tm.get_integer_type());
+        const Term_* dot = constant(".def_1", tm.get_integer_type());
+        const Term_* r = constant("r", tm.get_rational_type());
+        formulas.push_back(conj);
+        // Fractions and divisibility atoms are left out: the readers build a
+        // division term for (/ 3 4) and read ((_ divisible k) (- x y)) as a
+        // congruence of the difference with 0, so those come back as other
+        // (equivalent) terms.
+        formulas.push_back(tm.make_and(tm.make_leq(tm.make_plus(r, odd), tm.make_number(QNumber(-3))),
+                                       tm.make_equal(dot, tm.make_times(x, tm.make_number(QNumber(-7))))));
+        formulas.push_back(tm.make_or(tm.make_equal(tm.make_term_ite(p, x, odd), dot), tm.make_iff(p, conj)));
+
+        const DataType* bv8 = tm.get_bv_type(8);
+        const Term_* b = constant("b", bv8);
+        const Term_* c = constant("c", tm.get_bv_type(6));
+        const Term_* wide = tm.make_bv_concat(tm.make_bv_extract(5, 2, b), tm.make_bv_zero_extend(2, c));
+        formulas.push_back(tm.make_and(
+            tm.make_bv_ult(tm.make_bv_add(b, tm.make_bv_number(QNumber(5), 8)), tm.make_bv_rotate_left(3, b)),
+            tm.make_bv_sle(wide, tm.make_bv_sign_extend(6, tm.make_bv_number(QNumber(37), 6)))));
+        const Term_* arr = constant("arr", tm.get_array_type(bv8, tm.get_bv_type(6)));
+        const Term_* k = tm.make_array_const(tm.get_array_type(bv8, tm.get_bv_type(6)), c);
+        formulas.push_back(
+            tm.make_equal(tm.make_array_read(tm.make_array_write(arr, b, c), b), tm.make_array_read(k, b)));
+
+        const DataType* u = tm.get_simple_type("U u", false);
+        const Symbol* f = tm.make_symbol("f", tm.get_function_type({u, tm.get_integer_type()}, tm.get_bool_type()));
+        formulas.push_back(tm.make_uninterpreted_function(f, {constant("e", u), x}));
+    }
+
+    std::vector<const Term_*> fp_formulas()
+    {
+        const Term_* rm = tm.make_fprounding_even();
+        const Term_* g = constant("g", tm.get_fp_type(8, 23));
+        std::vector<const Term_*> r;
+        for (long bits : {1065353216L, 3204448256L, 1L, 0x7f7fffffL, 0L, 0x80000000L}) {
+            r.push_back(tm.make_fp_lt(g, tm.make_fp_add(rm, g, tm.make_fp_bits_number(QNumber(bits), 8, 23))));
+        }
+        r.push_back(tm.make_or(tm.make_fp_isnan(tm.make_fp_nan(8, 23)),
+                               tm.make_fp_equal(tm.make_fp_plus_inf(8, 23), tm.make_fp_minus_inf(8, 23))));
+        return r;
+    }
+
+    const Term_* read2(TermManager* m, const std::string& text)
+    {
+        SmtLib2Parser reader(m, true);
+        std::istringstream in(text);
+        return reader.parse(in);
+    }
+
+    // The formula printed in every layout and numeral format, read back into
+    // this manager and into a fresh one.
+    void check(const Term_* f)
+    {
+        // Format 0 writes a floating-point numeral as the conversion of its bit
+        // pattern, which the reader keeps as a conversion term.
+        for (const std::string& text : scripts(f, 0, 2, 1, 2)) {
+            const Term_* same = read2(&tm, text);
+            EXPECT_EQ(f, same) << text << outterm{&tm, same};
+            TermManager fresh;
+            const Term_* copy = tm.copy_term(&fresh, read2(&fresh, text));
+            EXPECT_EQ(f, copy) << text << outterm{&tm, copy};
+        }
+    }
+};
+
+TEST_F(RoundTripTest, ScriptsReadBackToTheSameTerms)
+{
+    for (const Term_* f : formulas) {
+        check(f);
+    }
+    for (const Term_* f : fp_formulas()) {
+        check(f);
+    }
+}
+
+TEST_F(RoundTripTest, SingleTermsAndTraceAssertionsReadBack)
+{
+    for (const Term_* f : formulas) {
+        for (bool multi_line : {false, true}) {
+            SmtLib2TermPrinter pr(&tm, nullptr, "", "", true, nullptr);
+            std::ostringstream decls, o;
+            TermPrinter::SymbolSet symbols;
+            TermPrinter::TypeSet types;
+            TermPrinter::collect_symbols_and_types(&tm, f, symbols, types);
+            for (const DataType* t : types) {
+                pr.print_type_declaration(decls, t);
+            }
+            for (const Symbol* s : symbols) {
+                pr.print_symbol_declaration(decls, s);
+            }
+            pr.print_term(o, f, multi_line);
+            EXPECT_EQ(f, read2(&tm, decls.str() + "(assert " + o.str() + ")"));
+            std::ostringstream a;
+            pr.print_atom(a, f, true);
+            EXPECT_EQ(f, read2(&tm, decls.str() + "(assert " + a.str() + ")"));
+        }
+    }
+}
+
+TEST_F(RoundTripTest, BenchmarksReadBackInVersionOne)
+{
+    const DataType* bv8 = tm.get_bv_type(8);
+    const Term_* b = tm.get_symbol("b") != nullptr ? tm.make_constant(tm.get_symbol("b")) : constant("b", bv8);
+    const Term_* arr = constant("arr32", tm.get_array_type(tm.get_bv_type(32), bv8));
+    const Term_* w = constant("w", tm.get_bv_type(32));
+    std::vector<const Term_*> v1 = {
+        conj, tm.make_or(tm.make_iff(p, atom), tm.make_equal(tm.make_term_ite(p, x, tm.make_number(QNumber(-2))), x)),
+        tm.make_and(tm.make_bv_ult(tm.make_bv_add(b, tm.make_bv_number(QNumber(5), 8)), tm.make_bv_extract(7, 0, w)),
+                    tm.make_equal(tm.make_array_read(tm.make_array_write(arr, w, b), w), b))};
+    for (const Term_* f : v1) {
+        SmtLib1TermPrinter pr(&tm, &config.printer, "", "");
+        std::ostringstream o;
+        pr.print_formula(o, f);
+        SmtLib1Parser reader(&tm);
+        std::istringstream in(o.str());
+        EXPECT_EQ(f, reader.parse(in)) << o.str();
+    }
+}
+
+} // namespace
+} // namespace bron
