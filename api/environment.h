@@ -93,6 +93,9 @@ public:
         bool operator!=(unsat_assumptions_iterator const& o) const { return pos != o.pos; }
 
     private:
+        // Moves past conflict literals that are not the caller's assumptions.
+        void skip_foreign();
+
         Environment const* env;
         dpll::Lit const* pos;
         TheoryLit current;
@@ -290,6 +293,8 @@ private:
     int do_check_with_assumptions(std::vector<TheoryLit> const& assumptions);
     void reset_after_interrupted();
     int assumption_restore_substituted(Term_ const* atom);
+    // The negative literals of the open shallow labels.
+    void append_shallow_assumptions(std::vector<dpll::Lit>& out) const;
     // Number of open backtrack points in the solver.
     int current_depth() const;
     // Reads the unset, the unconverted and the unavailable features alike.
@@ -331,6 +336,8 @@ private:
     // The engine's final conflict belongs to an earlier search (the last
     // check under assumptions answered without one).
     bool stale_final_conflict = false;
+    // The literals of the caller's last assumptions.
+    hsh::HashSet<dpll::Lit> caller_assumptions;
     ApiTracer* tracer; // not built yet: always null
     std::ostream* trace_stream;
 };

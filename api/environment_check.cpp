@@ -257,11 +257,7 @@ int Environment::do_check()
     }
     logger("") << loglevel(1) << "searching..." << endlog;
     std::vector<dpll::Lit> assumptions;
-    if (config.shallow_incrementality) {
-        for (Term_ const* label : shallow_labels) {
-            assumptions.push_back(dpll::mk_lit(dpll->term_to_var().find(label)->second, true));
-        }
-    }
+    append_shallow_assumptions(assumptions);
     stale_final_conflict = false;
     if (dpll->solve(assumptions)) {
         status = 1;
@@ -293,6 +289,7 @@ int Environment::do_check_with_assumptions(std::vector<TheoryLit> const& assumpt
     replay();
     std::vector<dpll::Lit> lits;
     std::vector<Term_ const*> definitions;
+    caller_assumptions.clear();
     for (TheoryLit const& a : assumptions) {
         Term_ const* atom = a.atom();
         Symbol const* s = atom == nullptr ? nullptr : atom->get_symbol();
@@ -314,8 +311,12 @@ int Environment::do_check_with_assumptions(std::vector<TheoryLit> const& assumpt
             }
         }
         lits.push_back(dpll::mk_lit(var, a.is_negated()));
+        caller_assumptions.insert(lits.back());
         dpll->set_frozen(var, true);
     }
+    // Formulas of open shallow levels hold under assumptions too; the
+    // unsat-assumption answer leaves the labels out again.
+    append_shallow_assumptions(lits);
     release_model();
     if (!definitions.empty()) {
         Term_ const* conj = definitions[0];
@@ -334,6 +335,13 @@ int Environment::do_check_with_assumptions(std::vector<TheoryLit> const& assumpt
     stale_final_conflict = false;
     status = dpll->solve(lits) ? 1 : 0;
     return status;
+}
+
+void Environment::append_shallow_assumptions(std::vector<dpll::Lit>& out) const
+{
+    for (Term_ const* label : shallow_labels) {
+        out.push_back(dpll::mk_lit(dpll->term_to_var().find(label)->second, true));
+    }
 }
 
 int Environment::assumption_restore_substituted(Term_ const*)
@@ -380,6 +388,17 @@ void Environment::clear_preferred_for_branching() { dpll->clear_preferred_for_br
 Environment::unsat_assumptions_iterator::unsat_assumptions_iterator(Environment const* e, dpll::Lit const* p)
     : env(e), pos(p)
 {
+    skip_foreign();
+}
+
+void Environment::unsat_assumptions_iterator::skip_foreign()
+{
+    // The final conflict holds negated assumptions; labels the environment
+    // assumed on its own are no answer to the caller.
+    dpll::Lit const* end = env->dpll->final_conflict().data() + env->dpll->final_conflict().size();
+    while (pos != end && env->caller_assumptions.find(*pos ^ 1) == env->caller_assumptions.end()) {
+        ++pos;
+    }
 }
 
 TheoryLit const& Environment::unsat_assumptions_iterator::operator*()
@@ -394,13 +413,14 @@ TheoryLit const& Environment::unsat_assumptions_iterator::operator*()
 Environment::unsat_assumptions_iterator& Environment::unsat_assumptions_iterator::operator++()
 {
     ++pos;
+    skip_foreign();
     return *this;
 }
 
 Environment::unsat_assumptions_iterator Environment::unsat_assumptions_iterator::operator++(int)
 {
     unsat_assumptions_iterator old = *this;
-    ++pos;
+    ++*this;
     return old;
 }
 
