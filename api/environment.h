@@ -328,6 +328,8 @@ private:
     std::vector<std::int32_t> pending_itp_groups;
     std::vector<Term_ const*> shallow_labels;
     std::size_t next_label_index;
+    // Names of the labels this environment made.
+    hsh::HashSet<std::string> label_names;
     itp::AtomClassifier* classifier;
     ClassifierSink* classifier_sink;
     std::int32_t status;

@@ -176,9 +176,19 @@ void Environment::do_push_backtrack_point()
 
 int Environment::do_push_shallow_backtrack_point()
 {
-    // User names never start with a dot, so the label cannot meet a declaration.
-    std::string name = ".btlabel" + std::to_string(next_label_index++);
-    Symbol const* s = manager->make_symbol(name, manager->get_bool_type());
+    // A name the caller (or an environment sharing the manager) declared is
+    // skipped: the label must not stand for anything the formulas mention.
+    std::string name;
+    Symbol const* s;
+    for (;;) {
+        name = ".btlabel" + std::to_string(next_label_index++);
+        s = manager->get_symbol(name);
+        if (s == nullptr || label_names.find(name) != label_names.end()) {
+            break;
+        }
+    }
+    s = manager->make_symbol(name, manager->get_bool_type());
+    label_names.insert(name);
     Term_ const* label = manager->make_constant(s);
     shallow_labels.push_back(label);
     int var;
@@ -361,9 +371,10 @@ void Environment::reset_after_interrupted()
     labels.swap(shallow_labels);
     do_reset();
     init();
+    // The replay applies every backtrack point again and makes their labels
+    // anew, so the old labels do not come back.
     stack.swap(pending_assertions);
     groups.swap(pending_itp_groups);
-    labels.swap(shallow_labels);
 }
 
 void Environment::add_preferred_for_branching(Term_ const* atom, lbool phase)

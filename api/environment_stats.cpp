@@ -93,11 +93,21 @@ void Environment::gc(hsh::HashSet<Term_ const*> const& keep, gc_hook& hook)
         fresh->set_logger(&logger);
         delete simplifier;
         simplifier = fresh;
+        // A freed label's name may be declared by the caller from now on.
+        std::vector<std::string> freed;
+        for (std::string const& name : label_names) {
+            if (manager->get_symbol(name) == nullptr) {
+                freed.push_back(name);
+            }
+        }
+        for (std::string const& name : freed) {
+            label_names.erase(name);
+        }
     }
     init();
+    // The replay makes the labels anew (see reset_after_interrupted).
     stack.swap(pending_assertions);
     groups.swap(pending_itp_groups);
-    labels.swap(shallow_labels);
 }
 
 void Environment::gc(hsh::HashSet<Term_ const*> const& keep)
