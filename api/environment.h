@@ -283,7 +283,11 @@ private:
     void release_model();
     void release_ie_local_proof();
     void hand_termination_test();
+    // Recovers when needed, then replays what is pending.
     void replay();
+    void replay_pending();
+    // Removes the last recorded entry with its group.
+    void drop_last_entry();
     void do_assert_formula(Term_ const* formula, bool encode);
     void do_push_backtrack_point();
     void do_pop_backtrack_point();

@@ -1,6 +1,7 @@
 // The assertion stack and the check road: assertions and backtrack points
 // are only recorded, and the next solving operation replays what is pending
 // through the preprocessing chain into the SAT engine before it searches.
+#include <algorithm>
 #include <string>
 
 #include "api/environment.h"
@@ -47,17 +48,31 @@ void Environment::pop_backtrack_point()
     if (num_backtrack_points() == 0) {
         throw error("no backtrack points to pop");
     }
+    if (interrupted) {
+        // The solver is rebuilt from the stack before it is used again.
+        while (pending_assertions.back() != nullptr) {
+            drop_last_entry();
+        }
+        drop_last_entry();
+        num_processed = std::min(num_processed, pending_assertions.size());
+        return;
+    }
     while (pending_assertions.size() > num_processed) {
         Term_ const* entry = pending_assertions.back();
-        pending_assertions.pop_back();
-        if (config.interpolation) {
-            pending_itp_groups.pop_back();
-        }
+        drop_last_entry();
         if (entry == nullptr) {
             return;
         }
     }
     do_pop_backtrack_point();
+}
+
+void Environment::drop_last_entry()
+{
+    pending_assertions.pop_back();
+    if (config.interpolation) {
+        pending_itp_groups.pop_back();
+    }
 }
 
 std::int32_t Environment::num_backtrack_points() const
@@ -85,6 +100,18 @@ void Environment::replay()
     if (interrupted) {
         reset_after_interrupted();
     }
+    try {
+        replay_pending();
+    } catch (...) {
+        // A formula half converted, or skipped, would stay out of the solver
+        // for good: rebuild and replay the whole stack next time instead.
+        interrupted = true;
+        throw;
+    }
+}
+
+void Environment::replay_pending()
+{
     if (!config.interpolation && config.unsat_core_generation == 0) {
         Term_ const* acc = nullptr;
         while (num_processed < pending_assertions.size()) {
@@ -202,10 +229,7 @@ void Environment::do_pop_backtrack_point()
     release_model();
     while (!pending_assertions.empty()) {
         Term_ const* entry = pending_assertions.back();
-        pending_assertions.pop_back();
-        if (config.interpolation) {
-            pending_itp_groups.pop_back();
-        }
+        drop_last_entry();
         --num_processed;
         if (entry == nullptr) {
             break;

@@ -10,6 +10,48 @@
 
 namespace bron {
 
+namespace {
+
+// Runs the caller's all-SAT hook with the caller's type checking, which the
+// enumeration itself switched off.
+class CallerTypecheckHook : public AllSatModelFoundHook {
+public:
+    CallerTypecheckHook(AllSatModelFoundHook const& h, TermManager* m, bool caller_setting)
+        : hook(h), manager(m), setting(caller_setting)
+    {
+    }
+    bool operator()(std::vector<TheoryLit> const& model) const override
+    {
+        Restore r(manager, setting);
+        return hook(model);
+    }
+    bool has_new_clauses() const override
+    {
+        Restore r(manager, setting);
+        return hook.has_new_clauses();
+    }
+    void get_new_clause(std::vector<TheoryLit>& out) const override
+    {
+        Restore r(manager, setting);
+        hook.get_new_clause(out);
+    }
+
+private:
+    // Sets the switch for one call and puts the enumeration's back.
+    struct Restore {
+        Restore(TermManager* m, bool on) : manager(m), saved(m->typecheck_enabled) { m->typecheck_enabled = on; }
+        ~Restore() { manager->typecheck_enabled = saved; }
+        TermManager* manager;
+        bool saved;
+    };
+
+    AllSatModelFoundHook const& hook;
+    TermManager* manager;
+    bool setting;
+};
+
+} // namespace
+
 void Environment::require_model_store()
 {
     if (model != nullptr) {
@@ -32,6 +74,7 @@ Term_ const* Environment::get_model_value(Term_ const*)
 
 int Environment::allsat(AllSatModelFoundHook const& hook, std::vector<Term_ const*> const& important)
 {
+    CallerTypecheckHook checked_hook(hook, manager, manager->typecheck_enabled);
     TypecheckOff off(manager);
     if (!config.solver_enabled) {
         return -1;
@@ -95,7 +138,7 @@ int Environment::allsat(AllSatModelFoundHook const& hook, std::vector<Term_ cons
                 }
             }
         }
-        result = dpll->allsat(&hook, vars);
+        result = dpll->allsat(&checked_hook, vars);
         dpll->pop_backtrack_point();
         encoder->reset();
         rewrite_stack->pop_backtrack_point();

@@ -420,3 +420,69 @@ TEST(Environment, ProgressLinesAtVerbosityOne)
 
 } // namespace
 } // namespace bron
+
+namespace bron {
+namespace {
+
+TEST(Environment, FailedReplayIsRebuiltNotSkipped)
+{
+    for (bool per_formula : {false, true}) {
+        envtest::Options o;
+        if (per_formula) {
+            o.push_back({"unsat_core_generation", "3"});
+        }
+        auto env = make_env(o);
+        TermManager* m = env->get_manager();
+        auto p = envtest::bool_inputs(*env, 2);
+        env->declare_simple_type("U");
+        DataType const* u = env->get_simple_type("U");
+        Term_ const* a = m->make_constant(env->declare_function("a", u));
+        Term_ const* b = m->make_constant(env->declare_function("b", u));
+        env->assert_formula(m->make_not(p[0]));
+        env->push_backtrack_point();
+        env->assert_formula(p[0]);
+        env->assert_formula(m->make_equal(a, b)); // no solver takes this atom
+        EXPECT_THROW(env->check(), Exception);
+        // The failure must not leave p0 out of the solver.
+        EXPECT_THROW(env->check(), Exception);
+        env->pop_backtrack_point();
+        EXPECT_EQ(1, env->check());
+        env->assert_formula(p[0]);
+        EXPECT_EQ(0, env->check()) << per_formula;
+    }
+}
+
+} // namespace
+} // namespace bron
+
+namespace bron {
+namespace {
+
+// Records whether type checking was on while it ran.
+class TypecheckProbe : public AllSatModelFoundHook {
+public:
+    explicit TypecheckProbe(TermManager* m) : manager(m) {}
+    bool operator()(std::vector<TheoryLit> const&) const override
+    {
+        seen.push_back(manager->typecheck_enabled);
+        return true;
+    }
+    TermManager* manager;
+    mutable std::vector<bool> seen;
+};
+
+TEST(Environment, AllSatHookRunsWithTypeChecking)
+{
+    auto env = make_env();
+    TermManager* m = env->get_manager();
+    auto p = envtest::bool_inputs(*env, 2);
+    env->assert_formula(m->make_or(p[0], p[1]));
+    ASSERT_TRUE(m->typecheck_enabled);
+    TypecheckProbe probe(m);
+    EXPECT_EQ(3, env->allsat(probe, {p[0], p[1]}));
+    EXPECT_EQ((std::vector<bool>{true, true, true}), probe.seen);
+    EXPECT_TRUE(m->typecheck_enabled);
+}
+
+} // namespace
+} // namespace bron
