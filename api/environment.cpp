@@ -3,9 +3,11 @@
 // them on every reset while keeping the recorded assertions where asked.
 #include "api/environment.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "api/classifier_sink.h"
+#include "api/manager_share.h"
 #include "itp/atom_classifier.h"
 #include "preprocess/constraint_encoder.h"
 #include "preprocess/nnf_generator.h"
@@ -41,7 +43,7 @@ void Environment::gc_hook::operator()(std::vector<Term_ const*>&, std::vector<Sy
 }
 
 Environment::Environment(Configuration const& cfg)
-    : out_stream(stdout), manager(new TermManager()), owns_manager(true), simplifier(nullptr), dpll(nullptr),
+    : out_stream(stdout), manager(nullptr), owns_manager(true), simplifier(nullptr), dpll(nullptr),
       external_engine(nullptr), theory_manager(nullptr), unsat_level(-1), unsat_itp_group(-1),
       termination_test(nullptr), rewrite_stack(nullptr), toplevel_propagator(nullptr), normalizer(nullptr),
       free_coder(nullptr), encoder(nullptr), polarity_checker(nullptr), clause_sink(nullptr), cnf(nullptr),
@@ -49,10 +51,13 @@ Environment::Environment(Configuration const& cfg)
       classifier(nullptr), classifier_sink(nullptr), status(-1), ie_local_proof(nullptr), interrupted(false),
       tracer(nullptr), trace_stream(nullptr)
 {
+    share = std::make_shared<ManagerShare>();
+    manager = share->manager;
+    share->members.push_back(this);
     try {
         cfg.copy_to(&config);
         logger.out = &out_stream;
-        simplifier = new StdTermSimplifier(manager);
+        simplifier = share->simplifier = new StdTermSimplifier(manager);
         manager->simplifier = simplifier;
         manager->set_simplification(true);
         simplifier->set_logger(&logger);
@@ -67,23 +72,44 @@ Environment::Environment(Configuration const& cfg)
         set_up_tracing();
     } catch (...) {
         do_reset();
-        delete manager;
-        delete simplifier;
+        leave_share();
         throw;
     }
 }
 
+namespace {
+
+TermManager* non_null_manager(TermManager* m)
+{
+    if (m == nullptr) {
+        throw Environment::error("no term manager to share");
+    }
+    return m;
+}
+
+} // namespace
+
 Environment::Environment(Configuration const& cfg, TermManager* shared)
+    : Environment(cfg, non_null_manager(shared), nullptr)
+{
+}
+
+Environment::Environment(Configuration const& cfg, Environment& other)
+    : Environment(cfg, other.manager, other.share)
+{
+}
+
+Environment::Environment(Configuration const& cfg, TermManager* shared, std::shared_ptr<ManagerShare> const& s)
     : out_stream(stdout), manager(shared), owns_manager(false), simplifier(nullptr), dpll(nullptr),
       external_engine(nullptr), theory_manager(nullptr), unsat_level(-1), unsat_itp_group(-1),
       termination_test(nullptr), rewrite_stack(nullptr), toplevel_propagator(nullptr), normalizer(nullptr),
       free_coder(nullptr), encoder(nullptr), polarity_checker(nullptr), clause_sink(nullptr), cnf(nullptr),
       nnf(nullptr), model(nullptr), core_store(nullptr), num_processed(0), next_label_index(1),
       classifier(nullptr), classifier_sink(nullptr), status(-1), ie_local_proof(nullptr), interrupted(false),
-      tracer(nullptr), trace_stream(nullptr)
+      tracer(nullptr), trace_stream(nullptr), share(s)
 {
-    if (shared == nullptr) {
-        throw error("no term manager to share");
+    if (share != nullptr) {
+        share->members.push_back(this);
     }
     try {
         cfg.copy_to(&config);
@@ -93,17 +119,25 @@ Environment::Environment(Configuration const& cfg, TermManager* shared)
         set_up_tracing();
     } catch (...) {
         do_reset();
+        leave_share();
         throw;
     }
+}
+
+void Environment::leave_share()
+{
+    if (share == nullptr) {
+        return;
+    }
+    std::vector<Environment*>& members = share->members;
+    members.erase(std::find(members.begin(), members.end(), this));
+    share.reset();
 }
 
 Environment::~Environment()
 {
     delete_components();
-    if (owns_manager) {
-        delete manager;
-        delete simplifier;
-    }
+    leave_share();
 }
 
 void Environment::set_up_logger()

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <istream>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -142,6 +143,10 @@ public:
     explicit Environment(Configuration const& config);
     // An environment sharing `manager`, which must outlive it.
     Environment(Configuration const& config, TermManager* manager);
+    // An environment sharing the manager of `other`: the manager lives until
+    // the last environment sharing it goes, and a collection run by the owner
+    // keeps this environment's assertions and rebuilds its solver too.
+    Environment(Configuration const& config, Environment& other);
     ~Environment();
     Environment(Environment const&) = delete;
     Environment& operator=(Environment const&) = delete;
@@ -260,6 +265,7 @@ public:
 
 private:
     class ClassifierSink;
+    struct ManagerShare;
 
     // Switches the manager's type checking off for one operation.
     class TypecheckOff {
@@ -274,6 +280,9 @@ private:
         bool saved;
     };
 
+    Environment(Configuration const& config, TermManager* manager, std::shared_ptr<ManagerShare> const& share);
+    // Leaves the manager's share; the last environment out deletes the manager.
+    void leave_share();
     void set_up_logger();
     void set_up_tracing();
     void init();
@@ -303,6 +312,14 @@ private:
     int current_depth() const;
     // Reads the unset, the unconverted and the unavailable features alike.
     void require_model_store();
+
+    // Takes the recorded lists out and deletes the solver (before a collection).
+    void stash_for_gc(std::vector<Term_ const*>& stack, std::vector<std::int32_t>& groups,
+                      std::vector<Term_ const*>& labels);
+    // Rebuilds the solver and puts the recorded lists back (after a collection).
+    void restore_after_gc(std::vector<Term_ const*>& stack, std::vector<std::int32_t>& groups);
+    // Drops the names of labels a collection freed.
+    void forget_freed_labels();
 
     Configuration config;
     file_ostream out_stream;
@@ -346,6 +363,9 @@ private:
     hsh::HashSet<dpll::Lit> caller_assumptions;
     ApiTracer* tracer; // not built yet: always null
     std::ostream* trace_stream;
+    // The manager and simplifier with every environment using them; null for
+    // an environment built over a bare shared manager.
+    std::shared_ptr<ManagerShare> share;
 };
 
 // Writes the term as SMT-LIB v2.

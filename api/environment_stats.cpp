@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "api/environment.h"
+#include "api/manager_share.h"
 #include "simplify/std_term_simplifier.h"
 #include "terms/term_manager.h"
 #include "theory/theory_manager.h"
@@ -66,24 +67,54 @@ void Environment::print_stats(std::vector<std::pair<std::string, std::string>> c
 
 void Environment::print_stats(std::ostream& out, char const* prefix) const { print_stats(get_stats(), out, prefix); }
 
-void Environment::gc(hsh::HashSet<Term_ const*> const& keep, gc_hook& hook)
+void Environment::stash_for_gc(std::vector<Term_ const*>& stack, std::vector<std::int32_t>& groups,
+                               std::vector<Term_ const*>& labels)
 {
-    logger("") << loglevel(2) << "gc" << endlog;
-    std::vector<Term_ const*> stack;
-    std::vector<std::int32_t> groups;
-    std::vector<Term_ const*> labels;
     stack.swap(pending_assertions);
     groups.swap(pending_itp_groups);
     labels.swap(shallow_labels);
     do_reset();
-    if (owns_manager && tracer == nullptr) {
-        std::vector<Term_ const*> roots(keep.begin(), keep.end());
-        for (Term_ const* t : stack) {
-            if (t != nullptr) {
-                roots.push_back(t);
+}
+
+void Environment::restore_after_gc(std::vector<Term_ const*>& stack, std::vector<std::int32_t>& groups)
+{
+    init();
+    // The replay applies every backtrack point again and makes its label
+    // anew (init set num_processed to 0), so the old labels stay out.
+    stack.swap(pending_assertions);
+    groups.swap(pending_itp_groups);
+}
+
+void Environment::gc(hsh::HashSet<Term_ const*> const& keep, gc_hook& hook)
+{
+    logger("") << loglevel(2) << "gc" << endlog;
+    bool collect = owns_manager && tracer == nullptr;
+    // Environments sharing the manager hold terms in their stacks and their
+    // solvers: they are rebuilt around the collection as this one is.
+    std::vector<Environment*> envs{this};
+    if (collect && share != nullptr) {
+        for (Environment* e : share->members) {
+            if (e != this) {
+                envs.push_back(e);
             }
         }
-        roots.insert(roots.end(), labels.begin(), labels.end());
+    }
+    std::vector<std::vector<Term_ const*>> stacks(envs.size());
+    std::vector<std::vector<std::int32_t>> groups(envs.size());
+    std::vector<std::vector<Term_ const*>> labels(envs.size());
+    for (std::size_t i = 0; i < envs.size(); ++i) {
+        envs[i]->stash_for_gc(stacks[i], groups[i], labels[i]);
+    }
+    if (collect) {
+        std::vector<Term_ const*> roots(keep.begin(), keep.end());
+        for (std::size_t i = 0; i < envs.size(); ++i) {
+            for (Term_ const* t : stacks[i]) {
+                if (t != nullptr) {
+                    roots.push_back(t);
+                }
+            }
+            roots.insert(roots.end(), labels[i].begin(), labels[i].end());
+        }
         std::vector<Symbol const*> symbols;
         std::vector<DataType const*> types;
         hook(roots, symbols, types);
@@ -92,22 +123,28 @@ void Environment::gc(hsh::HashSet<Term_ const*> const& keep, gc_hook& hook)
         manager->simplifier = fresh;
         fresh->set_logger(&logger);
         delete simplifier;
-        simplifier = fresh;
-        // A freed label's name may be declared by the caller from now on.
-        std::vector<std::string> freed;
-        for (std::string const& name : label_names) {
-            if (manager->get_symbol(name) == nullptr) {
-                freed.push_back(name);
-            }
-        }
-        for (std::string const& name : freed) {
-            label_names.erase(name);
+        simplifier = share->simplifier = fresh;
+        for (Environment* e : envs) {
+            e->forget_freed_labels();
         }
     }
-    init();
-    // The replay makes the labels anew (see reset_after_interrupted).
-    stack.swap(pending_assertions);
-    groups.swap(pending_itp_groups);
+    for (std::size_t i = 0; i < envs.size(); ++i) {
+        envs[i]->restore_after_gc(stacks[i], groups[i]);
+    }
+}
+
+void Environment::forget_freed_labels()
+{
+    // A freed label's name may be declared by the caller from now on.
+    std::vector<std::string> freed;
+    for (std::string const& name : label_names) {
+        if (manager->get_symbol(name) == nullptr) {
+            freed.push_back(name);
+        }
+    }
+    for (std::string const& name : freed) {
+        label_names.erase(name);
+    }
 }
 
 void Environment::gc(hsh::HashSet<Term_ const*> const& keep)

@@ -486,3 +486,33 @@ TEST(Environment, AllSatHookRunsWithTypeChecking)
 
 } // namespace
 } // namespace bron
+
+namespace bron {
+namespace {
+
+TEST(Environment, SharedEnvironmentOutlivesItsOwnerAndSurvivesItsCollections)
+{
+    auto owner = make_env();
+    auto shared = std::unique_ptr<Environment>(new Environment(owner->get_config(), *owner));
+    TermManager* m = owner->get_manager();
+    ASSERT_EQ(m, shared->get_manager());
+    auto p = envtest::bool_inputs(*owner, 3);
+    shared->assert_formula(m->make_or(p[0], p[1]));
+    shared->push_backtrack_point();
+    shared->assert_formula(m->make_not(p[0]));
+    EXPECT_EQ(1, shared->check());
+    // Only the owner's caller keeps anything: the shared stack must survive.
+    owner->gc(hsh::HashSet<Term_ const*>());
+    shared->assert_formula(m->make_not(p[1]));
+    EXPECT_EQ(0, shared->check());
+    owner.reset();
+    shared->pop_backtrack_point();
+    EXPECT_EQ(1, shared->check());
+    std::vector<Term_ const*> live;
+    shared->get_asserted_formulas(live);
+    ASSERT_EQ(1u, live.size());
+    EXPECT_EQ("(`or` p0 p1)", live[0]->to_str());
+}
+
+} // namespace
+} // namespace bron
