@@ -281,6 +281,10 @@ TEST(Environment, RefusedFeaturesSayWhy)
     EXPECT_EQ("Interpolation not enabled in this environment", error_of([&] { env->get_interpolant({0}); }));
     EXPECT_EQ("only Boolean constants can be set as preferred for branching",
               error_of([&] { env->add_preferred_for_branching(m->make_true(), l_True); }));
+    env->declare_simple_type("U");
+    Term_ const* u = m->make_constant(env->declare_function("u", env->get_simple_type("U")));
+    EXPECT_EQ("only Boolean formulas can be asserted", error_of([&] { env->assert_formula(u); }));
+    EXPECT_EQ("only Boolean formulas can be asserted", error_of([&] { env->assert_formula(nullptr); }));
     env->push_backtrack_point();
     EXPECT_EQ("can't set external solver, assertion stack is not empty",
               error_of([&] { env->set_external_solver(nullptr); }));
