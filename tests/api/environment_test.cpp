@@ -588,10 +588,8 @@ namespace {
 TEST(Environment, AssumptionsOnFreedInputs)
 {
     for (bool shallow : {false, true}) {
-        Configuration c = envtest::make_config({});
-        c.shallow_incrementality = shallow;
-        c.preprocessor.free_input_propagation = true;
-        Environment env(c);
+        auto envp = envtest::make_free_input_env(shallow);
+        Environment& env = *envp;
         TermManager* m = env.get_manager();
         auto p = envtest::bool_inputs(env, 3);
         env.assert_formula(m->make_and(m->make_not(p[0]), m->make_or(p[1], p[2])));
@@ -613,10 +611,8 @@ namespace {
 TEST(Environment, AllSatOverFreedInputs)
 {
     for (bool shallow : {false, true}) {
-        Configuration c = envtest::make_config({});
-        c.shallow_incrementality = shallow;
-        c.preprocessor.free_input_propagation = true;
-        Environment env(c);
+        auto envp = envtest::make_free_input_env(shallow);
+        Environment& env = *envp;
         TermManager* m = env.get_manager();
         auto p = envtest::bool_inputs(env, 3);
         // p0 and p1 occur once each: the pass frees them.
