@@ -14,6 +14,8 @@
 #include "preprocess/constraint_encoder.h"
 #include "preprocess/free_coder.h"
 #include "preprocess/nnf_generator.h"
+#include "preprocess/polarity_checker.h"
+#include "preprocess/toplevel_propagator.h"
 #include "preprocess/rewrite_stack.h"
 #include "preprocess/tseitin_cnf_generator.h"
 #include "proof/proof.h"
@@ -21,6 +23,7 @@
 #include "simplify/std_term_simplifier.h"
 #include "simplify/term_normalizer.h"
 #include "terms/term_manager.h"
+#include "theory/atom_polarity.h"
 #include "theory/theory_manager.h"
 
 namespace bron {
@@ -40,6 +43,21 @@ Environment::TypecheckOff::TypecheckOff(TermManager* m) : manager(m), saved(m->t
 
 Environment::TypecheckOff::~TypecheckOff() { manager->typecheck_enabled = saved; }
 
+namespace {
+
+// The polarity checker as the theory framework asks it.
+class PolarityAdapter : public AtomPolarity {
+public:
+    explicit PolarityAdapter(PolarityChecker* c) : checker(c) {}
+    int polarity(Term_ const* term) const override { return checker->polarity(term); }
+    void add_literal(Term_ const* atom, bool negated) override { checker->add_literal(atom, negated); }
+
+private:
+    PolarityChecker* checker; // not owned
+};
+
+} // namespace
+
 void Environment::gc_hook::operator()(std::vector<Term_ const*>&, std::vector<Symbol const*>&,
                                       std::vector<DataType const*>&)
 {
@@ -49,7 +67,7 @@ Environment::Environment(Configuration const& cfg)
     : out_stream(stdout), manager(nullptr), owns_manager(true), simplifier(nullptr), dpll(nullptr),
       external_engine(nullptr), theory_manager(nullptr), unsat_level(-1), unsat_itp_group(-1),
       termination_test(nullptr), rewrite_stack(nullptr), toplevel_propagator(nullptr), normalizer(nullptr),
-      free_coder(nullptr), encoder(nullptr), polarity_checker(nullptr), clause_sink(nullptr), cnf(nullptr),
+      free_coder(nullptr), encoder(nullptr), polarity_checker(nullptr), atom_polarity(nullptr), clause_sink(nullptr), cnf(nullptr),
       nnf(nullptr), model(nullptr), core_store(nullptr), num_processed(0), next_label_index(1),
       classifier(nullptr), classifier_sink(nullptr), status(-1), ie_local_proof(nullptr), interrupted(false),
       tracer(nullptr), trace_stream(nullptr)
@@ -106,7 +124,7 @@ Environment::Environment(Configuration const& cfg, TermManager* shared, std::sha
     : out_stream(stdout), manager(shared), owns_manager(false), simplifier(nullptr), dpll(nullptr),
       external_engine(nullptr), theory_manager(nullptr), unsat_level(-1), unsat_itp_group(-1),
       termination_test(nullptr), rewrite_stack(nullptr), toplevel_propagator(nullptr), normalizer(nullptr),
-      free_coder(nullptr), encoder(nullptr), polarity_checker(nullptr), clause_sink(nullptr), cnf(nullptr),
+      free_coder(nullptr), encoder(nullptr), polarity_checker(nullptr), atom_polarity(nullptr), clause_sink(nullptr), cnf(nullptr),
       nnf(nullptr), model(nullptr), core_store(nullptr), num_processed(0), next_label_index(1),
       classifier(nullptr), classifier_sink(nullptr), status(-1), ie_local_proof(nullptr), interrupted(false),
       tracer(nullptr), trace_stream(nullptr), share(s)
@@ -210,6 +228,9 @@ void Environment::init()
     theory_manager->set_logger(&logger);
 
     rewrite_stack = new RewriteStack();
+    // Top-level propagation stays off for now: its facts outlive the shallow
+    // levels they came from, and substituted atoms lose their variables for
+    // all-SAT; the pass joins once the road handles both (see the check road).
     if ((config.preprocessor.simplification & (2 | 4 | 8)) != 0) {
         normalizer = new TermNormalizer(manager);
         normalizer->set_logger(&logger);
@@ -232,6 +253,10 @@ void Environment::init()
     settings.times_zero_line = (config.preprocessor.simplification & 16) != 0;
 #endif
     encoder = new ConstraintEncoder(manager, settings, nullptr);
+
+    polarity_checker = new PolarityChecker(manager);
+    atom_polarity = new PolarityAdapter(polarity_checker);
+    theory_manager->set_polarity_checker(atom_polarity);
 
     bool lemma_lifting = config.unsat_core_generation == 2 && core_store != nullptr;
     clause_sink = new DpllClauseSink(manager, dpll, polarity_checker, lemma_lifting);
@@ -265,6 +290,8 @@ void Environment::delete_components()
     delete encoder;
     encoder = nullptr;
     release_ie_local_proof();
+    delete toplevel_propagator;
+    toplevel_propagator = nullptr;
     delete normalizer;
     normalizer = nullptr;
     delete free_coder;
@@ -282,6 +309,10 @@ void Environment::delete_components()
     release_model();
     delete rewrite_stack;
     rewrite_stack = nullptr;
+    delete atom_polarity;
+    atom_polarity = nullptr;
+    delete polarity_checker;
+    polarity_checker = nullptr;
     delete theory_manager;
     theory_manager = nullptr;
     delete dpll;
@@ -313,6 +344,9 @@ void Environment::hand_termination_test()
     dpll->set_termination_test(termination_test);
     theory_manager->set_termination_test(termination_test);
     cnf->set_termination_test(termination_test);
+    if (toplevel_propagator != nullptr) {
+        toplevel_propagator->set_termination_test(termination_test);
+    }
     encoder->set_termination_test(termination_test);
 }
 

@@ -37,6 +37,7 @@ class CNFGenerator;
 class NNFGenerator;
 class DpllClauseSink;
 class AtomPolarity;
+class PolarityChecker;
 class ToplevelPropagator;
 class FreeCoder;
 class ModelStore;
@@ -313,6 +314,11 @@ private:
     void restore_freed_input(Term_ const* atom, std::vector<Term_ const*>& definitions);
     // Asserts the conjunction of the definitions (none: nothing).
     void assert_definitions(std::vector<Term_ const*> const& definitions);
+    // Converts the definition of a substituted term (unless it is true).
+    void convert_definition(Term_ const* definition);
+    // The SAT variable of a Boolean constant, restoring its top-level
+    // substitution first when it has none; -1 when it still has none.
+    int variable_of_constant(Term_ const* atom);
     // The negative literals of the open shallow labels.
     void append_shallow_assumptions(std::vector<dpll::Lit>& out) const;
     // Number of open backtrack points in the solver.
@@ -341,11 +347,13 @@ private:
     std::int32_t unsat_itp_group;
     TerminationTest const* termination_test;
     RewriteStack* rewrite_stack;
-    ToplevelPropagator* toplevel_propagator; // not built yet: always null
+    ToplevelPropagator* toplevel_propagator; // not built yet (see init): always null
     TermNormalizer* normalizer;
     FreeCoder* free_coder;
     ConstraintEncoder* encoder;
-    AtomPolarity* polarity_checker; // not built yet: always null
+    PolarityChecker* polarity_checker;
+    // The checker as the theory framework sees it.
+    AtomPolarity* atom_polarity;
     DpllClauseSink* clause_sink;
     CNFGenerator* cnf;
     NNFGenerator* nnf;

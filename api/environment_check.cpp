@@ -11,6 +11,8 @@
 #include "preprocess/dpll_clause_sink.h"
 #include "preprocess/free_coder.h"
 #include "preprocess/nnf_generator.h"
+#include "preprocess/polarity_checker.h"
+#include "preprocess/toplevel_propagator.h"
 #include "preprocess/rewrite_stack.h"
 #include "simplify/term_normalizer.h"
 #include "terms/term_manager.h"
@@ -163,7 +165,11 @@ void Environment::do_assert_formula(Term_ const* f, bool encode, bool definition
     if (free_coder != nullptr && !definitions) {
         free_coder->open_session();
     }
-    // Top-level propagation joins here with its pass.
+    if (toplevel_propagator != nullptr && !definitions) {
+        logger("") << loglevel(2) << " propagating top-level information..." << flushlog;
+        f = (*toplevel_propagator)(f, config.preprocessor.toplevel_propagation_limit);
+        logger("") << loglevel(2) << "done" << endlog;
+    }
     if (free_coder != nullptr && !definitions) {
         logger("") << loglevel(2) << " propagating free inputs..." << flushlog;
         Term_ const* g = (*free_coder)(f);
@@ -182,7 +188,7 @@ void Environment::do_assert_formula(Term_ const* f, bool encode, bool definition
         f = (*encoder)(f);
     }
     logger("") << loglevel(2) << "done" << endlog;
-    // The polarity checker records the formula here once it exists.
+    polarity_checker->add_formula(f);
     logger("") << loglevel(2) << "done" << endlog;
     if (f == manager->make_false()) {
         release_model();
@@ -209,9 +215,13 @@ void Environment::do_push_backtrack_point()
         return;
     }
     rewrite_stack->push_backtrack_point();
+    if (toplevel_propagator != nullptr) {
+        toplevel_propagator->push_backtrack_point();
+    }
     if (free_coder != nullptr) {
         free_coder->push_backtrack_point();
     }
+    polarity_checker->push_backtrack_point();
     cnf->push_backtrack_point();
     dpll->push_backtrack_point();
 }
@@ -233,6 +243,10 @@ int Environment::do_push_shallow_backtrack_point()
     label_names.insert(name);
     Term_ const* label = manager->make_constant(s);
     shallow_labels.push_back(label);
+    if (toplevel_propagator != nullptr) {
+        // A label must stay in its guards, never be propagated away.
+        toplevel_propagator->set_protected(label);
+    }
     int var;
     dpll->make_proxy(label, &var);
     return var;
@@ -263,9 +277,13 @@ void Environment::do_pop_backtrack_point()
     if (!config.shallow_incrementality) {
         rewrite_stack->pop_backtrack_point();
         cnf->pop_backtrack_point();
+        if (toplevel_propagator != nullptr) {
+            toplevel_propagator->pop_backtrack_point();
+        }
         if (free_coder != nullptr) {
             free_coder->pop_backtrack_point();
         }
+        polarity_checker->pop_backtrack_point();
     }
 }
 
@@ -421,10 +439,63 @@ void Environment::append_shallow_assumptions(std::vector<dpll::Lit>& out) const
     }
 }
 
-int Environment::assumption_restore_substituted(Term_ const*)
+void Environment::convert_definition(Term_ const* definition)
 {
-    // Without a top-level propagator no atom is ever substituted away.
-    return -1;
+    if (definition == manager->make_true()) {
+        return;
+    }
+    std::vector<Term_ const*> side;
+    Term_ const* f = encoder->encode(definition, &side);
+    for (Term_ const* c : side) {
+        f = manager->make_and(f, c);
+    }
+    if (f != manager->make_true()) {
+        (*cnf)(f);
+    }
+}
+
+int Environment::variable_of_constant(Term_ const* atom)
+{
+    auto found = dpll->term_to_var().find(atom);
+    if (found == dpll->term_to_var().end() && toplevel_propagator != nullptr) {
+        Term_ const* value = toplevel_propagator->get_substitution(atom);
+        if (value != nullptr) {
+            convert_definition(manager->make_iff(atom, value));
+            found = dpll->term_to_var().find(atom);
+        }
+    }
+    return found == dpll->term_to_var().end() ? -1 : found->second;
+}
+
+int Environment::assumption_restore_substituted(Term_ const* atom)
+{
+    if (toplevel_propagator == nullptr) {
+        return -1;
+    }
+    if (manager->is_constant(atom->get_symbol())) {
+        return variable_of_constant(atom);
+    }
+    // Every substituted subterm gets its definition back, then the atom a variable.
+    hsh::HashSet<Term_ const*> seen;
+    std::vector<Term_ const*> todo{atom};
+    while (!todo.empty()) {
+        Term_ const* t = todo.back();
+        todo.pop_back();
+        if (!seen.insert(t).second) {
+            continue;
+        }
+        Term_ const* value = toplevel_propagator->get_substitution(t);
+        if (value != nullptr) {
+            bool boolean = t->get_symbol()->get_output_type() == manager->get_bool_type();
+            convert_definition(boolean ? manager->make_iff(t, value) : manager->make_equal(t, value));
+        }
+        for (std::size_t i = 0; i < t->get_arity(); ++i) {
+            todo.push_back(t->get_child(i));
+        }
+    }
+    int var;
+    dpll->make_proxy(atom, &var);
+    return var;
 }
 
 void Environment::reset_after_interrupted()
@@ -450,12 +521,12 @@ void Environment::add_preferred_for_branching(Term_ const* atom, lbool phase)
         atom->get_symbol()->get_output_type() != manager->get_bool_type()) {
         throw error("only Boolean constants can be set as preferred for branching");
     }
-    int var;
-    auto found = dpll->term_to_var().find(atom);
-    if (found != dpll->term_to_var().end()) {
-        var = found->second;
-    } else {
+    int var = variable_of_constant(atom);
+    if (var < 0) {
         dpll->make_proxy(atom, &var);
+        if (toplevel_propagator != nullptr) {
+            toplevel_propagator->set_protected(atom);
+        }
     }
     dpll->add_preferred_for_branching(var);
     dpll->set_preferred_phase(var, phase);

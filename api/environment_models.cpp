@@ -116,11 +116,8 @@ int Environment::allsat(AllSatModelFoundHook const& hook, std::vector<Term_ cons
         }
         std::vector<int> vars;
         for (Term_ const* t : important) {
-            auto found = dpll->term_to_var().find(t);
-            int v;
-            if (found != dpll->term_to_var().end()) {
-                v = found->second;
-            } else {
+            int v = variable_of_constant(t);
+            if (v < 0) {
                 logger("ENV") << loglevel(1) << "WARNING: unknown allsat important symbol: " << t->to_shallow_str()
                               << ", assuming it is unconstrained" << endlog;
                 dpll->make_proxy(t, &v);
