@@ -1,0 +1,415 @@
+// The environment's assembly: it copies the caller's configuration, builds
+// the solver components in a fixed order, and tears them down and rebuilds
+// them on every reset while keeping the recorded assertions where asked.
+#include "api/environment.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+
+#include "api/classifier_sink.h"
+#include "api/manager_share.h"
+#include "itp/atom_classifier.h"
+#include "preprocess/constraint_encoder.h"
+#include "preprocess/free_coder.h"
+#include "preprocess/nnf_generator.h"
+#include "preprocess/polarity_checker.h"
+#include "preprocess/toplevel_propagator.h"
+#include "preprocess/rewrite_stack.h"
+#include "preprocess/tseitin_cnf_generator.h"
+#include "proof/proof.h"
+#include "simplify/preprocessing_normalizations.h"
+#include "simplify/std_term_simplifier.h"
+#include "simplify/term_normalizer.h"
+#include "terms/term_manager.h"
+#include "theory/atom_polarity.h"
+#include "theory/theory_manager.h"
+
+namespace bron {
+
+template class TseitinCNFGenerator<Environment::ClassifierSink>;
+
+dpll::Clause* Environment::ClassifierSink::end_clause()
+{
+    // The core store's clause mapping joins here once the store exists.
+    return clause_sink->end_clause();
+}
+
+Environment::TypecheckOff::TypecheckOff(TermManager* m) : manager(m), saved(m->typecheck_enabled)
+{
+    m->typecheck_enabled = false;
+}
+
+Environment::TypecheckOff::~TypecheckOff() { manager->typecheck_enabled = saved; }
+
+namespace {
+
+// The polarity checker as the theory framework asks it.
+class PolarityAdapter : public AtomPolarity {
+public:
+    explicit PolarityAdapter(PolarityChecker* c) : checker(c) {}
+    int polarity(Term_ const* term) const override { return checker->polarity(term); }
+    void add_literal(Term_ const* atom, bool negated) override { checker->add_literal(atom, negated); }
+
+private:
+    PolarityChecker* checker; // not owned
+};
+
+} // namespace
+
+void Environment::gc_hook::operator()(std::vector<Term_ const*>&, std::vector<Symbol const*>&,
+                                      std::vector<DataType const*>&)
+{
+}
+
+Environment::Environment(Configuration const& cfg)
+    : out_stream(stdout), manager(nullptr), owns_manager(true), simplifier(nullptr), dpll(nullptr),
+      external_engine(nullptr), theory_manager(nullptr), unsat_level(-1), unsat_itp_group(-1),
+      termination_test(nullptr), rewrite_stack(nullptr), toplevel_propagator(nullptr), normalizer(nullptr),
+      free_coder(nullptr), encoder(nullptr), polarity_checker(nullptr), atom_polarity(nullptr), clause_sink(nullptr), cnf(nullptr),
+      nnf(nullptr), model(nullptr), core_store(nullptr), num_processed(0), next_label_index(1),
+      classifier(nullptr), classifier_sink(nullptr), status(-1), ie_local_proof(nullptr), interrupted(false),
+      tracer(nullptr), trace_stream(nullptr)
+{
+    share = std::make_shared<ManagerShare>();
+    manager = share->manager;
+    share->members.push_back(this);
+    try {
+        cfg.copy_to(&config);
+        logger.out = &out_stream;
+        simplifier = share->simplifier = new StdTermSimplifier(manager);
+        manager->simplifier = simplifier;
+        manager->set_simplification(true);
+        simplifier->set_logger(&logger);
+        manager->bool_args_forbidden = !config.allow_bool_function_args;
+#if BRON_LINUX_BUILD
+        if (!config.term_simplifications) {
+            manager->set_simplification(false);
+        }
+#endif
+        set_up_logger();
+        init();
+        set_up_tracing();
+    } catch (...) {
+        do_reset();
+        leave_share();
+        throw;
+    }
+}
+
+namespace {
+
+TermManager* non_null_manager(TermManager* m)
+{
+    if (m == nullptr) {
+        throw Environment::error("no term manager to share");
+    }
+    return m;
+}
+
+} // namespace
+
+Environment::Environment(Configuration const& cfg, TermManager* shared)
+    : Environment(cfg, non_null_manager(shared), nullptr)
+{
+}
+
+Environment::Environment(Configuration const& cfg, Environment& other)
+    : Environment(cfg, other.manager, other.share)
+{
+}
+
+Environment::Environment(Configuration const& cfg, TermManager* shared, std::shared_ptr<ManagerShare> const& s)
+    : out_stream(stdout), manager(shared), owns_manager(false), simplifier(nullptr), dpll(nullptr),
+      external_engine(nullptr), theory_manager(nullptr), unsat_level(-1), unsat_itp_group(-1),
+      termination_test(nullptr), rewrite_stack(nullptr), toplevel_propagator(nullptr), normalizer(nullptr),
+      free_coder(nullptr), encoder(nullptr), polarity_checker(nullptr), atom_polarity(nullptr), clause_sink(nullptr), cnf(nullptr),
+      nnf(nullptr), model(nullptr), core_store(nullptr), num_processed(0), next_label_index(1),
+      classifier(nullptr), classifier_sink(nullptr), status(-1), ie_local_proof(nullptr), interrupted(false),
+      tracer(nullptr), trace_stream(nullptr), share(s)
+{
+    if (share != nullptr) {
+        share->members.push_back(this);
+    }
+    try {
+        cfg.copy_to(&config);
+        logger.out = &out_stream;
+        set_up_logger();
+        init();
+        set_up_tracing();
+    } catch (...) {
+        do_reset();
+        leave_share();
+        throw;
+    }
+}
+
+void Environment::leave_share()
+{
+    if (share == nullptr) {
+        return;
+    }
+    std::vector<Environment*>& members = share->members;
+    members.erase(std::find(members.begin(), members.end(), this));
+    share.reset();
+}
+
+Environment::~Environment()
+{
+    if (encoder != nullptr) {
+        encoder->reset();
+    }
+    delete encoder;
+    encoder = nullptr;
+    if (trace_stream != &std::cout) {
+        delete trace_stream;
+    }
+    delete_components();
+    leave_share();
+}
+
+void Environment::set_up_logger()
+{
+    logger.verbosity = static_cast<int>(config.verbosity);
+    // The default list holds one empty name, which names no section: it
+    // enables everything, as the empty list does.
+    bool named = false;
+    for (std::string const& name : config.log_sections) {
+        if (!name.empty()) {
+            logger.enable_section(name.c_str());
+            named = true;
+        }
+    }
+    logger.enable_all_sections(!named);
+}
+
+void Environment::set_up_tracing()
+{
+    if (config.api_call_trace == 0) {
+        return;
+    }
+    std::string const& path = config.api_call_trace_filename;
+    if (!path.empty()) {
+        std::ofstream* file = new std::ofstream(path, std::ios::out | std::ios::trunc);
+        if (!*file) {
+            delete file;
+            logger("ENV") << loglevel(1) << "WARNING: can't open file `" << path
+                          << "' for writing, tracing of API calls disabled" << endlog;
+            return;
+        }
+        trace_stream = file;
+    } else {
+        trace_stream = &std::cout;
+    }
+    // The tracers are not part of the library yet: the stream stays open
+    // and empty, and the environment works without a trace.
+    logger("ENV") << loglevel(1) << "WARNING: API call tracing is not available, tracing of API calls disabled"
+                  << endlog;
+}
+
+void Environment::init()
+{
+    unsat_level = -1;
+    unsat_itp_group = -1;
+    status = -1;
+    interrupted = false;
+    num_processed = 0;
+    ie_local_proof = nullptr;
+    model = nullptr;
+
+    if (external_engine != nullptr) {
+        throw error("external SAT engines are not available");
+    }
+    dpll = new DpllSolver(&config.dpll, manager);
+    theory_manager = new TheoryManager(&config.theory, manager, dpll);
+    dpll->set_theory_manager(theory_manager);
+    dpll->set_logger(&logger, config.verbosity > 2 ? "DPLL" : "", "");
+    theory_manager->set_logger(&logger);
+
+    rewrite_stack = new RewriteStack();
+    // Top-level propagation stays off for now: its facts outlive the shallow
+    // levels they came from, and substituted atoms lose their variables for
+    // all-SAT; the pass joins once the road handles both (see the check road).
+    if ((config.preprocessor.simplification & (2 | 4 | 8)) != 0) {
+        normalizer = new TermNormalizer(manager);
+        normalizer->set_logger(&logger);
+        register_preprocessing_normalizations(&config, normalizer, rewrite_stack);
+    }
+
+    if (config.preprocessor.free_input_propagation) {
+        free_coder = new FreeCoder(manager, rewrite_stack);
+        free_coder->set_logger(&logger);
+    }
+
+    ConstraintEncoder::config settings;
+    settings.interpolation_ite_elimination = config.interpolation && config.preprocessor.interpolation_ite_elimination;
+    settings.term_ite_simplification = (config.preprocessor.simplification & 1) != 0;
+    settings.ite_minimization = config.preprocessor.ite_minimization;
+    settings.ite_minimization_call_limit = static_cast<std::int64_t>(config.preprocessor.ite_minimization_call_limit);
+    settings.bv_div_by_zero_uf = config.theory.bv.div_by_zero_mode == 1;
+    settings.fp_minmax_zero_uf = config.theory.fp.minmax_zero_mode == 4;
+#if BRON_LINUX_BUILD
+    settings.times_zero_line = (config.preprocessor.simplification & 16) != 0;
+#endif
+    encoder = new ConstraintEncoder(manager, settings, nullptr);
+
+    polarity_checker = new PolarityChecker(manager);
+    atom_polarity = new PolarityAdapter(polarity_checker);
+    theory_manager->set_polarity_checker(atom_polarity);
+
+    bool lemma_lifting = config.unsat_core_generation == 2 && core_store != nullptr;
+    clause_sink = new DpllClauseSink(manager, dpll, polarity_checker, lemma_lifting);
+
+    if (config.interpolation) {
+        classifier = new itp::AtomClassifier();
+        theory_manager->set_classifier(classifier);
+        encoder->set_classifier(classifier);
+    }
+    if (config.interpolation || config.unsat_core_generation != 0) {
+        classifier_sink = new ClassifierSink(clause_sink, core_store);
+        cnf = new TseitinCNFGenerator<ClassifierSink>(manager, classifier_sink);
+    } else {
+        cnf = new TseitinCNFGenerator<DpllClauseSink>(manager, clause_sink);
+    }
+    if (config.preprocessor.partial_nnf_conversion) {
+        nnf = new NNFGenerator(manager);
+    }
+    next_label_index = 1;
+
+    if (termination_test != nullptr) {
+        hand_termination_test();
+    }
+}
+
+void Environment::delete_components()
+{
+    if (encoder != nullptr) {
+        encoder->reset();
+    }
+    delete encoder;
+    encoder = nullptr;
+    release_ie_local_proof();
+    delete toplevel_propagator;
+    toplevel_propagator = nullptr;
+    delete normalizer;
+    normalizer = nullptr;
+    delete free_coder;
+    free_coder = nullptr;
+    delete classifier;
+    classifier = nullptr;
+    delete nnf;
+    nnf = nullptr;
+    delete cnf;
+    cnf = nullptr;
+    delete classifier_sink;
+    classifier_sink = nullptr;
+    delete clause_sink;
+    clause_sink = nullptr;
+    release_model();
+    delete rewrite_stack;
+    rewrite_stack = nullptr;
+    delete atom_polarity;
+    atom_polarity = nullptr;
+    delete polarity_checker;
+    polarity_checker = nullptr;
+    delete theory_manager;
+    theory_manager = nullptr;
+    delete dpll;
+    dpll = nullptr;
+}
+
+void Environment::do_reset()
+{
+    delete_components();
+    pending_assertions.clear();
+    pending_itp_groups.clear();
+    shallow_labels.clear();
+}
+
+void Environment::release_model()
+{
+    // Model stores come with the model store's issue; none is made before.
+    model = nullptr;
+}
+
+void Environment::release_ie_local_proof()
+{
+    proof::Proof::release(ie_local_proof);
+    ie_local_proof = nullptr;
+}
+
+void Environment::hand_termination_test()
+{
+    dpll->set_termination_test(termination_test);
+    theory_manager->set_termination_test(termination_test);
+    cnf->set_termination_test(termination_test);
+    if (toplevel_propagator != nullptr) {
+        toplevel_propagator->set_termination_test(termination_test);
+    }
+    encoder->set_termination_test(termination_test);
+}
+
+void Environment::set_termination_test(TerminationTest const* test)
+{
+    termination_test = test;
+    hand_termination_test();
+}
+
+void Environment::set_external_solver(dpll::ExternalDpllInterface* engine)
+{
+    if (!pending_assertions.empty()) {
+        throw error("can't set external solver, assertion stack is not empty");
+    }
+    if (engine != nullptr) {
+        throw error("external SAT engines are not available");
+    }
+    external_engine = nullptr;
+    do_reset();
+    init();
+}
+
+DataType const* Environment::get_simple_type(std::string const& name)
+{
+    DataType const* t = manager->get_simple_type(name, true);
+    if (t == nullptr) {
+        throw error("Undeclared type: " + name);
+    }
+    return t;
+}
+
+DataType const* Environment::get_compound_type(std::vector<DataType const*> const& components)
+{
+    return manager->get_compound_type(components);
+}
+
+void Environment::declare_simple_type(std::string const& name)
+{
+    if (manager->get_simple_type(name, true) != nullptr) {
+        throw error("Already-declared type: " + name);
+    }
+    manager->get_simple_type(name, false);
+}
+
+Symbol const* Environment::declare_function(std::string const& name, DataType const* type)
+{
+    return manager->make_symbol(name, type);
+}
+
+Symbol const* Environment::get_symbol(std::string const& name) const { return manager->get_symbol(name); }
+
+Term_ const* Environment::apply_substitution(Term_ const* term, hsh::HashMap<Term_ const*, Term_ const*>& map,
+                                             std::vector<bool>& visited)
+{
+    return manager->substitute(term, map, visited, true);
+}
+
+Term_ const* Environment::apply_substitution(Term_ const* term,
+                                             hsh::HashMap<Term_ const*, Term_ const*> const& map)
+{
+    hsh::HashMap<Term_ const*, Term_ const*> cache(map);
+    std::vector<bool> visited;
+    return manager->substitute(term, cache, visited, true);
+}
+
+} // namespace bron

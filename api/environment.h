@@ -1,0 +1,393 @@
+#ifndef BRON_API_ENVIRONMENT_H
+#define BRON_API_ENVIRONMENT_H
+
+#include <cstddef>
+#include <cstdint>
+#include <istream>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dpll/allsat_hook.h"
+#include "dpll/dpll_solver.h"
+#include "dpll/lit.h"
+#include "foundation/configuration.h"
+#include "foundation/exception.h"
+#include "foundation/hashtable.h"
+#include "foundation/logger.h"
+#include "foundation/streams.h"
+#include "foundation/termination_test.h"
+#include "theory/theory_lit.h"
+#include "theory/theory_solver.h"
+
+namespace bron {
+
+class TermManager;
+class Term_;
+class Symbol;
+class DataType;
+class StdTermSimplifier;
+class TheoryManager;
+class RewriteStack;
+class TermNormalizer;
+class ConstraintEncoder;
+class CNFGenerator;
+class NNFGenerator;
+class DpllClauseSink;
+class AtomPolarity;
+class PolarityChecker;
+class ToplevelPropagator;
+class FreeCoder;
+class ModelStore;
+class ModelFoundHook;
+class UnsatCoreStore;
+class BooleanUnsatCoreExtractor;
+class ApiTracer;
+
+namespace dpll {
+class ExternalDpllInterface;
+}
+namespace itp {
+class AtomClassifier;
+}
+namespace proof {
+class Proof;
+}
+
+// One solving context: its own copy of the configuration, logger, SAT engine,
+// theory manager and preprocessing chain over an own or a shared term manager.
+// Assertions and backtrack points are only recorded; the next solving
+// operation replays them into the solver. Callers build the configuration
+// with ConfigurationSetter::update_config_copy, so that settings implied by
+// one option never stick to the caller's configuration handle.
+class Environment {
+public:
+    BRON_NESTED_ERROR(error);
+
+    // The raw statistics: the SAT engine's record, then per theory group its
+    // name and (statistic, value) pairs.
+    struct stats {
+        DpllSolver::stats sat;
+        std::vector<std::pair<std::string, TheorySolver::Stats>> theories;
+    };
+
+    // Adds further roots before a garbage collection.
+    class gc_hook {
+    public:
+        virtual ~gc_hook() = default;
+        // Appends to the roots; the default adds nothing.
+        virtual void operator()(std::vector<Term_ const*>& terms, std::vector<Symbol const*>& symbols,
+                                std::vector<DataType const*>& types);
+    };
+
+    // The assumptions behind the last unsatisfiable check under assumptions,
+    // as the caller gave them.
+    class unsat_assumptions_iterator {
+    public:
+        unsat_assumptions_iterator(Environment const* env, dpll::Lit const* pos);
+        TheoryLit const& operator*();
+        TheoryLit const* operator->() { return &**this; }
+        unsat_assumptions_iterator& operator++();
+        unsat_assumptions_iterator operator++(int);
+        bool operator==(unsat_assumptions_iterator const& o) const { return pos == o.pos; }
+        bool operator!=(unsat_assumptions_iterator const& o) const { return pos != o.pos; }
+
+    private:
+        // Moves past conflict literals that are not the caller's assumptions.
+        void skip_foreign();
+
+        Environment const* env;
+        dpll::Lit const* pos;
+        TheoryLit current;
+    };
+
+    // The theory lemmas the SAT engine stored, each read as a disjunction.
+    class theory_lemmas_iterator {
+    public:
+        theory_lemmas_iterator(Environment const* env, std::size_t position);
+        Term_ const* const& operator*();
+        Term_ const* const* operator->() { return &**this; }
+        theory_lemmas_iterator& operator++();
+        theory_lemmas_iterator operator++(int);
+        bool operator==(theory_lemmas_iterator const& o) const { return position == o.position; }
+        bool operator!=(theory_lemmas_iterator const& o) const { return position != o.position; }
+
+    private:
+        // Moves past lemmas that mention a variable without a term.
+        void skip_unreadable();
+
+        Environment const* env;
+        std::size_t position;
+        Term_ const* current;
+    };
+
+    // The formulas of an unsat core.
+    typedef std::vector<Term_ const*>::const_iterator unsat_core_iterator;
+
+    // Stream-output wrapper: a term as SMT-LIB v2.
+    struct outsmt2term {
+        Environment const* env;
+        Term_ const* term;
+    };
+    // Stream-output wrapper: a formula as a complete SMT-LIB v2 script.
+    struct outsmt2script {
+        Environment const* env;
+        Term_ const* term;
+        std::string logic;
+        bool flag;
+    };
+
+    // --- construction ------------------------------------------------------------
+    // An environment with its own term manager.
+    explicit Environment(Configuration const& config);
+    // An environment sharing `manager`, which must outlive it.
+    Environment(Configuration const& config, TermManager* manager);
+    // An environment sharing the manager of `other`: the manager lives until
+    // the last environment sharing it goes, and a collection run by the owner
+    // keeps this environment's assertions and rebuilds its solver too.
+    Environment(Configuration const& config, Environment& other);
+    ~Environment();
+    Environment(Environment const&) = delete;
+    Environment& operator=(Environment const&) = delete;
+
+    // The term manager every term of this environment belongs to.
+    TermManager* get_manager() const { return manager; }
+    // The environment's own copy of the configuration.
+    Configuration const& get_config() const { return config; }
+    // The environment's logger.
+    Logger& get_logger() { return logger; }
+    // Stores the test (not owned, null for none) and hands it to every component.
+    void set_termination_test(TerminationTest const* test);
+    // Installs an external SAT engine (null: the built-in one again).
+    void set_external_solver(dpll::ExternalDpllInterface* engine);
+
+    // --- types, declarations and substitution -------------------------------------
+    // A declared simple type; fails when there is none.
+    DataType const* get_simple_type(std::string const& name);
+    // The function type of the components.
+    DataType const* get_compound_type(std::vector<DataType const*> const& components);
+    // Declares a new simple type; fails when the name is taken.
+    void declare_simple_type(std::string const& name);
+    // Declares a symbol of the given type.
+    Symbol const* declare_function(std::string const& name, DataType const* type);
+    // The symbol of that name, or null.
+    Symbol const* get_symbol(std::string const& name) const;
+    // Substitution with the caller's map as cache (rebuilt subterms are added).
+    Term_ const* apply_substitution(Term_ const* term, hsh::HashMap<Term_ const*, Term_ const*>& map,
+                                    std::vector<bool>& visited);
+    // Substitution leaving the caller's map unchanged.
+    Term_ const* apply_substitution(Term_ const* term, hsh::HashMap<Term_ const*, Term_ const*> const& map);
+
+    // --- assertion stack and checks ---------------------------------------------------
+    // Records a formula.
+    void assert_formula(Term_ const* formula);
+    // Records a backtrack point.
+    void push_backtrack_point();
+    // Drops everything since the last backtrack point.
+    void pop_backtrack_point();
+    // The number of recorded backtrack points, applied or not.
+    std::int32_t num_backtrack_points() const;
+    // Empties the stack and rebuilds the solver.
+    void reset_assertions();
+    // 1 satisfiable, 0 unsatisfiable, -1 unknown.
+    int check();
+    // The same under the literals given (atoms only).
+    int check_with_assumptions(std::vector<TheoryLit> const& assumptions);
+    // Prefers a Boolean constant in the given phase when branching.
+    void add_preferred_for_branching(Term_ const* atom, lbool phase);
+    // Forgets every branching preference.
+    void clear_preferred_for_branching();
+    // The assumptions responsible for the last unsatisfiable answer.
+    unsat_assumptions_iterator unsat_assumptions_begin();
+    unsat_assumptions_iterator unsat_assumptions_end();
+    // Every recorded formula, replayed or not, in order.
+    void get_asserted_formulas(std::vector<Term_ const*>& out) const;
+    // The result of the last check.
+    int get_status() const { return status; }
+
+    // --- models, all-SAT and diversification --------------------------------------------
+    // Computes the current model.
+    void compute_model();
+    // The value of a term in the model of the last satisfiable check.
+    Term_ const* get_model_value(Term_ const* term);
+    // Enumerates the models over the important Boolean constants (all atoms
+    // when empty): the number of models, or -2 when the enumeration did not
+    // end unsatisfiable.
+    int allsat(AllSatModelFoundHook const& hook, std::vector<Term_ const*> const& important);
+    // Finds further models, blocking each on the terms' values.
+    int diversify(ModelFoundHook const& hook, std::vector<Term_ const*> const& terms);
+
+    // --- cores, interpolation and theory lemmas -------------------------------------------
+    // Computes cores with an external Boolean extractor (not owned).
+    void set_external_core_extractor(BooleanUnsatCoreExtractor* extractor);
+    // The asserted formulas of the core of the last unsatisfiable check.
+    unsat_core_iterator unsat_core_begin();
+    unsat_core_iterator unsat_core_end();
+    // A new interpolation group.
+    int new_interpolation_group();
+    // The group of the formulas asserted from now on.
+    void set_interpolation_group(int group);
+    // An interpolant of the A groups against the others.
+    Term_ const* get_interpolant(std::vector<int> const& a_groups);
+    // The stored theory lemmas.
+    theory_lemmas_iterator theory_lemmas_begin() const;
+    theory_lemmas_iterator theory_lemmas_end() const;
+
+    // --- statistics and garbage collection ---------------------------------------------
+    stats get_raw_stats() const;
+    // Cooked statistics as (name, value) pairs.
+    static std::vector<std::pair<std::string, std::string>> get_stats(stats const& raw);
+    std::vector<std::pair<std::string, std::string>> get_stats() const { return get_stats(get_raw_stats()); }
+    // One line per statistic: prefix, name, blank, value.
+    static void print_stats(std::vector<std::pair<std::string, std::string>> const& stats, std::ostream& out,
+                            char const* prefix);
+    void print_stats(std::ostream& out, char const* prefix) const;
+    // Rebuilds the solver and frees every term not reachable from keep, the
+    // recorded assertions, the shallow labels and the hook's roots.
+    void gc(hsh::HashSet<Term_ const*> const& keep, gc_hook& hook);
+    void gc(hsh::HashSet<Term_ const*> const& keep);
+
+    // --- assertion dumps and SMT-LIB text ------------------------------------------------
+    // The recorded stack, one formula a line, backtrack points as separators.
+    void dump_assertion_stack(std::ostream& out);
+    void dump_assertion_stack();
+    // The conjunction of the recorded formulas as an SMT-LIB v2 script.
+    void dump_assertion_stack_smtlib(char const* path);
+    // The conjunction of the SMT-LIB v2 terms of the text.
+    Term_ const* from_smt2(std::istream& in);
+    Term_ const* from_smt2(char const* text);
+    Term_ const* from_smt2(std::string const& text);
+    // The conjunction of the assertions of an SMT-LIB v2 script.
+    Term_ const* from_smt2_script(std::istream& in);
+    // A term as SMT-LIB v2 text.
+    std::string to_smt2_string(Term_ const* term) const;
+
+private:
+    class ClassifierSink;
+    struct ManagerShare;
+
+    // Switches the manager's type checking off for one operation.
+    class TypecheckOff {
+    public:
+        explicit TypecheckOff(TermManager* m);
+        ~TypecheckOff();
+        TypecheckOff(TypecheckOff const&) = delete;
+        TypecheckOff& operator=(TypecheckOff const&) = delete;
+
+    private:
+        TermManager* manager;
+        bool saved;
+    };
+
+    Environment(Configuration const& config, TermManager* manager, std::shared_ptr<ManagerShare> const& share);
+    // Leaves the manager's share; the last environment out deletes the manager.
+    void leave_share();
+    void set_up_logger();
+    void set_up_tracing();
+    void init();
+    // Deletes the solver components in their teardown order.
+    void delete_components();
+    void do_reset();
+    void release_model();
+    void release_ie_local_proof();
+    void hand_termination_test();
+    // Recovers when needed, then replays what is pending.
+    void replay();
+    void replay_pending();
+    // Removes the last recorded entry with its group.
+    void drop_last_entry();
+    // The preprocessing road of one formula. Definitions (valid at every
+    // level) skip the shallow label and the free-input pass.
+    void do_assert_formula(Term_ const* formula, bool encode, bool definitions = false);
+    void do_push_backtrack_point();
+    void do_pop_backtrack_point();
+    int do_push_shallow_backtrack_point();
+    void do_pop_shallow_backtrack_point();
+    int do_check();
+    int do_check_with_assumptions(std::vector<TheoryLit> const& assumptions);
+    void reset_after_interrupted();
+    int assumption_restore_substituted(Term_ const* atom);
+    // Appends the constraints the free-input pass must restore once the atom
+    // is mentioned outside the assertions.
+    void restore_freed_input(Term_ const* atom, std::vector<Term_ const*>& definitions);
+    // Asserts the conjunction of the definitions (none: nothing).
+    void assert_definitions(std::vector<Term_ const*> const& definitions);
+    // Converts the definition of a substituted term (unless it is true).
+    void convert_definition(Term_ const* definition);
+    // The SAT variable of a Boolean constant, restoring its top-level
+    // substitution first when it has none; -1 when it still has none.
+    int variable_of_constant(Term_ const* atom);
+    // The negative literals of the open shallow labels.
+    void append_shallow_assumptions(std::vector<dpll::Lit>& out) const;
+    // Number of open backtrack points in the solver.
+    int current_depth() const;
+    // Reads the unset, the unconverted and the unavailable features alike.
+    void require_model_store();
+
+    // Takes the recorded lists out and deletes the solver (before a collection).
+    void stash_for_gc(std::vector<Term_ const*>& stack, std::vector<std::int32_t>& groups,
+                      std::vector<Term_ const*>& labels);
+    // Rebuilds the solver and puts the recorded lists back (after a collection).
+    void restore_after_gc(std::vector<Term_ const*>& stack, std::vector<std::int32_t>& groups);
+    // Drops the names of labels a collection freed.
+    void forget_freed_labels();
+
+    Configuration config;
+    file_ostream out_stream;
+    Logger logger;
+    TermManager* manager;
+    bool owns_manager;
+    StdTermSimplifier* simplifier;
+    DpllSolver* dpll;
+    dpll::ExternalDpllInterface* external_engine;
+    TheoryManager* theory_manager;
+    std::int32_t unsat_level;
+    std::int32_t unsat_itp_group;
+    TerminationTest const* termination_test;
+    RewriteStack* rewrite_stack;
+    ToplevelPropagator* toplevel_propagator; // not built yet (see init): always null
+    TermNormalizer* normalizer;
+    FreeCoder* free_coder;
+    ConstraintEncoder* encoder;
+    PolarityChecker* polarity_checker;
+    // The checker as the theory framework sees it.
+    AtomPolarity* atom_polarity;
+    DpllClauseSink* clause_sink;
+    CNFGenerator* cnf;
+    NNFGenerator* nnf;
+    ModelStore* model; // not built yet: always null
+    UnsatCoreStore* core_store; // not built yet: always null
+    std::vector<Term_ const*> pending_assertions;
+    std::size_t num_processed;
+    std::vector<std::int32_t> pending_itp_groups;
+    std::vector<Term_ const*> shallow_labels;
+    std::size_t next_label_index;
+    // Names of the labels this environment made.
+    hsh::HashSet<std::string> label_names;
+    itp::AtomClassifier* classifier;
+    ClassifierSink* classifier_sink;
+    std::int32_t status;
+    proof::Proof* ie_local_proof;
+    bool interrupted;
+    // The engine's final conflict belongs to an earlier search (the last
+    // check under assumptions answered without one).
+    bool stale_final_conflict = false;
+    // The literals of the caller's last assumptions.
+    hsh::HashSet<dpll::Lit> caller_assumptions;
+    ApiTracer* tracer; // not built yet: always null
+    std::ostream* trace_stream;
+    // The manager and simplifier with every environment using them; null for
+    // an environment built over a bare shared manager.
+    std::shared_ptr<ManagerShare> share;
+};
+
+// Writes the term as SMT-LIB v2.
+std::ostream& operator<<(std::ostream& out, Environment::outsmt2term const& w);
+// Writes the formula as an SMT-LIB v2 script.
+std::ostream& operator<<(std::ostream& out, Environment::outsmt2script const& w);
+
+} // namespace bron
+
+#endif

@@ -1,0 +1,600 @@
+// The assertion stack and the check road: assertions and backtrack points
+// are only recorded, and the next solving operation replays what is pending
+// through the preprocessing chain into the SAT engine before it searches.
+#include <algorithm>
+#include <string>
+
+#include "api/environment.h"
+#include "itp/atom_classifier.h"
+#include "preprocess/cnf_generator.h"
+#include "preprocess/constraint_encoder.h"
+#include "preprocess/dpll_clause_sink.h"
+#include "preprocess/free_coder.h"
+#include "preprocess/nnf_generator.h"
+#include "preprocess/polarity_checker.h"
+#include "preprocess/toplevel_propagator.h"
+#include "preprocess/rewrite_stack.h"
+#include "simplify/term_normalizer.h"
+#include "terms/term_manager.h"
+#include "theory/theory_manager.h"
+
+namespace bron {
+
+void Environment::assert_formula(Term_ const* formula)
+{
+    if (formula == nullptr || formula->get_symbol()->get_output_type() != manager->get_bool_type()) {
+        throw error("only Boolean formulas can be asserted");
+    }
+    std::int32_t group = -1;
+    if (config.interpolation) {
+        group = classifier->get_current_group();
+        if (group < 0) {
+            throw error("Interpolation enabled, but no interpolation group set");
+        }
+    }
+    pending_assertions.push_back(formula);
+    if (config.interpolation) {
+        pending_itp_groups.push_back(group);
+    }
+}
+
+void Environment::push_backtrack_point()
+{
+    pending_assertions.push_back(nullptr);
+    if (config.interpolation) {
+        pending_itp_groups.push_back(-1);
+    }
+}
+
+void Environment::pop_backtrack_point()
+{
+    if (num_backtrack_points() == 0) {
+        throw error("no backtrack points to pop");
+    }
+    if (interrupted) {
+        // The solver is rebuilt from the stack before it is used again.
+        while (pending_assertions.back() != nullptr) {
+            drop_last_entry();
+        }
+        drop_last_entry();
+        num_processed = std::min(num_processed, pending_assertions.size());
+        return;
+    }
+    while (pending_assertions.size() > num_processed) {
+        Term_ const* entry = pending_assertions.back();
+        drop_last_entry();
+        if (entry == nullptr) {
+            return;
+        }
+    }
+    do_pop_backtrack_point();
+}
+
+void Environment::drop_last_entry()
+{
+    pending_assertions.pop_back();
+    if (config.interpolation) {
+        pending_itp_groups.pop_back();
+    }
+}
+
+std::int32_t Environment::num_backtrack_points() const
+{
+    std::int32_t n = 0;
+    for (Term_ const* t : pending_assertions) {
+        n += t == nullptr ? 1 : 0;
+    }
+    return n;
+}
+
+void Environment::reset_assertions()
+{
+    do_reset();
+    init();
+}
+
+int Environment::current_depth() const
+{
+    return config.shallow_incrementality ? static_cast<int>(shallow_labels.size()) : static_cast<int>(dpll->backtrack_labels().size());
+}
+
+void Environment::replay()
+{
+    if (interrupted) {
+        reset_after_interrupted();
+    }
+    try {
+        replay_pending();
+    } catch (...) {
+        // A formula half converted, or skipped, would stay out of the solver
+        // for good: rebuild and replay the whole stack next time instead.
+        interrupted = true;
+        throw;
+    }
+}
+
+void Environment::replay_pending()
+{
+    if (!config.interpolation && config.unsat_core_generation == 0) {
+        Term_ const* acc = nullptr;
+        while (num_processed < pending_assertions.size()) {
+            Term_ const* entry = pending_assertions[num_processed++];
+            if (entry != nullptr) {
+                acc = acc == nullptr ? entry : manager->make_and(acc, entry);
+                continue;
+            }
+            if (acc != nullptr) {
+                Term_ const* f = acc;
+                acc = nullptr;
+                do_assert_formula(f, true);
+            }
+            do_push_backtrack_point();
+        }
+        if (acc != nullptr) {
+            do_assert_formula(acc, true);
+        }
+        return;
+    }
+    while (num_processed < pending_assertions.size()) {
+        std::size_t i = num_processed++;
+        Term_ const* entry = pending_assertions[i];
+        if (entry == nullptr) {
+            do_push_backtrack_point();
+            continue;
+        }
+        if (config.interpolation) {
+            classifier->set_current_group(pending_itp_groups[i]);
+        }
+        do_assert_formula(entry, true);
+    }
+}
+
+void Environment::do_assert_formula(Term_ const* f, bool encode, bool definitions)
+{
+    // The unsat-core store's labelling of formulas joins here with the store.
+    if (unsat_level != -1) {
+        return;
+    }
+    if (config.shallow_incrementality && !shallow_labels.empty() && !definitions) {
+        f = manager->make_or(shallow_labels.back(), f);
+    }
+    if (nnf != nullptr) {
+        f = nnf->apply_partial(f);
+    }
+    logger("") << loglevel(1) << "preprocessing..." << endlog;
+    if (free_coder != nullptr && !definitions) {
+        free_coder->open_session();
+    }
+    if (toplevel_propagator != nullptr && !definitions) {
+        logger("") << loglevel(2) << " propagating top-level information..." << flushlog;
+        f = (*toplevel_propagator)(f, config.preprocessor.toplevel_propagation_limit);
+        logger("") << loglevel(2) << "done" << endlog;
+    }
+    if (free_coder != nullptr && !definitions) {
+        logger("") << loglevel(2) << " propagating free inputs..." << flushlog;
+        Term_ const* g = (*free_coder)(f);
+        logger("") << loglevel(2) << "done" << endlog;
+        Term_ const* extra = nullptr;
+        free_coder->close_session(extra);
+        f = manager->make_and(g, extra);
+    }
+    if (normalizer != nullptr) {
+        logger("") << loglevel(2) << " simplifying..." << flushlog;
+        f = (*normalizer)(f);
+        logger("") << loglevel(2) << "done" << endlog;
+    }
+    if (encode) {
+        logger("") << loglevel(2) << " constraint encoding..." << flushlog;
+        f = (*encoder)(f);
+    }
+    logger("") << loglevel(2) << "done" << endlog;
+    polarity_checker->add_formula(f);
+    logger("") << loglevel(2) << "done" << endlog;
+    if (f == manager->make_false()) {
+        release_model();
+        unsat_level = current_depth();
+        if (config.interpolation) {
+            unsat_itp_group = classifier->get_current_group();
+        }
+        return;
+    }
+    if (f == manager->make_true()) {
+        return;
+    }
+    release_model();
+    logger("") << loglevel(2) << " converting to cnf..." << flushlog;
+    (*cnf)(f);
+    logger("") << loglevel(2) << "done" << endlog;
+}
+
+void Environment::do_push_backtrack_point()
+{
+    logger("") << loglevel(1) << "push" << endlog;
+    if (config.shallow_incrementality) {
+        do_push_shallow_backtrack_point();
+        return;
+    }
+    rewrite_stack->push_backtrack_point();
+    if (toplevel_propagator != nullptr) {
+        toplevel_propagator->push_backtrack_point();
+    }
+    if (free_coder != nullptr) {
+        free_coder->push_backtrack_point();
+    }
+    polarity_checker->push_backtrack_point();
+    cnf->push_backtrack_point();
+    dpll->push_backtrack_point();
+}
+
+int Environment::do_push_shallow_backtrack_point()
+{
+    // A name the caller (or an environment sharing the manager) declared is
+    // skipped: the label must not stand for anything the formulas mention.
+    std::string name;
+    Symbol const* s;
+    for (;;) {
+        name = ".btlabel" + std::to_string(next_label_index++);
+        s = manager->get_symbol(name);
+        if (s == nullptr || label_names.find(name) != label_names.end()) {
+            break;
+        }
+    }
+    s = manager->make_symbol(name, manager->get_bool_type());
+    label_names.insert(name);
+    Term_ const* label = manager->make_constant(s);
+    shallow_labels.push_back(label);
+    if (toplevel_propagator != nullptr) {
+        // A label must stay in its guards, never be propagated away.
+        toplevel_propagator->set_protected(label);
+    }
+    int var;
+    dpll->make_proxy(label, &var);
+    return var;
+}
+
+void Environment::do_pop_backtrack_point()
+{
+    logger("") << loglevel(1) << "pop" << endlog;
+    release_model();
+    while (!pending_assertions.empty()) {
+        Term_ const* entry = pending_assertions.back();
+        drop_last_entry();
+        --num_processed;
+        if (entry == nullptr) {
+            break;
+        }
+    }
+    if (config.shallow_incrementality) {
+        do_pop_shallow_backtrack_point();
+    } else {
+        dpll->pop_backtrack_point();
+        if (unsat_level != -1 && unsat_level > static_cast<int>(dpll->backtrack_labels().size())) {
+            unsat_level = -1;
+            unsat_itp_group = -1;
+        }
+    }
+    encoder->reset();
+    if (!config.shallow_incrementality) {
+        rewrite_stack->pop_backtrack_point();
+        cnf->pop_backtrack_point();
+        if (toplevel_propagator != nullptr) {
+            toplevel_propagator->pop_backtrack_point();
+        }
+        if (free_coder != nullptr) {
+            free_coder->pop_backtrack_point();
+        }
+        polarity_checker->pop_backtrack_point();
+    }
+}
+
+void Environment::do_pop_shallow_backtrack_point()
+{
+    Term_ const* label = shallow_labels.back();
+    shallow_labels.pop_back();
+    clause_sink->begin_clause(false);
+    clause_sink->add_literal(label, false);
+    clause_sink->end_clause();
+    if (unsat_level != -1 && unsat_level > static_cast<std::int32_t>(shallow_labels.size())) {
+        unsat_level = -1;
+        unsat_itp_group = -1;
+    }
+}
+
+int Environment::check()
+{
+    try {
+        return do_check();
+    } catch (TerminationTest::terminated const&) {
+        interrupted = true;
+        status = -1;
+        throw;
+    }
+}
+
+int Environment::do_check()
+{
+    TypecheckOff off(manager);
+    if (!config.solver_enabled) {
+        return -1;
+    }
+    replay();
+    release_model();
+    status = -1;
+    release_ie_local_proof();
+    if (unsat_level != -1) {
+        status = 0;
+        return status;
+    }
+    logger("") << loglevel(1) << "searching..." << endlog;
+    std::vector<dpll::Lit> assumptions;
+    append_shallow_assumptions(assumptions);
+    stale_final_conflict = false;
+    if (dpll->solve(assumptions)) {
+        status = 1;
+        // Model stores join here; Boolean-only and full models both need one.
+    } else {
+        unsat_level = current_depth();
+        status = 0;
+    }
+    return status;
+}
+
+int Environment::check_with_assumptions(std::vector<TheoryLit> const& assumptions)
+{
+    try {
+        return do_check_with_assumptions(assumptions);
+    } catch (TerminationTest::terminated const&) {
+        interrupted = true;
+        status = -1;
+        throw;
+    }
+}
+
+int Environment::do_check_with_assumptions(std::vector<TheoryLit> const& assumptions)
+{
+    TypecheckOff off(manager);
+    if (!config.solver_enabled) {
+        return -1;
+    }
+    replay();
+    std::vector<dpll::Lit> lits;
+    std::vector<Term_ const*> definitions;
+    caller_assumptions.clear();
+    for (TheoryLit const& a : assumptions) {
+        Term_ const* atom = a.atom();
+        Symbol const* s = atom == nullptr ? nullptr : atom->get_symbol();
+        if (s == nullptr || s->get_output_type() != manager->get_bool_type() || s == manager->get_and_symbol() ||
+            s == manager->get_or_symbol() || s == manager->get_not_symbol() || s == manager->get_iff_symbol() ||
+            s == manager->get_true_symbol() || s == manager->get_false_symbol()) {
+            throw error("assumptions can only be literals");
+        }
+        restore_freed_input(atom, definitions);
+        int var;
+        auto found = dpll->term_to_var().find(atom);
+        if (found != dpll->term_to_var().end()) {
+            var = found->second;
+        } else if ((var = assumption_restore_substituted(atom)) < 0) {
+            if (dpll->make_proxy(atom, &var)) {
+                Term_ const* enc = encoder->encode(atom, &definitions);
+                if (enc != atom) {
+                    definitions.push_back(manager->make_iff(atom, enc));
+                }
+            }
+        }
+        lits.push_back(dpll::mk_lit(var, a.is_negated()));
+        caller_assumptions.insert(lits.back());
+        dpll->set_frozen(var, true);
+    }
+    // Formulas of open shallow levels hold under assumptions too; the
+    // unsat-assumption answer leaves the labels out again.
+    append_shallow_assumptions(lits);
+    release_model();
+    assert_definitions(definitions);
+    status = -1;
+    release_ie_local_proof();
+    if (unsat_level != -1) {
+        stale_final_conflict = true;
+        status = 0;
+        return 0;
+    }
+    stale_final_conflict = false;
+    status = dpll->solve(lits) ? 1 : 0;
+    return status;
+}
+
+void Environment::restore_freed_input(Term_ const* atom, std::vector<Term_ const*>& definitions)
+{
+    if (free_coder == nullptr) {
+        return;
+    }
+    // Inputs the free-input pass replaced by proxies are unconstrained in the
+    // solver: mentioning them again restores their constraints.
+    free_coder->open_session();
+    (*free_coder)(atom);
+    Term_ const* restored = nullptr;
+    free_coder->close_session(restored);
+    if (restored != manager->make_true()) {
+        definitions.push_back(restored);
+    }
+}
+
+void Environment::assert_definitions(std::vector<Term_ const*> const& definitions)
+{
+    if (definitions.empty()) {
+        return;
+    }
+    Term_ const* conj = definitions[0];
+    for (std::size_t i = 1; i < definitions.size(); ++i) {
+        conj = manager->make_and(conj, definitions[i]);
+    }
+    // Definitions hold at every level, and restored constraints must not
+    // be freed again.
+    do_assert_formula(conj, false, true);
+}
+
+void Environment::append_shallow_assumptions(std::vector<dpll::Lit>& out) const
+{
+    for (Term_ const* label : shallow_labels) {
+        out.push_back(dpll::mk_lit(dpll->term_to_var().find(label)->second, true));
+    }
+}
+
+void Environment::convert_definition(Term_ const* definition)
+{
+    if (definition == manager->make_true()) {
+        return;
+    }
+    std::vector<Term_ const*> side;
+    Term_ const* f = encoder->encode(definition, &side);
+    for (Term_ const* c : side) {
+        f = manager->make_and(f, c);
+    }
+    if (f != manager->make_true()) {
+        (*cnf)(f);
+    }
+}
+
+int Environment::variable_of_constant(Term_ const* atom)
+{
+    auto found = dpll->term_to_var().find(atom);
+    if (found == dpll->term_to_var().end() && toplevel_propagator != nullptr) {
+        Term_ const* value = toplevel_propagator->get_substitution(atom);
+        if (value != nullptr) {
+            convert_definition(manager->make_iff(atom, value));
+            found = dpll->term_to_var().find(atom);
+        }
+    }
+    return found == dpll->term_to_var().end() ? -1 : found->second;
+}
+
+int Environment::assumption_restore_substituted(Term_ const* atom)
+{
+    if (toplevel_propagator == nullptr) {
+        return -1;
+    }
+    if (manager->is_constant(atom->get_symbol())) {
+        return variable_of_constant(atom);
+    }
+    // Every substituted subterm gets its definition back, then the atom a variable.
+    hsh::HashSet<Term_ const*> seen;
+    std::vector<Term_ const*> todo{atom};
+    while (!todo.empty()) {
+        Term_ const* t = todo.back();
+        todo.pop_back();
+        if (!seen.insert(t).second) {
+            continue;
+        }
+        Term_ const* value = toplevel_propagator->get_substitution(t);
+        if (value != nullptr) {
+            bool boolean = t->get_symbol()->get_output_type() == manager->get_bool_type();
+            convert_definition(boolean ? manager->make_iff(t, value) : manager->make_equal(t, value));
+        }
+        for (std::size_t i = 0; i < t->get_arity(); ++i) {
+            todo.push_back(t->get_child(i));
+        }
+    }
+    int var;
+    dpll->make_proxy(atom, &var);
+    return var;
+}
+
+void Environment::reset_after_interrupted()
+{
+    interrupted = false;
+    std::vector<Term_ const*> stack;
+    std::vector<std::int32_t> groups;
+    std::vector<Term_ const*> labels;
+    stack.swap(pending_assertions);
+    groups.swap(pending_itp_groups);
+    labels.swap(shallow_labels);
+    do_reset();
+    init();
+    // The replay applies every backtrack point again and makes their labels
+    // anew, so the old labels do not come back.
+    stack.swap(pending_assertions);
+    groups.swap(pending_itp_groups);
+}
+
+void Environment::add_preferred_for_branching(Term_ const* atom, lbool phase)
+{
+    if (atom == nullptr || !manager->is_constant(atom->get_symbol()) ||
+        atom->get_symbol()->get_output_type() != manager->get_bool_type()) {
+        throw error("only Boolean constants can be set as preferred for branching");
+    }
+    int var = variable_of_constant(atom);
+    if (var < 0) {
+        dpll->make_proxy(atom, &var);
+        if (toplevel_propagator != nullptr) {
+            toplevel_propagator->set_protected(atom);
+        }
+    }
+    dpll->add_preferred_for_branching(var);
+    dpll->set_preferred_phase(var, phase);
+}
+
+void Environment::clear_preferred_for_branching() { dpll->clear_preferred_for_branching(); }
+
+Environment::unsat_assumptions_iterator::unsat_assumptions_iterator(Environment const* e, dpll::Lit const* p)
+    : env(e), pos(p)
+{
+    skip_foreign();
+}
+
+void Environment::unsat_assumptions_iterator::skip_foreign()
+{
+    // The final conflict holds negated assumptions; labels the environment
+    // assumed on its own are no answer to the caller.
+    dpll::Lit const* end = env->dpll->final_conflict().data() + env->dpll->final_conflict().size();
+    while (pos != end && env->caller_assumptions.find(*pos ^ 1) == env->caller_assumptions.end()) {
+        ++pos;
+    }
+}
+
+TheoryLit const& Environment::unsat_assumptions_iterator::operator*()
+{
+    int v = dpll::var(*pos);
+    std::vector<Term_ const*> const& terms = env->dpll->var_to_term();
+    Term_ const* t = static_cast<std::size_t>(v) < terms.size() ? terms[v] : nullptr;
+    current = TheoryLit(t, !dpll::sign(*pos));
+    return current;
+}
+
+Environment::unsat_assumptions_iterator& Environment::unsat_assumptions_iterator::operator++()
+{
+    ++pos;
+    skip_foreign();
+    return *this;
+}
+
+Environment::unsat_assumptions_iterator Environment::unsat_assumptions_iterator::operator++(int)
+{
+    unsat_assumptions_iterator old = *this;
+    ++*this;
+    return old;
+}
+
+Environment::unsat_assumptions_iterator Environment::unsat_assumptions_begin()
+{
+    return unsat_assumptions_iterator(this, dpll->final_conflict().data());
+}
+
+Environment::unsat_assumptions_iterator Environment::unsat_assumptions_end()
+{
+    if (stale_final_conflict) {
+        return unsat_assumptions_begin();
+    }
+    return unsat_assumptions_iterator(this, dpll->final_conflict().data() + dpll->final_conflict().size());
+}
+
+void Environment::get_asserted_formulas(std::vector<Term_ const*>& out) const
+{
+    out.clear();
+    out.reserve(pending_assertions.size());
+    for (Term_ const* t : pending_assertions) {
+        if (t != nullptr) {
+            out.push_back(t);
+        }
+    }
+}
+
+} // namespace bron

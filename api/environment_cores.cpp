@@ -1,0 +1,128 @@
+// What an unsatisfiable check leaves behind: unsat cores, interpolation
+// groups and interpolants, and the theory lemmas the SAT engine stored.
+#include "api/environment.h"
+#include "itp/atom_classifier.h"
+#include "terms/term_manager.h"
+
+namespace bron {
+
+void Environment::set_external_core_extractor(BooleanUnsatCoreExtractor*)
+{
+    if (config.unsat_core_generation == 0) {
+        throw error("unsat core generation not enabled");
+    }
+    throw error("unsat cores are not available: no unsat-core store in this build");
+}
+
+Environment::unsat_core_iterator Environment::unsat_core_begin()
+{
+    if (config.unsat_core_generation == 0) {
+        throw error("unsat core generation not enabled");
+    }
+    throw error("unsat cores are not available: no unsat-core store in this build");
+}
+
+Environment::unsat_core_iterator Environment::unsat_core_end() { return unsat_core_begin(); }
+
+int Environment::new_interpolation_group()
+{
+    if (!config.interpolation) {
+        throw error("Interpolation not enabled in this environment");
+    }
+    // Groups are numbered by the atom classifier's interpolation support.
+    throw error("interpolation groups are not available: no interpolation support in this build");
+}
+
+void Environment::set_interpolation_group(int group)
+{
+    if (!config.interpolation) {
+        throw error("Interpolation not enabled in this environment");
+    }
+    // No group can have been made yet, so every number is out of range.
+    (void)group;
+    throw error("Invalid interpolation group");
+}
+
+Term_ const* Environment::get_interpolant(std::vector<int> const& a_groups)
+{
+    if (!config.interpolation) {
+        throw error("Interpolation not enabled in this environment");
+    }
+    if (status != 0) {
+        throw error("the environment status is not UNSAT");
+    }
+    if (unsat_itp_group != -1) {
+        for (int g : a_groups) {
+            if (g == unsat_itp_group) {
+                return manager->make_false();
+            }
+        }
+        return manager->make_true();
+    }
+    throw error("no unsat proof for computing the interpolant");
+}
+
+Environment::theory_lemmas_iterator::theory_lemmas_iterator(Environment const* e, std::size_t p)
+    : env(e), position(p), current(nullptr)
+{
+    skip_unreadable();
+}
+
+void Environment::theory_lemmas_iterator::skip_unreadable()
+{
+    // A literal without a term is a label (a backtrack point's or a core's);
+    // leaving it out would weaken the lemma, so such lemmas are skipped.
+    std::vector<dpll::Clause*> const& lemmas = env->dpll->stored_theory_lemmas();
+    std::vector<Term_ const*> const& terms = env->dpll->var_to_term();
+    while (position < lemmas.size()) {
+        dpll::Clause const& c = *lemmas[position];
+        bool readable = true;
+        for (std::size_t i = 0; i < c.size() && readable; ++i) {
+            int v = dpll::var(c[i]);
+            readable = static_cast<std::size_t>(v) < terms.size() && terms[v] != nullptr;
+        }
+        if (readable) {
+            return;
+        }
+        ++position;
+    }
+}
+
+Term_ const* const& Environment::theory_lemmas_iterator::operator*()
+{
+    TermManager* m = env->manager;
+    dpll::Clause const& c = *env->dpll->stored_theory_lemmas()[position];
+    std::vector<Term_ const*> const& terms = env->dpll->var_to_term();
+    current = m->make_false();
+    for (std::size_t i = 0; i < c.size(); ++i) {
+        Term_ const* t = terms[dpll::var(c[i])];
+        current = m->make_or(current, dpll::sign(c[i]) != 0 ? m->make_not(t) : t);
+    }
+    return current;
+}
+
+Environment::theory_lemmas_iterator& Environment::theory_lemmas_iterator::operator++()
+{
+    ++position;
+    skip_unreadable();
+    return *this;
+}
+
+Environment::theory_lemmas_iterator Environment::theory_lemmas_iterator::operator++(int)
+{
+    theory_lemmas_iterator old = *this;
+    ++*this;
+    return old;
+}
+
+Environment::theory_lemmas_iterator Environment::theory_lemmas_begin() const
+{
+    return theory_lemmas_iterator(this, 0);
+}
+
+Environment::theory_lemmas_iterator Environment::theory_lemmas_end() const
+{
+    return theory_lemmas_iterator(this, dpll->stored_theory_lemmas().size());
+}
+
+} // namespace bron
