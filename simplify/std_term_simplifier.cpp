@@ -35,10 +35,18 @@ const Term_* StdTermSimplifier::operator()(const Symbol* s, std::vector<const Te
     if (args.empty()) {
         return nullptr;
     }
+    // Each rule builds its result through the manager, which calls back here:
+    // a cascade down a term nests one call per level. Past the bound the
+    // functor's result is returned as it is: sound, only less simplified.
+    struct Nest {
+        unsigned& depth;
+        explicit Nest(unsigned& d) : depth(d) { ++depth; }
+        ~Nest() { --depth; }
+    } nest(nesting);
     SymbolTag::tag t = manager->get_tag(s);
     auto it = functors.find(t);
     const Term_* r = it != functors.end() ? (*it->second)(manager, s, args) : manager->do_make_term(s, args);
-    return normalizer.norm_single(r);
+    return nesting > max_nesting ? r : normalizer.norm_single(r);
 }
 
 void StdTermSimplifier::register_simplification(SymbolTag::tag t, simpl_fun* f)

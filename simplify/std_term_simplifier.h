@@ -46,10 +46,16 @@ public:
     simpl_fun* get_simplification(SymbolTag::tag t) const;
     std::size_t num_simplifications() const { return functors.size(); }
 
+    // How deep rewrites may nest in builds they start; deeper builds skip the
+    // normalisation step, so a cascade as deep as the term cannot exhaust the stack.
+    static constexpr unsigned max_nesting = 200;
+
 private:
     TermManager* manager;
     hsh::HashMap<SymbolTag::tag, simpl_fun*> functors;
     TermNormalizer normalizer;
+    // Hook calls on the stack.
+    unsigned nesting = 0;
 };
 
 namespace termsimpl {

@@ -17,6 +17,14 @@ namespace termsimpl {
 // built of values, or (with abstract_values) a model's abstract value "@...".
 bool is_value(TermManager* m, const Term_* t, bool abstract_values);
 
+// Outcome of comparing two values.
+enum class ValueCmp { EQUAL, DIFFERENT, UNDECIDED };
+
+// Compares two array values (is_value holds for both) index by index; over a
+// small finite index sort the writes may cover every index, and then the
+// defaults do not matter. The model store decides array values with it.
+ValueCmp compare_array_values(TermManager* m, const Term_* a, const Term_* b);
+
 #define BRON_STATELESS_SIMPL(Name)                                                                     \
     class Name : public StdTermSimplifier::simpl_fun {                                                 \
     public:                                                                                            \

@@ -293,15 +293,18 @@ const Term_* BVAsrSimpl::operator()(TermManager* m, const Symbol* s, std::vector
     });
 }
 
-// Rotations by any amount are reduced modulo the width first, so an amount
-// read from a file costs nothing.
+// Rotations by any amount are reduced modulo the width first, also of a term
+// that is not a numeral, so an amount read from a file costs one step.
 const Term_* BVRolSimpl::operator()(TermManager* m, const Symbol* s, std::vector<const Term_*>& args)
 {
     unsigned long amount = 0;
     unsigned long w = 0;
     QNumber a;
-    if (!m->is_bv_rotate_left(s, &amount, &w) || w == 0 || !bv_value(m, args[0], w, &a)) {
+    if (!m->is_bv_rotate_left(s, &amount, &w) || w == 0) {
         return m->do_make_term(s, args);
+    }
+    if (!bv_value(m, args[0], w, &a)) {
+        return amount < w ? m->do_make_term(s, args) : m->make_bv_rotate_left(amount % w, args[0]);
     }
     return m->make_bv_number(rotate_left(a, amount % w, w), w);
 }
@@ -311,8 +314,11 @@ const Term_* BVRorSimpl::operator()(TermManager* m, const Symbol* s, std::vector
     unsigned long amount = 0;
     unsigned long w = 0;
     QNumber a;
-    if (!m->is_bv_rotate_right(s, &amount, &w) || w == 0 || !bv_value(m, args[0], w, &a)) {
+    if (!m->is_bv_rotate_right(s, &amount, &w) || w == 0) {
         return m->do_make_term(s, args);
+    }
+    if (!bv_value(m, args[0], w, &a)) {
+        return amount < w ? m->do_make_term(s, args) : m->make_bv_rotate_right(amount % w, args[0]);
     }
     unsigned long k = amount % w;
     return m->make_bv_number(rotate_left(a, k == 0 ? 0 : w - k, w), w);

@@ -1,3 +1,5 @@
+#include <cstdint>
+
 #include "simplify/termsimpl.h"
 #include "terms/term_manager.h"
 
@@ -35,9 +37,6 @@ inline bool is_rounding_constant(TermManager* m, const Symbol* s)
            m->is_fprounding_minus_inf(s);
 }
 
-// Outcome of comparing two array values.
-enum class Cmp { EQUAL, DIFFERENT, UNDECIDED };
-
 // The defining entries of an array value: the outermost element written at
 // each index, and the default of its constant array.
 struct ArrayEntries {
@@ -59,46 +58,102 @@ void collect_entries(TermManager* m, const Term_* t, ArrayEntries& out)
     }
 }
 
-Cmp decided(TermManager* m, const Term_* e)
+ValueCmp decided(TermManager* m, const Term_* e)
 {
     if (e == m->make_true()) {
-        return Cmp::EQUAL;
+        return ValueCmp::EQUAL;
     }
-    return e == m->make_false() ? Cmp::DIFFERENT : Cmp::UNDECIDED;
+    return e == m->make_false() ? ValueCmp::DIFFERENT : ValueCmp::UNDECIDED;
 }
 
-Cmp compare_array_values(TermManager* m, const Term_* a, const Term_* b)
+// What is known of the number of values of an index sort.
+enum class Domain { INFINITE, FINITE, UNKNOWN };
+
+std::size_t saturated_pow2(std::uint64_t n)
 {
+    return n >= 63 ? SIZE_MAX : std::size_t(1) << n;
+}
+
+// For a finite sort, *count is a lower bound of its number of values
+// (saturated), and *exact tells whether that many distinct value terms surely
+// cover the sort. Writes are finite, so only a small sort can be covered.
+Domain index_domain(TermManager* m, const DataType* t, std::size_t* count, bool* exact)
+{
+    *exact = true;
+    if (t == m->get_integer_type() || t == m->get_rational_type()) {
+        return Domain::INFINITE;
+    }
+    if (t == m->get_bool_type()) {
+        *count = 2;
+        return Domain::FINITE;
+    }
+    if (t == m->get_fprounding_type()) {
+        // Four rounding-mode constants here; the standard knows a fifth.
+        *count = 4;
+        *exact = false;
+        return Domain::FINITE;
+    }
+    std::size_t w = 0;
+    if (m->is_bv_type(t, &w)) {
+        *count = saturated_pow2(w);
+        return Domain::FINITE;
+    }
+    IEEEFloat::format f;
+    if (m->is_fp_type(t, &f)) {
+        // Every pattern but the NaNs, and one NaN; NaN numerals may differ in
+        // their pattern, so a full cover is not trusted.
+        std::uint64_t bits = f.exp_width + f.mant_width + 1;
+        std::size_t all = saturated_pow2(bits);
+        std::size_t nans = saturated_pow2(f.mant_width + 1) - 2;
+        *count = all == SIZE_MAX ? SIZE_MAX : all - nans + 1;
+        *exact = false;
+        return Domain::FINITE;
+    }
+    // Uninterpreted sorts may be finite of any size.
+    return Domain::UNKNOWN;
+}
+
+} // namespace
+
+ValueCmp compare_array_values(TermManager* m, const Term_* a, const Term_* b)
+{
+    const DataType* index = nullptr;
+    m->is_array_type(a->get_symbol()->get_output_type(), &index, nullptr);
     ArrayEntries side[2];
     collect_entries(m, a, side[0]);
     collect_entries(m, b, side[1]);
-    Cmp c = decided(m, m->make_equal(side[0].deflt, side[1].deflt));
-    if (c != Cmp::EQUAL) {
-        return c;
-    }
+    // Every written index, with each side's element there (its default where
+    // that side did not write it).
+    std::size_t written = side[0].at.size();
     for (int s = 0; s < 2; ++s) {
         ArrayEntries& mine = side[s];
         ArrayEntries& other = side[1 - s];
         for (auto& entry : mine.at) {
-            const Term_* e;
             auto hit = other.at.find(entry.first);
-            if (hit != other.at.end()) {
-                const Term_* elem = hit->second;
-                other.at.erase(entry.first);
-                e = m->make_equal(entry.second, elem);
-            } else {
-                e = m->make_equal(entry.second, other.deflt);
+            if (s == 1 && hit != other.at.end()) {
+                continue;
             }
-            c = decided(m, e);
-            if (c != Cmp::EQUAL) {
+            written += s;
+            const Term_* there = hit != other.at.end() ? hit->second : other.deflt;
+            ValueCmp c = decided(m, m->make_equal(entry.second, there));
+            if (c != ValueCmp::EQUAL) {
                 return c;
             }
         }
     }
-    return Cmp::EQUAL;
+    // The defaults matter only at an index neither side wrote.
+    if (side[0].deflt == side[1].deflt) {
+        return ValueCmp::EQUAL;
+    }
+    std::size_t count = 0;
+    bool exact = true;
+    Domain d = index_domain(m, index, &count, &exact);
+    if (d == Domain::FINITE && written >= count) {
+        return exact ? ValueCmp::EQUAL : ValueCmp::UNDECIDED;
+    }
+    ValueCmp c = decided(m, m->make_equal(side[0].deflt, side[1].deflt));
+    return d == Domain::UNKNOWN && c == ValueCmp::DIFFERENT ? ValueCmp::UNDECIDED : c;
 }
-
-} // namespace
 
 bool is_value(TermManager* m, const Term_* t, bool abstract_values)
 {
@@ -258,9 +313,9 @@ const Term_* GenericEqSimpl::operator()(TermManager* m, const Symbol* s, std::ve
             return m->make_equal(a->get_child(0), b->get_child(0));
         }
         if (is_value(m, a, true) && is_value(m, b, true)) {
-            Cmp c = compare_array_values(m, a, b);
-            if (c != Cmp::UNDECIDED) {
-                return c == Cmp::EQUAL ? m->make_true() : m->make_false();
+            ValueCmp c = compare_array_values(m, a, b);
+            if (c != ValueCmp::UNDECIDED) {
+                return c == ValueCmp::EQUAL ? m->make_true() : m->make_false();
             }
             // The comparisons reused the manager's buffer, which may be args.
             args.assign({a, b});

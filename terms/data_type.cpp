@@ -23,33 +23,41 @@ const DataType* DataType::get_component(std::size_t i) const
     return components[i];
 }
 
-std::string DataType::to_str() const
+DataType::DataType(std::vector<const DataType*>&& c) : id(0), components(std::move(c)), hash_value(0)
 {
-    if (is_simple()) {
-        if (!name.empty()) {
-            return name;
-        }
-        return "T(" + std::to_string(id) + ")";
+    for (const DataType* k : components) {
+        hash_value ^= (hash_value << 6) + (hash_value >> 2) + k->hash_value;
     }
-    std::string out = "<";
-    for (const DataType* c : components) {
-        out += c->to_str();
-        out += ", ";
-    }
-    out += ">";
-    return out;
 }
 
-std::uint64_t DataType::hash() const
+// Counts the nodes of the type's tree (shared parts once per occurrence),
+// stopping as soon as there are more than `nodes`.
+bool DataType::tree_exceeds(std::size_t nodes) const
 {
-    if (is_simple()) {
-        return id;
+    std::size_t seen = 0;
+    std::vector<const DataType*> todo{this};
+    while (!todo.empty()) {
+        const DataType* t = todo.back();
+        todo.pop_back();
+        if (++seen > nodes) {
+            return true;
+        }
+        todo.insert(todo.end(), t->components.begin(), t->components.end());
     }
-    std::uint64_t h = 0;
-    for (const DataType* c : components) {
-        h ^= (h << 6) + (h >> 2) + c->hash();
-    }
-    return h;
+    return false;
+}
+
+std::string DataType::to_str() const
+{
+    std::ostringstream out;
+    write_text(out, [](std::ostringstream& o, const DataType* t) {
+        if (t->name.empty()) {
+            o << "T(" << t->id << ")";
+        } else {
+            o << t->name;
+        }
+    });
+    return out.str();
 }
 
 std::ostream& operator<<(std::ostream& out, const DataType* t)
@@ -112,7 +120,8 @@ void TypeUniverse::set_subtype(const DataType* super, const DataType* sub)
     supertypes[sub] = super;
 }
 
-bool TypeUniverse::is_subtype(const DataType* a, const DataType* b) const
+// Follows a's supertype chain; true when it meets b, else the chain's end in *end.
+bool TypeUniverse::reaches(const DataType* a, const DataType* b, const DataType** end) const
 {
     if (a == b) {
         return true;
@@ -123,16 +132,66 @@ bool TypeUniverse::is_subtype(const DataType* a, const DataType* b) const
             return true;
         }
     }
-    if (a->is_simple() || a->components.empty()) {
+    *end = a;
+    return false;
+}
+
+namespace {
+
+struct TypePair {
+    const DataType* a;
+    const DataType* b;
+    bool operator==(const TypePair& o) const { return a == o.a && b == o.b; }
+};
+
+struct TypePair_hash {
+    std::uint64_t operator()(const TypePair& p) const
+    {
+        return reinterpret_cast<std::uintptr_t>(p.a) * 31 ^ reinterpret_cast<std::uintptr_t>(p.b);
+    }
+};
+
+bool componentwise(const DataType* r, const DataType* b)
+{
+    return !r->is_simple() && r->get_num_components() != 0 && !b->is_simple() &&
+           b->get_num_components() == r->get_num_components();
+}
+
+} // namespace
+
+bool TypeUniverse::is_subtype(const DataType* a, const DataType* b) const
+{
+    const DataType* r;
+    if (reaches(a, b, &r)) {
+        return true;
+    }
+    if (!componentwise(r, b)) {
         return false;
     }
-    if (b->is_simple() || b->components.size() != a->components.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a->components.size(); ++i) {
-        if (!is_subtype(a->components[i], b->components[i])) {
+    // Every component pair must hold. A worklist instead of recursion, and
+    // each pair once: shared components would otherwise be compared once per
+    // path through the type, which doubles with every level of nesting.
+    std::vector<TypePair> todo;
+    hsh::HashSet<TypePair, TypePair_hash> seen;
+    auto add_components = [&](const DataType* x, const DataType* y) {
+        for (std::size_t i = 0; i < x->components.size(); ++i) {
+            TypePair p{x->components[i], y->components[i]};
+            if (seen.insert(p).second) {
+                todo.push_back(p);
+            }
+        }
+    };
+    add_components(r, b);
+    while (!todo.empty()) {
+        TypePair p = todo.back();
+        todo.pop_back();
+        if (reaches(p.a, p.b, &r)) {
+            continue;
+        }
+        if (!componentwise(r, p.b)) {
             return false;
         }
+        add_components(r, p.b);
     }
     return true;
 }
@@ -143,8 +202,14 @@ void TypeUniverse::remove_type(const DataType* t)
     if (t == &application_type) {
         return;
     }
-    removed.insert(t);
+    // Only t itself leaves the set: once t is out, the set may hold a newer,
+    // structurally equal type that must stay.
+    auto it = types.find(t);
+    if (it == types.end() || *it != t) {
+        return;
+    }
     types.erase(t);
+    removed.insert(t);
     supertypes.erase(t);
 }
 
@@ -204,15 +269,8 @@ bool TypeUniverse::datatype_equal(const DataType& a, const DataType& b)
     if (a.is_simple()) {
         return a.id == b.id;
     }
-    if (a.components.size() != b.components.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.components.size(); ++i) {
-        if (!datatype_equal(*a.components[i], *b.components[i])) {
-            return false;
-        }
-    }
-    return true;
+    // Components are interned, so equal components are one object.
+    return a.hash_value == b.hash_value && a.components == b.components;
 }
 
 } // namespace bron

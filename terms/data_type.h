@@ -2,8 +2,10 @@
 #define BRON_TERMS_DATA_TYPE_H
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/exception.h"
@@ -24,19 +26,71 @@ public:
     std::size_t get_num_components() const { return components.size(); }
     const std::vector<const DataType*>& get_components() const { return components; }
     std::string to_str() const;
-    std::uint64_t hash() const;
+    // Writes the text of to_str to out, with the text of each simple type
+    // written by simple_text(out, type) instead.
+    template <typename Out, typename SimpleText>
+    void write_text(Out& out, SimpleText simple_text) const;
+    // A type whose tree has more nodes than this prints every compound part
+    // once: a later occurrence prints as "@k", k numbering the compound parts
+    // in the order they are first printed, from 1. A type built over itself
+    // doubles its tree with every level; its full text could not be written.
+    static constexpr std::size_t MAX_FULL_TEXT_NODES = std::size_t(1) << 16;
+    std::uint64_t hash() const { return hash_value; }
 
 private:
     friend class TypeUniverse;
-    DataType(std::uint64_t i, const std::string& n) : id(i), name(n) {}
-    explicit DataType(std::vector<const DataType*>&& c) : id(0), components(std::move(c)) {}
+    bool tree_exceeds(std::size_t nodes) const;
+    DataType(std::uint64_t i, const std::string& n) : id(i), name(n), hash_value(i) {}
+    explicit DataType(std::vector<const DataType*>&& c);
 
     std::uint64_t id;
     std::string name;
     std::vector<const DataType*> components;
+    // Fixed at creation from the components' own hashes: rehashing a nested
+    // type on every lookup would cost its whole tree, which can be exponential.
+    std::uint64_t hash_value;
 };
 
 std::ostream& operator<<(std::ostream& out, const DataType* t);
+
+template <typename Out, typename SimpleText>
+void DataType::write_text(Out& out, SimpleText simple_text) const
+{
+    // Numbers of the compound parts printed so far, kept for large types only.
+    std::optional<hsh::HashMap<const DataType*, std::size_t>> numbers;
+    if (tree_exceeds(MAX_FULL_TEXT_NODES)) {
+        numbers.emplace();
+    }
+    // An explicit stack: nested types can be far deeper than the call stack.
+    std::vector<std::pair<const DataType*, std::size_t>> stack{{this, 0}};
+    while (!stack.empty()) {
+        const DataType* t = stack.back().first;
+        const std::size_t next = stack.back().second;
+        if (t->is_simple()) {
+            simple_text(out, t);
+        } else if (next == 0 && numbers && numbers->find(t) != numbers->end()) {
+            out << "@" << numbers->find(t)->second;
+        } else {
+            if (next == 0) {
+                if (numbers) {
+                    const std::size_t k = numbers->size() + 1;
+                    (*numbers)[t] = k;
+                }
+                out << "<";
+            }
+            if (next < t->components.size()) {
+                ++stack.back().second;
+                stack.emplace_back(t->components[next], 0);
+                continue;
+            }
+            out << ">";
+        }
+        stack.pop_back();
+        if (!stack.empty()) {
+            out << ", ";
+        }
+    }
+}
 
 // Owner of all types of one term manager: interns compound types by
 // structure, keeps the subtype relation and frees types on collection.
@@ -69,6 +123,8 @@ public:
     static bool datatype_equal(const DataType& a, const DataType& b);
 
 private:
+    bool reaches(const DataType* a, const DataType* b, const DataType** end) const;
+
     hsh::HashSet<const DataType*, DataType_hash, DataType_eq> types;
     hsh::HashMap<const DataType*, const DataType*> supertypes;
     std::uint64_t next_id;

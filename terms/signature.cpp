@@ -81,6 +81,12 @@ Symbol* Signature::get_symbol(const char* name) const
     return it == symbols.end() ? nullptr : it->second;
 }
 
+bool Signature::is_name_taken(const char* name) const
+{
+    char* key = const_cast<char*>(name);
+    return symbols.find(key) != symbols.end() || removed.find(key) != removed.end();
+}
+
 void Signature::remove_symbol(const char* name)
 {
     auto it = symbols.find(const_cast<char*>(name));

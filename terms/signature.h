@@ -30,6 +30,8 @@ public:
     Symbol* add_symbol(const char* name, const DataType* type);
     std::uint64_t compute_arity(const DataType* type) const;
     Symbol* get_symbol(const char* name) const;
+    // Whether the name is declared or held by a removed, not yet collected symbol.
+    bool is_name_taken(const char* name) const;
     void remove_symbol(const char* name);
     std::size_t gc_removed();
     std::size_t gc(const hsh::HashSet<const Symbol*>& live);

@@ -82,6 +82,10 @@ const DataType* TermManager::get_type_from_width(std::size_t w)
     if (it != width_types.end()) {
         return it->second;
     }
+    if (w > MAX_BV_WIDTH) {
+        throw error("bit-vector width too large: " + std::to_string(w) + " (max is " +
+                    std::to_string(MAX_BV_WIDTH) + ")");
+    }
     name_stream.str("");
     name_stream << w;
     const DataType* t = type_universe->make_type(name_stream.str());
@@ -112,12 +116,24 @@ std::size_t TermManager::get_width_from_type(const DataType* w) const
     return it->second;
 }
 
-const DataType* TermManager::get_fp_type(std::size_t e, std::size_t m)
+void TermManager::check_fp_format(std::size_t e, std::size_t m) const
 {
     if (typecheck_enabled && (e < 2 || m < 2)) {
         throw error("too small exponent and/or mantissa width for FP numbers: " + std::to_string(e) +
                     ", " + std::to_string(m) + " (min is 2, 2)");
     }
+    // Whatever the switch says: e + m + 1 must not wrap around, and the
+    // values of a huge format could not be computed.
+    if (e > MAX_FP_EXPONENT_WIDTH || m > MAX_FP_MANTISSA_WIDTH) {
+        throw error("too large exponent and/or mantissa width for FP numbers: " + std::to_string(e) + ", " +
+                    std::to_string(m) + " (max is " + std::to_string(MAX_FP_EXPONENT_WIDTH) + ", " +
+                    std::to_string(MAX_FP_MANTISSA_WIDTH) + ")");
+    }
+}
+
+const DataType* TermManager::get_fp_type(std::size_t e, std::size_t m)
+{
+    check_fp_format(e, m);
     IEEEFloat::format f(e, m);
     const DataType* ft;
     auto it = format_types.find(f);
@@ -190,6 +206,10 @@ const DataType* TermManager::get_simple_type(const std::string& name, bool looku
     }
     if (lookup_only) {
         return nullptr;
+    }
+    // Sort names go into C-string symbol names (equality, arrays, ...).
+    if (name.find('\0') != std::string::npos) {
+        throw error("Sort names can't contain a NUL character");
     }
     const DataType* t = type_universe->make_type(name);
     simple_types[name] = t;
@@ -346,6 +366,10 @@ void TermManager::check_user_symbol_name(const std::string& name)
     if (name.empty()) {
         throw error("Empty name for symbol");
     }
+    // The signature keeps C strings: the name would end at the NUL.
+    if (name.find('\0') != std::string::npos) {
+        throw error("Symbol names can't contain a NUL character");
+    }
     if (name[0] == '`') {
         throw error("Symbols can't start with the \"`\" character");
     }
@@ -375,16 +399,43 @@ const Symbol* TermManager::make_unique_symbol(const std::string& name, const Dat
     return make_symbol(candidate, type);
 }
 
-// The text of a type inside a family symbol's name.
+// The text of a type inside a family symbol's name: the type's own text,
+// with "rat" and "int" for Real and Int, and every simple type that a user
+// named between bars (a bar or backslash in the name escaped by a backslash),
+// so that no user sort spells a built-in one or a sequence of other sorts.
 void TermManager::write_type_abbrev(const DataType* t)
 {
     if (t == rat_type) {
         name_stream << "rat";
-    } else if (t == int_type) {
-        name_stream << "int";
-    } else {
-        name_stream << t->to_str();
+        return;
     }
+    if (t == int_type) {
+        name_stream << "int";
+        return;
+    }
+    t->write_text(name_stream, [this](std::ostream& out, const DataType* u) {
+        if (is_builtin_simple_type(u)) {
+            out << u->to_str();
+            return;
+        }
+        out << '|';
+        for (char c : u->get_name()) {
+            if (c == '|' || c == '\\') {
+                out << '\\';
+            }
+            out << c;
+        }
+        out << '|';
+    });
+}
+
+// The simple types the manager makes itself, whose names no user declares.
+bool TermManager::is_builtin_simple_type(const DataType* t) const
+{
+    return t == bool_type || t == rat_type || t == int_type || t == array_type || t == bv_type ||
+           t == fprounding_type || t == fp_type || t == type_universe->get_application_type() ||
+           t->get_name().empty() || type_widths.find(t) != type_widths.end() ||
+           type_formats.find(t) != type_formats.end();
 }
 
 // Equality and if-then-else symbols: one per type, named after it.

@@ -52,6 +52,21 @@ class TermManager {
 public:
     BRON_NESTED_ERROR(error);
 
+    // The largest sorts the manager makes. Sort widths come from outside
+    // input, and every later stage works on numbers of 2^width (bit-vector
+    // values and domain sizes) or scales with 2^exponent-width (IEEE values as
+    // exact numbers), so a width past these would exhaust memory or run for
+    // hours instead of failing. 2^24 bits covers every bit-vector seen in
+    // practice; an exponent of 24 bits (values up to 2^(2^23)) and a
+    // significand of 2^22 bits are far above binary256 (19, 236) and well
+    // inside what the IEEE float arithmetic handles.
+    static constexpr std::size_t MAX_BV_WIDTH = std::size_t(1) << 24;
+    static constexpr std::size_t MAX_FP_EXPONENT_WIDTH = 24;
+    static constexpr std::size_t MAX_FP_MANTISSA_WIDTH = std::size_t(1) << 22;
+    // The packed pattern of every floating-point sort is a bit-vector sort.
+    static_assert(MAX_FP_EXPONENT_WIDTH + MAX_FP_MANTISSA_WIDTH + 1 <= MAX_BV_WIDTH,
+                  "a floating-point sort must fit in a bit-vector sort");
+
     // Amount and operand width of a rotate or extend.
     struct BVIndex1 {
         std::size_t first;
@@ -449,7 +464,8 @@ public:
     const Term_* debug_get_term(std::uint64_t id) const;
 
     // The shared marks (two bits per term id) that walks over this manager's
-    // terms borrow; every walk leaves them clear.
+    // terms borrow; every walk leaves them clear. One walk uses them at a
+    // time: a walk nested in another brings marks of its own.
     std::vector<bool>& get_scratch_marks() { return scratch_marks; }
     void set_simplification(bool on) { simplification_enabled = on; }
 
@@ -465,6 +481,7 @@ public:
 
 private:
     class TermCopyCallback;
+    class MarksLease;
 
 
     void initialize_standard_signature();
@@ -472,7 +489,9 @@ private:
     const DataType* intern_function_type(std::initializer_list<const DataType*> components);
     static void check_user_symbol_name(const std::string& name);
     void write_type_abbrev(const DataType* t);
+    bool is_builtin_simple_type(const DataType* t) const;
     std::size_t bv_operand_width(const Term_* t, const char* tail) const;
+    void check_fp_format(std::size_t e, std::size_t m) const;
     IEEEFloat::format fp_operand_format(const Term_* t) const;
     const Symbol* make_fp_symbol(const char* name, SymbolTag::tag tag, int shape,
                                  hsh::HashMap<IEEEFloat::format, const Symbol*, Hasher<IEEEFloat::format>>& forward,
@@ -591,6 +610,8 @@ private:
     std::ostringstream name_stream;
     std::uint32_t fresh_var_counter;
     std::vector<bool> scratch_marks;
+    // The marks of the walks running now, innermost last.
+    std::vector<const std::vector<bool>*> marks_in_use;
 };
 
 } // namespace bron

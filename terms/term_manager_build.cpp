@@ -194,17 +194,19 @@ const Term_* TermManager::make_number(const QNumber& value)
 
 const Term_* TermManager::make_fresh_variable(const DataType* type)
 {
-    name_stream.str("");
-    name_stream << '\'' << fresh_var_counter;
-    ++fresh_var_counter;
-    std::string name = name_stream.str();
-    if (signature->get_symbol(name.c_str()) != nullptr) {
-        throw error("impossible to create variable " + name +
-                    ", because there's already a symbol with the same name");
-    }
     if (is_function_type(type, nullptr, nullptr)) {
         throw error("Higher-order variables are not supported");
     }
+    // Names like these also arrive from outside (user symbols, copies from
+    // other managers): skip the taken ones. A removed symbol that is not yet
+    // collected counts as taken, since declaring its name would revive it.
+    std::string name;
+    do {
+        name_stream.str("");
+        name_stream << '\'' << fresh_var_counter;
+        ++fresh_var_counter;
+        name = name_stream.str();
+    } while (signature->is_name_taken(name.c_str()));
     const Symbol* s = signature->add_symbol(name.c_str(), type);
     return term_bank->make_term(s, nullptr);
 }

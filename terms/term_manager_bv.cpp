@@ -46,6 +46,16 @@ std::size_t widened(std::size_t w, std::size_t extra)
     return w + extra;
 }
 
+// An extraction takes bits msb down to lsb: msb below lsb would give a
+// result width of msb - lsb + 1 wrapped around.
+void check_extract_not_empty(std::size_t msb, std::size_t lsb)
+{
+    if (msb < lsb) {
+        throw TermManager::error("bv extraction of an empty range: [" + std::to_string(msb) + ":" +
+                                 std::to_string(lsb) + "]");
+    }
+}
+
 } // namespace
 
 std::size_t TermManager::bv_operand_width(const Term_* t, const char* tail) const
@@ -235,6 +245,7 @@ const Symbol* TermManager::make_bv_extract_symbol(std::size_t msb, std::size_t l
     if (it != bv_extract_symbol_cache.end()) {
         return it->second;
     }
+    check_extract_not_empty(msb, lsb);
     const DataType* t = get_bv_type(w);
     const DataType* r = get_bv_type(msb - lsb + 1);
     const DataType* ft = intern_function_type({t, r});
@@ -256,9 +267,7 @@ const Term_* TermManager::make_bv_concat(const Term_* t1, const Term_* t2)
 
 const Term_* TermManager::make_bv_extract(std::size_t msb, std::size_t lsb, const Term_* t)
 {
-    if (msb < lsb) {
-        throw error("bv extraction of an empty range: [" + std::to_string(msb) + ":" + std::to_string(lsb) + "]");
-    }
+    check_extract_not_empty(msb, lsb);
     std::size_t w = bv_operand_width(t, " is not a bit-vector");
     if (msb >= w) {
         throw error("range too large in bv extraction. arg has width " + std::to_string(w) + ", but range is [" +

@@ -255,6 +255,7 @@ const Symbol* TermManager::make_fp_to_bv_symbol(std::size_t e, std::size_t s, st
 
 const Symbol* TermManager::make_fp_as_ieeebv_symbol(std::size_t e, std::size_t s)
 {
+    check_fp_format(e, s);
     FPFormatCast key{e, s, 0, e + s + 1};
     auto it = fp_as_ieeebv_symbol_cache.find(key);
     if (it != fp_as_ieeebv_symbol_cache.end()) {
@@ -270,6 +271,7 @@ const Symbol* TermManager::make_fp_as_ieeebv_symbol(std::size_t e, std::size_t s
 
 const Symbol* TermManager::make_fp_from_ieeebv_symbol(std::size_t e, std::size_t s)
 {
+    check_fp_format(e, s);
     FPFormatCast key{0, e + s + 1, e, s};
     auto it = fp_from_ieeebv_symbol_cache.find(key);
     if (it != fp_from_ieeebv_symbol_cache.end()) {
@@ -344,6 +346,7 @@ const Term_* TermManager::make_fp_from_ubv(std::size_t e, std::size_t s, const T
 
 const Term_* TermManager::make_fp_from_ieeebv(std::size_t e, std::size_t s, const Term_* v)
 {
+    check_fp_format(e, s);
     std::size_t w = 0;
     if (!is_bv_type(v->get_symbol()->get_output_type(), &w) || w != e + s + 1) {
         throw error("type error. term " + v->to_shallow_str() + " is not of the correct BV type");
@@ -463,11 +466,11 @@ const Term_* TermManager::make_fp_bits_number(const QNumber& bits, std::size_t e
     if (bits.sign() < 0) {
         throw error("can't make a FP number from a negative number: " + bits.to_str());
     }
+    const DataType* t = get_fp_type(e, s);
     std::size_t n = e + s + 1;
     if (bits.bit_length() > n) {
         throw error("the number " + bits.to_str() + " doesn't fit in " + std::to_string(n) + " bits");
     }
-    const DataType* t = get_fp_type(e, s);
     IEEEFloat::format f(e, s);
     bool nan_pattern;
     try {

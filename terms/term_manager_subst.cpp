@@ -1,6 +1,8 @@
 #include "terms/term_manager.h"
 #include "terms/term_visitor.h"
 
+#include <algorithm>
+
 namespace bron {
 
 namespace {
@@ -42,6 +44,29 @@ const DataType* type_of(const Term_* t)
 
 } // namespace
 
+// Marks that a walk of this manager uses until it ends. A walk started while
+// another one runs on the same marks (a substitution inside a simplifier that
+// a substitution called) would take the outer walk's marks for its own and
+// skip terms it never rebuilt, so it gets fresh marks instead.
+class TermManager::MarksLease {
+public:
+    MarksLease(TermManager* tm, std::vector<bool>* wanted) : tm(tm)
+    {
+        auto& busy = tm->marks_in_use;
+        marks = std::find(busy.begin(), busy.end(), wanted) == busy.end() ? wanted : &own;
+        busy.push_back(marks);
+    }
+    ~MarksLease() { tm->marks_in_use.pop_back(); }
+    MarksLease(const MarksLease&) = delete;
+    MarksLease& operator=(const MarksLease&) = delete;
+    std::vector<bool>* get() { return marks; }
+
+private:
+    TermManager* tm;
+    std::vector<bool> own;
+    std::vector<bool>* marks;
+};
+
 const Term_* TermManager::substitute(const Term_* t, hsh::HashMap<const Term_*, const Term_*>& cache,
                                      std::vector<bool>& marks, bool check)
 {
@@ -53,9 +78,10 @@ const Term_* TermManager::substitute(const Term_* t, hsh::HashMap<const Term_*, 
         }
     }
     TypecheckSwitch guard(typecheck_enabled, check);
+    MarksLease lease(this, &marks);
     SubstCallback cb{this, cache, {}};
     TermVisitor<SubstCallback> walk(&cb, true);
-    walk.set_marks(&marks);
+    walk.set_marks(lease.get());
     walk.visit(t, true);
     return cache.find(t)->second;
 }
@@ -143,37 +169,81 @@ public:
         return r;
     }
 
-    const DataType* copy_type(const DataType* t)
+    const DataType* copy_type(const DataType* root)
     {
-        auto it = type_map.find(t);
-        if (it != type_map.end()) {
-            return it->second;
-        }
-        const DataType* r;
-        std::size_t w;
-        IEEEFloat::format f;
-        if (src->is_bv_type(t, &w)) {
-            r = dst->get_bv_type(w);
-        } else if (!t->is_simple() && t->get_num_components() == 3 && t->get_component(0) == src->array_type) {
-            const DataType* index = copy_type(t->get_component(1));
-            const DataType* element = copy_type(t->get_component(2));
-            r = dst->get_array_type(index, element);
-        } else if (src->is_fp_type(t, &f)) {
-            r = dst->get_fp_type(f.exp_width, f.mant_width);
-        } else if (!t->is_simple()) {
-            std::vector<const DataType*> components;
-            for (const DataType* c : t->get_components()) {
-                components.push_back(copy_type(c));
+        // An explicit stack: types can nest far deeper than the call stack.
+        // A type is copied once the copies of the parts it is built from exist.
+        std::vector<const DataType*> todo{root};
+        std::vector<const DataType*> parts;
+        while (!todo.empty()) {
+            const DataType* t = todo.back();
+            if (type_map.find(t) != type_map.end()) {
+                todo.pop_back();
+                continue;
             }
-            r = dst_types->make_type(components);
-        } else {
-            r = dst->get_simple_type(t->get_name(), false);
+            std::size_t missing = 0;
+            copied_parts(t, parts);
+            for (const DataType* c : parts) {
+                if (type_map.find(c) == type_map.end()) {
+                    todo.push_back(c);
+                    ++missing;
+                }
+            }
+            if (missing == 0) {
+                todo.pop_back();
+                type_map[t] = copy_built(t);
+            }
         }
-        type_map[t] = r;
-        return r;
+        return type_map.find(root)->second;
     }
 
 private:
+    bool is_src_array(const DataType* t) const
+    {
+        return !t->is_simple() && t->get_num_components() == 3 && t->get_component(0) == src->array_type;
+    }
+
+    // The components of t that copy_built reads from the type map.
+    void copied_parts(const DataType* t, std::vector<const DataType*>& parts) const
+    {
+        parts.clear();
+        IEEEFloat::format f;
+        if (t->is_simple() || src->is_bv_type(t, nullptr)) {
+            return;
+        }
+        if (is_src_array(t)) {
+            parts.push_back(t->get_component(1));
+            parts.push_back(t->get_component(2));
+        } else if (!src->is_fp_type(t, &f)) {
+            parts = t->get_components();
+        }
+    }
+
+    const DataType* copied(const DataType* t) const { return type_map.find(t)->second; }
+
+    const DataType* copy_built(const DataType* t)
+    {
+        std::size_t w;
+        IEEEFloat::format f;
+        if (src->is_bv_type(t, &w)) {
+            return dst->get_bv_type(w);
+        }
+        if (is_src_array(t)) {
+            return dst->get_array_type(copied(t->get_component(1)), copied(t->get_component(2)));
+        }
+        if (src->is_fp_type(t, &f)) {
+            return dst->get_fp_type(f.exp_width, f.mant_width);
+        }
+        if (!t->is_simple()) {
+            std::vector<const DataType*> components;
+            for (const DataType* c : t->get_components()) {
+                components.push_back(copied(c));
+            }
+            return dst_types->make_type(components);
+        }
+        return dst->get_simple_type(t->get_name(), false);
+    }
+
     const Symbol* rebuild_symbol(const Symbol* sym)
     {
         switch (src->get_tag(sym)) {
@@ -319,10 +389,10 @@ void TermManager::copy_terms(const TermManager* src, const std::vector<const Ter
     }
     hsh::HashMap<const Term_*, const Term_*> subst;
     TermCopyCallback cb(this, type_universe, src, src->type_universe, subst);
+    std::vector<bool> own_marks;
+    MarksLease lease(this, use_manager_marks ? &scratch_marks : &own_marks);
     TermVisitor<TermCopyCallback> walk(&cb, true);
-    if (use_manager_marks) {
-        walk.set_marks(&scratch_marks);
-    }
+    walk.set_marks(lease.get());
     for (const Term_* t : terms) {
         walk.visit(t, true);
         out.push_back(cb.get_copy(t));

@@ -125,7 +125,7 @@ inline std::vector<Token> tokenize(const std::string& s) {
         } else if (s.compare(i, 2, "==") == 0 || s.compare(i, 2, "<=") == 0 || s.compare(i, 2, ">=") == 0) {
             out.push_back({Token::OP, s.substr(i, 2)});
             i += 2;
-        } else if (c == '<' || c == '>' || c == '&' || c == '+' || c == '-') {
+        } else if (c == '<' || c == '>' || c == '&' || c == '+' || c == '-' || c == '%') {
             out.push_back({Token::OP, std::string(1, c)});
             ++i;
         } else if (c == '=') {
@@ -615,6 +615,11 @@ private:
         case Expr::BINARY:
             if (e->name == "+" || e->name == "-")
                 return "(" + int_expr(e->args[0]) + " " + e->name + " " + int_expr(e->args[1]) + ")";
+            if (e->name == "%") {
+                // A width is never 0; the guard keeps a malformed operand from dividing by it.
+                std::string a = int_expr(e->args[0]), b = int_expr(e->args[1]);
+                return "(" + b + " == 0UL ? " + a + " : " + a + " % " + b + ")";
+            }
             fail("unexpected operator in a machine-integer expression: " + e->str());
         default: fail("unexpected machine-integer expression: " + e->str());
         }
@@ -653,6 +658,17 @@ private:
                 a->args[1]->kind == Expr::NUMBER && a->args[1]->value == 0) {
                 std::string v = value_of_term(term_of(a->args[0]->name));
                 line("if (S::cmp_uint(" + v + ", 0UL) == 0) return false;");
+                return;
+            }
+            if (a->kind == Expr::CALL && a->args.size() == 1 && is_term(a->args[0])) {
+                // ~op(x): x is not an application of op.
+                const OpInfo* op = find_op(a->name);
+                if (!op) fail("unknown operator " + a->name);
+                int outs = op->params + (op->width == OpInfo::CONCAT ? 2 : 1);
+                std::string nulls;
+                for (int i = 0; i < outs; ++i) nulls += ", nullptr";
+                line("if (m->" + std::string(op->test) + "(" + term_of(a->args[0]->name) + "->get_symbol()" + nulls +
+                     ")) return false;");
                 return;
             }
             fail("unsupported negated condition " + c->str());

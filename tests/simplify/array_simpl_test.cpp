@@ -66,6 +66,86 @@ TEST_F(ArraySimplTest, WritesReadsAndEqualities)
     }
 }
 
+// Array values over small index sorts: writes may cover every index, and
+// then the defaults never show.
+TEST_F(ArraySimplTest, ValuesOverFiniteIndexSorts)
+{
+    auto bv = [&](long v, std::size_t w) { return m.make_bv_number(QNumber(v), w); };
+    const DataType* byte = m.get_bv_type(8);
+    auto konst = [&](const DataType* index, long v) { return m.make_array_const(m.get_array_type(index, byte), bv(v, 8)); };
+    // The array of index sort `index` with default d and the given writes.
+    auto array = [&](const DataType* index, long d, std::vector<std::pair<const Term_*, long>> writes) {
+        const Term_* t = konst(index, d);
+        for (auto& w : writes) {
+            t = store(t, w.first, bv(w.second, 8));
+        }
+        return t;
+    };
+    const DataType* b1 = m.get_bv_type(1);
+    const DataType* b2 = m.get_bv_type(2);
+    m.bool_args_forbidden = false;
+    const DataType* boolean = m.get_bool_type();
+    const DataType* rm = m.get_fprounding_type();
+    const DataType* fp = m.get_fp_type(3, 4);
+    const DataType* integer = m.get_integer_type();
+    const Term_* t = m.make_true();
+    const Term_* f = m.make_false();
+    auto i1 = [&](long v) { return bv(v, 1); };
+    auto i2 = [&](long v) { return bv(v, 2); };
+    struct ValueCase {
+        const char* what;
+        const Term_* lhs;
+        const Term_* rhs;
+        const char* expected;
+    };
+    std::vector<ValueCase> cases = {
+        {"1-bit index covered", array(b1, 0, {{i1(0), 5}, {i1(1), 5}}), konst(b1, 5), "true"},
+        {"1-bit index covered by both sides together", array(b1, 0, {{i1(0), 5}}), array(b1, 5, {{i1(1), 0}}),
+         "true"},
+        {"1-bit index covered, other defaults", array(b1, 0, {{i1(1), 5}, {i1(0), 5}}),
+         array(b1, 1, {{i1(0), 5}, {i1(1), 5}}), "true"},
+        {"1-bit index covered, an element differs", array(b1, 0, {{i1(0), 5}, {i1(1), 6}}), konst(b1, 5), "false"},
+        {"1-bit index uncovered", array(b1, 0, {{i1(0), 5}}), konst(b1, 5), "false"},
+        {"2-bit index, three of four written", array(b2, 0, {{i2(0), 5}, {i2(1), 5}, {i2(2), 5}}), konst(b2, 5),
+         "false"},
+        {"2-bit index covered", array(b2, 0, {{i2(3), 5}, {i2(0), 5}, {i2(1), 5}, {i2(2), 5}}), konst(b2, 5), "true"},
+        {"2-bit index covered, overwritten", array(b2, 0, {{i2(0), 7}, {i2(1), 5}, {i2(2), 5}, {i2(3), 5}, {i2(0), 5}}),
+         konst(b2, 5), "true"},
+        {"2-bit index, same defaults, a write differs", array(b2, 0, {{i2(2), 5}}), array(b2, 0, {{i2(2), 4}}),
+         "false"},
+        {"Boolean index covered", array(boolean, 0, {{t, 5}, {f, 5}}), konst(boolean, 5), "true"},
+        {"Boolean index uncovered", array(boolean, 0, {{t, 5}}), konst(boolean, 5), "false"},
+        {"rounding-mode index, all four constants written",
+         array(rm, 0, {{m.make_fprounding_even(), 5}, {m.make_fprounding_zero(), 5},
+                       {m.make_fprounding_plus_inf(), 5}, {m.make_fprounding_minus_inf(), 5}}),
+         konst(rm, 5), "undecided"},
+        {"rounding-mode index uncovered",
+         array(rm, 0, {{m.make_fprounding_even(), 5}, {m.make_fprounding_zero(), 5},
+                       {m.make_fprounding_plus_inf(), 5}}),
+         konst(rm, 5), "false"},
+        {"floating-point index uncovered", array(fp, 0, {{m.make_fp_bits_number(QNumber(0), 3, 4), 5}}),
+         konst(fp, 5), "false"},
+        {"integer index is never covered", array(integer, 0, {{num(0), 5}, {num(1), 5}}), konst(integer, 5),
+         "false"},
+    };
+    // Undecided: the equality is built, neither true nor false.
+    auto outcome = [&](const Term_* e) {
+        return e == t ? "true" : e == f ? "false" : m.get_tag(e->get_symbol()) == SymbolTag::EQ ? "undecided" : "?";
+    };
+    for (const ValueCase& c : cases) {
+        EXPECT_STREQ(outcome(m.make_equal(c.lhs, c.rhs)), c.expected) << c.what;
+        EXPECT_STREQ(outcome(m.make_equal(c.rhs, c.lhs)), c.expected) << c.what << ", sides swapped";
+    }
+
+    // An uninterpreted index sort may have a single value: the defaults decide nothing.
+    const DataType* s = m.get_simple_type("S", false);
+    const Term_* e = m.make_equal(array(s, 0, {{var("@1", s), 5}}), konst(s, 5));
+    EXPECT_STREQ(outcome(e), "undecided");
+    EXPECT_EQ(termsimpl::compare_array_values(&m, e->get_child(0), e->get_child(1)), termsimpl::ValueCmp::UNDECIDED);
+    // A write that differs still decides.
+    EXPECT_EQ(m.make_equal(array(s, 0, {{var("@1", s), 5}}), array(s, 0, {{var("@1", s), 6}})), m.make_false());
+}
+
 TEST_F(ArraySimplTest, ValuesAndAbstractValues)
 {
     const DataType* s = m.get_simple_type("S", false);

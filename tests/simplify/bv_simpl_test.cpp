@@ -1,4 +1,5 @@
 #include <functional>
+#include <string>
 
 #include "simpl_fixture.h"
 
@@ -103,8 +104,37 @@ TEST_F(BvSimplTest, DivisionByZeroAndNonNumeralsAreLeftPlain)
     EXPECT_EQ(show(functor(SymbolTag::BV_SREM, m.make_bv_srem_symbol(8), {seven, zero})), "(bvsrem_8 7_8 0_8)");
     EXPECT_EQ(show(functor(SymbolTag::BV_ULT, m.make_bv_ult_symbol(8), {x, x})), "(bvult_8 x x)");
     EXPECT_EQ(show(functor(SymbolTag::BV_ADD, m.make_bv_add_symbol(8), {x, zero})), "(bvadd_8 x 0_8)");
-    EXPECT_EQ(show(functor(SymbolTag::BV_ROL, m.make_bv_rotate_left_symbol(4000000003UL, 8), {x})),
-              "(bvrol_4000000003_8 x)");
+}
+
+// A rotation of a term by any amount is one rotation by less than the width,
+// however the amount came about: from the caller, or summed by a rule.
+TEST_F(BvSimplTest, HugeRotationsOfTermsThroughTheManager)
+{
+    const std::size_t amounts[] = {1000000UL, 4000000003UL, std::size_t(1) << 63, ~std::size_t(0)};
+    for (std::size_t w : {1UL, 8UL, 65UL}) {
+        const Term_* t = var("t" + std::to_string(w), m.get_bv_type(w));
+        for (std::size_t n : amounts) {
+            std::size_t k = n % w;
+            const Term_* left = k == 0 ? t : m.make_bv_rotate_left(k, t);
+            const Term_* right = k == 0 ? t : m.make_bv_rotate_right(k, t);
+            EXPECT_EQ(m.make_bv_rotate_left(n, t), left) << n << " at width " << w;
+            EXPECT_EQ(m.make_bv_rotate_right(n, t), right) << n << " at width " << w;
+            if (k != 0) {
+                EXPECT_EQ(m.make_bv_rotate_left(k, t)->get_child(0), t);
+            }
+            // Two rotations merged by the rules, the sum taken modulo the width.
+            std::size_t j = (k + 3 % w) % w;
+            const Term_* both = m.make_bv_rotate_left(3, m.make_bv_rotate_left(n, t));
+            EXPECT_EQ(both, j == 0 ? t : m.make_bv_rotate_left(j, t)) << n << " at width " << w;
+            // An inner rotation built without the simplifier is merged without overflow.
+            m.simplification_enabled = false;
+            const Term_* plain = m.make_bv_rotate_left(n, t);
+            m.simplification_enabled = true;
+            std::size_t r = (k + 1) % w;
+            EXPECT_EQ(m.make_bv_rotate_left(1, plain), r == 0 ? t : m.make_bv_rotate_left(r, t))
+                << n << " built plain, then 1, at width " << w;
+        }
+    }
 }
 
 // With type checking off an operand may be wider than the operator; the

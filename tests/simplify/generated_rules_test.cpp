@@ -92,6 +92,10 @@ TEST_F(Fixture, ExtractionConcatenationAndExtension) {
               std::make_pair(107, m.make_bv_concat(m.make_bv_extract(1, 0, x4), m.make_bv_extract(3, 2, y4))));
     EXPECT_EQ(std_step(m.make_bv_extract(4, 4, c)).second, m.make_bv_extract(0, 0, x4));
     EXPECT_EQ(std_step(m.make_bv_extract(7, 0, x8)), std::make_pair(104, x8));
+    // Concatenations lean left, one level per step.
+    EXPECT_EQ(std_step(m.make_bv_concat(x8, c)), std::make_pair(116, m.make_bv_concat(m.make_bv_concat(x8, x4), y4)));
+    EXPECT_EQ(std_step(m.make_bv_concat(x8, m.make_bv_concat(c, y8))).first, 0);
+    EXPECT_EQ(std_step(m.make_bv_concat(m.make_bv_concat(x8, x4), y4)).first, 0);
     EXPECT_EQ(std_step(m.make_bv_extract(6, 0, x8)).first, 0);
     EXPECT_EQ(std_step(m.make_bv_extract(2, 1, m.make_bv_extract(6, 3, x8))).second, m.make_bv_extract(5, 4, x8));
     EXPECT_EQ(std_step(m.make_bv_extract(9, 0, m.make_bv_zero_extend(8, x4))).second,
@@ -114,6 +118,12 @@ TEST_F(Fixture, BitwiseRotationAndShiftRules) {
               std::make_pair(66, m.make_bv_rotate_left(8, x8)));
     EXPECT_EQ(std_step(m.make_bv_rotate_right(3, m.make_bv_rotate_right(5, x8))).second,
               m.make_bv_rotate_right(8, x8));
+    // Amounts of several widths are reduced in one step; sums do not wrap.
+    EXPECT_EQ(std_step(m.make_bv_rotate_left(19, x8)).second, m.make_bv_rotate_left(3, x8));
+    EXPECT_EQ(std_step(m.make_bv_rotate_right(4000000003UL, x8)).second, m.make_bv_rotate_right(3, x8));
+    const Term* x65 = m.var("x65", 65);
+    EXPECT_EQ(std_step(m.make_bv_rotate_left(1, m.make_bv_rotate_left(~0UL, x65))).second,
+              m.make_bv_rotate_left(16, x65));
     EXPECT_EQ(std_step(m.make_bv_and(x8, m.make_bv_not(x8))), std::make_pair(76, n(0)));
     EXPECT_EQ(std_step(m.make_bv_xor(n(255), x8)), std::make_pair(96, m.make_bv_not(x8)));
     EXPECT_EQ(std_step(m.make_bv_and(n(127), x8)).first, 0);

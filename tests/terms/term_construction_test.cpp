@@ -153,13 +153,14 @@ TEST_F(ConstructionTest, FreshVariables)
 {
     const Term_* v1 = tm.make_fresh_variable(i);
     EXPECT_STREQ(v1->get_symbol()->get_name(), "'1");
-    tm.make_symbol("'2", i);
-    EXPECT_EQ(error_of([&] { tm.make_fresh_variable(i); }),
-              "impossible to create variable '2, because there's already a symbol with the same name");
-    EXPECT_STREQ(tm.make_fresh_variable(r)->get_symbol()->get_name(), "'3");
+    // A taken name is skipped, not reported.
+    const Symbol* taken = tm.make_symbol("'2", i);
+    const Term_* v3 = tm.make_fresh_variable(i);
+    EXPECT_STREQ(v3->get_symbol()->get_name(), "'3");
+    EXPECT_NE(v3->get_symbol(), taken);
     EXPECT_EQ(error_of([&] { tm.make_fresh_variable(tm.get_function_type({i}, i)); }),
               "Higher-order variables are not supported");
-    EXPECT_STREQ(tm.make_fresh_variable(r)->get_symbol()->get_name(), "'5");
+    EXPECT_STREQ(tm.make_fresh_variable(r)->get_symbol()->get_name(), "'4");
 }
 
 TEST_F(ConstructionTest, ShallowLiteralText)

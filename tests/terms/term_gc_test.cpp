@@ -141,6 +141,21 @@ TEST_F(GcTest, WithdrawnSymbolsAndTypes)
     EXPECT_EQ(tm.get_symbol("a"), nullptr);
 }
 
+TEST_F(GcTest, FreeingATypeTwiceSparesItsSuccessor)
+{
+    const DataType* u = tm.get_simple_type("U", false);
+    const DataType* first = tm.get_array_type(i, u);
+    tm.free_type(first);
+    const DataType* second = tm.get_array_type(i, u);
+    EXPECT_NE(second, first);
+    tm.free_type(first);
+    EXPECT_EQ(tm.get_array_type(i, u), second);
+    const Term_* a = var("a", second);
+    tm.gc({a}, {}, {});
+    EXPECT_EQ(tm.get_array_type(i, u), second);
+    EXPECT_EQ(a->get_symbol()->get_type(), second);
+}
+
 TEST_F(GcTest, ScratchMarksDoNotOutliveCollection)
 {
     // A substitution leaves no marks behind, and terms made after a

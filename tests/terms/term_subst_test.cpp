@@ -158,6 +158,69 @@ TEST_F(SubstTest, VisitorProtocol)
     EXPECT_EQ(tm.substitute(t, {x}, {y}), G(F(y), y));
 }
 
+// A hook that, while f(a) is built, substitutes x by a inside g(y, x) and
+// builds f of that: the inner walk runs while the outer one holds its marks.
+struct NestingSimplifier : TermSimplifier {
+    TermManager& tm;
+    const Symbol* f;
+    const Symbol* g;
+    const Term_* x;
+    const Term_* y;
+    std::vector<bool>* marks;
+    int nested = 0;
+    NestingSimplifier(TermManager& tm, const Symbol* f, const Symbol* g, const Term_* x, const Term_* y,
+                      std::vector<bool>* marks)
+        : tm(tm), f(f), g(g), x(x), y(y), marks(marks)
+    {
+    }
+    const Term_* operator()(const Symbol* s, std::vector<const Term_*>& args) override
+    {
+        if (s != f || nested > 0) {
+            return nullptr;
+        }
+        ++nested;
+        std::vector<const Term_*> a = args;
+        const Term_* inner = tm.do_make_term(g, {y, x});
+        const Term_* r;
+        if (marks == nullptr) {
+            r = tm.substitute(inner, {x}, {a[0]});
+        } else {
+            hsh::HashMap<const Term_*, const Term_*> cache;
+            r = tm.substitute(inner, {x}, {a[0]}, cache, *marks);
+        }
+        --nested;
+        return tm.do_make_term(f, {r});
+    }
+};
+
+TEST_F(SubstTest, NestedSubstitutionsKeepTheirOwnMarks)
+{
+    // Outer: x -> z in g(f(x), g(x, y)); building f(z) runs an inner
+    // substitution over y, which the outer walk has already marked done.
+    std::vector<bool> caller_marks;
+    for (std::vector<bool>* inner_marks : {static_cast<std::vector<bool>*>(nullptr), &caller_marks}) {
+        SCOPED_TRACE(inner_marks == nullptr ? "scratch marks" : "caller's marks");
+        NestingSimplifier hook(tm, f, g, x, y, inner_marks);
+        tm.simplifier = &hook;
+        tm.set_simplification(true);
+        const Term_* t = G(tm.do_make_term(f, {x}), tm.do_make_term(g, {x, y}));
+        const Term_* expected = G(tm.do_make_term(f, {tm.do_make_term(g, {y, z})}), tm.do_make_term(g, {z, y}));
+        if (inner_marks == nullptr) {
+            EXPECT_EQ(tm.substitute(t, {x}, {z}), expected);
+        } else {
+            hsh::HashMap<const Term_*, const Term_*> cache;
+            EXPECT_EQ(tm.substitute(t, {x}, {z}, cache, caller_marks), expected);
+        }
+        tm.set_simplification(false);
+        tm.simplifier = nullptr;
+        for (const std::vector<bool>* m : {&tm.get_scratch_marks(), &caller_marks}) {
+            for (bool b : *m) {
+                EXPECT_FALSE(b);
+            }
+        }
+    }
+}
+
 class CopyTest : public ::testing::Test {
 protected:
     TermManager src;
@@ -185,7 +248,7 @@ TEST_F(CopyTest, TermsSymbolsAndTypes)
     EXPECT_EQ(out[0], dst.make_true());
     EXPECT_EQ(out[1]->to_str(), atom->to_str());
     EXPECT_EQ(out[2]->to_str(), ite->to_str());
-    EXPECT_EQ(out[3]->to_str(), "(`=_U` u u)");
+    EXPECT_EQ(out[3]->to_str(), "(`=_|U|` u u)");
     EXPECT_EQ(out[4], out[1]);
     const Symbol* df = dst.get_symbol("f");
     ASSERT_NE(df, nullptr);
@@ -195,7 +258,7 @@ TEST_F(CopyTest, TermsSymbolsAndTypes)
     EXPECT_TRUE(dst.is_number(dst.get_symbol("1/2"), &v));
     EXPECT_EQ(v, QNumber(1, 2));
     EXPECT_TRUE(dst.is_int_modular_congruence(dst.get_symbol("`int_mod_congr_7`"), &v));
-    EXPECT_EQ(dst.get_tag(dst.get_symbol("`=_U`")), SymbolTag::EQ);
+    EXPECT_EQ(dst.get_tag(dst.get_symbol("`=_|U|`")), SymbolTag::EQ);
     EXPECT_EQ(dst.copy_term(&src, atom), out[1]);
 
     std::vector<const Symbol*> syms;
@@ -224,6 +287,34 @@ TEST_F(CopyTest, SameNameOtherTypeIsRefused)
     const Term_* sx = svar("x", src.get_integer_type());
     EXPECT_EQ(error_of([&] { dst.copy_term(&src, sx); }),
               "can't copy symbol x of type Int: the destination has it with type Real");
+}
+
+TEST_F(CopyTest, DeepTypes)
+{
+    // A chain of arrays far deeper than the call stack, and a type over
+    // itself whose tree doubles per level.
+    const DataType* si = src.get_integer_type();
+    const DataType* chain = si;
+    const DataType* self = src.get_simple_type("T", false);
+    for (int k = 0; k < 50000; ++k) {
+        chain = src.get_array_type(si, chain);
+    }
+    for (int k = 0; k < 64; ++k) {
+        self = src.get_array_type(self, self);
+    }
+    const DataType* fn = src.get_function_type({self, chain}, chain);
+    std::vector<const DataType*> out;
+    dst.copy_types(&src, {chain, self, fn}, out);
+    const DataType* di = dst.get_integer_type();
+    const DataType* dchain = di;
+    const DataType* dself = dst.get_simple_type("T", true);
+    for (int k = 0; k < 50000; ++k) {
+        dchain = dst.get_array_type(di, dchain);
+    }
+    for (int k = 0; k < 64; ++k) {
+        dself = dst.get_array_type(dself, dself);
+    }
+    EXPECT_EQ(out, (std::vector<const DataType*>{dchain, dself, dst.get_function_type({dself, dchain}, dchain)}));
 }
 
 } // namespace

@@ -134,5 +134,76 @@ TEST_F(TypeUniverseTest, CollectionKeepsOnlyWhatIsKept)
     EXPECT_EQ(tu.get_application_type()->to_str(), "->");
 }
 
+TEST_F(TypeUniverseTest, RemovingATypeTwiceSparesItsSuccessor)
+{
+    const DataType* u = tu.make_type("U");
+    const DataType* first = compound({bv, u});
+    tu.remove_type(first);
+    const DataType* second = compound({bv, u});
+    EXPECT_NE(second, first);
+    // The second removal finds the newer, equal type in the set: it stays.
+    tu.remove_type(first);
+    EXPECT_EQ(compound({bv, u}), second);
+    hsh::HashSet<const DataType*> keep;
+    for (const DataType* t : {bv, u, second}) {
+        keep.insert(t);
+    }
+    // first is freed once; second, still interned, lives until the universe goes.
+    tu.gc(keep);
+    EXPECT_EQ(compound({bv, u}), second);
+}
+
+// Types over themselves: the tree doubles per level, the objects do not.
+TEST_F(TypeUniverseTest, NestedTypesCostTheirObjectsNotTheirTree)
+{
+    tu.set_subtype(real, integer);
+    const DataType* arr = tu.make_type("Array");
+    auto nest = [&](const DataType* base, int levels) {
+        for (int k = 0; k < levels; ++k) {
+            base = compound({arr, base, base});
+        }
+        return base;
+    };
+    const DataType* over_int = nest(integer, 200);
+    const DataType* over_real = nest(real, 200);
+    EXPECT_EQ(nest(integer, 200), over_int);
+    EXPECT_TRUE(tu.is_subtype(over_int, over_real));
+    EXPECT_FALSE(tu.is_subtype(over_real, over_int));
+    // One differing leaf somewhere in a shared structure is found.
+    const DataType* t = tu.make_type("T");
+    const DataType* mixed = compound({arr, nest(integer, 199), nest(t, 199)});
+    EXPECT_FALSE(tu.is_subtype(mixed, over_real));
+    EXPECT_EQ(nest(integer, 3)->to_str(),
+              "<Array, <Array, <Array, Int, Int, >, <Array, Int, Int, >, >, "
+              "<Array, <Array, Int, Int, >, <Array, Int, Int, >, >, >");
+
+    // Past the size limit, a repeated part prints as a reference to its first
+    // occurrence: levels are numbered from the top, so level k is @(n - k + 1).
+    const int n = 40;
+    std::string expected;
+    for (int k = n; k > 1; --k) {
+        expected += "<Array, ";
+    }
+    expected += "<Array, Int, Int, >";
+    for (int k = 2; k <= n; ++k) {
+        expected += ", @" + std::to_string(n - k + 2) + ", >";
+    }
+    EXPECT_EQ(nest(integer, n)->to_str(), expected);
+
+    // A chain far deeper than the call stack: made, compared and printed.
+    const int depth = 50000;
+    const DataType* chain = integer;
+    const DataType* real_chain = real;
+    for (int k = 0; k < depth; ++k) {
+        chain = compound({arr, integer, chain});
+        real_chain = compound({arr, integer, real_chain});
+    }
+    EXPECT_TRUE(tu.is_subtype(chain, real_chain));
+    EXPECT_FALSE(tu.is_subtype(real_chain, chain));
+    std::string text = chain->to_str();
+    EXPECT_EQ(text.size(), depth * std::string("<Array, Int, , >").size() + 3);
+    EXPECT_EQ(text.substr(0, 21), "<Array, Int, <Array, ");
+}
+
 } // namespace
 } // namespace bron
