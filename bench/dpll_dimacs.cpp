@@ -1,77 +1,226 @@
 // Development tool: reads a DIMACS CNF file into the DPLL engine and answers
-// like a SAT competition solver ("s SATISFIABLE" / "s UNSATISFIABLE").
-// Usage: bench_dpll_dimacs [file.cnf]   (standard input without a file)
+// like a SAT competition solver ("s SATISFIABLE" with the model as "v" lines,
+// or "s UNSATISFIABLE"; exit code 10 or 20). The reader is strict, so that an
+// answer is always about the file as written: a malformed file prints an
+// error and exits with 1.
+// Usage: bench_dpll_dimacs [file.cnf [mode]]   (standard input without a file;
+// mode is the SAT preprocessor mode, 0, 1 or 2)
+#include <cctype>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "dpll/dpll_solver.h"
 #include "foundation/configuration.h"
+#include "foundation/exception.h"
 
 namespace {
 
-bool read_dimacs(std::istream& in, bron::DpllSolver& s)
-{
-    std::vector<bron::dpll::Lit> clause;
-    std::string tok;
-    while (in >> tok) {
-        if (tok == "c") {
-            std::getline(in, tok);
-            continue;
-        }
-        if (tok == "p") {
-            std::string fmt;
-            long vars = 0;
-            long clauses = 0;
-            in >> fmt >> vars >> clauses;
-            while (s.next_var() < vars) {
-                s.new_var();
+// Most variables a file may declare: literals must fit the engine's
+// encoding, and the engine holds every declared variable.
+const long long MAX_VARS = 1LL << 26;
+
+class DimacsReader {
+public:
+    DimacsReader(std::istream& in, bron::DpllSolver& s) : in_(in), s_(s) {}
+
+    // Reads the whole input into the engine; throws bron::Exception with the
+    // line of the first fault.
+    void read()
+    {
+        std::string tok;
+        std::vector<bron::dpll::Lit> clause;
+        bool open = false;
+        while (next(tok)) {
+            if (tok == "%") {
+                // SATLIB trailer: "%" then "0" ends the input.
+                if (next(tok) && tok != "0") {
+                    fail("expected 0 after %");
+                }
+                break;
             }
-            continue;
+            if (tok == "p") {
+                header();
+                continue;
+            }
+            if (!header_seen_) {
+                fail("clause before the \"p cnf\" header");
+            }
+            long long v = number(tok, "literal");
+            if (v == 0) {
+                add(clause);
+                open = false;
+                continue;
+            }
+            long long a = v < 0 ? -v : v;
+            if (a > vars_) {
+                fail("literal " + tok + " outside the declared " + std::to_string(vars_) + " variables");
+            }
+            clause.push_back(bron::dpll::mk_lit(static_cast<int>(a - 1), v < 0));
+            open = true;
         }
-        long v = std::strtol(tok.c_str(), nullptr, 10);
-        if (v == 0) {
-            s.add_clause_inplace(clause, false, false);
-            clause.clear();
-            continue;
+        if (!header_seen_) {
+            throw bron::Exception("no \"p cnf\" header");
         }
-        long a = v < 0 ? -v : v;
-        while (s.next_var() < a) {
-            s.new_var();
+        if (open) {
+            throw bron::Exception("end of input: last clause not ended by 0");
         }
-        clause.push_back(bron::dpll::mk_lit(static_cast<int>(a - 1), v < 0));
+        if (clauses_ != declared_clauses_) {
+            throw bron::Exception("end of input: ") << clauses_ << " clauses for " << declared_clauses_
+                                                    << " declared";
+        }
     }
-    return clause.empty();
+
+    long long vars() const { return vars_; }
+
+private:
+    [[noreturn]] void fail(std::string const& what) const
+    {
+        throw bron::Exception("line ") << line_ << ": " << what;
+    }
+
+    // The next token; a line whose first token begins with 'c' is a comment.
+    bool next(std::string& tok)
+    {
+        tok.clear();
+        int ch;
+        while ((ch = in_.get()) != EOF) {
+            if (ch == '\n') {
+                ++line_;
+                line_start_ = true;
+                continue;
+            }
+            if (std::isspace(ch) != 0) {
+                continue;
+            }
+            if (line_start_ && ch == 'c') {
+                while ((ch = in_.get()) != EOF && ch != '\n') {
+                }
+                ++line_;
+                continue;
+            }
+            line_start_ = false;
+            tok.push_back(static_cast<char>(ch));
+            while ((ch = in_.peek()) != EOF && std::isspace(ch) == 0) {
+                tok.push_back(static_cast<char>(in_.get()));
+            }
+            return true;
+        }
+        return false;
+    }
+
+    // A decimal integer, optionally negative, without overflow.
+    long long number(std::string const& tok, char const* what) const
+    {
+        std::size_t i = tok[0] == '-' ? 1 : 0;
+        if (i == tok.size()) {
+            fail(std::string("bad ") + what + " \"" + tok + "\"");
+        }
+        long long n = 0;
+        for (; i < tok.size(); ++i) {
+            if (std::isdigit(static_cast<unsigned char>(tok[i])) == 0) {
+                fail(std::string("bad ") + what + " \"" + tok + "\"");
+            }
+            if (n > MAX_VARS * 16) {
+                fail(std::string(what) + " " + tok + " out of range");
+            }
+            n = n * 10 + (tok[i] - '0');
+        }
+        return tok[0] == '-' ? -n : n;
+    }
+
+    void header()
+    {
+        if (header_seen_) {
+            fail("second \"p\" line");
+        }
+        int line = line_;
+        std::string fmt;
+        std::string v;
+        std::string c;
+        if (!next(fmt) || line_ != line || fmt != "cnf" || !next(v) || line_ != line || !next(c) ||
+            line_ != line) {
+            fail("header is not \"p cnf <variables> <clauses>\"");
+        }
+        vars_ = number(v, "variable count");
+        declared_clauses_ = number(c, "clause count");
+        if (vars_ < 0 || declared_clauses_ < 0) {
+            fail("negative count in the header");
+        }
+        if (vars_ > MAX_VARS) {
+            fail("more than " + std::to_string(MAX_VARS) + " variables");
+        }
+        header_seen_ = true;
+        while (s_.next_var() < vars_) {
+            s_.new_var();
+        }
+    }
+
+    void add(std::vector<bron::dpll::Lit>& clause)
+    {
+        ++clauses_;
+        if (clauses_ > declared_clauses_) {
+            fail("more clauses than the " + std::to_string(declared_clauses_) + " declared");
+        }
+        s_.add_clause_inplace(clause, false, false);
+        clause.clear();
+    }
+
+    std::istream& in_;
+    bron::DpllSolver& s_;
+    int line_ = 1;
+    bool line_start_ = true;
+    bool header_seen_ = false;
+    long long vars_ = 0;
+    long long declared_clauses_ = 0;
+    long long clauses_ = 0;
+};
+
+// The model as "v" lines, ended by 0.
+void print_model(bron::DpllSolver const& s, long long vars)
+{
+    std::string line = "v";
+    for (long long v = 1; v <= vars; ++v) {
+        bool value = s.get_model_value(static_cast<int>(v - 1)) == bron::l_True;
+        std::string lit = " " + std::string(value ? "" : "-") + std::to_string(v);
+        if (line.size() + lit.size() > 78) {
+            std::printf("%s\n", line.c_str());
+            line = "v";
+        }
+        line += lit;
+    }
+    std::printf("%s 0\n", line.c_str());
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
     bron::Configuration conf;
-    // Optional second argument: the SAT preprocessor mode (0, 1 or 2).
     if (argc > 2) {
-        conf.dpll.preprocessor.mode = std::atoi(argv[2]);
+        std::string m = argv[2];
+        if (m != "0" && m != "1" && m != "2") {
+            throw bron::Exception("preprocessor mode must be 0, 1 or 2, not ") << m;
+        }
+        conf.dpll.preprocessor.mode = m[0] - '0';
     }
     bron::DpllSolver s(&conf.dpll, nullptr);
     auto start = std::chrono::steady_clock::now();
-    bool ok;
+    long long vars;
     if (argc > 1) {
         std::ifstream in(argv[1]);
         if (!in) {
-            std::cerr << "cannot open " << argv[1] << "\n";
-            return 1;
+            throw bron::Exception("cannot open ") << argv[1];
         }
-        ok = read_dimacs(in, s);
+        DimacsReader r(in, s);
+        r.read();
+        vars = r.vars();
     } else {
-        ok = read_dimacs(std::cin, s);
-    }
-    if (!ok) {
-        std::cerr << "c clause without terminating 0\n";
+        DimacsReader r(std::cin, s);
+        r.read();
+        vars = r.vars();
     }
     bool sat = s.solve();
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -80,5 +229,22 @@ int main(int argc, char** argv)
                 static_cast<unsigned long long>(st.conflicts), static_cast<unsigned long long>(st.decisions),
                 static_cast<unsigned long long>(st.propagations), secs);
     std::printf("s %s\n", sat ? "SATISFIABLE" : "UNSATISFIABLE");
+    if (sat) {
+        print_model(s, vars);
+    }
     return sat ? 10 : 20;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        return run(argc, argv);
+    } catch (bron::Exception const& e) {
+        std::fprintf(stderr, "error: %s\n", e.what());
+    } catch (std::bad_alloc const&) {
+        std::fprintf(stderr, "error: out of memory\n");
+    }
+    return 1;
 }

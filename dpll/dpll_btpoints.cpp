@@ -15,12 +15,32 @@ using dpll::Lit;
 using dpll::neg;
 using dpll::var;
 
-void DpllSolver::decide_label(Lit label)
+bool DpllSolver::decide_label(Lit label)
 {
+    // What is queued below is propagated first: decided as a block, the
+    // labels would lend their levels to literals implied by the lower ones,
+    // and a backtrack to a lower label would lose those literals for good
+    // (the propagation head already passed their causes).
+    if (qhead_ < trail_.size()) {
+        Clause* confl = propagate();
+        if (confl != nullptr) {
+            int dl = decision_level();
+            if (dl == 0) {
+                build_toplevel_conflict_proof(confl);
+                unsat_marker_ = 0;
+            } else {
+                // The search meets the conflict again when it decides this level.
+                cancel_until(static_cast<unsigned long>(dl - 1));
+            }
+            dpll::release(confl);
+            return false;
+        }
+    }
     open_level_no_decision();
     if (is_unassigned(label)) {
         enqueue(label, nullptr);
     }
+    return true;
 }
 
 // Re-decides the labels from the current level on. A label that is already
@@ -42,7 +62,9 @@ int DpllSolver::push_backtrack_point()
     decision_deps_undo_.emplace_back(-1, -1);
     if (unsat_marker_ == -1) {
         for (int i = decision_level(); i + 2 <= num_btpoints() && !label_false(*this, btpoint_labels_[i]); ++i) {
-            decide_label(btpoint_labels_[i]);
+            if (!decide_label(btpoint_labels_[i])) {
+                break;
+            }
         }
     }
     if (config_->store_tlemmas) {
@@ -191,7 +213,9 @@ int DpllSolver::pop_backtrack_point()
     }
     if (unsat_marker_ == -1) {
         for (int i = decision_level(); i < num_btpoints() && !label_false(*this, btpoint_labels_[i]); ++i) {
-            decide_label(btpoint_labels_[i]);
+            if (!decide_label(btpoint_labels_[i])) {
+                break;
+            }
         }
     }
     if (ghost_filter_ != nullptr) {

@@ -58,9 +58,15 @@ long DpllSolver::minimize_model()
         return 0;
     }
     long count = 0;
+    // The model must still show the assumptions true: their variables stay.
+    std::vector<char>& assumed = minimize_assumed_;
+    assumed.assign(model_.size(), 0);
+    for (Lit l : assumptions_) {
+        assumed[static_cast<std::size_t>(var(l))] = 1;
+    }
     for (int v = 0; v < static_cast<int>(model_.size()); ++v) {
         lbool val = model_[v];
-        if (val == l_Undef || levels_[v] <= num_btpoints()) {
+        if (val == l_Undef || levels_[v] <= num_btpoints() || assumed[static_cast<std::size_t>(v)] != 0) {
             continue;
         }
         model_[v] = l_Undef;
@@ -208,7 +214,10 @@ bool DpllSolver::allsat_backjump_and_learn()
         blocking.push_back(neg(btpoint_labels_.back()));
     }
     if (blocking.empty()) {
-        // Nothing to block: every model is the same; the enumeration ends.
+        // Nothing to block (minimisation dropped every literal, and no point
+        // is open): every assignment extends this model, so nothing is left
+        // to enumerate, now or in later checks.
+        unsat_marker_ = 0;
         return false;
     }
     sortimpl::sort(blocking.data(), blocking.size(), TheoryClauseLitLess{this});
@@ -300,6 +309,8 @@ std::ostream& DpllSolver::dump_trail(std::ostream& os, bool atoms_only)
     return os;
 }
 
+std::ostream& DpllSolver::dump_trail(bool atoms_only) { return dump_trail(std::cout, atoms_only); }
+
 static char const* lbool_name(lbool b)
 {
     return b == l_True ? "l_True" : (b == l_False ? "l_False" : "l_Undef");
@@ -324,6 +335,8 @@ std::ostream& DpllSolver::debug_dump(std::ostream& os)
        << "END DPLL DUMP" << std::endl;
     return os;
 }
+
+std::ostream& DpllSolver::debug_dump() { return debug_dump(std::cout); }
 
 void DpllSolver::debug_dump(char const* path)
 {

@@ -49,9 +49,29 @@ bool DpllPreprocessor::propagate_ok()
     if (confl == nullptr) {
         return true;
     }
+    // The conflict holds while the points up to its highest level are open.
+    note_false_clause(*confl);
     // propagate hands over one reference to its conflict clause.
     dpll::release(confl);
     return false;
+}
+
+// The pending lists hold a reference to each clause they list: a clause can
+// stop being active, and lose its last other holder, while it waits there.
+void DpllPreprocessor::pend(std::vector<Clause*>& list, Clause* c)
+{
+    c->retain();
+    list.push_back(c);
+}
+
+void DpllPreprocessor::unpend_all()
+{
+    for (std::vector<Clause*>* list : {&pending_units_, &pending_shortened_}) {
+        for (Clause* c : *list) {
+            dpll::release(c);
+        }
+        list->clear();
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -77,6 +97,7 @@ DpllPreprocessor::~DpllPreprocessor()
     for (Clause* c : subsumption_queue_) {
         dpll::release(c);
     }
+    unpend_all();
     std::size_t lits = std::min(occs_.size(), 2 * static_cast<std::size_t>(nvars(engine_)));
     for (std::size_t l = 0; l < lits; ++l) {
         ReallocVector<Clause*>& v = occs_[static_cast<int>(l)];
@@ -201,7 +222,7 @@ void DpllPreprocessor::tell_clause(Clause* c)
         // The engine could not assert it (its variable is eliminated), and
         // the clause is never watched: left alone, the fact would be lost
         // once the opposite literal got assigned under a backtrack point.
-        pending_units_.push_back(c);
+        pend(pending_units_, c);
     }
 }
 
@@ -290,9 +311,9 @@ bool DpllPreprocessor::queue_if_unit(Clause* c)
         return false;
     }
     if (c->size() > 1 && level(engine_, var((*c)[1])) != 0) {
-        pending_shortened_.push_back(c);
+        pend(pending_shortened_, c);
     } else {
-        pending_units_.push_back(c);
+        pend(pending_units_, c);
     }
     return true;
 }
@@ -307,7 +328,7 @@ void DpllPreprocessor::add_clause_to_problem(Clause* c)
     } else if (!queued) {
         // A clause of one literal (or none) cannot be watched: it is
         // asserted as a unit at level 0 instead (an empty one is a conflict).
-        pending_units_.push_back(c);
+        pend(pending_units_, c);
     }
     engine_.clauses_.push_back(c);
 }
@@ -1012,6 +1033,9 @@ void DpllPreprocessor::remove_lit(Clause* c, Lit p)
 
 bool DpllPreprocessor::strenghten_clause(Clause* d, Lit p)
 {
+    // No longer what its parents give: a resolvent strengthened here must
+    // outlive the return of its variable (it may have subsumed others since).
+    d->set_marks(d->marks() | STRENGTHENED);
     add_to_subsumption_queue(*d);
     detach(d);
     remove_lit(d, p);
@@ -1038,13 +1062,16 @@ bool DpllPreprocessor::strenghten_clause(Clause* d, Lit p)
                 engine_.unchecked_enqueue(u, nullptr);
                 return propagate_ok();
             }
+            if (t == 1) {
+                note_false_clause(*d);
+            }
             return t == 0;
         }
         if (is_bt_point(var(u))) {
             note_false_clause(*d);
             return false;
         }
-        pending_units_.push_back(d);
+        pend(pending_units_, d);
         return true;
     }
     sort_clause(d);
@@ -1067,9 +1094,9 @@ bool DpllPreprocessor::strenghten_clause(Clause* d, Lit p)
                 return propagate_ok();
             }
             if (L == 0) {
-                pending_units_.push_back(d);
+                pend(pending_units_, d);
             } else {
-                pending_shortened_.push_back(d);
+                pend(pending_shortened_, d);
             }
         }
     }
@@ -1166,6 +1193,7 @@ bool DpllPreprocessor::add_pending_shortend_clauses()
             continue;
         }
         if (u->size() == 0 || all_false) {
+            note_false_clause(*u);
             return false;
         }
         engine_.unchecked_enqueue((*u)[0], u);
@@ -1173,8 +1201,16 @@ bool DpllPreprocessor::add_pending_shortend_clauses()
     if (!propagate_ok()) {
         return false;
     }
-    for (Lit label : engine_.btpoint_labels_) {
+    std::vector<Lit> const& labels = engine_.btpoint_labels_;
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        Lit label = labels[i];
         if (value(engine_, var(label)) != l_Undef) {
+            // Labels only occur negated: this one is implied false, so the
+            // points from its own on cannot all hold.
+            int k = static_cast<int>(i) + 1;
+            if (engine_.unsat_marker_ < 0 || engine_.unsat_marker_ > k) {
+                engine_.unsat_marker_ = k;
+            }
             return false;
         }
         engine_.new_decision_level();
@@ -1183,8 +1219,7 @@ bool DpllPreprocessor::add_pending_shortend_clauses()
             return false;
         }
     }
-    pending_units_.clear();
-    pending_shortened_.clear();
+    unpend_all();
     return true;
 }
 
@@ -1251,13 +1286,14 @@ void DpllPreprocessor::push_backtrack_point() { ignored_.emplace_back(); }
 
 void DpllPreprocessor::flush_pending_shortend_clauses(int g)
 {
-    // The pending unit clauses hold no reference either: those of the popped
-    // point are freed by the engine's removal, so they go as well.
+    // The pending unit clauses go as well: they belong to the popped point.
     for (std::vector<Clause*>* list : {&pending_shortened_, &pending_units_}) {
         std::size_t j = 0;
         for (Clause* c : *list) {
             if (c->guard() != g) {
                 (*list)[j++] = c;
+            } else {
+                dpll::release(c);
             }
         }
         list->resize(j);
@@ -1580,7 +1616,9 @@ bool DpllPreprocessor::reeliminate(VariableEliminationStep& step, bool force, bo
         step.active = false;
         engine_.set_decision_var(v, true);
         for (Clause* r : step.resolvents) {
-            if (r->state() == ACTIVE && !locked(*r)) {
+            // The returned clauses imply a resolvent as it was made, not one
+            // strengthened since: that one stays.
+            if (r->state() == ACTIVE && !locked(*r) && (r->marks() & STRENGTHENED) == 0) {
                 detach(r);
                 r->set_state(DROPPED);
                 updates_occurence_stats_following_clause_removal(r);

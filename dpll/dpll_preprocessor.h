@@ -110,6 +110,8 @@ class DpllPreprocessor {
 public:
     // Clause states, kept in the clause's extension word.
     enum State : std::uint32_t { ACTIVE = 0, INACTIVE = 1, IGNORED = 2, LOCKED = 3, DROPPED = 4 };
+    // Mark bit of a clause that lost a literal by strengthening.
+    static constexpr std::uint32_t STRENGTHENED = 1;
 
     class RewriteStep {
     public:
@@ -287,6 +289,8 @@ private:
     friend class VariableEliminationStep;
 
     bool propagate_ok();
+    void pend(std::vector<dpll::Clause*>& list, dpll::Clause* c);
+    void unpend_all();
     void mark_lits(dpll::Clause const& c, int skip_var, bool on) const;
     long resolve(dpll::Clause const& p, dpll::Clause const& n, int v, std::vector<dpll::Lit>* out) const;
     bool has_complementary_pair(dpll::Clause const& c) const;

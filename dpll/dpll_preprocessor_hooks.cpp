@@ -133,14 +133,37 @@ bool DpllSolver::pp_protect_assumptions()
     }
     bool cut = false;
     bool ok = true;
-    for (Lit l : assumptions_) {
-        int v = dpll::var(l);
+    auto protect = [&](int v) {
         if (preprocessor_->has_been_eliminated(v) && !cut) {
             // Bringing a variable back needs the root levels.
             cancel_until(static_cast<unsigned long>(std::min(decision_level(), num_btpoints())));
             cut = true;
         }
         ok = preprocessor_->protect_variable(v) && ok;
+    };
+    for (Lit l : assumptions_) {
+        protect(dpll::var(l));
+    }
+    // The atoms an All-SAT call enumerates must be assigned in every model
+    // to be blocked: they are kept like assumptions.
+    if (allsat_) {
+        auto has_term = [this](int v) {
+            return v >= 0 && v < next_var() && static_cast<std::size_t>(v) < var_to_term_.size() &&
+                   var_to_term_[v] != nullptr;
+        };
+        if (allsat_important_.empty()) {
+            for (int v = 0; v < next_var(); ++v) {
+                if (has_term(v)) {
+                    protect(v);
+                }
+            }
+        } else {
+            for (int v : allsat_important_) {
+                if (has_term(v)) {
+                    protect(v);
+                }
+            }
+        }
     }
     if (!ok && unsat_marker_ < 0) {
         unsat_marker_ = num_btpoints();

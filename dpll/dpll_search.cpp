@@ -53,6 +53,13 @@ lbool DpllSolver::solve_limited(std::vector<Lit> const& assumptions, unsigned lo
     return do_solve(assumptions);
 }
 
+bool DpllSolver::bound_reached() const
+{
+    return bounds_set_ && ((conflict_bound_ != 0 && solve_conflicts_ >= conflict_bound_) ||
+                           (decision_bound_ != 0 && solve_decisions_ >= decision_bound_) ||
+                           (propagation_bound_ != 0 && solve_propagations_ >= propagation_bound_));
+}
+
 void DpllSolver::open_level_no_decision()
 {
     if (theory_manager_ != nullptr) {
@@ -161,9 +168,7 @@ lbool DpllSolver::do_solve(std::vector<Lit> const& assumptions)
         if (r != l_Undef) {
             break;
         }
-        if (bounds_set_ && ((conflict_bound_ != 0 && solve_conflicts_ >= conflict_bound_) ||
-                            (decision_bound_ != 0 && solve_decisions_ >= decision_bound_) ||
-                            (propagation_bound_ != 0 && solve_propagations_ >= propagation_bound_))) {
+        if (bound_reached()) {
             break;
         }
     }
@@ -228,9 +233,11 @@ lbool DpllSolver::search()
         if (termination_test_ != nullptr && conflicts % 100 == 0) {
             (*termination_test_)();
         }
-        if (bounds_set_ && ((conflict_bound_ != 0 && solve_conflicts_ >= conflict_bound_) ||
-                            (decision_bound_ != 0 && solve_decisions_ >= decision_bound_) ||
-                            (propagation_bound_ != 0 && solve_propagations_ >= propagation_bound_))) {
+        // Below the labels (after a backjump under them) the search first
+        // puts them back, propagated: a stop there would leave implied
+        // literals queued under levels that later operations build over them.
+        bool at_points = decision_level() >= nbt;
+        if (at_points && bound_reached()) {
             cancel_until(static_cast<unsigned long>(nbt));
             return l_Undef;
         }
@@ -242,7 +249,7 @@ lbool DpllSolver::search()
         } else {
             restart = restart_limit_ <= static_cast<double>(conflicts);
         }
-        if (restart) {
+        if (restart && at_points) {
             cancel_until(static_cast<unsigned long>(nbt));
             return l_Undef;
         }

@@ -202,7 +202,11 @@ public:
     bool check_unsat_proof(proof::Proof*, std::vector<Lit>*) { return true; }
     std::ostream& print_proof(std::ostream& os);
     std::ostream& dump_trail(std::ostream& os, bool atoms_only);
+    // The trail dump on standard output.
+    std::ostream& dump_trail(bool atoms_only);
     std::ostream& debug_dump(std::ostream& os);
+    // The per-variable dump on standard output.
+    std::ostream& debug_dump();
     void debug_dump(char const* path);
 
     // --- state read by other components ------------------------------------------
@@ -287,8 +291,10 @@ protected:
     void agility_update(int v);
     int num_btpoints() const { return static_cast<int>(btpoint_labels_.size()); }
     bool locked(Clause const& c) const;
+    // Whether a bound of solve_limited is reached in this check.
+    bool bound_reached() const;
     void open_level_no_decision();
-    void decide_label(Lit label);
+    bool decide_label(Lit label);
     void offer_trail_to_theory();
     void append_guard(std::vector<Lit>& lits, bool innermost);
     std::uint8_t initial_phase() const { return config_->branching_initial_phase == 1 ? 0 : 1; }
@@ -447,6 +453,7 @@ protected:
     ReallocVector<int> level_stamps_;
     std::vector<std::pair<Lit, Clause*>> scratch_pairs_;
     std::vector<Clause*> pending_;
+    std::vector<char> minimize_assumed_;
 };
 
 } // namespace bron

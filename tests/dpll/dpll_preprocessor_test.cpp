@@ -7,7 +7,6 @@
 #include <functional>
 #include <memory>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -718,7 +717,7 @@ namespace {
 TEST(DpllPreprocessorTest, ModesAgreeThroughPushAddSolvePop)
 {
     // Stress runs outside the suite: BRON_PP_SEED and BRON_PP_ROUNDS;
-    // BRON_PP_TRACE=r prints round r as a script for replay() below.
+    // BRON_PP_TRACE=r prints round r as a script for testutil::Script.
     char const* seed_env = std::getenv("BRON_PP_SEED");
     char const* rounds_env = std::getenv("BRON_PP_ROUNDS");
     char const* trace_env = std::getenv("BRON_PP_TRACE");
@@ -728,7 +727,10 @@ TEST(DpllPreprocessorTest, ModesAgreeThroughPushAddSolvePop)
     for (int round = 0; round < rounds; ++round) {
         int n = 5 + round % 6;
         if (round == trace) {
-            std::printf("n=%d reelim=%d\n", n, round % 3 != 0);
+            std::printf("try_reelimination=%d\n", round % 3 != 0);
+            for (int i = 0; i < n; ++i) {
+                std::printf("v;");
+            }
         }
         Configuration cfgs[3];
         std::unique_ptr<Engine> es[3];
@@ -797,7 +799,11 @@ TEST(DpllPreprocessorTest, ModesAgreeThroughPushAddSolvePop)
                 }
                 bool expect = brute_sat(with, n);
                 if (round == trace) {
-                    std::printf("s %d;", fixed.empty() ? 0 : fixed[0]);
+                    if (fixed.empty()) {
+                        std::printf("s;");
+                    } else {
+                        std::printf("s %d;", fixed[0]);
+                    }
                     std::fflush(stdout);
                 }
                 for (int m = 0; m < 3; ++m) {
@@ -842,94 +848,6 @@ TEST(DpllPreprocessorTest, AssumptionOnEliminatedVariableCounts)
     ASSERT_TRUE(f.engine->solve({L(-1)}));
     EXPECT_EQ(f.engine->model()[0], l_False);
     EXPECT_EQ(f.engine->model()[1], l_True);
-}
-
-} // namespace
-} // namespace bron
-
-namespace bron {
-namespace {
-
-// Replays a script of operations on one engine and checks every answer
-// against brute force: "a 1 -2" adds a clause, "p" pushes, "o" pops,
-// "s 0" solves without and "s 3" under an assumption. Returns the first
-// wrong answer's step, or -1.
-int replay(std::string const& script, int mode, int n, bool reelim)
-{
-    Configuration cfg;
-    cfg.dpll.preprocessor.mode = mode;
-    cfg.dpll.preprocessor.try_reelimination = reelim;
-    Engine e(&cfg.dpll);
-    for (int i = 0; i < n; ++i) {
-        e.new_var();
-    }
-    std::vector<Cnf> frames(1);
-    std::istringstream in(script);
-    std::string line;
-    int step = 0;
-    while (std::getline(in, line, ';')) {
-        std::istringstream ls(line);
-        std::string op;
-        if (!(ls >> op)) {
-            continue;
-        }
-        std::vector<int> ds;
-        for (int d; ls >> d;) {
-            ds.push_back(d);
-        }
-        if (op == "a") {
-            frames.back().push_back(ds);
-            std::vector<Lit> lits = lits_of(ds);
-            e.add_clause_inplace(lits, false, true);
-        } else if (op == "p") {
-            frames.emplace_back();
-            e.push_backtrack_point();
-        } else if (op == "o" && frames.size() > 1) {
-            frames.pop_back();
-            e.pop_backtrack_point();
-        } else if (op == "s") {
-            Cnf with;
-            for (auto const& f : frames) {
-                with.insert(with.end(), f.begin(), f.end());
-            }
-            std::vector<Lit> assumptions;
-            if (!ds.empty() && ds[0] != 0) {
-                with.push_back({ds[0]});
-                assumptions.push_back(L(ds[0]));
-            }
-            if (e.solve(assumptions) != brute_sat(with, n)) {
-                return step;
-            }
-        }
-        ++step;
-    }
-    return -1;
-}
-
-// Minimised sequences the differential test once got wrong. Each lost a
-// conflict across a pop: a unit on an eliminated variable never asserted; a
-// false clause found by the preprocessor only marked at the innermost point;
-// units a pop asserted skipped by the next backtrack.
-TEST(DpllPreprocessorTest, ConflictsSurviveAPop)
-{
-    struct Case {
-        char const* script;
-        int n;
-        bool reelim;
-    };
-    Case const cases[] = {
-        {"s 0;a 6;a -6;p;s 0;o;s 0", 10, true},
-        {"s 0;a 5;p;a -5;s -1;o;s -5", 8, false},
-        {"s 0;a -1;p;a 1;p;s 5;o;s 4", 6, true},
-        {"a 1 -5;p;s 0;a -1;a 5;p;s 0;o;p;o;s 0", 6, true},
-        {"a -3 -10;s 8;a 10;p;a 3;p;s 6;o;s 0", 10, true},
-        {"p;a 8 1;a 4 -8;a -7;a -4 -8;a 2;a 9 10;a 9;a -6;a -8 -5;a -1 8;p;a 5 8;a -10;s -6;o;s 0", 10, true},
-    };
-    for (Case const& c : cases) {
-        for (int mode = 0; mode < 3; ++mode) {
-            EXPECT_EQ(replay(c.script, mode, c.n, c.reelim), -1) << c.script << " mode " << mode;
-        }
-    }
 }
 
 } // namespace

@@ -468,6 +468,11 @@ TEST(DpllStats, FreshEngine)
     EXPECT_EQ("BEGIN DPLL DUMP\n  BEGIN VARS\n  --- 0 ---\n  reason: 0\n  assigns: l_Undef\n  level: -1\n"
               "  term: 0\n  activity: 0\n  trail_pos: -1\n  polarity: l_Undef\n  END VARS\nEND DPLL DUMP\n",
               dump.str());
+    // The forms without a stream write the same to standard output.
+    testing::internal::CaptureStdout();
+    e.s->dump_trail(false);
+    e.s->debug_dump();
+    EXPECT_EQ("----- 0 -----\n\n" + dump.str(), testing::internal::GetCapturedStdout());
 }
 
 struct Recorder : AllSatModelFoundHook {
