@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iostream>
 
 #include "api/classifier_sink.h"
 #include "api/manager_share.h"
@@ -136,6 +138,14 @@ void Environment::leave_share()
 
 Environment::~Environment()
 {
+    if (encoder != nullptr) {
+        encoder->reset();
+    }
+    delete encoder;
+    encoder = nullptr;
+    if (trace_stream != &std::cout) {
+        delete trace_stream;
+    }
     delete_components();
     leave_share();
 }
@@ -143,13 +153,16 @@ Environment::~Environment()
 void Environment::set_up_logger()
 {
     logger.verbosity = static_cast<int>(config.verbosity);
-    if (config.log_sections.empty()) {
-        logger.enable_all_sections(true);
-    } else {
-        for (std::string const& name : config.log_sections) {
+    // The default list holds one empty name, which names no section: it
+    // enables everything, as the empty list does.
+    bool named = false;
+    for (std::string const& name : config.log_sections) {
+        if (!name.empty()) {
             logger.enable_section(name.c_str());
+            named = true;
         }
     }
+    logger.enable_all_sections(!named);
 }
 
 void Environment::set_up_tracing()
@@ -157,8 +170,21 @@ void Environment::set_up_tracing()
     if (config.api_call_trace == 0) {
         return;
     }
-    // The tracers are not part of the library yet: say so once and go on
-    // without a trace, as for a trace file that cannot be written.
+    std::string const& path = config.api_call_trace_filename;
+    if (!path.empty()) {
+        std::ofstream* file = new std::ofstream(path, std::ios::out | std::ios::trunc);
+        if (!*file) {
+            delete file;
+            logger("ENV") << loglevel(1) << "WARNING: can't open file `" << path
+                          << "' for writing, tracing of API calls disabled" << endlog;
+            return;
+        }
+        trace_stream = file;
+    } else {
+        trace_stream = &std::cout;
+    }
+    // The tracers are not part of the library yet: the stream stays open
+    // and empty, and the environment works without a trace.
     logger("ENV") << loglevel(1) << "WARNING: API call tracing is not available, tracing of API calls disabled"
                   << endlog;
 }

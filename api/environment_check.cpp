@@ -19,8 +19,8 @@ namespace bron {
 
 void Environment::assert_formula(Term_ const* formula)
 {
-    if (formula == nullptr) {
-        throw error("null formula asserted");
+    if (formula == nullptr || formula->get_symbol()->get_output_type() != manager->get_bool_type()) {
+        throw error("only Boolean formulas can be asserted");
     }
     std::int32_t group = -1;
     if (config.interpolation) {

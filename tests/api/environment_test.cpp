@@ -281,6 +281,10 @@ TEST(Environment, RefusedFeaturesSayWhy)
     EXPECT_EQ("Interpolation not enabled in this environment", error_of([&] { env->get_interpolant({0}); }));
     EXPECT_EQ("only Boolean constants can be set as preferred for branching",
               error_of([&] { env->add_preferred_for_branching(m->make_true(), l_True); }));
+    env->declare_simple_type("U");
+    Term_ const* u = m->make_constant(env->declare_function("u", env->get_simple_type("U")));
+    EXPECT_EQ("only Boolean formulas can be asserted", error_of([&] { env->assert_formula(u); }));
+    EXPECT_EQ("only Boolean formulas can be asserted", error_of([&] { env->assert_formula(nullptr); }));
     env->push_backtrack_point();
     EXPECT_EQ("can't set external solver, assertion stack is not empty",
               error_of([&] { env->set_external_solver(nullptr); }));
@@ -512,6 +516,65 @@ TEST(Environment, SharedEnvironmentOutlivesItsOwnerAndSurvivesItsCollections)
     shared->get_asserted_formulas(live);
     ASSERT_EQ(1u, live.size());
     EXPECT_EQ("(`or` p0 p1)", live[0]->to_str());
+}
+
+} // namespace
+} // namespace bron
+
+namespace bron {
+namespace {
+
+std::string captured(std::function<void()> const& f)
+{
+    testing::internal::CaptureStdout();
+    try {
+        f();
+    } catch (...) {
+        testing::internal::GetCapturedStdout();
+        throw;
+    }
+    std::fflush(stdout);
+    return testing::internal::GetCapturedStdout();
+}
+
+TEST(Environment, WarningsInSectionEnv)
+{
+    std::string out = captured([] {
+        auto env = make_env({{"verbosity", "1"},
+                             {"debug.api_call_trace", "2"},
+                             {"debug.api_call_trace_filename", "/nonexistent-dir/trace.c"}});
+        TermManager* m = env->get_manager();
+        auto p = envtest::bool_inputs(*env, 2);
+        env->assert_formula(p[0]);
+        CountModels hook;
+        EXPECT_EQ(2, env->allsat(hook, {p[0], p[1]}));
+        EXPECT_EQ(1, env->check());
+        (void)m;
+    });
+    EXPECT_EQ(0u, out.find("WARNING: can't open file `/nonexistent-dir/trace.c' for writing, tracing of API calls "
+                           "disabled\n"));
+    EXPECT_NE(std::string::npos, out.find("WARNING: unknown allsat important symbol: p1, assuming it is "
+                                          "unconstrained\n"));
+
+    // With the section off, nothing of it shows.
+    std::string quiet = captured([] {
+        Configuration c = envtest::make_config({{"verbosity", "1"}});
+        c.log_sections = {"DPLL", "EUF"};
+        Environment env(c);
+        auto p = envtest::bool_inputs(env, 1);
+        CountModels hook;
+        env.allsat(hook, {p[0]});
+    });
+    EXPECT_EQ(std::string::npos, quiet.find("WARNING"));
+}
+
+TEST(Environment, NoStoredTheoryLemmasWithoutTheOption)
+{
+    auto env = make_env();
+    auto p = envtest::bool_inputs(*env, 2);
+    env->assert_formula(env->get_manager()->make_or(p[0], p[1]));
+    EXPECT_EQ(1, env->check());
+    EXPECT_EQ(env->theory_lemmas_begin(), env->theory_lemmas_end());
 }
 
 } // namespace
