@@ -46,6 +46,32 @@ typedef int (*bron_termination_test)(void *user_data);
 /* One model of an all-SAT enumeration; zero stops the enumeration. */
 typedef int (*bron_all_sat_model_callback)(bron_term *model, int size, void *user_data);
 
+/* One step of a term walk: before (preorder 1) and after (0) the arguments.
+ * Answers 0 descend, 1 skip the arguments, anything else stop. */
+typedef int (*bron_visit_term_callback)(bron_env e, bron_term t, int preorder, void *user_data);
+
+/* Tags of interpreted symbols; 0 for an uninterpreted one. The Linux build
+ * (BRON_LINUX_BUILD) has DIVIDE after TIMES. */
+typedef enum {
+    BRON_TAG_UNKNOWN = 0, BRON_TAG_TRUE, BRON_TAG_FALSE, BRON_TAG_AND, BRON_TAG_OR, BRON_TAG_NOT, BRON_TAG_IFF,
+    BRON_TAG_PLUS, BRON_TAG_TIMES,
+#if defined(BRON_LINUX_BUILD) && BRON_LINUX_BUILD
+    BRON_TAG_DIVIDE,
+#endif
+    BRON_TAG_FLOOR, BRON_TAG_LEQ, BRON_TAG_EQ, BRON_TAG_ITE, BRON_TAG_INT_MOD_CONGR, BRON_TAG_BV_CONCAT,
+    BRON_TAG_BV_EXTRACT, BRON_TAG_BV_NOT, BRON_TAG_BV_AND, BRON_TAG_BV_OR, BRON_TAG_BV_XOR, BRON_TAG_BV_ULT,
+    BRON_TAG_BV_SLT, BRON_TAG_BV_ULE, BRON_TAG_BV_SLE, BRON_TAG_BV_COMP, BRON_TAG_BV_NEG, BRON_TAG_BV_ADD,
+    BRON_TAG_BV_SUB, BRON_TAG_BV_MUL, BRON_TAG_BV_UDIV, BRON_TAG_BV_SDIV, BRON_TAG_BV_UREM, BRON_TAG_BV_SREM,
+    BRON_TAG_BV_LSHL, BRON_TAG_BV_LSHR, BRON_TAG_BV_ASHR, BRON_TAG_BV_ROL, BRON_TAG_BV_ROR, BRON_TAG_BV_ZEXT,
+    BRON_TAG_BV_SEXT, BRON_TAG_ARRAY_READ, BRON_TAG_ARRAY_WRITE, BRON_TAG_ARRAY_CONST, BRON_TAG_FP_EQ,
+    BRON_TAG_FP_LT, BRON_TAG_FP_LE, BRON_TAG_FP_NEG, BRON_TAG_FP_ADD, BRON_TAG_FP_SUB, BRON_TAG_FP_MUL,
+    BRON_TAG_FP_DIV, BRON_TAG_FP_SQRT, BRON_TAG_FP_ABS, BRON_TAG_FP_MIN, BRON_TAG_FP_MAX, BRON_TAG_FP_CAST,
+    BRON_TAG_FP_ROUND_TO_INT, BRON_TAG_FP_FROM_SBV, BRON_TAG_FP_FROM_UBV, BRON_TAG_FP_TO_BV,
+    BRON_TAG_FP_AS_IEEEBV, BRON_TAG_FP_ISNAN, BRON_TAG_FP_ISINF, BRON_TAG_FP_ISZERO, BRON_TAG_FP_ISSUBNORMAL,
+    BRON_TAG_FP_ISNORMAL, BRON_TAG_FP_ISNEG, BRON_TAG_FP_ISPOS, BRON_TAG_FP_FROM_IEEEBV, BRON_TAG_INT_FROM_UBV,
+    BRON_TAG_INT_FROM_SBV, BRON_TAG_INT_TO_BV
+} bron_symbol_tag;
+
 /* --- general ------------------------------------------------------------ */
 /* Releases a string or array the library returned; null is allowed. */
 BRON_API void bron_free(void *mem);
@@ -217,18 +243,105 @@ BRON_API bron_type bron_term_get_type(bron_term t);
 BRON_API bron_decl bron_term_get_decl(bron_term t);
 /* A fresh copy of the term's text. */
 BRON_API char *bron_term_repr(bron_term t);
+/* Tests of a term's symbol: 1 or 0. */
 BRON_API int bron_term_is_true(bron_env e, bron_term t);
 BRON_API int bron_term_is_false(bron_env e, bron_term t);
 BRON_API int bron_term_is_boolean_constant(bron_env e, bron_term t);
+BRON_API int bron_term_is_atom(bron_env e, bron_term t);
 BRON_API int bron_term_is_number(bron_env e, bron_term t);
 BRON_API int bron_term_is_and(bron_env e, bron_term t);
 BRON_API int bron_term_is_or(bron_env e, bron_term t);
 BRON_API int bron_term_is_not(bron_env e, bron_term t);
 BRON_API int bron_term_is_iff(bron_env e, bron_term t);
+BRON_API int bron_term_is_term_ite(bron_env e, bron_term t);
 BRON_API int bron_term_is_constant(bron_env e, bron_term t);
+BRON_API int bron_term_is_uf(bron_env e, bron_term t);
+BRON_API int bron_term_is_equal(bron_env e, bron_term t);
+BRON_API int bron_term_is_leq(bron_env e, bron_term t);
+BRON_API int bron_term_is_plus(bron_env e, bron_term t);
+BRON_API int bron_term_is_times(bron_env e, bron_term t);
+BRON_API int bron_term_is_floor(bron_env e, bron_term t);
+BRON_API int bron_term_is_array_read(bron_env e, bron_term t);
+BRON_API int bron_term_is_array_write(bron_env e, bron_term t);
+BRON_API int bron_term_is_array_const(bron_env e, bron_term t);
+BRON_API int bron_term_is_bv_concat(bron_env e, bron_term t);
+BRON_API int bron_term_is_bv_or(bron_env e, bron_term t);
+BRON_API int bron_term_is_bv_xor(bron_env e, bron_term t);
+BRON_API int bron_term_is_bv_and(bron_env e, bron_term t);
+BRON_API int bron_term_is_bv_not(bron_env e, bron_term t);
+BRON_API int bron_term_is_bv_plus(bron_env e, bron_term t);
+BRON_API int bron_term_is_bv_minus(bron_env e, bron_term t);
+BRON_API int bron_term_is_bv_times(bron_env e, bron_term t);
+BRON_API int bron_term_is_bv_neg(bron_env e, bron_term t);
+BRON_API int bron_term_is_bv_udiv(bron_env e, bron_term t);
+BRON_API int bron_term_is_bv_urem(bron_env e, bron_term t);
+BRON_API int bron_term_is_bv_sdiv(bron_env e, bron_term t);
+BRON_API int bron_term_is_bv_srem(bron_env e, bron_term t);
+BRON_API int bron_term_is_bv_ult(bron_env e, bron_term t);
+BRON_API int bron_term_is_bv_uleq(bron_env e, bron_term t);
+BRON_API int bron_term_is_bv_slt(bron_env e, bron_term t);
+BRON_API int bron_term_is_bv_sleq(bron_env e, bron_term t);
+BRON_API int bron_term_is_bv_lshl(bron_env e, bron_term t);
+BRON_API int bron_term_is_bv_lshr(bron_env e, bron_term t);
+BRON_API int bron_term_is_bv_ashr(bron_env e, bron_term t);
+BRON_API int bron_term_is_bv_comp(bron_env e, bron_term t);
+BRON_API int bron_term_is_fp_roundingmode_nearest_even(bron_env e, bron_term t);
+BRON_API int bron_term_is_fp_roundingmode_zero(bron_env e, bron_term t);
+BRON_API int bron_term_is_fp_roundingmode_plus_inf(bron_env e, bron_term t);
+BRON_API int bron_term_is_fp_roundingmode_minus_inf(bron_env e, bron_term t);
+BRON_API int bron_term_is_fp_equal(bron_env e, bron_term t);
+BRON_API int bron_term_is_fp_lt(bron_env e, bron_term t);
+BRON_API int bron_term_is_fp_leq(bron_env e, bron_term t);
+BRON_API int bron_term_is_fp_neg(bron_env e, bron_term t);
+BRON_API int bron_term_is_fp_plus(bron_env e, bron_term t);
+BRON_API int bron_term_is_fp_minus(bron_env e, bron_term t);
+BRON_API int bron_term_is_fp_times(bron_env e, bron_term t);
+BRON_API int bron_term_is_fp_div(bron_env e, bron_term t);
+BRON_API int bron_term_is_fp_sqrt(bron_env e, bron_term t);
+BRON_API int bron_term_is_fp_abs(bron_env e, bron_term t);
+BRON_API int bron_term_is_fp_min(bron_env e, bron_term t);
+BRON_API int bron_term_is_fp_max(bron_env e, bron_term t);
+BRON_API int bron_term_is_fp_round_to_int(bron_env e, bron_term t);
+BRON_API int bron_term_is_fp_cast(bron_env e, bron_term t);
+BRON_API int bron_term_is_fp_to_bv(bron_env e, bron_term t);
+BRON_API int bron_term_is_fp_from_sbv(bron_env e, bron_term t);
+BRON_API int bron_term_is_fp_from_ubv(bron_env e, bron_term t);
+BRON_API int bron_term_is_fp_as_ieeebv(bron_env e, bron_term t);
+BRON_API int bron_term_is_fp_from_ieeebv(bron_env e, bron_term t);
+BRON_API int bron_term_is_fp_isnan(bron_env e, bron_term t);
+BRON_API int bron_term_is_fp_isinf(bron_env e, bron_term t);
+BRON_API int bron_term_is_fp_iszero(bron_env e, bron_term t);
+BRON_API int bron_term_is_fp_issubnormal(bron_env e, bron_term t);
+BRON_API int bron_term_is_fp_isnormal(bron_env e, bron_term t);
+BRON_API int bron_term_is_fp_isneg(bron_env e, bron_term t);
+BRON_API int bron_term_is_fp_ispos(bron_env e, bron_term t);
+BRON_API int bron_term_is_int_to_bv(bron_env e, bron_term t);
+BRON_API int bron_term_is_int_from_ubv(bron_env e, bron_term t);
+BRON_API int bron_term_is_int_from_sbv(bron_env e, bron_term t);
+/* With the indices stored through the non-null pointers. */
+BRON_API int bron_term_is_bv_extract(bron_env e, bron_term t, size_t *out_msb, size_t *out_lsb);
+BRON_API int bron_term_is_bv_zext(bron_env e, bron_term t, size_t *out_amount);
+BRON_API int bron_term_is_bv_sext(bron_env e, bron_term t, size_t *out_amount);
+BRON_API int bron_term_is_bv_rol(bron_env e, bron_term t, size_t *out_amount);
+BRON_API int bron_term_is_bv_ror(bron_env e, bron_term t, size_t *out_amount);
+/* 1 with the modulus stored, 0, or -1 on failure. */
+BRON_API int bron_term_is_int_modular_congruence(bron_env e, bron_term t, mpz_t out_modulus);
+/* 0 with the numeral's value in out; -1 (no message) when t is no numeral. */
+BRON_API int bron_term_to_number(bron_env e, bron_term t, mpq_t out);
+/* Walks t once per subterm, arguments last to first. */
+BRON_API int bron_visit_term(bron_env e, bron_term t, bron_visit_term_callback func, void *user_data);
+/* t with each to_subst[i] replaced by values[i]. */
+BRON_API bron_term bron_apply_substitution(bron_env e, bron_term t, size_t n, const bron_term *to_subst,
+                                           const bron_term *values);
 BRON_API size_t bron_decl_id(bron_decl d);
 BRON_API size_t bron_decl_get_arity(bron_decl d);
 BRON_API bron_type bron_decl_get_return_type(bron_decl d);
+/* The type of argument i, or the error type when i is not below the arity. */
+BRON_API bron_type bron_decl_get_arg_type(bron_decl d, size_t i);
+/* The symbol's tag (a bron_symbol_tag). */
+BRON_API size_t bron_decl_get_tag(bron_env e, bron_decl d);
+/* A fresh text: the name, ":", the type. */
+BRON_API char *bron_decl_repr(bron_decl d);
 /* A fresh copy of the declaration's name. */
 BRON_API char *bron_decl_get_name(bron_decl d);
 

@@ -36,6 +36,8 @@ struct CEnv {
     Environment* env = nullptr;
     std::string message;
     CTerminationTest termination;
+    // Two bits per term id for walks and substitutions, clear between calls.
+    std::vector<bool> marks;
     ~CEnv() { delete env; }
 };
 
@@ -88,6 +90,17 @@ Symbol const* decl_of(bron_decl d);
 DataType const* type_of(bron_type t);
 // The terms of an array of n handles (n is checked against null arrays).
 std::vector<Term_ const*> terms_of(bron_term const* ts, std::size_t n);
+
+// A pure test on a term: 0 for a null handle or environment.
+template <typename F>
+inline int test_term(bron_env e, bron_term t, F&& test)
+{
+    CEnv* rec = static_cast<CEnv*>(e.ptr);
+    if (!rec || !t.ptr) {
+        return 0;
+    }
+    return test(*rec->env->get_manager(), static_cast<Term_ const*>(t.ptr)) ? 1 : 0;
+}
 
 inline bron_term term_handle(Term_ const* t) { return bron_term{const_cast<Term_*>(t)}; }
 inline bron_decl decl_handle(Symbol const* s) { return bron_decl{const_cast<Symbol*>(s)}; }

@@ -1,4 +1,4 @@
-// The C interface's types, declarations, term construction and queries:
+// The C interface's types, declarations and term construction:
 // thin forwarders to the environment's term manager, run in the handler so
 // that a type error or bad numeral text comes back as the error handle.
 #include <cctype>
@@ -59,17 +59,6 @@ QNumber bv_digits(std::string const& text, std::size_t base)
     }
     mpz_class value(text, static_cast<int>(base));
     return QNumber(mpq_class(value));
-}
-
-// A pure test on a term: 0 for a null handle or environment.
-template <typename F>
-int test_term(bron_env e, bron_term t, F&& test)
-{
-    CEnv* rec = static_cast<CEnv*>(e.ptr);
-    if (!rec || !t.ptr) {
-        return 0;
-    }
-    return test(*rec->env->get_manager(), static_cast<Term_ const*>(t.ptr)) ? 1 : 0;
 }
 
 // A pure test on a type: 0 for a null handle or environment.
@@ -478,98 +467,5 @@ bron_term bron_make_fp_bits_number(bron_env e, const char* bits_rep, size_t exp_
 BRON_C_INDEXED(bron_make_int_to_bv, make_int_to_bv)
 BRON_C_UNARY(bron_make_int_from_ubv, make_int_from_ubv)
 BRON_C_UNARY(bron_make_int_from_sbv, make_int_from_sbv)
-
-// --- queries ------------------------------------------------------------------
-
-size_t bron_term_id(bron_term t) { return t.ptr ? static_cast<Term_ const*>(t.ptr)->get_id() : 0; }
-
-size_t bron_term_arity(bron_term t) { return t.ptr ? static_cast<Term_ const*>(t.ptr)->get_arity() : 0; }
-
-bron_term bron_term_get_arg(bron_term t, size_t i)
-{
-    Term_ const* term = static_cast<Term_ const*>(t.ptr);
-    if (!term || i >= term->get_arity()) {
-        return bron_term{nullptr};
-    }
-    return term_handle(term->get_child(i));
-}
-
-bron_type bron_term_get_type(bron_term t)
-{
-    Term_ const* term = static_cast<Term_ const*>(t.ptr);
-    return term ? type_handle(term->get_symbol()->get_output_type()) : bron_type{nullptr};
-}
-
-bron_decl bron_term_get_decl(bron_term t)
-{
-    Term_ const* term = static_cast<Term_ const*>(t.ptr);
-    return term ? decl_handle(term->get_symbol()) : bron_decl{nullptr};
-}
-
-char* bron_term_repr(bron_term t)
-{
-    return guarded(nullptr, static_cast<char*>(nullptr), [&]() { return copy_string(term_of(t)->to_str()); });
-}
-
-int bron_term_is_true(bron_env e, bron_term t)
-{
-    return test_term(e, t, [](TermManager& tm, Term_ const* x) { return x->get_symbol() == tm.get_true_symbol(); });
-}
-
-int bron_term_is_false(bron_env e, bron_term t)
-{
-    return test_term(e, t, [](TermManager& tm, Term_ const* x) { return x->get_symbol() == tm.get_false_symbol(); });
-}
-
-int bron_term_is_boolean_constant(bron_env e, bron_term t)
-{
-    return test_term(e, t, [](TermManager& tm, Term_ const* x) {
-        return tm.is_constant(x->get_symbol()) && x->get_symbol()->get_output_type() == tm.get_bool_type();
-    });
-}
-
-int bron_term_is_number(bron_env e, bron_term t)
-{
-    return test_term(e, t, [](TermManager& tm, Term_ const* x) { return tm.is_number(x->get_symbol(), nullptr); });
-}
-
-int bron_term_is_and(bron_env e, bron_term t)
-{
-    return test_term(e, t, [](TermManager& tm, Term_ const* x) { return x->get_symbol() == tm.get_and_symbol(); });
-}
-
-int bron_term_is_or(bron_env e, bron_term t)
-{
-    return test_term(e, t, [](TermManager& tm, Term_ const* x) { return x->get_symbol() == tm.get_or_symbol(); });
-}
-
-int bron_term_is_not(bron_env e, bron_term t)
-{
-    return test_term(e, t, [](TermManager& tm, Term_ const* x) { return x->get_symbol() == tm.get_not_symbol(); });
-}
-
-int bron_term_is_iff(bron_env e, bron_term t)
-{
-    return test_term(e, t, [](TermManager& tm, Term_ const* x) { return x->get_symbol() == tm.get_iff_symbol(); });
-}
-
-int bron_term_is_constant(bron_env e, bron_term t)
-{
-    return test_term(e, t, [](TermManager& tm, Term_ const* x) { return tm.is_constant(x->get_symbol()); });
-}
-
-size_t bron_decl_id(bron_decl d) { return d.ptr ? static_cast<Symbol const*>(d.ptr)->get_id() : 0; }
-
-size_t bron_decl_get_arity(bron_decl d) { return d.ptr ? static_cast<Symbol const*>(d.ptr)->get_arity() : 0; }
-
-bron_type bron_decl_get_return_type(bron_decl d)
-{
-    return d.ptr ? type_handle(static_cast<Symbol const*>(d.ptr)->get_output_type()) : bron_type{nullptr};
-}
-
-char* bron_decl_get_name(bron_decl d)
-{
-    return guarded(nullptr, static_cast<char*>(nullptr), [&]() { return copy_string(decl_of(d)->get_name()); });
-}
 
 } // extern "C"

@@ -237,6 +237,100 @@ static void test_bad_input(void)
     bron_destroy_env(env);
 }
 
+/* Records the walk as (id, preorder) pairs; answers from a fixed table. */
+struct walk {
+    size_t ids[16];
+    int pre[16];
+    int steps;
+    int answer;   /* answered on every call */
+    size_t skip;  /* id whose arguments are skipped (answer 1), 0 for none */
+};
+
+static int record_step(bron_env e, bron_term t, int preorder, void *data)
+{
+    struct walk *w = (struct walk *)data;
+    (void)e;
+    if (w->steps < 16) {
+        w->ids[w->steps] = bron_term_id(t);
+        w->pre[w->steps] = preorder;
+    }
+    ++w->steps;
+    return w->skip != 0 && bron_term_id(t) == w->skip ? 1 : w->answer;
+}
+
+static void test_queries(void)
+{
+    bron_env env = new_env();
+    bron_type i = bron_get_integer_type(env), ps[2];
+    bron_decl f;
+    bron_term c1, c2, s, args[2], fa, sub;
+    struct walk w;
+    mpq_t q;
+    char *text;
+    int round;
+
+    ps[0] = i;
+    ps[1] = i;
+    f = bron_declare_function(env, "f", bron_get_function_type(env, ps, 2, i));
+    c1 = bron_make_constant(env, bron_declare_function(env, "c1", i));
+    c2 = bron_make_constant(env, bron_declare_function(env, "c2", i));
+    args[0] = c1;
+    args[1] = c2;
+    s = bron_make_uf(env, f, args);
+    CHECK(bron_decl_get_tag(env, f) == 0);
+    CHECK(bron_decl_get_tag(env, bron_term_get_decl(bron_make_and(env, bron_make_leq(env, c1, c2),
+                                                                  bron_make_leq(env, c2, c1)))) == BRON_TAG_AND);
+    CHECK(bron_type_equals(bron_decl_get_arg_type(f, 1), i) && BRON_ERROR_TYPE(bron_decl_get_arg_type(f, 2)));
+    text = bron_decl_repr(bron_find_decl(env, "c1"));
+    CHECK(text != NULL && strncmp(text, "c1:", 3) == 0);
+    bron_free(text);
+    CHECK(bron_term_is_uf(env, s) && bron_term_is_atom(env, bron_make_leq(env, c1, c2)));
+    CHECK(bron_term_is_leq(env, bron_make_leq(env, c1, c2)));
+    CHECK(!bron_term_is_atom(env, bron_make_true(env)) && !bron_term_is_atom(env, s));
+
+    /* Pre-order and post-order steps, last argument first; two walks alike. */
+    for (round = 0; round < 2; ++round) {
+        memset(&w, 0, sizeof w);
+        CHECK(bron_visit_term(env, s, record_step, &w) == 0);
+        CHECK(w.steps == 6);
+        CHECK(w.ids[0] == bron_term_id(s) && w.pre[0] == 1);
+        CHECK(w.ids[1] == bron_term_id(c2) && w.pre[1] == 1 && w.ids[2] == bron_term_id(c2) && w.pre[2] == 0);
+        CHECK(w.ids[3] == bron_term_id(c1) && w.ids[4] == bron_term_id(c1));
+        CHECK(w.ids[5] == bron_term_id(s) && w.pre[5] == 0);
+    }
+    memset(&w, 0, sizeof w);
+    w.skip = bron_term_id(s);
+    CHECK(bron_visit_term(env, s, record_step, &w) == 0 && w.steps == 2);
+    memset(&w, 0, sizeof w);
+    w.answer = 2;
+    CHECK(bron_visit_term(env, s, record_step, &w) == 0 && w.steps == 1);
+    /* A shared argument is entered once. */
+    args[1] = c1;
+    fa = bron_make_uf(env, f, args);
+    memset(&w, 0, sizeof w);
+    CHECK(bron_visit_term(env, fa, record_step, &w) == 0 && w.steps == 4);
+
+    /* Substitution: the later pair of a term listed twice wins. */
+    {
+        bron_term from[2], to[2];
+        from[0] = c1;
+        to[0] = c2;
+        from[1] = c1;
+        to[1] = bron_make_number(env, "5");
+        sub = bron_apply_substitution(env, fa, 2, from, to);
+        args[0] = to[1];
+        args[1] = to[1];
+        CHECK(sub.ptr == bron_make_uf(env, f, args).ptr);
+    }
+
+    mpq_init(q);
+    CHECK(bron_term_to_number(env, bron_make_number(env, "-3/4"), q) == 0);
+    CHECK(mpq_cmp_si(q, -3, 4) == 0);
+    CHECK(bron_term_to_number(env, c1, q) == -1 && mpq_cmp_si(q, -3, 4) == 0);
+    mpq_clear(q);
+    bron_destroy_env(env);
+}
+
 static int stop_now(void *data)
 {
     return *(int *)data;
@@ -311,6 +405,7 @@ int main(void)
     test_config();
     test_types_and_terms();
     test_bad_input();
+    test_queries();
     test_solving();
     if (failures) {
         fprintf(stderr, "%d checks failed\n", failures);
