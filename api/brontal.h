@@ -383,6 +383,14 @@ BRON_API bron_term bron_from_string(bron_env e, const char *text);
 BRON_API bron_term bron_from_smtlib2(bron_env e, const char *text);
 /* The same, read from f to its end. */
 BRON_API bron_term bron_from_smtlib2_file(bron_env e, FILE *f);
+/* The formula as an SMT-LIB v2 script. */
+BRON_API char *bron_to_smtlib2(bron_env e, bron_term formula);
+/* The same with a logic (null for none); use_defs non-zero writes shared
+ * subterms as definitions, zero as let bindings. */
+BRON_API char *bron_to_smtlib2_ext(bron_env e, bron_term formula, const char *logic, int use_defs);
+/* The script written to f: 0, or -1 when the print or the write fails. */
+BRON_API int bron_to_smtlib2_file(bron_env e, bron_term formula, FILE *f);
+BRON_API int bron_to_smtlib2_ext_file(bron_env e, bron_term formula, const char *logic, int use_defs, FILE *f);
 /* The term alone as SMT-LIB v2 text. */
 BRON_API char *bron_to_smtlib2_term(bron_env e, bron_term t);
 

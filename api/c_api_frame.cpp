@@ -75,6 +75,14 @@ DataType const* type_of(bron_type t)
     return static_cast<DataType const*>(t.ptr);
 }
 
+std::string text_of(char const* s)
+{
+    if (!s) {
+        throw Exception("null text");
+    }
+    return s;
+}
+
 std::vector<Term_ const*> terms_of(bron_term const* ts, std::size_t n)
 {
     if (n > 0 && !ts) {

@@ -88,6 +88,8 @@ R with_env(bron_env h, R err, F&& body)
 Term_ const* term_of(bron_term t);
 Symbol const* decl_of(bron_decl d);
 DataType const* type_of(bron_type t);
+// The caller's text; null text fails.
+std::string text_of(char const* s);
 // The terms of an array of n handles (n is checked against null arrays).
 std::vector<Term_ const*> terms_of(bron_term const* ts, std::size_t n);
 

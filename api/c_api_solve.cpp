@@ -1,10 +1,8 @@
 // The C interface's solving family (assertions, backtrack points, checks,
-// all-SAT, interpolation, statistics), models and cores, and SMT-LIB text:
-// forwarders to the environment, run in the handler.
+// all-SAT, interpolation, statistics), models and cores: forwarders to the environment, run in the handler.
 #include <sstream>
 
 #include "api/c_api_frame.h"
-#include "foundation/streams.h"
 
 using namespace bron;
 using namespace bron::capi;
@@ -49,14 +47,6 @@ TheoryLit literal_of(TermManager& tm, Term_ const* t)
         return TheoryLit(t->get_child(0), true);
     }
     return TheoryLit(t, false);
-}
-
-std::string text_of(char const* s)
-{
-    if (!s) {
-        throw Exception("null text");
-    }
-    return s;
 }
 
 } // namespace
@@ -222,39 +212,6 @@ bron_term* bron_get_unsat_assumptions(bron_env e, size_t* num)
             out.push_back(it->is_negated() ? tm.make_not(it->atom()) : it->atom());
         }
         return copy_terms(out, num);
-    });
-}
-
-bron_term bron_from_string(bron_env e, const char* text)
-{
-    return with_env(e, bron_term{nullptr}, [&](Environment& env, TermManager&) {
-        return term_handle(env.from_smt2(text_of(text)));
-    });
-}
-
-bron_term bron_from_smtlib2(bron_env e, const char* text)
-{
-    return with_env(e, bron_term{nullptr}, [&](Environment& env, TermManager&) {
-        std::istringstream in{text_of(text)};
-        return term_handle(env.from_smt2_script(in));
-    });
-}
-
-bron_term bron_from_smtlib2_file(bron_env e, FILE* f)
-{
-    return with_env(e, bron_term{nullptr}, [&](Environment& env, TermManager&) {
-        if (!f) {
-            throw Exception("null file");
-        }
-        file_istream in(f);
-        return term_handle(env.from_smt2_script(in));
-    });
-}
-
-char* bron_to_smtlib2_term(bron_env e, bron_term t)
-{
-    return with_env(e, static_cast<char*>(nullptr), [&](Environment& env, TermManager&) {
-        return copy_string(env.to_smt2_string(term_of(t)));
     });
 }
 

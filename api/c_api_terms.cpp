@@ -28,15 +28,6 @@ bron_type make_type(bron_env e, F&& build)
     return with_env(e, bron_type{nullptr}, [&](Environment&, TermManager& tm) { return type_handle(build(tm)); });
 }
 
-// The text as a C++ string; null text fails.
-std::string text_of(char const* s)
-{
-    if (!s) {
-        throw Exception("null text");
-    }
-    return s;
-}
-
 // The arguments of an application of d: as many as its arity.
 std::vector<Term_ const*> args_of(Symbol const* d, bron_term const* args)
 {

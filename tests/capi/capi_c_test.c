@@ -233,6 +233,19 @@ static void test_bad_input(void)
     CHECK(bron_get_bv_type(env, 0).ptr == NULL);
     CHECK(bron_assert_formula(env, nt) == -1);
     CHECK(bron_term_arity(nt) == 0 && bron_term_get_arg(nt, 0).ptr == NULL);
+    /* Streams: null is refused, and a stream open only for reading cannot take a script. */
+    CHECK(bron_to_smtlib2_file(env, x, NULL) == -1);
+    CHECK(strcmp(bron_last_error_message(env), "null file") == 0);
+    {
+        FILE *ro = fopen("/dev/null", "r");
+        CHECK(ro != NULL);
+        if (ro) {
+            CHECK(bron_to_smtlib2_ext_file(env, bron_make_leq(env, x, x), "QF_LIA", 1, ro) == -1);
+            CHECK(bron_last_error_message(env)[0] != '\0');
+            fclose(ro);
+        }
+    }
+    CHECK(bron_to_smtlib2(env, nt) == NULL);
     CHECK(bron_type_repr(ntype) == NULL && bron_term_repr(nt) == NULL);
     bron_destroy_env(env);
 }
