@@ -15,7 +15,9 @@
 extern "C" {
 #endif
 
-#if defined(BRON_MACOS_BUILD) && defined(BRON_BUILDING_LIBRARY)
+/* The macOS library exports these functions; the Linux one exports only its
+ * JNI layer, by its own export rules. */
+#if defined(BRON_MACOS_BUILD) && defined(__GNUC__)
 #define BRON_API __attribute__((visibility("default")))
 #else
 #define BRON_API
