@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, when any is missing.
 set -euo pipefail
-packages=(cmake ninja-build g++ libgmp-dev libgtest-dev libbenchmark-dev ccache)
+packages=(cmake ninja-build g++ libgmp-dev libgtest-dev libbenchmark-dev ccache flex bison)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -1,0 +1,443 @@
+// The interpreted Boolean, equality, ordering and arithmetic operators of
+// SMT-LIB, and the argument checks that every operator handler shares.
+#include <string>
+#include <vector>
+
+#include "smtlib/smtlib_term_parser.h"
+
+namespace bron {
+
+using Args = std::vector<const Term_*>;
+using Indices = std::vector<QNumber>;
+using Handler = SmtLibTermParser::SymbolHandler;
+
+const Term_* Handler::operator()(TermManager*, const std::string&, const DataType*, const Args&) const
+{
+    return nullptr;
+}
+
+const Term_* Handler::operator()(TermManager*, const std::string&, const DataType*, const Indices&,
+                                 const Args&) const
+{
+    return nullptr;
+}
+
+void Handler::check_arity(const char* name, unsigned long n, const Args& args, bool exact) const
+{
+    if (exact ? args.size() != n : args.size() < n) {
+        SmtLibTermParser::raise_error(std::string("ERROR: ") + name + " takes " +
+                                      (exact ? "exactly " : "at least ") + std::to_string(n) + " arguments (" +
+                                      std::to_string(args.size()) + " given)");
+    }
+}
+
+void Handler::check_idx_arity(const char* name, unsigned long n, const Indices& indices) const
+{
+    if (indices.size() != n) {
+        SmtLibTermParser::raise_error(std::string("ERROR: ") + name + " takes exactly " + std::to_string(n) +
+                                      " index arguments (" + std::to_string(indices.size()) + " given)");
+    }
+}
+
+int Handler::check_idx_int(const char* name, const Indices& indices, unsigned long i) const
+{
+    const QNumber& q = indices[i];
+    if (!q.is_int32()) {
+        SmtLibTermParser::raise_error("ERROR: " + std::to_string(i) + "-th index value of " + name +
+                                      " must be a native integer (" + q.to_str() + " given)");
+    }
+    return static_cast<int>(q.to_long());
+}
+
+namespace {
+
+const DataType* type_of(const Term_* t)
+{
+    return t->get_symbol()->get_output_type();
+}
+
+const Term_* minus_one(TermManager* m)
+{
+    return m->make_number(QNumber(-1));
+}
+
+const Term_* negate(TermManager* m, const Term_* a)
+{
+    QNumber v;
+    if (m->is_number(a->get_symbol(), &v)) {
+        return m->make_number(v.neg());
+    }
+    return m->make_times(minus_one(m), a);
+}
+
+template <typename F>
+const Term_* left_fold(const Args& args, F f)
+{
+    const Term_* acc = args[0];
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        acc = f(acc, args[i]);
+    }
+    return acc;
+}
+
+// c(a0, a1) and c(a1, a2) and ..., nested to the left.
+template <typename F>
+const Term_* pairwise_chain(TermManager* m, const Args& args, F f)
+{
+    const Term_* acc = f(args[0], args[1]);
+    for (std::size_t i = 2; i < args.size(); ++i) {
+        acc = m->make_and(acc, f(args[i - 1], args[i]));
+    }
+    return acc;
+}
+
+const Term_* bool_ite(TermManager* m, const Term_* c, const Term_* a, const Term_* b)
+{
+    return m->make_and(m->make_or(m->make_not(c), a), m->make_or(c, b));
+}
+
+#define BRON_PLAIN_HANDLER(Class)                                                                        \
+    class Class : public Handler {                                                                       \
+    public:                                                                                              \
+        const Term_* operator()(TermManager* m, const std::string&, const DataType*, const Args& a) const \
+            override;                                                                                    \
+    };                                                                                                   \
+    const Term_* Class::operator()(TermManager* m, const std::string&, const DataType*, const Args& a) const
+
+BRON_PLAIN_HANDLER(AndHandler)
+{
+    check_arity("and", 1, a, false);
+    return left_fold(a, [m](const Term_* x, const Term_* y) { return m->make_and(x, y); });
+}
+
+BRON_PLAIN_HANDLER(OrHandler)
+{
+    check_arity("or", 1, a, false);
+    return left_fold(a, [m](const Term_* x, const Term_* y) { return m->make_or(x, y); });
+}
+
+BRON_PLAIN_HANDLER(NotHandler)
+{
+    check_arity("not", 1, a, true);
+    return m->make_not(a[0]);
+}
+
+BRON_PLAIN_HANDLER(ImpliesHandler)
+{
+    check_arity("=>", 2, a, false);
+    const Term_* acc = a.back();
+    for (std::size_t i = a.size() - 1; i-- > 0;) {
+        acc = m->make_or(m->make_not(a[i]), acc);
+    }
+    return acc;
+}
+
+BRON_PLAIN_HANDLER(IffHandler)
+{
+    check_arity("iff", 2, a, true);
+    return m->make_iff(a[0], a[1]);
+}
+
+BRON_PLAIN_HANDLER(IteHandler)
+{
+    check_arity("ite", 3, a, true);
+    if (type_of(a[1]) == m->get_bool_type()) {
+        return bool_ite(m, a[0], a[1], a[2]);
+    }
+    return m->make_term_ite(a[0], a[1], a[2]);
+}
+
+BRON_PLAIN_HANDLER(BoolIteHandler)
+{
+    check_arity("if_then_else", 3, a, true);
+    return bool_ite(m, a[0], a[1], a[2]);
+}
+
+BRON_PLAIN_HANDLER(TermIteHandler)
+{
+    check_arity("ite", 3, a, true);
+    return m->make_term_ite(a[0], a[1], a[2]);
+}
+
+BRON_PLAIN_HANDLER(XorHandler)
+{
+    check_arity("xor", 2, a, false);
+    return left_fold(a, [m](const Term_* x, const Term_* y) { return m->make_not(m->make_iff(x, y)); });
+}
+
+BRON_PLAIN_HANDLER(NandHandler)
+{
+    check_arity("nand", 2, a, true);
+    return m->make_not(m->make_and(a[0], a[1]));
+}
+
+BRON_PLAIN_HANDLER(EqIffHandler)
+{
+    check_arity("=", 2, a, false);
+    if (type_of(a[0]) == m->get_bool_type()) {
+        return pairwise_chain(m, a, [m](const Term_* x, const Term_* y) { return m->make_iff(x, y); });
+    }
+    return pairwise_chain(m, a, [m](const Term_* x, const Term_* y) { return m->make_equal(x, y); });
+}
+
+BRON_PLAIN_HANDLER(EqualityHandler)
+{
+    check_arity("=", 2, a, false);
+    return pairwise_chain(m, a, [m](const Term_* x, const Term_* y) { return m->make_equal(x, y); });
+}
+
+BRON_PLAIN_HANDLER(DistinctHandler)
+{
+    if (a.size() < 2) {
+        return nullptr;
+    }
+    bool boolean = type_of(a[0]) == m->get_bool_type();
+    const Term_* acc = nullptr;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        for (std::size_t j = i + 1; j < a.size(); ++j) {
+            const Term_* c = m->make_not(boolean ? m->make_iff(a[i], a[j]) : m->make_equal(a[i], a[j]));
+            acc = acc == nullptr ? c : m->make_and(acc, c);
+        }
+    }
+    return acc;
+}
+
+BRON_PLAIN_HANDLER(PlusHandler)
+{
+    check_arity("+", 2, a, false);
+    return left_fold(a, [m](const Term_* x, const Term_* y) { return m->make_plus(x, y); });
+}
+
+BRON_PLAIN_HANDLER(TimesHandler)
+{
+    check_arity("*", 2, a, false);
+    return left_fold(a, [m](const Term_* x, const Term_* y) { return m->make_times(x, y); });
+}
+
+BRON_PLAIN_HANDLER(MinusNegateHandler)
+{
+    if (a.size() == 1) {
+        return negate(m, a[0]);
+    }
+    const Term_* m1 = minus_one(m);
+    return left_fold(a, [m, m1](const Term_* x, const Term_* y) { return m->make_plus(x, m->make_times(m1, y)); });
+}
+
+BRON_PLAIN_HANDLER(MinusHandler)
+{
+    check_arity("-", 2, a, false);
+    const Term_* m1 = minus_one(m);
+    return left_fold(a, [m, m1](const Term_* x, const Term_* y) { return m->make_plus(x, m->make_times(m1, y)); });
+}
+
+BRON_PLAIN_HANDLER(NegateHandler)
+{
+    check_arity("~", 1, a, true);
+    return negate(m, a[0]);
+}
+
+BRON_PLAIN_HANDLER(LeqHandler)
+{
+    check_arity("<=", 2, a, false);
+    return pairwise_chain(m, a, [m](const Term_* x, const Term_* y) { return m->make_leq(x, y); });
+}
+
+BRON_PLAIN_HANDLER(LtHandler)
+{
+    check_arity("<", 2, a, false);
+    return pairwise_chain(m, a, [m](const Term_* x, const Term_* y) { return m->make_not(m->make_leq(y, x)); });
+}
+
+BRON_PLAIN_HANDLER(GeqHandler)
+{
+    check_arity(">=", 2, a, false);
+    return pairwise_chain(m, a, [m](const Term_* x, const Term_* y) { return m->make_leq(y, x); });
+}
+
+BRON_PLAIN_HANDLER(GtHandler)
+{
+    check_arity(">", 2, a, false);
+    return pairwise_chain(m, a, [m](const Term_* x, const Term_* y) { return m->make_not(m->make_leq(x, y)); });
+}
+
+BRON_PLAIN_HANDLER(ToIntHandler)
+{
+    check_arity("to_int", 1, a, true);
+    return m->make_floor(a[0]);
+}
+
+BRON_PLAIN_HANDLER(ToRealHandler)
+{
+    (void)m;
+    check_arity("to_real", 1, a, true);
+    return a[0];
+}
+
+BRON_PLAIN_HANDLER(IsIntHandler)
+{
+    check_arity("is_int", 1, a, true);
+    return m->make_equal(a[0], m->make_floor(a[0]));
+}
+
+BRON_PLAIN_HANDLER(IntAbsHandler)
+{
+    check_arity("abs", 1, a, true);
+    return m->make_term_ite(m->make_leq(m->make_number(QNumber(0)), a[0]), a[0], m->make_times(minus_one(m), a[0]));
+}
+
+#ifdef BRON_MACOS_BUILD
+
+// Division only by numerals: the value of the divisor, else the reader's error.
+QNumber constant_divisor(TermManager* m, const Term_* d, const char* op)
+{
+    QNumber c;
+    if (!m->is_number(d->get_symbol(), &c)) {
+        SmtLibTermParser::raise_error(std::string(op) + " with non-constant divisor unsupported");
+    }
+    if (c.is_zero()) {
+        SmtLibTermParser::raise_error(std::string(op) + " by zero unsupported");
+    }
+    return c;
+}
+
+const Term_* int_div(TermManager* m, const Term_* x, const Term_* d, const char* op)
+{
+    QNumber r = constant_divisor(m, d, op).inv();
+    if (r.sign() > 0) {
+        return m->make_floor(m->make_times(x, m->make_number(r)));
+    }
+    return m->make_times(minus_one(m), m->make_floor(m->make_times(x, m->make_number(r.neg()))));
+}
+
+BRON_PLAIN_HANDLER(DivideHandler)
+{
+    check_arity("/", 2, a, true);
+    QNumber c;
+    if (!m->is_number(a[1]->get_symbol(), &c)) {
+        SmtLibTermParser::raise_error("division between two non-constant arguments unsupported");
+    }
+    // No reciprocal of zero exists; refused like div and mod by zero.
+    if (c.is_zero()) {
+        SmtLibTermParser::raise_error("/ by zero unsupported");
+    }
+    QNumber v;
+    if (m->is_number(a[0]->get_symbol(), &v)) {
+        v /= c;
+        return m->make_number(v);
+    }
+    return m->make_times(m->make_number(c.inv()), a[0]);
+}
+
+BRON_PLAIN_HANDLER(IntDivHandler)
+{
+    check_arity("div", 2, a, true);
+    return int_div(m, a[0], a[1], "div");
+}
+
+BRON_PLAIN_HANDLER(IntModHandler)
+{
+    check_arity("mod", 2, a, true);
+    const Term_* q = int_div(m, a[0], a[1], "mod");
+    return m->make_plus(a[0], m->make_times(minus_one(m), m->make_times(a[1], q)));
+}
+
+#else
+
+// The manager's rational division (its standard division symbol).
+const Term_* divide(TermManager* m, const Term_* x, const Term_* d)
+{
+    return m->make_term(m->get_rat_divide_symbol(), {x, d});
+}
+
+const Term_* int_div(TermManager* m, const Term_* x, const Term_* d)
+{
+    const Term_* m1 = minus_one(m);
+    return m->make_term_ite(m->make_leq(m->make_number(QNumber(0)), d), m->make_floor(divide(m, x, d)),
+                            m->make_times(m1, m->make_floor(divide(m, x, m->make_times(m1, d)))));
+}
+
+BRON_PLAIN_HANDLER(DivideHandler)
+{
+    check_arity("/", 2, a, false);
+    return left_fold(a, [m](const Term_* x, const Term_* y) { return divide(m, x, y); });
+}
+
+BRON_PLAIN_HANDLER(IntDivHandler)
+{
+    check_arity("div", 2, a, false);
+    return left_fold(a, [m](const Term_* x, const Term_* y) { return int_div(m, x, y); });
+}
+
+BRON_PLAIN_HANDLER(IntModHandler)
+{
+    check_arity("mod", 2, a, true);
+    return m->make_plus(a[0], m->make_times(minus_one(m), m->make_times(a[1], int_div(m, a[0], a[1]))));
+}
+
+#endif
+
+class DivisibleHandler : public Handler {
+public:
+    const Term_* operator()(TermManager* m, const std::string&, const DataType*, const Indices& idx,
+                            const Args& a) const override
+    {
+        check_arity("divisible", 1, a, true);
+        check_idx_arity("divisible", 1, idx);
+        return m->make_int_modular_congruence(idx[0], a[0], m->make_number(QNumber(0)));
+    }
+};
+
+#undef BRON_PLAIN_HANDLER
+
+} // namespace
+
+void register_core_handlers(bool v1, SmtLibTermParser::HandlerTable& table)
+{
+    auto add = [&table](const char* name, Handler* h) { SmtLibTermParser::register_handler(table, name, h); };
+    add("and", new AndHandler);
+    add("or", new OrHandler);
+    add("not", new NotHandler);
+    if (v1) {
+        add("implies", new ImpliesHandler);
+        add("iff", new IffHandler);
+        add("if_then_else", new BoolIteHandler);
+        add("ite", new TermIteHandler);
+    } else {
+        add("=>", new ImpliesHandler);
+        add("ite", new IteHandler);
+    }
+    add("+", new PlusHandler);
+    add("*", new TimesHandler);
+    add("to_int", new ToIntHandler);
+    add("to_real", new ToRealHandler);
+    add("~", new NegateHandler);
+    if (v1) {
+        add("-", new MinusHandler);
+    } else {
+        add("-", new MinusNegateHandler);
+    }
+    add("/", new DivideHandler);
+    add("<", new LtHandler);
+    add("<=", new LeqHandler);
+    add(">", new GtHandler);
+    add(">=", new GeqHandler);
+    if (v1) {
+        add("=", new EqualityHandler);
+    } else {
+        add("=", new EqIffHandler);
+    }
+    add("distinct", new DistinctHandler);
+    add("xor", new XorHandler);
+    add("nand", new NandHandler);
+    add("divisible", new DivisibleHandler);
+    add("is_int", new IsIntHandler);
+    if (v1) {
+        add("IsInt", new IsIntHandler);
+    } else {
+        add("abs", new IntAbsHandler);
+        add("div", new IntDivHandler);
+        add("mod", new IntModHandler);
+    }
+}
+
+} // namespace bron
