@@ -12,6 +12,7 @@
 #include "api/manager_share.h"
 #include "itp/atom_classifier.h"
 #include "preprocess/constraint_encoder.h"
+#include "preprocess/free_coder.h"
 #include "preprocess/nnf_generator.h"
 #include "preprocess/rewrite_stack.h"
 #include "preprocess/tseitin_cnf_generator.h"
@@ -215,6 +216,11 @@ void Environment::init()
         register_preprocessing_normalizations(&config, normalizer, rewrite_stack);
     }
 
+    if (config.preprocessor.free_input_propagation) {
+        free_coder = new FreeCoder(manager, rewrite_stack);
+        free_coder->set_logger(&logger);
+    }
+
     ConstraintEncoder::config settings;
     settings.interpolation_ite_elimination = config.interpolation && config.preprocessor.interpolation_ite_elimination;
     settings.term_ite_simplification = (config.preprocessor.simplification & 1) != 0;
@@ -261,6 +267,8 @@ void Environment::delete_components()
     release_ie_local_proof();
     delete normalizer;
     normalizer = nullptr;
+    delete free_coder;
+    free_coder = nullptr;
     delete classifier;
     classifier = nullptr;
     delete nnf;

@@ -297,7 +297,9 @@ private:
     void replay_pending();
     // Removes the last recorded entry with its group.
     void drop_last_entry();
-    void do_assert_formula(Term_ const* formula, bool encode);
+    // The preprocessing road of one formula. Definitions (valid at every
+    // level) skip the shallow label and the free-input pass.
+    void do_assert_formula(Term_ const* formula, bool encode, bool definitions = false);
     void do_push_backtrack_point();
     void do_pop_backtrack_point();
     int do_push_shallow_backtrack_point();
@@ -336,7 +338,7 @@ private:
     RewriteStack* rewrite_stack;
     ToplevelPropagator* toplevel_propagator; // not built yet: always null
     TermNormalizer* normalizer;
-    FreeCoder* free_coder; // not built yet: always null
+    FreeCoder* free_coder;
     ConstraintEncoder* encoder;
     AtomPolarity* polarity_checker; // not built yet: always null
     DpllClauseSink* clause_sink;

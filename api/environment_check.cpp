@@ -9,6 +9,7 @@
 #include "preprocess/cnf_generator.h"
 #include "preprocess/constraint_encoder.h"
 #include "preprocess/dpll_clause_sink.h"
+#include "preprocess/free_coder.h"
 #include "preprocess/nnf_generator.h"
 #include "preprocess/rewrite_stack.h"
 #include "simplify/term_normalizer.h"
@@ -146,20 +147,31 @@ void Environment::replay_pending()
     }
 }
 
-void Environment::do_assert_formula(Term_ const* f, bool encode)
+void Environment::do_assert_formula(Term_ const* f, bool encode, bool definitions)
 {
     // The unsat-core store's labelling of formulas joins here with the store.
     if (unsat_level != -1) {
         return;
     }
-    if (config.shallow_incrementality && !shallow_labels.empty()) {
+    if (config.shallow_incrementality && !shallow_labels.empty() && !definitions) {
         f = manager->make_or(shallow_labels.back(), f);
     }
     if (nnf != nullptr) {
         f = nnf->apply_partial(f);
     }
     logger("") << loglevel(1) << "preprocessing..." << endlog;
-    // Top-level propagation and free-input propagation join here with their passes.
+    if (free_coder != nullptr && !definitions) {
+        free_coder->open_session();
+    }
+    // Top-level propagation joins here with its pass.
+    if (free_coder != nullptr && !definitions) {
+        logger("") << loglevel(2) << " propagating free inputs..." << flushlog;
+        Term_ const* g = (*free_coder)(f);
+        logger("") << loglevel(2) << "done" << endlog;
+        Term_ const* extra = nullptr;
+        free_coder->close_session(extra);
+        f = manager->make_and(g, extra);
+    }
     if (normalizer != nullptr) {
         logger("") << loglevel(2) << " simplifying..." << flushlog;
         f = (*normalizer)(f);
@@ -197,6 +209,9 @@ void Environment::do_push_backtrack_point()
         return;
     }
     rewrite_stack->push_backtrack_point();
+    if (free_coder != nullptr) {
+        free_coder->push_backtrack_point();
+    }
     cnf->push_backtrack_point();
     dpll->push_backtrack_point();
 }
@@ -248,6 +263,9 @@ void Environment::do_pop_backtrack_point()
     if (!config.shallow_incrementality) {
         rewrite_stack->pop_backtrack_point();
         cnf->pop_backtrack_point();
+        if (free_coder != nullptr) {
+            free_coder->pop_backtrack_point();
+        }
     }
 }
 
@@ -332,6 +350,17 @@ int Environment::do_check_with_assumptions(std::vector<TheoryLit> const& assumpt
             s == manager->get_true_symbol() || s == manager->get_false_symbol()) {
             throw error("assumptions can only be literals");
         }
+        if (free_coder != nullptr) {
+            // Inputs the free-input pass replaced by proxies are unconstrained
+            // in the solver: mentioning them again restores their constraints.
+            free_coder->open_session();
+            (*free_coder)(atom);
+            Term_ const* restored = nullptr;
+            free_coder->close_session(restored);
+            if (restored != manager->make_true()) {
+                definitions.push_back(restored);
+            }
+        }
         int var;
         auto found = dpll->term_to_var().find(atom);
         if (found != dpll->term_to_var().end()) {
@@ -357,7 +386,9 @@ int Environment::do_check_with_assumptions(std::vector<TheoryLit> const& assumpt
         for (std::size_t i = 1; i < definitions.size(); ++i) {
             conj = manager->make_and(conj, definitions[i]);
         }
-        do_assert_formula(conj, false);
+        // Definitions hold at every level, and restored constraints must not
+        // be freed again.
+        do_assert_formula(conj, false, true);
     }
     status = -1;
     release_ie_local_proof();

@@ -1,6 +1,7 @@
 // Random propositional assert/push/pop/check sequences, with and without
 // assumptions, against brute force on the live assertions: deep and shallow
-// backtracking, per-formula and conjoined replay, every SAT preprocessor mode.
+// backtracking, per-formula and conjoined replay, every SAT preprocessor
+// mode, with and without free-input propagation.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -17,13 +18,14 @@ struct StackMode {
     bool shallow;
     int sat_preprocessor;
     bool per_formula; // cores on: formulas replayed one by one
+    bool free_inputs; // free-input propagation on
 };
 
 std::string mode_name(testing::TestParamInfo<StackMode> const& info)
 {
     StackMode const& m = info.param;
     return std::string(m.shallow ? "Shallow" : "Deep") + "Pp" + std::to_string(m.sat_preprocessor) +
-           (m.per_formula ? "PerFormula" : "Conjoined");
+           (m.per_formula ? "PerFormula" : "Conjoined") + (m.free_inputs ? "FreeInputs" : "");
 }
 
 class StackRandom : public testing::TestWithParam<StackMode> {
@@ -35,6 +37,7 @@ protected:
         if (m.per_formula) {
             o.push_back({"unsat_core_generation", "3"});
         }
+
         return o;
     }
 };
@@ -62,7 +65,10 @@ TEST_P(StackRandom, AgreesWithBruteForce)
 {
     std::mt19937 rng(12345 + GetParam().sat_preprocessor * 7 + (GetParam().shallow ? 1 : 0));
     for (int round = 0; round < 12; ++round) {
-        auto env = envtest::make_env(options(), GetParam().shallow);
+        Configuration c = envtest::make_config(options());
+        c.shallow_incrementality = GetParam().shallow;
+        c.preprocessor.free_input_propagation = GetParam().free_inputs;
+        auto env = std::unique_ptr<Environment>(new Environment(c));
         TermManager* m = env->get_manager();
         std::vector<Term_ const*> in = envtest::bool_inputs(*env, 5);
         int checks = 0;
@@ -117,10 +123,11 @@ TEST_P(StackRandom, AgreesWithBruteForce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, StackRandom,
-                         testing::Values(StackMode{false, 0, false}, StackMode{false, 1, false},
-                                         StackMode{false, 2, false}, StackMode{true, 0, false},
-                                         StackMode{true, 1, false}, StackMode{true, 2, false},
-                                         StackMode{false, 0, true}, StackMode{true, 2, true}),
+                         testing::Values(StackMode{false, 0, false, false}, StackMode{false, 1, false, false},
+                                         StackMode{false, 2, false, false}, StackMode{true, 0, false, false},
+                                         StackMode{true, 1, false, false}, StackMode{true, 2, false, false},
+                                         StackMode{false, 0, true, false}, StackMode{true, 2, true, false},
+                                         StackMode{false, 1, false, true}, StackMode{true, 0, true, true}),
                          mode_name);
 
 } // namespace

@@ -579,3 +579,30 @@ TEST(Environment, NoStoredTheoryLemmasWithoutTheOption)
 
 } // namespace
 } // namespace bron
+
+namespace bron {
+namespace {
+
+// An input that free-input propagation replaced by a proxy is constrained
+// again once an assumption names it, at every shallow or deep level.
+TEST(Environment, AssumptionsOnFreedInputs)
+{
+    for (bool shallow : {false, true}) {
+        Configuration c = envtest::make_config({});
+        c.shallow_incrementality = shallow;
+        c.preprocessor.free_input_propagation = true;
+        Environment env(c);
+        TermManager* m = env.get_manager();
+        auto p = envtest::bool_inputs(env, 3);
+        env.assert_formula(m->make_and(m->make_not(p[0]), m->make_or(p[1], p[2])));
+        env.push_backtrack_point();
+        EXPECT_EQ(0, env.check_with_assumptions({TheoryLit(p[0], false)})) << shallow;
+        env.pop_backtrack_point();
+        EXPECT_EQ(0, env.check_with_assumptions({TheoryLit(p[0], false)})) << shallow;
+        EXPECT_EQ(0, env.check_with_assumptions({TheoryLit(p[1], true), TheoryLit(p[2], true)})) << shallow;
+        EXPECT_EQ(1, env.check_with_assumptions({TheoryLit(p[1], true)})) << shallow;
+    }
+}
+
+} // namespace
+} // namespace bron
