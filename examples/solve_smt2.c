@@ -71,6 +71,9 @@ int main(int argc, char **argv)
             printf("sat\n");
         } else if (answer == BRON_UNSAT) {
             printf("unsat\n");
+        } else if (bron_last_error_message(env)[0] != '\0') {
+            /* Every earlier call succeeded, so a message is the check's failure. */
+            status = fail("cannot solve", env);
         } else {
             printf("unknown\n");
         }

@@ -412,6 +412,36 @@ static void test_solving(void)
     bron_destroy_env(env);
 }
 
+/* Scripts read from text and from a stream, asserted and solved. */
+static void test_smtlib(void)
+{
+    bron_env env = new_env();
+    const char *script = "(declare-fun p () Bool)(declare-fun q () Bool)"
+                         "(assert (or p q))(assert (not p))(check-sat)";
+    bron_term f = bron_from_smtlib2(env, script);
+    bron_term q;
+    FILE *tmp;
+    CHECK(!BRON_ERROR_TERM(f));
+    CHECK(bron_assert_formula(env, f) == 0);
+    CHECK(bron_solve(env) == BRON_SAT);
+    q = bron_make_not(env, bron_make_constant(env, bron_find_decl(env, "q")));
+    CHECK(bron_solve_with_assumptions(env, &q, 1) == BRON_UNSAT);
+
+    tmp = tmpfile();
+    CHECK(tmp != NULL);
+    if (tmp) {
+        fputs("(declare-fun r () Bool)(assert (and r (not r)))", tmp);
+        rewind(tmp);
+        f = bron_from_smtlib2_file(env, tmp);
+        fclose(tmp);
+        CHECK(!BRON_ERROR_TERM(f) && bron_assert_formula(env, f) == 0 && bron_solve(env) == BRON_UNSAT);
+    }
+    CHECK(BRON_ERROR_TERM(bron_from_smtlib2(env, "(assert (and")));
+    CHECK(bron_last_error_message(env)[0] != '\0');
+    CHECK(BRON_ERROR_TERM(bron_from_smtlib2(env, NULL)));
+    bron_destroy_env(env);
+}
+
 int main(void)
 {
     test_frame();
@@ -420,6 +450,7 @@ int main(void)
     test_bad_input();
     test_queries();
     test_solving();
+    test_smtlib();
     if (failures) {
         fprintf(stderr, "%d checks failed\n", failures);
         return 1;
