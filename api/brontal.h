@@ -236,6 +236,16 @@ BRON_API bron_term bron_make_int_to_bv(bron_env e, size_t width, bron_term t);
 BRON_API bron_term bron_make_int_from_ubv(bron_env e, bron_term t);
 BRON_API bron_term bron_make_int_from_sbv(bron_env e, bron_term t);
 
+#if defined(BRON_LINUX_BUILD) && BRON_LINUX_BUILD
+/* The Linux build's division terms and numerals from C and GMP numbers. */
+BRON_API bron_term bron_make_divide(bron_env e, bron_term t1, bron_term t2);
+BRON_API bron_term bron_make_int_number(bron_env e, int value);
+BRON_API bron_term bron_make_number_from_mpq(bron_env e, mpq_t value);
+BRON_API bron_term bron_make_bv_int_number(bron_env e, int value, size_t width);
+BRON_API bron_term bron_make_bv_number_from_mpz(bron_env e, mpz_t value, size_t width);
+BRON_API int bron_term_is_divide(bron_env e, bron_term t);
+#endif
+
 /* --- term and declaration queries ---------------------------------------------- */
 BRON_API size_t bron_term_id(bron_term t);
 BRON_API size_t bron_term_arity(bron_term t);

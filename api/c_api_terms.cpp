@@ -455,6 +455,57 @@ bron_term bron_make_fp_bits_number(bron_env e, const char* bits_rep, size_t exp_
     });
 }
 
+#if BRON_LINUX_BUILD
+
+bron_term bron_make_divide(bron_env e, bron_term t1, bron_term t2)
+{
+    return make(e, [&](TermManager& tm) {
+        return tm.make_term(tm.get_rat_divide_symbol(), {term_of(t1), term_of(t2)});
+    });
+}
+
+bron_term bron_make_int_number(bron_env e, int value)
+{
+    return make(e, [&](TermManager& tm) { return tm.make_number(QNumber(static_cast<long>(value))); });
+}
+
+bron_term bron_make_number_from_mpq(bron_env e, mpq_t value)
+{
+    return make(e, [&](TermManager& tm) {
+        if (!value) {
+            throw Exception("null number");
+        }
+        if (mpz_sgn(mpq_denref(value)) == 0) {
+            throw Exception("zero denominator");
+        }
+        mpq_class q(value);
+        q.canonicalize();
+        return tm.make_number(QNumber(q));
+    });
+}
+
+bron_term bron_make_bv_int_number(bron_env e, int value, size_t width)
+{
+    return make(e, [&](TermManager& tm) { return tm.make_bv_number(QNumber(static_cast<long>(value)), width); });
+}
+
+bron_term bron_make_bv_number_from_mpz(bron_env e, mpz_t value, size_t width)
+{
+    return make(e, [&](TermManager& tm) {
+        if (!value) {
+            throw Exception("null number");
+        }
+        return tm.make_bv_number(QNumber(mpq_class(mpz_class(value))), width);
+    });
+}
+
+int bron_term_is_divide(bron_env e, bron_term t)
+{
+    return test_term(e, t, [](TermManager& tm, Term_ const* x) { return x->get_symbol() == tm.get_rat_divide_symbol(); });
+}
+
+#endif
+
 BRON_C_INDEXED(bron_make_int_to_bv, make_int_to_bv)
 BRON_C_UNARY(bron_make_int_from_ubv, make_int_from_ubv)
 BRON_C_UNARY(bron_make_int_from_sbv, make_int_from_sbv)

@@ -214,6 +214,22 @@ static void test_bad_input(void)
         }
     }
     mpz_clear(m);
+#if defined(BRON_LINUX_BUILD) && BRON_LINUX_BUILD
+    {
+        mpq_t q;
+        mpq_init(q);
+        mpz_set_ui(mpq_numref(q), 1);
+        mpz_set_ui(mpq_denref(q), 0);
+        CHECK(BRON_ERROR_TERM(bron_make_number_from_mpq(env, q)));
+        CHECK(strcmp(bron_last_error_message(env), "zero denominator") == 0);
+        mpq_set_si(q, 6, 4);
+        CHECK(bron_make_number_from_mpq(env, q).ptr == bron_make_number(env, "3/2").ptr);
+        mpq_clear(q);
+        CHECK(bron_make_int_number(env, -4).ptr == bron_make_number(env, "-4").ptr);
+        CHECK(bron_make_bv_int_number(env, 255, 8).ptr == bron_make_bv_number(env, "255", 8, 10).ptr);
+        CHECK(bron_term_is_divide(env, bron_make_divide(env, bron_make_number(env, "1"), x)));
+    }
+#endif
     /* The messages of a few rows, checked one by one. */
     CHECK(BRON_ERROR_TERM(bron_make_bv_number(env, "17", 8, 8)));
     CHECK(strcmp(bron_last_error_message(env), "unsupported base for number: 8") == 0);
