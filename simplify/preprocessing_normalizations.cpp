@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/hashtable.h"
+#include "preprocess/array_normalizations.h"
 #include "simplify/bv_rewrite_rules.h"
 #include "simplify/term_normalizer.h"
 #include "terms/symbol_tag.h"
@@ -164,8 +165,7 @@ void register_preprocessing_normalizations(Configuration* config, TermNormalizer
         register_generated_preprocessing_rules(n, &config->theory.bv);
     }
     if (v & 4) {
-        // NOT BUILT YET (array rules): RewriteRule_array_write_eq, _write_uf,
-        // _write_ite, then RewriteRule_array_read recording on stack.
+        register_array_normalizations(n, stack);
     }
 #ifndef BRON_MACOS_BUILD
     if (v & 16) {
@@ -173,7 +173,6 @@ void register_preprocessing_normalizations(Configuration* config, TermNormalizer
         // session handler and the distributivity rule.
     }
 #endif
-    (void)stack;
 #ifndef BRON_MACOS_BUILD
     using norm::GlobalRewriteRule_contradiction_and;
     using norm::GlobalRewriteRule_leq_geq_eq;

@@ -113,11 +113,8 @@ void SmtLib2Parser::set_logic(const std::string& name)
 
 const DataType* SmtLib2Parser::placeholder(unsigned long i)
 {
-    // A NUL keeps these apart from every sort a text or a caller can name; at
-    // the end, so that the name still hashes by its digits.
-    name_stream.str("");
-    name_stream << i << '\0';
-    return manager->get_simple_type(name_stream.str(), false);
+    // Kept apart from every sort a text or a caller can name.
+    return manager->get_parameter_type(i);
 }
 
 void SmtLib2Parser::declare_sort(const std::string& name, unsigned long arity)

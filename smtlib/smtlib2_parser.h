@@ -122,7 +122,6 @@ private:
     hsh::HashMap<const Term_*, std::vector<Attribute>> annotations;
     std::vector<QNumber> no_indices;
     std::vector<const Term_*> no_args;
-    std::ostringstream name_stream;
     void* scanner;
     // The parameters of the define-sort being read, by name.
     hsh::HashMap<std::string, const DataType*> sort_params;

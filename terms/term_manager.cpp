@@ -216,6 +216,18 @@ const DataType* TermManager::get_simple_type(const std::string& name, bool looku
     return t;
 }
 
+const DataType* TermManager::get_parameter_type(std::size_t position)
+{
+    auto it = parameter_types.find(position);
+    if (it != parameter_types.end()) {
+        return it->second;
+    }
+    // Named by its position for printing only; lookups by name never see it.
+    const DataType* t = type_universe->make_type(std::to_string(position));
+    parameter_types[position] = t;
+    return t;
+}
+
 bool TermManager::is_function_type(const DataType* t, std::vector<const DataType*>* args_out,
                                    const DataType** result_out) const
 {

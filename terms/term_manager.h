@@ -176,6 +176,9 @@ public:
     const DataType* get_function_type(const std::vector<const DataType*>& args, const DataType* result);
     const DataType* get_compound_type(const std::vector<const DataType*>& components);
     const DataType* get_simple_type(const std::string& name, bool lookup_only);
+    // The sort standing for the position-th parameter of a sort definition: no
+    // name reaches it, so it never meets a sort a text or a caller declares.
+    const DataType* get_parameter_type(std::size_t position);
     bool is_function_type(const DataType* t, std::vector<const DataType*>* args_out,
                           const DataType** result_out) const;
     bool is_subtype(const DataType* a, const DataType* b) const;
@@ -539,6 +542,7 @@ private:
     hsh::HashMap<IEEEFloat::format, const DataType*, Hasher<IEEEFloat::format>> format_types;
     hsh::HashMap<const DataType*, IEEEFloat::format> type_formats;
     hsh::HashMap<std::string, const DataType*> simple_types;
+    hsh::HashMap<std::size_t, const DataType*> parameter_types;
     hsh::HashMap<const Symbol*, SymbolTag::tag> symbol_tags;
     const Symbol* true_symbol;
     const Symbol* false_symbol;

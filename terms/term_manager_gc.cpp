@@ -144,6 +144,7 @@ void TermManager::gc(const std::vector<const Term_*>& terms, const std::vector<c
     gc_clear_tbl_value(format_types, keep_types);
     gc_clear_tbl_key(type_formats, keep_types);
     gc_clear_tbl_value(simple_types, keep_types);
+    gc_clear_tbl_value(parameter_types, keep_types);
     gc_clear_tbl_key(symbol_tags, keep_symbols);
     gc_clear_tbl_key(equality_symbols, keep_symbols);
     gc_clear_tbl_value(equality_symbol_cache, keep_symbols);
@@ -191,6 +192,15 @@ void TermManager::free_type(const DataType* t)
         // Only the entry that names this very type goes.
         if (it != simple_types.end() && it->second == t) {
             simple_types.erase(t->get_name());
+        }
+        std::size_t position = 0;
+        for (const auto& entry : parameter_types) {
+            if (entry.second == t) {
+                position = entry.first;
+            }
+        }
+        if (position != 0) {
+            parameter_types.erase(position);
         }
     }
     type_universe->remove_type(t);

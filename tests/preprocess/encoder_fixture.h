@@ -21,6 +21,15 @@ protected:
         z = var("z", i);
     }
     const Term_* ite(const Term_* cond, const Term_* a, const Term_* b) { return m.make_term_ite(cond, a, b); }
+    // Builds the term as written, without the manager's simplification.
+    template <typename F>
+    const Term_* raw(F build)
+    {
+        m.simplification_enabled = false;
+        const Term_* t = build();
+        m.simplification_enabled = true;
+        return t;
+    }
     // Whether every walk left the manager's shared marks clear.
     bool marks_clear()
     {

@@ -127,27 +127,9 @@ protected:
         }
         return out;
     }
-    // The user constants of f, in order of first appearance.
     std::vector<const Term_*> constants_of(const Term_* f, const hsh::HashSet<const Term_*>& skip)
     {
-        std::vector<const Term_*> out;
-        hsh::HashSet<const Term_*> seen;
-        std::vector<const Term_*> todo{f};
-        while (!todo.empty()) {
-            const Term_* t = todo.back();
-            todo.pop_back();
-            if (!seen.insert(t).second) {
-                continue;
-            }
-            if (t->get_arity() == 0 && m.is_constant(t->get_symbol()) && t != m.make_true() &&
-                t != m.make_false() && skip.count(t) == 0) {
-                out.push_back(t);
-            }
-            for (std::uint64_t i = 0; i < t->get_arity(); ++i) {
-                todo.push_back(t->get_child(i));
-            }
-        }
-        return out;
+        return user_constants(m, f, skip);
     }
     void collect_tags(const Term_* f, hsh::HashSet<SymbolTag::tag>& tags)
     {

@@ -206,6 +206,29 @@ private:
     std::vector<QNumber> args;
 };
 
+// The user constants of f not in skip, in order of first appearance.
+inline std::vector<const Term_*> user_constants(TermManager& m, const Term_* f, const hsh::HashSet<const Term_*>& skip)
+{
+    std::vector<const Term_*> out;
+    hsh::HashSet<const Term_*> seen;
+    std::vector<const Term_*> todo{f};
+    while (!todo.empty()) {
+        const Term_* t = todo.back();
+        todo.pop_back();
+        if (!seen.insert(t).second) {
+            continue;
+        }
+        if (t->get_arity() == 0 && m.is_constant(t->get_symbol()) && t != m.make_true() && t != m.make_false() &&
+            skip.count(t) == 0) {
+            out.push_back(t);
+        }
+        for (std::uint64_t i = 0; i < t->get_arity(); ++i) {
+            todo.push_back(t->get_child(i));
+        }
+    }
+    return out;
+}
+
 } // namespace test
 } // namespace bron
 

@@ -70,7 +70,8 @@ TEST_F(BvRules, BitTwoOfTheOptionGatesTheGeneratedPreprocessingRules) {
         cfg.theory.bv.div_by_zero_mode = c.div_by_zero_mode;
         TermNormalizer pre(&m);
         register_preprocessing_normalizations(&cfg, &pre, nullptr);
-        EXPECT_EQ(pre.rule_count(), c.rules);
+        // Bit 4 adds the four array rules.
+        EXPECT_EQ(pre.rule_count(), c.rules + ((c.simplification & 4) != 0 ? 4u : 0u));
         EXPECT_EQ(pre.global_rule_count(), 2u);
         const bool folds = c.rules != 0 && c.div_by_zero_mode == 0;
         EXPECT_EQ(pre.normalize(udiv), folds ? n(255) : udiv);
