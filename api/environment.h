@@ -308,6 +308,11 @@ private:
     int do_check_with_assumptions(std::vector<TheoryLit> const& assumptions);
     void reset_after_interrupted();
     int assumption_restore_substituted(Term_ const* atom);
+    // Appends the constraints the free-input pass must restore once the atom
+    // is mentioned outside the assertions.
+    void restore_freed_input(Term_ const* atom, std::vector<Term_ const*>& definitions);
+    // Asserts the conjunction of the definitions (none: nothing).
+    void assert_definitions(std::vector<Term_ const*> const& definitions);
     // The negative literals of the open shallow labels.
     void append_shallow_assumptions(std::vector<dpll::Lit>& out) const;
     // Number of open backtrack points in the solver.

@@ -350,17 +350,7 @@ int Environment::do_check_with_assumptions(std::vector<TheoryLit> const& assumpt
             s == manager->get_true_symbol() || s == manager->get_false_symbol()) {
             throw error("assumptions can only be literals");
         }
-        if (free_coder != nullptr) {
-            // Inputs the free-input pass replaced by proxies are unconstrained
-            // in the solver: mentioning them again restores their constraints.
-            free_coder->open_session();
-            (*free_coder)(atom);
-            Term_ const* restored = nullptr;
-            free_coder->close_session(restored);
-            if (restored != manager->make_true()) {
-                definitions.push_back(restored);
-            }
-        }
+        restore_freed_input(atom, definitions);
         int var;
         auto found = dpll->term_to_var().find(atom);
         if (found != dpll->term_to_var().end()) {
@@ -381,15 +371,7 @@ int Environment::do_check_with_assumptions(std::vector<TheoryLit> const& assumpt
     // unsat-assumption answer leaves the labels out again.
     append_shallow_assumptions(lits);
     release_model();
-    if (!definitions.empty()) {
-        Term_ const* conj = definitions[0];
-        for (std::size_t i = 1; i < definitions.size(); ++i) {
-            conj = manager->make_and(conj, definitions[i]);
-        }
-        // Definitions hold at every level, and restored constraints must not
-        // be freed again.
-        do_assert_formula(conj, false, true);
-    }
+    assert_definitions(definitions);
     status = -1;
     release_ie_local_proof();
     if (unsat_level != -1) {
@@ -400,6 +382,36 @@ int Environment::do_check_with_assumptions(std::vector<TheoryLit> const& assumpt
     stale_final_conflict = false;
     status = dpll->solve(lits) ? 1 : 0;
     return status;
+}
+
+void Environment::restore_freed_input(Term_ const* atom, std::vector<Term_ const*>& definitions)
+{
+    if (free_coder == nullptr) {
+        return;
+    }
+    // Inputs the free-input pass replaced by proxies are unconstrained in the
+    // solver: mentioning them again restores their constraints.
+    free_coder->open_session();
+    (*free_coder)(atom);
+    Term_ const* restored = nullptr;
+    free_coder->close_session(restored);
+    if (restored != manager->make_true()) {
+        definitions.push_back(restored);
+    }
+}
+
+void Environment::assert_definitions(std::vector<Term_ const*> const& definitions)
+{
+    if (definitions.empty()) {
+        return;
+    }
+    Term_ const* conj = definitions[0];
+    for (std::size_t i = 1; i < definitions.size(); ++i) {
+        conj = manager->make_and(conj, definitions[i]);
+    }
+    // Definitions hold at every level, and restored constraints must not
+    // be freed again.
+    do_assert_formula(conj, false, true);
 }
 
 void Environment::append_shallow_assumptions(std::vector<dpll::Lit>& out) const

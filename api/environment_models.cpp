@@ -96,6 +96,11 @@ int Environment::allsat(AllSatModelFoundHook const& hook, std::vector<Term_ cons
         status = 0;
         return 0;
     }
+    std::vector<Term_ const*> definitions;
+    for (Term_ const* t : important) {
+        restore_freed_input(t, definitions);
+    }
+    assert_definitions(definitions);
     int result;
     try {
         // Everything the enumeration adds (definitions, label units, blocking

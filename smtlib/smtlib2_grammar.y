@@ -356,6 +356,9 @@ cmd_generic: '(' SYMBOL ')' {
 cmd_internal_parse_term: '(' TK_INTERNAL_PARSE_TERMS '(' term_list ')' ')' {
                              parser->internal_set_parsed_terms(*$4);
                              parser->term_lists.give($4);
+                         }
+                       | '(' TK_INTERNAL_PARSE_TERMS '(' ')' ')' {
+                             parser->internal_set_parsed_terms({});
                          } ;
 
 verbatim_term_list: verbatim_term { $$ = new_list<const char*>(parser, $1); }

@@ -44,6 +44,15 @@ inline std::unique_ptr<Environment> make_env(Options const& options = {}, bool s
     return std::unique_ptr<Environment>(new Environment(c));
 }
 
+// An environment with free-input propagation, which no option names.
+inline std::unique_ptr<Environment> make_free_input_env(bool shallow)
+{
+    Configuration c = make_config({});
+    c.shallow_incrementality = shallow;
+    c.preprocessor.free_input_propagation = true;
+    return std::unique_ptr<Environment>(new Environment(c));
+}
+
 // Boolean constants p0, p1, ... of an environment's manager.
 inline std::vector<Term_ const*> bool_inputs(Environment& env, int n, std::string const& stem = "p")
 {

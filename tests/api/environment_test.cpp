@@ -588,10 +588,8 @@ namespace {
 TEST(Environment, AssumptionsOnFreedInputs)
 {
     for (bool shallow : {false, true}) {
-        Configuration c = envtest::make_config({});
-        c.shallow_incrementality = shallow;
-        c.preprocessor.free_input_propagation = true;
-        Environment env(c);
+        auto envp = envtest::make_free_input_env(shallow);
+        Environment& env = *envp;
         TermManager* m = env.get_manager();
         auto p = envtest::bool_inputs(env, 3);
         env.assert_formula(m->make_and(m->make_not(p[0]), m->make_or(p[1], p[2])));
@@ -601,6 +599,28 @@ TEST(Environment, AssumptionsOnFreedInputs)
         EXPECT_EQ(0, env.check_with_assumptions({TheoryLit(p[0], false)})) << shallow;
         EXPECT_EQ(0, env.check_with_assumptions({TheoryLit(p[1], true), TheoryLit(p[2], true)})) << shallow;
         EXPECT_EQ(1, env.check_with_assumptions({TheoryLit(p[1], true)})) << shallow;
+    }
+}
+
+} // namespace
+} // namespace bron
+
+namespace bron {
+namespace {
+
+TEST(Environment, AllSatOverFreedInputs)
+{
+    for (bool shallow : {false, true}) {
+        auto envp = envtest::make_free_input_env(shallow);
+        Environment& env = *envp;
+        TermManager* m = env.get_manager();
+        auto p = envtest::bool_inputs(env, 3);
+        // p0 and p1 occur once each: the pass frees them.
+        env.assert_formula(m->make_and(m->make_or(p[0], p[1]), p[2]));
+        CountModels hook;
+        EXPECT_EQ(3, env.allsat(hook, {p[0], p[1]})) << shallow;
+        EXPECT_EQ(1, env.check());
+        EXPECT_EQ(0, env.check_with_assumptions({TheoryLit(p[0], true), TheoryLit(p[1], true)}));
     }
 }
 
