@@ -5,20 +5,11 @@
 
 #include "api/c_api_frame.h"
 #include "foundation/streams.h"
-#include "smtlib/smtlib2_parser.h"
 
 using namespace bron;
 using namespace bron::capi;
 
 namespace {
-
-// The conjunction of the script's assertions, read by a reader made for the
-// call over the environment's term manager.
-Term_ const* read_script(Environment& env, std::istream& in)
-{
-    SmtLib2Parser parser(env.get_manager(), false);
-    return parser.parse(in);
-}
 
 // Writes the formula as a script; a null logic reads as none.
 void write_script(Environment& env, std::ostream& out, bron_term formula, char const* logic, int use_defs)
@@ -65,7 +56,7 @@ bron_term bron_from_smtlib2(bron_env e, const char* text)
 {
     return with_env(e, bron_term{nullptr}, [&](Environment& env, TermManager&) {
         std::istringstream in{text_of(text)};
-        return term_handle(read_script(env, in));
+        return term_handle(env.from_smt2_script(in));
     });
 }
 
@@ -76,7 +67,7 @@ bron_term bron_from_smtlib2_file(bron_env e, FILE* f)
             throw Exception("null file");
         }
         file_istream in(f);
-        return term_handle(read_script(env, in));
+        return term_handle(env.from_smt2_script(in));
     });
 }
 
