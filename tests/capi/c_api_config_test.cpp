@@ -1,0 +1,135 @@
+// The C interface's configurations and its handler, where the C test program
+// cannot look: the environment's own configuration, the collected report of
+// bad configuration text, and failures that are not the library's own.
+#include <gtest/gtest.h>
+
+#include <new>
+#include <string>
+
+#include "api/brontal.h"
+#include "api/c_api_frame.h"
+
+using namespace bron;
+
+namespace {
+
+Configuration const& config_of(bron_env e) { return static_cast<capi::CEnv*>(e.ptr)->env->get_config(); }
+
+// Makes an environment from cfg and returns whether proofs are generated there.
+bool proofs_in_env(bron_config cfg)
+{
+    bron_env e = bron_create_env(cfg);
+    EXPECT_FALSE(BRON_ERROR_ENV(e)) << bron_last_error_message(e);
+    bool proofs = config_of(e).proof_generation;
+    bron_destroy_env(e);
+    return proofs;
+}
+
+} // namespace
+
+// An option that implies others, turned on and then off on one handle: the
+// implied settings go with it.
+TEST(CApiConfig, ImpliedSettingsFollowTheOptionBack)
+{
+    for (char const* option : {"interpolation", "unsat_core_generation"}) {
+        SCOPED_TRACE(option);
+        bron_config cfg = bron_create_config();
+        bool const on_value_is_bool = std::string(option) == "interpolation";
+        ASSERT_EQ(bron_set_option(cfg, option, on_value_is_bool ? "true" : "1"), 0);
+        EXPECT_TRUE(proofs_in_env(cfg));
+        ASSERT_EQ(bron_set_option(cfg, option, on_value_is_bool ? "false" : "0"), 0);
+        EXPECT_FALSE(proofs_in_env(cfg));
+        bron_destroy_config(cfg);
+    }
+}
+
+TEST(CApiConfig, InterpolationOnThenOffReachesTheEnvironment)
+{
+    bron_config cfg = bron_create_config();
+    ASSERT_EQ(bron_set_option(cfg, "interpolation", "true"), 0);
+    bron_env on = bron_create_env(cfg);
+    EXPECT_TRUE(config_of(on).interpolation);
+    ASSERT_EQ(bron_set_option(cfg, "interpolation", "false"), 0);
+    bron_env off = bron_create_env(cfg);
+    EXPECT_FALSE(config_of(off).interpolation);
+    EXPECT_EQ(bron_create_itp_group(off), -1);
+    EXPECT_STREQ(bron_last_error_message(off), "Interpolation not enabled in this environment");
+    bron_destroy_env(off);
+    bron_destroy_env(on);
+    bron_destroy_config(cfg);
+}
+
+// A bad entry of configuration text fails the environment with a readable
+// report; setting the option explicitly replaces the entry and the handle works.
+TEST(CApiConfig, BadTextIsReportedAndDoesNotStick)
+{
+    bron_config cfg = bron_parse_config("interpolation = maybe\nmodel_generation = perhaps\n");
+    ASSERT_FALSE(BRON_ERROR_CONFIG(cfg));
+    bron_env none = bron_create_env(cfg);
+    EXPECT_TRUE(BRON_ERROR_ENV(none));
+    std::string report = bron_last_error_message(none);
+    EXPECT_NE(report.find("interpolation"), std::string::npos) << report;
+#if BRON_LINUX_BUILD
+    EXPECT_NE(report.find("model_generation"), std::string::npos) << report;
+#endif
+    ASSERT_EQ(bron_set_option(cfg, "interpolation", "true"), 0);
+    ASSERT_EQ(bron_set_option(cfg, "model_generation", "true"), 0);
+    bron_env e = bron_create_env(cfg);
+    ASSERT_FALSE(BRON_ERROR_ENV(e)) << bron_last_error_message(e);
+    EXPECT_TRUE(config_of(e).interpolation);
+    bron_destroy_env(e);
+    bron_destroy_config(cfg);
+}
+
+TEST(CApiConfig, ExplicitOptionBeatsLaterText)
+{
+    bron_config cfg = bron_create_config();
+    ASSERT_EQ(bron_set_option(cfg, "interpolation", "true"), 0);
+    bron_destroy_config(cfg);
+    // The text is read into a fresh handle, then the explicit option is set.
+    cfg = bron_parse_config("interpolation = false\n");
+    ASSERT_EQ(bron_set_option(cfg, "interpolation", "true"), 0);
+    bron_env e = bron_create_env(cfg);
+    EXPECT_TRUE(config_of(e).interpolation);
+    bron_destroy_env(e);
+    bron_destroy_config(cfg);
+}
+
+// Whatever a body throws, the caller gets the error value and a text.
+TEST(CApiFrame, NoExceptionCrossesTheBoundary)
+{
+    std::string slot;
+    capi::CEnv rec;
+    EXPECT_EQ(capi::guarded(&rec, -1, []() -> int { throw std::bad_alloc(); }), -1);
+    EXPECT_EQ(rec.message, "malloc() failed");
+    EXPECT_EQ(capi::guarded(&rec, -1, []() -> int { throw 42; }), -1);
+    EXPECT_EQ(rec.message, "unknown failure");
+    EXPECT_EQ(capi::guarded(&rec, -1, []() -> int { throw Exception("x") << 1; }), -1);
+    EXPECT_EQ(rec.message, "x1");
+}
+
+TEST(CApiFrame, SharedEnvironmentsSeeEachOthersTerms)
+{
+    bron_config cfg = bron_create_config();
+    bron_env owner = bron_create_env(cfg);
+    bron_env shared = bron_create_shared_env(cfg, owner);
+    ASSERT_FALSE(BRON_ERROR_ENV(shared));
+    bron_term p = bron_make_constant(owner, bron_declare_function(owner, "p", bron_get_bool_type(owner)));
+    EXPECT_EQ(bron_assert_formula(shared, bron_make_not(shared, p)), 0);
+    EXPECT_EQ(bron_solve(shared), BRON_SAT);
+    EXPECT_EQ(bron_find_decl(shared, "p").ptr, bron_term_get_decl(p).ptr);
+
+    // A separate manager: the copy has the same text.
+    bron_env other = bron_create_env(cfg);
+    bron_term copy = bron_make_copy_from(other, p, owner);
+    ASSERT_FALSE(BRON_ERROR_TERM(copy)) << bron_last_error_message(other);
+    char* a = bron_term_repr(p);
+    char* b = bron_term_repr(copy);
+    EXPECT_STREQ(a, b);
+    bron_free(a);
+    bron_free(b);
+    bron_destroy_env(other);
+    bron_destroy_env(shared);
+    bron_destroy_env(owner);
+    bron_destroy_config(cfg);
+}

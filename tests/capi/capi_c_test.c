@@ -1,0 +1,476 @@
+/* The C interface used from C: each family once on its main path, and bad
+ * input at the boundary answered with the error value and a message. */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "brontal.h"
+
+static int failures = 0;
+
+#define CHECK(cond)                                                          \
+    do {                                                                     \
+        if (!(cond)) {                                                       \
+            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
+            ++failures;                                                      \
+        }                                                                    \
+    } while (0)
+
+static int starts_with(const char *text, const char *prefix)
+{
+    return text != NULL && strncmp(text, prefix, strlen(prefix)) == 0;
+}
+
+static bron_env new_env(void)
+{
+    bron_config cfg = bron_create_config();
+    bron_env env;
+    CHECK(!BRON_ERROR_CONFIG(cfg));
+    env = bron_create_env(cfg);
+    bron_destroy_config(cfg);
+    CHECK(!BRON_ERROR_ENV(env));
+    return env;
+}
+
+static void test_frame(void)
+{
+    char *v1 = bron_get_version();
+    char *v2 = bron_get_version();
+    bron_env env = new_env();
+    bron_term p, n, bad;
+    const char *msg;
+    size_t num = 99;
+    bron_term *none;
+
+    CHECK(v1 != NULL && v2 != NULL && v1 != v2 && strcmp(v1, v2) == 0);
+    bron_free(v1);
+    bron_free(v2);
+    bron_free(NULL);
+
+    p = bron_make_constant(env, bron_declare_function(env, "p", bron_get_bool_type(env)));
+    n = bron_make_number(env, "3");
+    bad = bron_make_and(env, p, n);
+    CHECK(BRON_ERROR_TERM(bad));
+    msg = bron_last_error_message(env);
+    CHECK(msg[0] != '\0');
+    /* A successful call leaves the message where it was. */
+    CHECK(!BRON_ERROR_TERM(bron_make_not(env, p)));
+    CHECK(bron_last_error_message(env) == msg);
+
+    none = bron_get_asserted_formulas(env, &num);
+    CHECK(none != NULL && num == 0);
+    bron_free(none);
+    bron_destroy_env(env);
+}
+
+static void test_config(void)
+{
+    bron_config cfg;
+    bron_env env;
+    CHECK(BRON_ERROR_CONFIG(bron_create_default_config(NULL)));
+    CHECK(BRON_ERROR_CONFIG(bron_parse_config(NULL)));
+    CHECK(BRON_ERROR_CONFIG(bron_parse_config_file(NULL)));
+
+    cfg = bron_create_config();
+    CHECK(bron_set_option(cfg, "no_such_option", "1") == -1);
+    CHECK(bron_set_option(cfg, "interpolation", "maybe") == -1);
+    CHECK(bron_set_option(cfg, "interpolation", "true") == 0);
+    env = bron_create_env(cfg);
+    CHECK(!BRON_ERROR_ENV(env));
+    bron_destroy_env(env);
+    bron_destroy_config(cfg);
+
+    /* Unknown options in configuration text are found when the environment is made. */
+    cfg = bron_parse_config("no_such_option = 1\n");
+    CHECK(!BRON_ERROR_CONFIG(cfg));
+    CHECK(BRON_ERROR_ENV(bron_create_env(cfg)));
+    CHECK(bron_last_error_message(bron_create_env(cfg))[0] != '\0');
+    bron_destroy_config(cfg);
+
+    bron_destroy_config(bron_create_config());
+    {
+        bron_config none = {NULL};
+        bron_env no_env = {NULL};
+        bron_destroy_config(none);
+        bron_destroy_env(no_env);
+    }
+}
+
+static void test_types_and_terms(void)
+{
+    bron_env env = new_env();
+    bron_type b = bron_get_bool_type(env), i = bron_get_integer_type(env);
+    bron_type bv8 = bron_get_bv_type(env, 8), arr, idx, elem;
+    bron_type params[1];
+    bron_decl f, x;
+    bron_term xt, fx, args[1], a, c;
+    size_t w = 7, ew = 0, mw = 0;
+    char *text;
+
+    CHECK(bron_is_bool_type(env, b) && !bron_is_bool_type(env, i));
+    CHECK(bron_is_integer_type(env, i));
+    CHECK(bron_is_bv_type(env, bv8, &w) && w == 8);
+    w = 7;
+    CHECK(!bron_is_bv_type(env, i, &w) && w == 7);
+    arr = bron_get_array_type(env, i, bv8);
+    CHECK(bron_is_array_type(env, arr, &idx, &elem) && bron_type_equals(idx, i) && bron_type_equals(elem, bv8));
+    CHECK(bron_is_array_type(env, arr, NULL, NULL));
+    CHECK(bron_is_fp_type(env, bron_get_fp_type(env, 8, 23), &ew, &mw) && ew == 8);
+    CHECK(bron_is_fp_type(env, bron_get_fp_type(env, 8, 23), NULL, NULL));
+    CHECK(bron_is_fp_roundingmode_type(env, bron_get_fp_roundingmode_type(env)));
+    text = bron_type_repr(i);
+    CHECK(text != NULL && text[0] != '\0');
+    bron_free(text);
+
+    /* No parameters: the error type, and the message is untouched. */
+    CHECK(BRON_ERROR_TERM(bron_make_and(env, bron_make_true(env), bron_make_number(env, "1"))));
+    {
+        const char *before = bron_last_error_message(env);
+        CHECK(BRON_ERROR_TYPE(bron_get_function_type(env, params, 0, i)));
+        CHECK(bron_last_error_message(env) == before);
+    }
+    params[0] = i;
+    f = bron_declare_function(env, "f", bron_get_function_type(env, params, 1, i));
+    x = bron_declare_function(env, "x", i);
+    CHECK(!BRON_ERROR_DECL(f) && !BRON_ERROR_DECL(x));
+    CHECK(bron_find_decl(env, "f").ptr == f.ptr);
+    CHECK(BRON_ERROR_DECL(bron_find_decl(env, "nope")));
+    xt = bron_make_constant(env, x);
+    args[0] = xt;
+    fx = bron_make_uf(env, f, args);
+    CHECK(bron_make_uf(env, f, args).ptr == fx.ptr);
+    CHECK(bron_make_term(env, f, args).ptr == fx.ptr);
+    CHECK(bron_term_arity(fx) == 1 && bron_term_get_arg(fx, 0).ptr == xt.ptr);
+    CHECK(BRON_ERROR_TERM(bron_term_get_arg(fx, 1)));
+    CHECK(bron_term_get_decl(fx).ptr == f.ptr && bron_type_equals(bron_term_get_type(fx), i));
+    text = bron_decl_get_name(f);
+    CHECK(text != NULL && strcmp(text, "f") == 0);
+    bron_free(text);
+    CHECK(bron_term_is_constant(env, xt) && !bron_term_is_constant(env, fx));
+
+    /* Equality by the first argument's type. */
+    a = bron_make_constant(env, bron_declare_function(env, "a", b));
+    c = bron_make_constant(env, bron_declare_function(env, "c", b));
+    CHECK(bron_make_eq(env, a, c).ptr == bron_make_iff(env, a, c).ptr);
+    CHECK(bron_make_eq(env, xt, fx).ptr == bron_make_equal(env, xt, fx).ptr);
+    CHECK(bron_make_number(env, "1/2").ptr == bron_make_number(env, "0.5").ptr);
+    CHECK(bron_term_is_number(env, bron_make_number(env, "7")));
+
+    /* Bit-vector numerals in the three bases. */
+    CHECK(bron_make_bv_number(env, "255", 8, 10).ptr == bron_make_bv_number(env, "ff", 8, 16).ptr);
+    CHECK(bron_make_bv_number(env, "11111111", 8, 2).ptr == bron_make_bv_number(env, "ff", 8, 16).ptr);
+    CHECK(!BRON_ERROR_TERM(bron_make_bv_plus(env, bron_make_bv_number(env, "1", 8, 10),
+                                             bron_make_bv_number(env, "2", 8, 10))));
+    CHECK(!BRON_ERROR_TERM(bron_make_fp_plus(env, bron_make_fp_roundingmode_nearest_even(env),
+                                             bron_make_fp_plus_inf(env, 8, 23), bron_make_fp_nan(env, 8, 23))));
+    CHECK(!BRON_ERROR_TERM(bron_make_array_read(env, bron_make_constant(env, bron_declare_function(env, "m", arr)),
+                                                xt)));
+    bron_destroy_env(env);
+}
+
+/* Bad input at the boundary: each row gives the error value and a message. */
+static void test_bad_input(void)
+{
+    bron_env env = new_env();
+    bron_env none = {NULL};
+    bron_term nt = {NULL}, x = bron_make_constant(env, bron_declare_function(env, "x", bron_get_integer_type(env)));
+    bron_decl nd = {NULL};
+    bron_type ntype = {NULL};
+    bron_type int_type = bron_get_integer_type(env);
+    bron_decl g = bron_declare_function(env, "g", bron_get_function_type(env, &int_type, 1, int_type));
+    mpz_t m;
+    struct {
+        const char *name;
+        bron_term result;
+        const char *message_prefix;
+    } rows[12];
+    size_t k, count = 0;
+
+    mpz_init_set_ui(m, 3);
+#define ROW(expr, prefix)                                                    \
+    do {                                                                     \
+        rows[count].name = #expr;                                            \
+        rows[count].result = (expr);                                         \
+        rows[count].message_prefix = (prefix);                               \
+        ++count;                                                             \
+    } while (0)
+    ROW(bron_make_not(env, nt), "null term handle");
+    ROW(bron_make_constant(env, nd), "null declaration handle");
+    ROW(bron_make_array_const(env, ntype, x), "null type handle");
+    ROW(bron_make_number(env, "abc"), "invalid argument to Number::from_str: ");
+    ROW(bron_make_number(env, "1/0"), "");
+    ROW(bron_make_number(env, NULL), "null text");
+    ROW(bron_make_bv_number(env, "17", 8, 8), "unsupported base for number: 8");
+    ROW(bron_make_bv_number(env, "12", 8, 2), "bad value for number in base 2: ");
+    ROW(bron_make_bv_number(env, "xyz", 8, 16), "bad value for number in base 16: ");
+    ROW(bron_make_uf(env, g, NULL), "null term array");
+    ROW(bron_from_smtlib2_file(env, NULL), "null file");
+    ROW(bron_make_int_modular_congruence(env, m, x, nt), "null term handle");
+#undef ROW
+    for (k = 0; k < count; ++k) {
+        if (!BRON_ERROR_TERM(rows[k].result) || bron_last_error_message(env)[0] == '\0') {
+            fprintf(stderr, "bad input accepted: %s\n", rows[k].name);
+            ++failures;
+        }
+    }
+    mpz_clear(m);
+#if defined(BRON_LINUX_BUILD) && BRON_LINUX_BUILD
+    {
+        mpq_t q;
+        mpq_init(q);
+        mpz_set_ui(mpq_numref(q), 1);
+        mpz_set_ui(mpq_denref(q), 0);
+        CHECK(BRON_ERROR_TERM(bron_make_number_from_mpq(env, q)));
+        CHECK(strcmp(bron_last_error_message(env), "zero denominator") == 0);
+        mpq_set_si(q, 6, 4);
+        CHECK(bron_make_number_from_mpq(env, q).ptr == bron_make_number(env, "3/2").ptr);
+        mpq_clear(q);
+        CHECK(bron_make_int_number(env, -4).ptr == bron_make_number(env, "-4").ptr);
+        CHECK(bron_make_bv_int_number(env, 255, 8).ptr == bron_make_bv_number(env, "255", 8, 10).ptr);
+        CHECK(bron_term_is_divide(env, bron_make_divide(env, bron_make_number(env, "1"), x)));
+    }
+#endif
+    /* The messages of a few rows, checked one by one. */
+    CHECK(BRON_ERROR_TERM(bron_make_bv_number(env, "17", 8, 8)));
+    CHECK(strcmp(bron_last_error_message(env), "unsupported base for number: 8") == 0);
+    CHECK(BRON_ERROR_TERM(bron_make_number(env, "abc")));
+    CHECK(starts_with(bron_last_error_message(env), "invalid argument to Number::from_str: "));
+    CHECK(BRON_ERROR_TERM(bron_make_bv_number(env, "12", 8, 2)));
+    CHECK(starts_with(bron_last_error_message(env), "bad value for number in base 2: "));
+
+    /* Null environments and counts. */
+    CHECK(BRON_ERROR_TERM(bron_make_true(none)));
+    CHECK(bron_assert_formula(none, x) == -1);
+    CHECK(bron_solve(none) == BRON_UNKNOWN);
+    CHECK(bron_get_asserted_formulas(env, NULL) == NULL);
+    CHECK(bron_solve_with_assumptions(env, NULL, 2) == BRON_UNKNOWN);
+    CHECK(bron_gc_env(env, NULL, 3) == -1);
+    CHECK(bron_get_interpolant(env, NULL, 1).ptr == NULL);
+    CHECK(bron_get_bv_type(env, 0).ptr == NULL);
+    CHECK(bron_assert_formula(env, nt) == -1);
+    CHECK(bron_term_arity(nt) == 0 && bron_term_get_arg(nt, 0).ptr == NULL);
+    /* Streams: null is refused, and a stream open only for reading cannot take a script. */
+    CHECK(bron_to_smtlib2_file(env, x, NULL) == -1);
+    CHECK(strcmp(bron_last_error_message(env), "null file") == 0);
+    {
+        FILE *ro = fopen("/dev/null", "r");
+        CHECK(ro != NULL);
+        if (ro) {
+            CHECK(bron_to_smtlib2_ext_file(env, bron_make_leq(env, x, x), "QF_LIA", 1, ro) == -1);
+            CHECK(bron_last_error_message(env)[0] != '\0');
+            fclose(ro);
+        }
+    }
+    CHECK(bron_to_smtlib2(env, nt) == NULL);
+    CHECK(bron_type_repr(ntype) == NULL && bron_term_repr(nt) == NULL);
+    bron_destroy_env(env);
+}
+
+/* Records the walk as (id, preorder) pairs; answers from a fixed table. */
+struct walk {
+    size_t ids[16];
+    int pre[16];
+    int steps;
+    int answer;   /* answered on every call */
+    size_t skip;  /* id whose arguments are skipped (answer 1), 0 for none */
+};
+
+static int record_step(bron_env e, bron_term t, int preorder, void *data)
+{
+    struct walk *w = (struct walk *)data;
+    (void)e;
+    if (w->steps < 16) {
+        w->ids[w->steps] = bron_term_id(t);
+        w->pre[w->steps] = preorder;
+    }
+    ++w->steps;
+    return w->skip != 0 && bron_term_id(t) == w->skip ? 1 : w->answer;
+}
+
+static void test_queries(void)
+{
+    bron_env env = new_env();
+    bron_type i = bron_get_integer_type(env), ps[2];
+    bron_decl f;
+    bron_term c1, c2, s, args[2], fa, sub;
+    struct walk w;
+    mpq_t q;
+    char *text;
+    int round;
+
+    ps[0] = i;
+    ps[1] = i;
+    f = bron_declare_function(env, "f", bron_get_function_type(env, ps, 2, i));
+    c1 = bron_make_constant(env, bron_declare_function(env, "c1", i));
+    c2 = bron_make_constant(env, bron_declare_function(env, "c2", i));
+    args[0] = c1;
+    args[1] = c2;
+    s = bron_make_uf(env, f, args);
+    CHECK(bron_decl_get_tag(env, f) == 0);
+    CHECK(bron_decl_get_tag(env, bron_term_get_decl(bron_make_and(env, bron_make_leq(env, c1, c2),
+                                                                  bron_make_leq(env, c2, c1)))) == BRON_TAG_AND);
+    CHECK(bron_type_equals(bron_decl_get_arg_type(f, 1), i) && BRON_ERROR_TYPE(bron_decl_get_arg_type(f, 2)));
+    text = bron_decl_repr(bron_find_decl(env, "c1"));
+    CHECK(text != NULL && strncmp(text, "c1:", 3) == 0);
+    bron_free(text);
+    CHECK(bron_term_is_uf(env, s) && bron_term_is_atom(env, bron_make_leq(env, c1, c2)));
+    CHECK(bron_term_is_leq(env, bron_make_leq(env, c1, c2)));
+    CHECK(!bron_term_is_atom(env, bron_make_true(env)) && !bron_term_is_atom(env, s));
+
+    /* Pre-order and post-order steps, last argument first; two walks alike. */
+    for (round = 0; round < 2; ++round) {
+        memset(&w, 0, sizeof w);
+        CHECK(bron_visit_term(env, s, record_step, &w) == 0);
+        CHECK(w.steps == 6);
+        CHECK(w.ids[0] == bron_term_id(s) && w.pre[0] == 1);
+        CHECK(w.ids[1] == bron_term_id(c2) && w.pre[1] == 1 && w.ids[2] == bron_term_id(c2) && w.pre[2] == 0);
+        CHECK(w.ids[3] == bron_term_id(c1) && w.ids[4] == bron_term_id(c1));
+        CHECK(w.ids[5] == bron_term_id(s) && w.pre[5] == 0);
+    }
+    memset(&w, 0, sizeof w);
+    w.skip = bron_term_id(s);
+    CHECK(bron_visit_term(env, s, record_step, &w) == 0 && w.steps == 2);
+    memset(&w, 0, sizeof w);
+    w.answer = 2;
+    CHECK(bron_visit_term(env, s, record_step, &w) == 0 && w.steps == 1);
+    /* A shared argument is entered once. */
+    args[1] = c1;
+    fa = bron_make_uf(env, f, args);
+    memset(&w, 0, sizeof w);
+    CHECK(bron_visit_term(env, fa, record_step, &w) == 0 && w.steps == 4);
+
+    /* Substitution: the later pair of a term listed twice wins. */
+    {
+        bron_term from[2], to[2];
+        from[0] = c1;
+        to[0] = c2;
+        from[1] = c1;
+        to[1] = bron_make_number(env, "5");
+        sub = bron_apply_substitution(env, fa, 2, from, to);
+        args[0] = to[1];
+        args[1] = to[1];
+        CHECK(sub.ptr == bron_make_uf(env, f, args).ptr);
+    }
+
+    mpq_init(q);
+    CHECK(bron_term_to_number(env, bron_make_number(env, "-3/4"), q) == 0);
+    CHECK(mpq_cmp_si(q, -3, 4) == 0);
+    CHECK(bron_term_to_number(env, c1, q) == -1 && mpq_cmp_si(q, -3, 4) == 0);
+    mpq_clear(q);
+    bron_destroy_env(env);
+}
+
+static int stop_now(void *data)
+{
+    return *(int *)data;
+}
+
+static int count_models(bron_term *model, int size, void *data)
+{
+    (void)model;
+    (void)size;
+    ++*(int *)data;
+    return 1;
+}
+
+static void test_solving(void)
+{
+    bron_env env = new_env();
+    bron_type b = bron_get_bool_type(env);
+    bron_term p = bron_make_constant(env, bron_declare_function(env, "p", b));
+    bron_term q = bron_make_constant(env, bron_declare_function(env, "q", b));
+    bron_term not_p = bron_make_not(env, p), important[2];
+    bron_term *got;
+    size_t n;
+    int stop = 1, models = 0;
+    char *stats;
+
+    CHECK(bron_solve(env) == BRON_SAT);
+    CHECK(bron_pop_backtrack_point(env) == -1);
+    CHECK(strcmp(bron_last_error_message(env), "no backtrack points to pop") == 0);
+    CHECK(bron_assert_formula(env, bron_make_or(env, p, q)) == 0);
+    CHECK(bron_solve_with_assumptions(env, &not_p, 1) == BRON_SAT);
+    CHECK(bron_push_backtrack_point(env) == 0);
+    CHECK(bron_num_backtrack_points(env) == 1);
+    CHECK(bron_assert_formula(env, not_p) == 0);
+    CHECK(bron_assert_formula(env, bron_make_not(env, q)) == 0);
+    CHECK(bron_solve(env) == BRON_UNSAT);
+    CHECK(bron_pop_backtrack_point(env) == 0);
+    CHECK(bron_solve(env) == BRON_SAT);
+    got = bron_get_asserted_formulas(env, &n);
+    CHECK(got != NULL && n == 1);
+    bron_free(got);
+
+    /* A conjunction is no literal. */
+    {
+        bron_term conj = bron_make_and(env, not_p, bron_make_not(env, q));
+        CHECK(bron_solve_with_assumptions(env, &conj, 1) == BRON_UNKNOWN);
+    }
+
+    /* All models of p or q over p and q: three. */
+    important[0] = p;
+    important[1] = q;
+    CHECK(bron_all_sat(env, important, 2, count_models, &models) == 3 && models == 3);
+
+    stats = bron_get_search_stats(env);
+    CHECK(stats != NULL);
+    bron_free(stats);
+
+    /* A termination test that stops at once, then lets the next check run. */
+    CHECK(bron_set_termination_test(env, stop_now, &stop) == 0);
+    CHECK(bron_assert_formula(env, bron_make_iff(env, p, q)) == 0);
+    CHECK(bron_solve(env) == BRON_UNKNOWN);
+    stop = 0;
+    CHECK(bron_solve(env) == BRON_SAT);
+
+    CHECK(bron_reset_env(env) == 0);
+    CHECK(bron_num_backtrack_points(env) == 0);
+    bron_destroy_env(env);
+}
+
+/* Scripts read from text and from a stream, asserted and solved. */
+static void test_smtlib(void)
+{
+    bron_env env = new_env();
+    const char *script = "(declare-fun p () Bool)(declare-fun q () Bool)"
+                         "(assert (or p q))(assert (not p))(check-sat)";
+    bron_term f = bron_from_smtlib2(env, script);
+    bron_term q;
+    FILE *tmp;
+    CHECK(!BRON_ERROR_TERM(f));
+    CHECK(bron_assert_formula(env, f) == 0);
+    CHECK(bron_solve(env) == BRON_SAT);
+    q = bron_make_not(env, bron_make_constant(env, bron_find_decl(env, "q")));
+    CHECK(bron_solve_with_assumptions(env, &q, 1) == BRON_UNSAT);
+
+    tmp = tmpfile();
+    CHECK(tmp != NULL);
+    if (tmp) {
+        fputs("(declare-fun r () Bool)(assert (and r (not r)))", tmp);
+        rewind(tmp);
+        f = bron_from_smtlib2_file(env, tmp);
+        fclose(tmp);
+        CHECK(!BRON_ERROR_TERM(f) && bron_assert_formula(env, f) == 0 && bron_solve(env) == BRON_UNSAT);
+    }
+    CHECK(BRON_ERROR_TERM(bron_from_smtlib2(env, "(assert (and")));
+    CHECK(bron_last_error_message(env)[0] != '\0');
+    CHECK(BRON_ERROR_TERM(bron_from_smtlib2(env, NULL)));
+    bron_destroy_env(env);
+}
+
+int main(void)
+{
+    test_frame();
+    test_config();
+    test_types_and_terms();
+    test_bad_input();
+    test_queries();
+    test_solving();
+    test_smtlib();
+    if (failures) {
+        fprintf(stderr, "%d checks failed\n", failures);
+        return 1;
+    }
+    printf("all C interface checks passed\n");
+    return 0;
+}

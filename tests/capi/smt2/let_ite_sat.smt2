@@ -1,0 +1,8 @@
+(set-logic QF_UF)
+(set-info :status sat)
+(declare-fun a () Bool)
+(declare-fun b () Bool)
+(declare-fun c () Bool)
+(assert (let ((d (xor a b))) (and d (ite c a (not a)))))
+(assert (= c (not b)))
+(check-sat)
