@@ -116,6 +116,8 @@ void Solver::fix_after_uneliminate(const std::vector<int>& unelim)
         cur_beta_[u] = eval_equation(row, cur_beta_, true);
         saved_beta_[u] = eval_equation(row, saved_beta_, true);
         commit_integral(saved_beta_[u]);
+        // Listed as changed so that commit or restore keeps it in step with its row.
+        changed_vars_.push_back(u);
         set_to_check(u, out_of_bounds(u, cur_beta_[u]));
     }
 }
