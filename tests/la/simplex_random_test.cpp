@@ -119,20 +119,20 @@ void sum_proof(const Problem& p, const proof::Proof* pr, const QNumber& w, Lin& 
                std::vector<int>& used)
 {
     if (auto h = dynamic_cast<const LaHyp*>(pr)) {
-        const Told& t = p.told.at(h->id);
+        const Told& t = p.told.at(h->constraint);
         bool lower_side = h->side == 0 ? t.kind == RangeConstraint::LOWER_BOUND : h->side > 0;
         Lin l;
         DNumber kk;
         side(t, lower_side, l, kk);
         add_to(lin, l, w);
         k += kk * w;
-        used.push_back(h->id);
+        used.push_back(h->constraint);
         return;
     }
     auto c = dynamic_cast<const LaComb*>(pr);
     ASSERT_NE(c, nullptr);
-    sum_proof(p, c->p1, c->c1 ? w * *c->c1 : w, lin, k, used);
-    sum_proof(p, c->p2, c->c2 ? w * *c->c2 : w, lin, k, used);
+    sum_proof(p, c->premise1, c->coeff1 ? w * *c->coeff1 : w, lin, k, used);
+    sum_proof(p, c->premise2, c->coeff2 ? w * *c->coeff2 : w, lin, k, used);
 }
 
 void check_conflict(const Problem& p, Solver& s, const std::vector<int>& active)

@@ -105,12 +105,12 @@ protected:
     static std::string chain(const proof::Proof* p)
     {
         if (auto h = dynamic_cast<const LaHyp*>(p)) {
-            return "H" + std::to_string(h->id);
+            return "H" + std::to_string(h->constraint);
         }
         auto c = dynamic_cast<const LaComb*>(p);
         std::ostringstream out;
-        out << "C(" << chain(c->p1) << "," << *c->c2 << "," << chain(c->p2) << "," << c->k << "," << c->s << ","
-            << c->t << ")";
+        out << "C(" << chain(c->premise1) << "," << *c->coeff2 << "," << chain(c->premise2) << "," << c->row_kind << ","
+            << c->bound_sign << "," << c->value_cmp << ")";
         return out.str();
     }
     Solver s;
@@ -160,7 +160,7 @@ TEST(Simplex, HypothesesAreSharedPerSide)
     LaHyp* low = s.get_or_create_hyp_proof(7, true);
     EXPECT_EQ(up->side, -1);
     EXPECT_EQ(low->side, 1);
-    EXPECT_EQ(low->id, 7);
+    EXPECT_EQ(low->constraint, 7);
     EXPECT_EQ(s.get_or_create_hyp_proof(7, false), up);
     EXPECT_EQ(up->refcount(), 3);
     for (LaHyp* h : {up, up, low}) {
@@ -169,6 +169,28 @@ TEST(Simplex, HypothesesAreSharedPerSide)
     // Retracting releases both sides.
     s.retract_bound(7);
     EXPECT_TRUE(s.hyp_proofs_.empty());
+}
+
+TEST(Simplex, RetractingTheLastBoundResetsTheVariable)
+{
+    Solver s(false, 0);
+    s.tell_equation(100, defn(3, {{1, 1}, {1, 2}}));
+    s.tell_lower_bound(1, 1, DNumber(2, 0));
+    s.tell_lower_bound(2, 1, DNumber(1, 0));
+    s.tell_lower_bound(3, 2, DNumber(1, 0));
+    s.tell_lower_bound(4, 3, DNumber(-9, 0));
+    ASSERT_TRUE(s.push_constraint(1));
+    ASSERT_TRUE(s.check(false));
+    EXPECT_EQ(s.cur_beta_[3], DNumber(2, 0));
+    s.pop_constraint();
+    s.retract_bound(1); // out of tell order: its own id goes, not the last told
+    EXPECT_EQ(s.var_constraints_[1], (std::vector<int>{2}));
+    s.retract_bound(2);
+    EXPECT_FALSE(s.var_constraints_.contains(1));
+    EXPECT_EQ(s.cur_beta_[1], DNumber());
+    EXPECT_EQ(s.saved_beta_[1], DNumber());
+    EXPECT_EQ(s.cur_beta_[3], DNumber());
+    EXPECT_EQ(s.saved_beta_[3], DNumber());
 }
 
 TEST(Simplex, GetExplanationOfAnUnknownIdIsReported)
@@ -223,6 +245,10 @@ TEST(Simplex, StatsAndDebugStatus)
     s.get_stats(stats);
     EXPECT_EQ(stats[2], std::make_pair(std::string("avg tableau row length"), std::string("3")));
     EXPECT_EQ(stats[4], std::make_pair(std::string("num pivot operations"), std::string("1")));
+    std::ostringstream printed;
+    s.print_stats(printed);
+    EXPECT_EQ(printed.str(), "Num of rows in the tableau: 1\nNum of variables: 3\nAvg num of variables in a row: 3\n"
+                             "Max num of variables in a row: 3\nProblem density: 1\nNum of pivot operations: 1\n");
     std::ostringstream out;
     s.dump_debug_status(out);
     EXPECT_NE(out.str().find("CONSTRAINTS ON STACK:\n3, 2\n"), std::string::npos);

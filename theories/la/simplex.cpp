@@ -10,6 +10,8 @@
 namespace bron {
 namespace la {
 
+const QNumber LaComb::one(1L);
+
 void VariableBounds::pop_to(int id)
 {
     while (elements_.size() > 1) {
@@ -599,7 +601,7 @@ LaHyp* Solver::get_or_create_hyp_proof(int id, bool lower_side)
 {
     const RangeConstraint& c = constraints_[id];
     int key = id;
-    int8_t side = 0;
+    int side = 0;
     if (c.kind() == RangeConstraint::EQUAL_BOUND || c.kind() == RangeConstraint::DISEQ_BOUND) {
         key = lower_side ? -id : id;
         side = lower_side ? 1 : -1;
@@ -609,7 +611,9 @@ LaHyp* Solver::get_or_create_hyp_proof(int id, bool lower_side)
         found->second->retain();
         return found->second;
     }
-    LaHyp* h = new LaHyp(key < 0 ? -key : key, side);
+    LaHyp* h = new LaHyp();
+    h->constraint = key < 0 ? -key : key;
+    h->side = side;
     h->retain();
     hyp_proofs_[key] = h;
     return h;
@@ -651,6 +655,31 @@ bool Solver::get_explanation(std::vector<int>* out, int id)
     return true;
 }
 
+void Solver::row_figures(uint64_t& rows, uint64_t& sum, uint64_t& max) const
+{
+    for (auto it = tableau_.rows().begin(); it != tableau_.rows().end(); ++it) {
+        uint64_t len = (*it).second->size();
+        ++rows;
+        sum += len;
+        max = std::max(max, len);
+    }
+}
+
+void Solver::print_stats(std::ostream& os) const
+{
+    uint64_t rows = 0, sum = 0, max = 0;
+    row_figures(rows, sum, max);
+    const size_t vars = tableau_.get_all_variables().size();
+    os << "Num of rows in the tableau: " << rows << "\nNum of variables: " << vars << std::endl;
+    if (rows > 0) {
+        const double density = vars == 0 ? 0.0 : static_cast<double>(sum) / static_cast<double>(rows * vars);
+        os << "Avg num of variables in a row: " << static_cast<double>(sum) / static_cast<double>(rows)
+           << "\nMax num of variables in a row: " << max << std::endl;
+        os << "Problem density: " << density << std::endl;
+        os << "Num of pivot operations: " << num_pivots_ << std::endl;
+    }
+}
+
 void Solver::get_stats(std::vector<std::pair<std::string, std::string>>& stats) const
 {
     auto text = [](auto v) {
@@ -659,12 +688,7 @@ void Solver::get_stats(std::vector<std::pair<std::string, std::string>>& stats) 
         return out.str();
     };
     uint64_t rows = 0, sum = 0, max = 0;
-    for (auto it = tableau_.rows().begin(); it != tableau_.rows().end(); ++it) {
-        uint64_t len = (*it).second->size();
-        ++rows;
-        sum += len;
-        max = std::max(max, len);
-    }
+    row_figures(rows, sum, max);
     stats.emplace_back("num tableau rows", text(rows));
     stats.emplace_back("num tableau variables", text(tableau_.get_all_variables().size()));
     if (rows > 0) {

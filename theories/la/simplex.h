@@ -122,6 +122,8 @@ public:
     LaHyp* get_or_create_hyp_proof(int id, bool lower_side);
     // Swaps the reason of an implied constraint into out; false when id has no record.
     bool get_explanation(std::vector<int>* out, int id);
+    // Statistics as text lines.
+    void print_stats(std::ostream& os) const;
     // Statistics as name/value pairs.
     void get_stats(std::vector<std::pair<std::string, std::string>>& stats) const;
     // Writes the tableau, bounds and values.
@@ -170,6 +172,8 @@ public:
 
 private:
     void trace(int level, const char* fmt, ...) const;
+    // Number of rows, sum and maximum of their lengths.
+    void row_figures(uint64_t& rows, uint64_t& sum, uint64_t& max) const;
     bool push_bound(int id, DNumber* bound, bool temporary, bool upper_side);
     void bound_conflict(int id, RangeConstraint& c, int x, const DNumber& n, bool upper_push);
     void fix_after_uneliminate(const std::vector<int>& unelim);
