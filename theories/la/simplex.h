@@ -1,0 +1,189 @@
+// General simplex over delta-rationals: per-variable bound stacks under a
+// constraint stack, greedy-then-Bland pivoting over the tableau, and Farkas
+// conflicts with proofs.
+#ifndef BRON_THEORIES_LA_SIMPLEX_H
+#define BRON_THEORIES_LA_SIMPLEX_H
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "foundation/hashtable.h"
+#include "foundation/logger.h"
+#include "foundation/termination_test.h"
+#include "theories/la/dnumber.h"
+#include "theories/la/la_proof.h"
+#include "theories/la/tableau.h"
+
+namespace bron {
+namespace la {
+
+// Bound stack of one variable; every element carries both current bounds.
+class VariableBounds {
+public:
+    // One push: its constraint, the side it tightened, and the bounds while on top.
+    struct BoundElement {
+        int32_t constraint;
+        bool is_upper;
+        DNumber lower;
+        DNumber upper;
+    };
+
+    // A stack holding only the bottom element {-1, false, -inf, +inf}.
+    VariableBounds() { elements_.push_back(BoundElement{-1, false, DNumber::minus_inf, DNumber::plus_inf}); }
+    // Appends an element.
+    void push_bounds(int constraint, bool is_upper, const DNumber& lower, const DNumber& upper)
+    {
+        elements_.push_back(BoundElement{constraint, is_upper, lower, upper});
+    }
+    // The current bounds.
+    const BoundElement& top() const { return elements_.back(); }
+    // Pops down to and including the topmost element of constraint id; never the bottom.
+    void pop_to(int id);
+    // The constraint of the current lower (upper) bound.
+    int source(bool upper) const;
+    // Printed stack, top first.
+    std::string to_str() const;
+
+    std::vector<BoundElement> elements_;
+};
+
+// A told bound constraint: var KIND bound.
+struct RangeConstraint {
+    enum Kind { LOWER_BOUND = 1, EQUAL_BOUND = 2, UPPER_BOUND = 3, DISEQ_BOUND = 4 };
+    enum Flag { INACTIVE = 0x10, INTERNAL = 0x20, IMPLIED = 0x40 };
+    int var = 0;
+    DNumber bound;
+    uint8_t flags = 0;
+    int kind() const { return flags & 0x0f; }
+};
+
+using Values = VarMap<DNumber, true, false>;
+
+class Solver {
+public:
+    // Reason of an implied constraint and the stack size when it was recorded.
+    struct ImplInfo {
+        std::vector<int> reason;
+        uint64_t stack_size = 0;
+    };
+
+    // A simplex building proofs when proof_generation; traces from debug_level 1.
+    Solver(bool proof_generation, int debug_level);
+    Solver(const Solver&) = delete;
+    Solver& operator=(const Solver&) = delete;
+    // Releases the proofs it holds.
+    ~Solver();
+
+    // Lazy set-up: builds the rows and eliminates unconstrained variables.
+    bool initialize();
+    // Records id: var >= v.
+    void tell_lower_bound(int id, int var, const DNumber& v) { do_tell_bound(id, var, v, RangeConstraint::LOWER_BOUND); }
+    // Records id: var = v.
+    void tell_equal_bound(int id, int var, const DNumber& v) { do_tell_bound(id, var, v, RangeConstraint::EQUAL_BOUND); }
+    // Records id: var <= v.
+    void tell_upper_bound(int id, int var, const DNumber& v) { do_tell_bound(id, var, v, RangeConstraint::UPPER_BOUND); }
+    // Records id: var != v.
+    void tell_diseq_bound(int id, int var, const DNumber& v) { do_tell_bound(id, var, v, RangeConstraint::DISEQ_BOUND); }
+    // Common body of the four tells.
+    void do_tell_bound(int id, int var, const DNumber& v, int kind);
+    // Adds e (its basic variable is its slack) to the tableau.
+    void tell_equation(int id, const Equation& e);
+    // Removes the slack var and its equation.
+    void retract_equation(int id, int var);
+    // Forgets a told, unpushed bound constraint.
+    void retract_bound(int id);
+    // Sum of coefficient times value over the row's terms.
+    DNumber eval_equation(const Equation& row, const Values& values, bool skip_basic) const;
+    // Asserts a told constraint; false on a conflict.
+    bool push_constraint(int id);
+    // Asserts a lower bound (bound null: the constraint's own value).
+    bool push_lower_bound(int id, DNumber* bound, bool temporary);
+    // Asserts an upper bound (bound null: the constraint's own value).
+    bool push_upper_bound(int id, DNumber* bound, bool temporary);
+    // Undoes the last pushed constraint and returns its id.
+    int pop_constraint();
+    // Full check; approx skips the disequality check.
+    bool check(bool approx);
+    // The simplex main loop on values.
+    bool do_check(Values& values);
+    // Leaving variable, -1 when none.
+    int get_violating_basic(Values& values, unsigned long iteration);
+    // Entering variable for the basic x, -1 when none.
+    int get_nonbasic_for_pivoting(Values& values, int x, bool increase, unsigned long iteration);
+    // Moves x to v through y and pivots.
+    void pivot_and_update(int x, int y, const DNumber& v, Values& values);
+    // Moves the non-basic y to v and the basic variables of its column with it.
+    void update(int y, const DNumber& v, Values& values);
+    // Conflict of the stuck row of the basic x.
+    void build_conflict_set(int x, const DNumber& value, Values& values);
+    // The hypothesis of one side of constraint id, one reference for the caller.
+    LaHyp* get_or_create_hyp_proof(int id, bool lower_side);
+    // Swaps the reason of an implied constraint into out; false when id has no record.
+    bool get_explanation(std::vector<int>* out, int id);
+    // Statistics as text lines.
+    void print_stats(std::ostream& os) const;
+    // Statistics as name/value pairs.
+    void get_stats(std::vector<std::pair<std::string, std::string>>& stats) const;
+    // Writes the tableau, bounds and values.
+    void dump_debug_status(std::ostream& out) const;
+
+    // Current lower bound of x.
+    const DNumber& lower(int x) { return var_bounds_[x].top().lower; }
+    // Current upper bound of x.
+    const DNumber& upper(int x) { return var_bounds_[x].top().upper; }
+
+    int debug_level_;
+    VarMap<VariableBounds, true, false> var_bounds_;
+    Values saved_beta_;
+    Values cur_beta_;
+    std::vector<int> changed_vars_;
+    bool all_integral_ = true;
+    Tableau tableau_;
+    bool initialized_ = false;
+    bool in_conflict_ = false;
+    int deduction_level_ = 0;
+    uint64_t pivoting_greedy_threshold_ = 0;
+    uint64_t auto_greedy_threshold_ = 20;
+    std::vector<int> conflict_;
+    hsh::HashSet<int> equation_ids_;
+    hsh::HashMap<int, RangeConstraint> constraints_;
+    std::vector<std::pair<int, int>> constraint_stack_;
+    uint64_t num_active_constraints_ = 0;
+    std::vector<int> active_diseqs_;
+    VarMap<std::vector<int>, true, true> var_constraints_;
+    std::vector<std::pair<int, ImplInfo>> implications_;
+    uint64_t impl_cursor_ = 0;
+    uint64_t impl_count_ = 0;
+    VarSet touched_rows_;
+    int num_pivots_ = 0;
+    VarSparseSet to_check_;
+    QNumber pivot_coeff_inverse_;
+    bool eliminate_unconstrained_ = true;
+    VarSet interface_vars_;
+    bool proof_generation_;
+    hsh::HashMap<int, LaHyp*> hyp_proofs_;
+    LaProof* conflict_proof_ = nullptr;
+    const TerminationTest* termination_test_ = nullptr;
+    std::vector<int> adjusted_vars_;
+    // Where internal errors go; none by default.
+    Logger* logger_ = nullptr;
+
+private:
+    void trace(int level, const char* fmt, ...) const;
+    // Number of rows, sum and maximum of their lengths.
+    void row_figures(uint64_t& rows, uint64_t& sum, uint64_t& max) const;
+    bool push_bound(int id, DNumber* bound, bool temporary, bool upper_side);
+    void bound_conflict(int id, RangeConstraint& c, int x, const DNumber& n, bool upper_push);
+    void fix_after_uneliminate(const std::vector<int>& unelim);
+    bool out_of_bounds(int x, const DNumber& v);
+    void set_to_check(int x, bool violated);
+    void commit_integral(const DNumber& v);
+    void reset_value(int x);
+};
+
+} // namespace la
+} // namespace bron
+
+#endif
