@@ -8,7 +8,7 @@
 #include <string>
 
 #include "generated_rewrite_rules.h"
-#include "simplify/generator/rule_lang.h"
+#include "tools/rulegen/rule_lang.h"
 #include "simplify/mock_bv_terms.h"
 
 using mockbv::Manager;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "generated_rewrite_rules.h"
-#include "simplify/generator/rule_lang.h"
+#include "tools/rulegen/rule_lang.h"
 
 using namespace bron::rulegen;
 namespace gr = bron::genrules;
