@@ -14,7 +14,7 @@
 
 namespace bron {
 
-#ifdef BRON_MACOS_BUILD
+#if BRON_MACOS_BUILD
 namespace {
 #else
 namespace norm {
@@ -167,14 +167,14 @@ void register_preprocessing_normalizations(Configuration* config, TermNormalizer
         // NOT BUILT YET (array rules): RewriteRule_array_write_eq, _write_uf,
         // _write_ite, then RewriteRule_array_read recording on stack.
     }
-#ifndef BRON_MACOS_BUILD
+#if BRON_LINUX_BUILD
     if (v & 16) {
         // NOT BUILT YET (arithmetic rules): the mult-chain rules, their
         // session handler and the distributivity rule.
     }
 #endif
     (void)stack;
-#ifndef BRON_MACOS_BUILD
+#if BRON_LINUX_BUILD
     using norm::GlobalRewriteRule_contradiction_and;
     using norm::GlobalRewriteRule_leq_geq_eq;
 #endif

@@ -55,7 +55,7 @@ TEST(SystemUtils, LocalTimeOfTheEpoch)
     tzset();
 }
 
-#ifdef BRON_MACOS_BUILD
+#if BRON_MACOS_BUILD
 
 #if defined(__SANITIZE_ADDRESS__)
 #define BRON_UNDER_ASAN 1

@@ -76,7 +76,7 @@ TEST(RuleNames, GeneratedTableMatchesTheListedNames) {
     std::set<std::string> names;
     int i = 0;
     for (int seq = 1; seq <= 216; ++seq) {
-#ifdef BRON_LINUX_BUILD
+#if BRON_LINUX_BUILD
         if (seq == 188) continue;
 #endif
         ASSERT_LT(i, gr::rule_count);
@@ -89,7 +89,7 @@ TEST(RuleNames, GeneratedTableMatchesTheListedNames) {
     }
     EXPECT_EQ(i, gr::rule_count);
     EXPECT_EQ(names.size(), static_cast<size_t>(gr::rule_count));
-#ifdef BRON_LINUX_BUILD
+#if BRON_LINUX_BUILD
     EXPECT_EQ(gr::rule_count, 215);
 #else
     EXPECT_EQ(gr::rule_count, 216);
@@ -104,7 +104,7 @@ TEST(RuleTable, ApplicantsGatesAndGroups) {
         if (std::string(r.applicant) == "EQ") eq.insert(r.seq);
         ++per_tag[r.applicant];
     }
-#ifdef BRON_LINUX_BUILD
+#if BRON_LINUX_BUILD
     EXPECT_EQ(gated, (std::set<int>{184, 193, 194, 196, 200, 201, 203}));
 #else
     EXPECT_EQ(gated, (std::set<int>{184, 188, 193, 194, 196, 200, 201, 203}));

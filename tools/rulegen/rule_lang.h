@@ -953,7 +953,7 @@ inline std::string matcher_function(const Rule& r) {
     if (mac == lin) {
         o << mac;
     } else {
-        o << "#ifdef BRON_LINUX_BUILD\n" << lin << "#else\n" << mac << "#endif\n";
+        o << "#if BRON_LINUX_BUILD\n" << lin << "#else\n" << mac << "#endif\n";
     }
     o << "}\n";
     return o.str();
