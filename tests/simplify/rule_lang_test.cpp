@@ -46,7 +46,7 @@ TEST(RuleText, UnderscoresGroupOrBelongToNames) {
     EXPECT_EQ(ExprParser("~((t == 0))").parse_all(false)->str(), "~(t == 0)");
 }
 
-TEST(RuleNames, MangleAsSpecified) {
+TEST(RuleNames, ClassNameSpellsOutPatternConditionsAndResult) {
     struct Case {
         const char* text;
         const char* name;
