@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
 """Writes benchmark CNF files: random 3-SAT near the threshold and pigeonhole."""
+import argparse
 import os
 import random
 import sys
@@ -26,8 +27,12 @@ def pigeonhole(holes):
     return f"p cnf {p * holes} {len(cls)}\n" + "".join(" ".join(map(str, c)) + " 0\n" for c in cls)
 
 
-if __name__ == "__main__":
-    out = sys.argv[1]
+def main(argv):
+    parser = argparse.ArgumentParser(
+        description="Writes random 3-SAT files near the threshold (r3_N_SEED.cnf) and pigeonhole files (php_H.cnf).")
+    parser.add_argument("out_dir", help="folder the files are written to (made when missing)")
+    # Unknown options and extra arguments are refused with the usage message.
+    out = parser.parse_args(argv).out_dir
     os.makedirs(out, exist_ok=True)
     for n in (200, 225, 250):
         for seed in range(3):
@@ -36,3 +41,7 @@ if __name__ == "__main__":
     for h in range(6, 10):
         with open(f"{out}/php_{h}.cnf", "w") as f:
             f.write(pigeonhole(h))
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])

@@ -161,9 +161,12 @@ bool DpllSolver::allsat_backjump_and_learn()
     ++allsat_count_;
     std::vector<Lit>& blocking = allsat_blocking_;
     blocking.clear();
+    // A variable named twice among the important ones is blocked (and reported) once:
+    // a repeated literal would be watched twice and the clause never become unit.
     auto consider = [&](int v) {
         if (v >= 0 && v < next_var() && static_cast<std::size_t>(v) < var_to_term_.size() &&
-            var_to_term_[v] != nullptr && assigns_[v] != l_Undef) {
+            var_to_term_[v] != nullptr && assigns_[v] != l_Undef && seen_[v] == 0) {
+            seen_[v] = 1;
             blocking.push_back(dpll::mk_lit(v, assigns_[v] == l_True));
         }
     };
@@ -175,6 +178,9 @@ bool DpllSolver::allsat_backjump_and_learn()
         for (int v : allsat_important_) {
             consider(v);
         }
+    }
+    for (Lit b : blocking) {
+        seen_[var(b)] = 0;
     }
     if (config_->allsat_minimize_model && ghost_filter_ != nullptr) {
         model_.assign(assigns_.begin(), assigns_.end());

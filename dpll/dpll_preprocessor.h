@@ -243,7 +243,7 @@ public:
     // assumed); false when a returned clause is falsified.
     bool protect_variable(int v);
 
-    // Diagnostics (not called by the engine).
+    // Consistency checks, run by the engine after each round in checked builds.
     bool no_outstanding_units() const;
     bool watches_correct() const;
     bool is_pending(dpll::Clause& c) const;

@@ -1,6 +1,7 @@
 // The engine's calls into its SAT-level preprocessor.
 #include "dpll/dpll_preprocessor.h"
 #include "dpll/dpll_solver.h"
+#include "foundation/check.h"
 
 #include <algorithm>
 
@@ -91,6 +92,12 @@ bool DpllSolver::pp_simplify()
     } else if (preprocessor_->first_touched_eliminated_var() != -1) {
         ok = pp_reeliminate();
     }
+    BRON_ASSERT(!ok || preprocessor_->watches_correct());
+    // A clause may wait for its unit only while propagation or the preprocessor has work queued.
+    // Checked at the root only: under open backtrack points a clause brought back by a pop can
+    // still wait for its unit (a propagation lost, not an answer: the conflict is found later).
+    BRON_ASSERT(!ok || decision_level() > 0 || qhead_ < trail_.size() || preprocessor_->has_pending_work() ||
+                preprocessor_->no_outstanding_units());
     if (!ok && unsat_marker_ < 0) {
         // The clause set is unsatisfiable under the open backtrack points.
         unsat_marker_ = num_btpoints();

@@ -4,6 +4,7 @@
 
 #include "dpll/dpll_proof.h"
 #include "dpll/dpll_solver.h"
+#include "foundation/check.h"
 #include "foundation/sort.h"
 #include "dpll/ghost_filter.h"
 #include "theory/theory_manager.h"
@@ -47,6 +48,8 @@ void DpllSolver::enqueue(Lit l, Clause* reason)
     if (preprocessor_ != nullptr && pp_skip_enqueue(v)) {
         return;
     }
+    // A variable is assigned once per branch; the trail records each assignment at its level.
+    BRON_ASSERT(assigns_[v] == l_Undef);
     assigns_[v] = static_cast<lbool>(sign(l));
     levels_[v] = decision_level();
     reasons_[v] = reason;
@@ -68,6 +71,8 @@ void DpllSolver::agility_update(int v)
 
 void DpllSolver::attach_clause(Clause& c)
 {
+    // Units live on the trail, not in the watch lists.
+    BRON_ASSERT(c.size() >= 2 && c[0] != c[1]);
     std::uintptr_t ref = reinterpret_cast<std::uintptr_t>(&c) | (c.size() == 2 ? 1u : 0u);
     watches_[neg(c[0])].push_back(Watch{c[1], ref});
     watches_[neg(c[1])].push_back(Watch{c[0], ref});
@@ -420,6 +425,8 @@ void DpllSolver::new_decision_level()
         theory_qhead_stack_.push_back(static_cast<int>(theory_qhead_));
     }
     trail_lim_.push_back(static_cast<int>(trail_.size()));
+    // Everything assigned so far has been propagated before a new decision.
+    BRON_ASSERT(qhead_ <= trail_.size());
 }
 
 void DpllSolver::cancel_until(unsigned long level)
@@ -454,6 +461,7 @@ void DpllSolver::cancel_until(unsigned long level)
         qhead_ = std::min(qhead_, static_cast<std::size_t>(stop));
         trail_.resize(static_cast<std::size_t>(stop));
         trail_lim_.resize(level);
+        BRON_ASSERT(trail_lim_.empty() || trail_lim_.back() <= static_cast<int>(trail_.size()));
         if (theory_qhead_ > trail_.size()) {
             theory_qhead_ = trail_.size();
         }

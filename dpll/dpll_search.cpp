@@ -7,6 +7,7 @@
 
 #include "dpll/dpll_proof.h"
 #include "dpll/dpll_solver.h"
+#include "foundation/check.h"
 #include "theory/theory_manager.h"
 
 namespace bron {
@@ -179,6 +180,9 @@ lbool DpllSolver::do_solve(std::vector<Lit> const& assumptions)
     }
     if (r == l_True) {
         build_model();
+        BRON_ASSERT(model_is_good(true));
+        BRON_ASSERT(std::all_of(assumptions_.begin(), assumptions_.end(),
+                                [this](Lit l) { return get_model_value(var(l)) == dpll::sign(l); }));
         if (config_->minimize_model) {
             minimize_model();
         }

@@ -96,7 +96,8 @@ public:
     DpllSolver(DpllSolver const&) = delete;
     DpllSolver& operator=(DpllSolver const&) = delete;
 
-    // --- virtual interface -------------------------------------------------
+    // --- virtual interface (dpll_solver.cpp, dpll_propagate.cpp, dpll_search.cpp, dpll_btpoints.cpp,
+    //     dpll_models.cpp, dpll_theory.cpp, dpll_preprocessor_hooks.cpp) ---------------------------------
     virtual bool make_proxy(Term_ const* term, int* var);
     virtual Clause* add_clause_inplace(std::vector<Lit>& lits, bool theory_flag, bool ghost_flag);
     virtual bool solve();
@@ -113,7 +114,7 @@ public:
     virtual bool solve(std::vector<Lit> const& assumptions);
     virtual void remove_clauses_containing(int var);
 
-    // --- set-up ------------------------------------------------------------
+    // --- set-up (dpll_solver.cpp) ------------------------------------------
     void set_theory_manager(TheoryManager* tm);
     void set_termination_test(TerminationTest const* t) { termination_test_ = t; }
     void set_proof_logging(bool on) { proof_logging_ = on; }
@@ -125,7 +126,7 @@ public:
     void set_logger(Logger* logger, std::string const& section, std::string const& prefix);
     Logger* logger() const { return logger_; }
 
-    // --- clauses and propagation ---------------------------------------------
+    // --- clauses and propagation (dpll_propagate.cpp) -----------------------
     bool do_add_clause(std::vector<Lit>& lits, Clause*& out, bool simplify);
     bool do_add_clause(std::vector<Lit>& lits);
     void attach_clause(Clause& c);
@@ -137,7 +138,7 @@ public:
     bool remove_clause(Clause& c, bool retract_from_theory);
     void delete_proof(Clause* c);
 
-    // --- analysis and learning -------------------------------------------------
+    // --- analysis and learning (dpll_analyze.cpp) ------------------------------
     void analyze(Clause* conflict, std::vector<Lit>& learnt, int& btlevel);
     bool lit_redundant(Lit l, unsigned abstract_levels, bool level0_allowed);
     bool backjump_and_learn(Clause* conflict);
@@ -150,21 +151,21 @@ public:
     proof::Proof* get_proof_of(Clause const* c);
     unsigned long get_clause_levels(Clause const& c, int first_level);
 
-    // --- theory interaction ------------------------------------------------------
+    // --- theory interaction (dpll_theory.cpp) -------------------------------------
     void check_theory(bool approx);
     Clause* get_theory_conflict();
     Clause* get_theory_reason(Lit lit, bool lazy);
     void set_decision_var(int var, bool flag);
     void set_decision_var_dep(int var, int master);
 
-    // --- branching -------------------------------------------------------------
+    // --- branching (dpll_branch.cpp) ---------------------------------------------
     Lit pick_branch_lit();
     void add_preferred_for_branching(int var) { preferred_.push_back(var); }
     void clear_preferred_for_branching() { preferred_.clear(); }
     // One draw of the engine's random generator (advances the state).
     std::uint32_t random_draw();
 
-    // --- search ---------------------------------------------------------------
+    // --- search (dpll_search.cpp) -------------------------------------------------
     lbool solve_limited(std::vector<Lit> const& assumptions, unsigned long long conflicts,
                         unsigned long long propagations, unsigned long long decisions);
     lbool do_solve(std::vector<Lit> const& assumptions);
@@ -179,13 +180,13 @@ public:
     void verify_model() {}
     static int luby(int index);
 
-    // --- backtrack points -----------------------------------------------------
+    // --- backtrack points (dpll_btpoints.cpp) ---------------------------------------
     unsigned remove_clauses(hsh::HashSet<Clause const*> const& set);
     unsigned remove_learnt_clauses();
     void get_backtrack_points(std::vector<int>& out) const;
     void reset_var_order();
 
-    // --- All-SAT and models -----------------------------------------------------
+    // --- All-SAT and models (dpll_models.cpp) ---------------------------------------
     int allsat(AllSatModelFoundHook const* hook, std::vector<int> const& important);
     bool allsat_backjump_and_learn();
     long minimize_model();
@@ -196,7 +197,7 @@ public:
     bool pending_theory_lemmas();
     unsigned next_theory_lemma(std::vector<Lit>& out, bool* ghost_relevant, bool* permanent);
 
-    // --- statistics, proof access and dumps ----------------------------------------
+    // --- statistics, proof access and dumps (dpll_models.cpp) -------------------------
     stats get_stats() const { return stats_; }
     proof::Proof* get_unsat_proof();
     bool check_unsat_proof(proof::Proof*, std::vector<Lit>*) { return true; }
@@ -213,7 +214,7 @@ public:
     std::ostream& debug_dump();
     void debug_dump(char const* path);
 
-    // --- state read by other components ------------------------------------------
+    // --- state read by other components and tests (inline; activity bumps in dpll_analyze.cpp) ---
     lbool value(int v) const { return assigns_[v]; }
     // Truth of a literal: 0 true, 1 false, 2/3 unassigned.
     int tv(Lit l) const { return dpll::sign(l) ^ assigns_[dpll::var(l)]; }
@@ -306,7 +307,7 @@ protected:
     bool eligible(int v) const;
     void release_all(std::vector<Clause*>& list);
 
-    // Hooks into the SAT-level preprocessor (inactive while none exists).
+    // Hooks into the SAT-level preprocessor (inactive while none exists; dpll_preprocessor_hooks.cpp).
     bool pp_create();
     void pp_destroy();
     bool pp_has_been_eliminated(int v) const;

@@ -4,7 +4,7 @@ namespace bron {
 
 Configuration::Preprocessor::Preprocessor(Configuration* parent)
     : toplevel_propagation(true), toplevel_propagation_limit(0),
-#ifdef BRON_MACOS_BUILD
+#if BRON_MACOS_BUILD
       simplification(7),
 #else
       simplification(23),
@@ -60,7 +60,7 @@ Configuration::Theory::La::La(Theory* parent)
 {
 }
 
-#ifdef BRON_MACOS_BUILD
+#if BRON_MACOS_BUILD
 Configuration::Theory::Arr::Arr(Theory* parent)
     : enabled(true), mode(0), lazy_lemmas(true), check_on_approx(false), auto_wr_lemma(true),
       enable_wr_lemmas(true), enable_row_lemmas(true), enable_ext_lemmas(true), max_wr_lemmas(0),
@@ -97,7 +97,7 @@ Configuration::Theory::Fp::Fp(Theory* parent)
     bv.lazydpll.glucose_learnt_minimization = true;
 }
 
-#ifndef BRON_MACOS_BUILD
+#if BRON_LINUX_BUILD
 Configuration::Theory::Na::Na(Theory* parent)
     : enabled(true), permanent_lemmas(true), eager_lemmas(false), enable_tangent_lemmas_frontier(true),
       tangent_lemmas_rat_approx(0), tangent_lemmas_limit(0), parent(parent)
@@ -108,7 +108,7 @@ Configuration::Theory::Na::Na(Theory* parent)
 Configuration::Theory::Theory(Configuration* parent)
     : interface_eq_policy(2), pairwise_interface_eq(true), eq_propagation(true), pure_literal_filtering(false),
       interface_eq_batch_size(100), parent(parent), euf(this), la(this), arr(this), bv(this), fp(this)
-#ifndef BRON_MACOS_BUILD
+#if BRON_LINUX_BUILD
       ,
       na(this)
 #endif
@@ -125,7 +125,7 @@ Configuration::Configuration()
       bool_model_generation(false), allow_bool_function_args(false), unsat_core_generation(0),
       shallow_incrementality(false), random_seed(91648253), api_call_trace(0), api_call_trace_dump_config(true),
       dump_theory_lemmas(false), log_sections(1, std::string()), solver_enabled(true),
-#ifndef BRON_MACOS_BUILD
+#if BRON_LINUX_BUILD
       term_simplifications(true),
 #endif
       preprocessor(this), dpll(this), theory(this), printer()
@@ -165,7 +165,7 @@ void Configuration::copy_to(Configuration* target) const
     target->dump_theory_lemmas = dump_theory_lemmas;
     target->log_sections = log_sections;
     target->solver_enabled = solver_enabled;
-#ifndef BRON_MACOS_BUILD
+#if BRON_LINUX_BUILD
     target->term_simplifications = term_simplifications;
 #endif
     target->preprocessor = preprocessor;
@@ -190,7 +190,7 @@ void Configuration::copy_to(Configuration* target) const
     t.fp.bv.parent = &t;
     t.fp.bv.lazydpll.parent = target;
     t.fp.bv.lazydpll.preprocessor.parent = &t.fp.bv.lazydpll;
-#ifndef BRON_MACOS_BUILD
+#if BRON_LINUX_BUILD
     t.na.parent = &t;
 #endif
 }

@@ -113,7 +113,7 @@ public:
         struct Arr {
             explicit Arr(Theory* parent);
 
-#ifdef BRON_MACOS_BUILD
+#if BRON_MACOS_BUILD
             bool enabled;
             int mode;
             bool lazy_lemmas;
@@ -177,7 +177,7 @@ public:
             Theory* parent;
         };
 
-#ifndef BRON_MACOS_BUILD
+#if BRON_LINUX_BUILD
         struct Na {
             explicit Na(Theory* parent);
 
@@ -204,7 +204,7 @@ public:
         Arr arr;
         Bv bv;
         Fp fp;
-#ifndef BRON_MACOS_BUILD
+#if BRON_LINUX_BUILD
         Na na;
 #endif
     };
@@ -240,7 +240,7 @@ public:
     bool dump_theory_lemmas;
     std::vector<std::string> log_sections;
     bool solver_enabled;
-#ifndef BRON_MACOS_BUILD
+#if BRON_LINUX_BUILD
     bool term_simplifications;
 #endif
     Preprocessor preprocessor;

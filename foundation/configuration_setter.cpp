@@ -59,7 +59,7 @@ const OptionRow option_table[] = {
     {G_PRINTER, "printer.model_as_formula", OPT_BOOL, AS_IS, "If true, (get-model) will produce a formula instead of a list of assignments."},
     {G_PREPROCESSOR, "preprocessor.toplevel_propagation", OPT_BOOL, AS_IS, "Enable propagation of toplevel facts."},
     {G_PREPROCESSOR, "preprocessor.toplevel_propagation_limit", OPT_UINT, AS_IS, "Limit on the number of iterations during toplevel propagation (0: unlimited)."},
-#ifdef BRON_MACOS_BUILD
+#if BRON_MACOS_BUILD
     {G_PREPROCESSOR, "preprocessor.simplification", OPT_UINT, AS_IS, "Controls the kind of formula simplifications performed during preprocessing. INT should be a bitwise-or of the following values:\n- 0 : no simplification\n- 1 : generic Term-ITE simplifications\n- 2 : bit-vector specific simplifications\n- 4 : array-specific simplifications\n- 8 : global simplifications."},
 #else
     {G_PREPROCESSOR, "preprocessor.simplification", OPT_UINT, AS_IS, "Controls the kind of formula simplifications performed during preprocessing. INT should be a bitwise-or of the following values:\n- 0 : no simplification\n- 1 : generic Term-ITE simplifications\n- 2 : bit-vector specific simplifications\n- 4 : array-specific simplifications\n- 8 : global simplifications\n- 16 : arithmetic simplifications."},
@@ -121,7 +121,7 @@ const OptionRow option_table[] = {
     {G_THEORY, "theory.arr.enabled", OPT_BOOL, AS_IS, "If false, the array solver will be disabled."},
     {G_THEORY, "theory.arr.mode", OPT_UINT, AS_IS, "Select the kind of array solver to use. Possible values are:\n- 0 : lazy axiom instantiation\n- 1 : Boolector-style lemmas-on-demand."},
     {G_THEORY, "theory.arr.lazy_lemmas", OPT_BOOL, AS_IS, "Lazy versus eager array lemma instantiation, when true, lemmas are instantiated in a lazy fashion."},
-#ifdef BRON_MACOS_BUILD
+#if BRON_MACOS_BUILD
     {G_THEORY, "theory.arr.check_on_approx", OPT_BOOL, AS_IS, "Allow array lemma instantiation on non-complete calls."},
     {G_THEORY, "theory.arr.auto_wr_lemma", OPT_BOOL, AS_IS, "Allow array writes to automatically generate internal read in array solver."},
     {G_THEORY, "theory.arr.enable_wr_lemmas", OPT_BOOL, AS_IS, "Enable generation of write lemmas."},
@@ -134,7 +134,7 @@ const OptionRow option_table[] = {
     {G_THEORY, "theory.arr.enable_ext_polarity", OPT_BOOL, AS_IS, "Check for pure literals during Ext lemma generation."},
     {G_THEORY, "theory.arr.enable_ext_arg", OPT_BOOL, AS_IS, "Enable ext_arg condition for Ext lemma instantiation."},
     {G_THEORY, "theory.arr.enable_witness", OPT_BOOL, AS_IS, "Enable witness set for Ext lemma instantiation."},
-#ifdef BRON_MACOS_BUILD
+#if BRON_MACOS_BUILD
     {G_THEORY, "theory.arr.enable_nonlinear", OPT_BOOL, AS_IS, "Enable nonlinear set for RoW lemma instantiation."},
     {G_THEORY, "theory.arr.enable_nonlinear_strat", OPT_BOOL, AS_IS, "Enable nonlinear-stratification set for RoW lemma instantiation."},
     {G_THEORY, "theory.arr.enable_foreign", OPT_BOOL, AS_IS, "Enable foreign set for Ext lemma instantiation."},
@@ -179,7 +179,7 @@ const OptionRow option_table[] = {
     {G_THEORY, "theory.fp.acdcl_single_generalization_limit", OPT_UINT, AS_IS, "Limit on the number of generalization attempts performed on a single variable in the ACDCL-based solver (0 means unlimited)."},
     {G_THEORY, "theory.fp.acdcl_generalization_fair", OPT_BOOL, AS_IS, "If true, use a fair strategy for conflict generalization in the ACDCL-based solver."},
     {G_THEORY, "theory.fp.minmax_zero_mode", OPT_UINT, AS_IS, "Select the semantics used for fp.min and fp.max when one argument is +0 and the other is -0. Possible values are:\n- 0 : fp.min returns -0, fp.max returns +0\n- 1 : always return +0\n- 2 : always return the first argument\n- 3 : always return the second argument\n- 4 : use an uninterpreted function to leave the result unspecified, i.e. either +0 or -0 (this is the semantics mandated by SMT-LIB)."},
-#ifndef BRON_MACOS_BUILD
+#if BRON_LINUX_BUILD
     {G_THEORY, "theory.na.enabled", OPT_BOOL, AS_IS, "If false, the NA solver will be disabled."},
     {G_THEORY, "theory.na.permanent_lemmas", OPT_BOOL, AS_IS, "If true, NA lemmas will be learnt permanently."},
     {G_THEORY, "theory.na.eager_lemmas", OPT_BOOL, AS_IS, "If true, use an eager lemma instantiation strategy."},
@@ -253,7 +253,7 @@ void ConfigurationSetter::set_active_config(const std::string& name)
     active_config = name;
 }
 
-#ifdef BRON_MACOS_BUILD
+#if BRON_MACOS_BUILD
 
 void ConfigurationSetter::parse_active_config()
 {
@@ -455,7 +455,7 @@ void ConfigurationSetter::update_config(Configuration* c)
     get("debug.dump_theory_lemmas", c->dump_theory_lemmas);
     get("debug.log_sections", c->log_sections);
     get("debug.solver_enabled", c->solver_enabled);
-#ifndef BRON_MACOS_BUILD
+#if BRON_LINUX_BUILD
     get("debug.term_simplifications", c->term_simplifications);
 #endif
     get("printer.bv_number_format", c->printer.bv_number_format, at_most(2));
@@ -468,7 +468,7 @@ void ConfigurationSetter::update_config(Configuration* c)
     Configuration::Preprocessor& pp = c->preprocessor;
     get("preprocessor.toplevel_propagation", pp.toplevel_propagation);
     get("preprocessor.toplevel_propagation_limit", pp.toplevel_propagation_limit);
-#ifdef BRON_MACOS_BUILD
+#if BRON_MACOS_BUILD
     get("preprocessor.simplification", pp.simplification, at_most(15));
 #else
     get("preprocessor.simplification", pp.simplification, at_most(31));
@@ -555,7 +555,7 @@ void ConfigurationSetter::update_config(Configuration* c)
     get("theory.euf.dyn_ack_limit", t.euf.dyn_ack_limit);
 
     Configuration::Theory::Arr& arr = t.arr;
-#ifdef BRON_MACOS_BUILD
+#if BRON_MACOS_BUILD
     get("theory.arr.enabled", arr.enabled);
     get("theory.arr.lazy_lemmas", arr.lazy_lemmas);
     get("theory.arr.check_on_approx", arr.check_on_approx);
@@ -612,7 +612,7 @@ void ConfigurationSetter::update_config(Configuration* c)
     get("theory.fp.acdcl_generalization_fair", fp.acdcl_generalization_fair);
     get("theory.fp.minmax_zero_mode", fp.minmax_zero_mode, at_most(4));
 
-#ifndef BRON_MACOS_BUILD
+#if BRON_LINUX_BUILD
     Configuration::Theory::Na& na = t.na;
     get("theory.na.enabled", na.enabled);
     get("theory.na.permanent_lemmas", na.permanent_lemmas);
@@ -865,7 +865,7 @@ void ConfigurationSetter::dump(const Configuration* c, std::ostream& out, const 
     p(out, "theory.arr.enabled", arr.enabled);
     p(out, "theory.arr.mode", arr.mode);
     p(out, "theory.arr.lazy_lemmas", arr.lazy_lemmas);
-#ifdef BRON_MACOS_BUILD
+#if BRON_MACOS_BUILD
     p(out, "theory.arr.check_on_approx", arr.check_on_approx);
     p(out, "theory.arr.auto_wr_lemma", arr.auto_wr_lemma);
     p(out, "theory.arr.enable_wr_lemmas", arr.enable_wr_lemmas);
@@ -878,7 +878,7 @@ void ConfigurationSetter::dump(const Configuration* c, std::ostream& out, const 
     p(out, "theory.arr.enable_ext_polarity", arr.enable_ext_polarity);
     p(out, "theory.arr.enable_ext_arg", arr.enable_ext_arg);
     p(out, "theory.arr.enable_witness", arr.enable_witness);
-#ifdef BRON_MACOS_BUILD
+#if BRON_MACOS_BUILD
     p(out, "theory.arr.enable_nonlinear", arr.enable_nonlinear);
     p(out, "theory.arr.enable_nonlinear_strat", arr.enable_nonlinear_strat);
     p(out, "theory.arr.enable_foreign", arr.enable_foreign);
@@ -898,7 +898,7 @@ void ConfigurationSetter::dump(const Configuration* c, std::ostream& out, const 
     p(out, "theory.fp.acdcl_single_generalization_limit", fp.acdcl_single_generalization_limit);
     p(out, "theory.fp.acdcl_generalization_fair", fp.acdcl_generalization_fair);
 
-#ifndef BRON_MACOS_BUILD
+#if BRON_LINUX_BUILD
     const Configuration::Theory::Na& na = t.na;
     p(out, "theory.na.enabled", na.enabled);
     p(out, "theory.na.permanent_lemmas", na.permanent_lemmas);

@@ -21,7 +21,7 @@ extern const char* const bron_default_config[];
 // read for it by section, and the name of the active section.
 class ConfigurationSetter {
 public:
-#ifndef BRON_MACOS_BUILD
+#if BRON_LINUX_BUILD
     // Every bad entry of the configuration text, reported at once.
     BRON_NESTED_ERROR(warning);
 #endif

@@ -14,7 +14,7 @@ namespace {
 
 typedef IEEEFloat::TempNumProvider Temps;
 
-#ifdef BRON_MACOS_BUILD
+#if BRON_MACOS_BUILD
 Temps shared_temps;
 #define BRON_FLOAT_TEMPS(t) Temps& t = shared_temps
 #else

@@ -1,6 +1,6 @@
 #include "foundation/malloc_zone_stats.h"
 
-#ifdef BRON_MACOS_BUILD
+#if BRON_MACOS_BUILD
 
 #include <malloc.h>
 

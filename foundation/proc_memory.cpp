@@ -1,7 +1,7 @@
 // Memory figures of the Linux build, read from the process file system.
 #include "foundation/system_utils.h"
 
-#ifndef BRON_MACOS_BUILD
+#if BRON_LINUX_BUILD
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -6,7 +6,7 @@
 
 namespace bron {
 
-#ifdef BRON_MACOS_BUILD
+#if BRON_MACOS_BUILD
 uint64_t gcd_cache[1024 * 1024];
 
 QNumber::GmpTemporaries::GmpTemporaries()

@@ -15,7 +15,7 @@ namespace bron {
 template <typename T>
 struct Hasher;
 
-#ifdef BRON_MACOS_BUILD
+#if BRON_MACOS_BUILD
 // gcd of every operand pair below 1024 met so far, 0 while unknown.
 extern uint64_t gcd_cache[1024 * 1024];
 #endif
@@ -25,7 +25,7 @@ namespace qnum {
 // gcd of two machine words, a >= 0 and b > 0.
 inline unsigned long word_gcd(unsigned long a, unsigned long b)
 {
-#ifdef BRON_MACOS_BUILD
+#if BRON_MACOS_BUILD
     for (;;) {
         if (a <= 1023 && b <= 1023) {
             uint64_t& entry = gcd_cache[a * 1024 + b];
@@ -97,7 +97,7 @@ inline unsigned long uabs(long a)
 // paths stay big, so one value may be held in either form; comparison and hashing look at values.
 class QNumber {
 public:
-#ifdef BRON_MACOS_BUILD
+#if BRON_MACOS_BUILD
     // Process-wide scratch integers of the big-form paths.
     struct GmpTemporaries {
         mpz_t t0;
@@ -123,7 +123,7 @@ public:
         mpz_ptr operator[](int i);
 
     private:
-#ifndef BRON_MACOS_BUILD
+#if BRON_LINUX_BUILD
         mpz_t t_[4];
         unsigned live_ = 0;
 #endif

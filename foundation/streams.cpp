@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#if defined(BRON_LINUX_BUILD) && defined(__GLIBCXX__)
+#if BRON_LINUX_BUILD && defined(__GLIBCXX__)
 #include <ext/stdio_filebuf.h>
 #endif
 
@@ -12,7 +12,7 @@ namespace bron {
 
 namespace {
 
-#ifdef BRON_MACOS_BUILD
+#if BRON_MACOS_BUILD
 constexpr std::size_t buffer_size = 1024;
 #else
 constexpr std::size_t buffer_size = 8192;
@@ -25,7 +25,7 @@ bool buffer_is_terminal(std::streambuf* sb)
         const int fd = fb->get_file() ? fileno(fb->get_file()) : -1;
         return fd >= 0 && isatty(fd) != 0;
     }
-#if defined(BRON_LINUX_BUILD) && defined(__GLIBCXX__)
+#if BRON_LINUX_BUILD && defined(__GLIBCXX__)
     // The standard streams get buffers of this type once their
     // synchronisation with the C library is switched off.
     if (auto* sf = dynamic_cast<__gnu_cxx::stdio_filebuf<char>*>(sb)) {

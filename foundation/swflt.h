@@ -35,7 +35,7 @@ enum {
 
 // The Linux build keeps the two state bytes per thread, so that its number
 // code stays reentrant; the macOS build keeps them process-wide.
-#ifdef BRON_MACOS_BUILD
+#if BRON_MACOS_BUILD
 #define BRON_SWFLT_STATE
 #else
 #define BRON_SWFLT_STATE thread_local

@@ -18,7 +18,7 @@ std::uint64_t get_total_system_memory_bytes();
 // The broken-down local time of *when.
 struct tm get_local_time(const time_t* when);
 
-#ifndef BRON_MACOS_BUILD
+#if BRON_LINUX_BUILD
 // Field n (from 0) of the process's own statm file, in pages; 0 when it cannot be read.
 std::int64_t get_statm_field(int n);
 // Field 0 of the statm file: the total program size in pages.

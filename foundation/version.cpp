@@ -6,11 +6,19 @@
 
 #include "brontal_revision.h"
 
+// Code that differs per deliverable tests `#if BRON_LINUX_BUILD` or `#if BRON_MACOS_BUILD`
+// (never #ifdef): the build defines exactly one of them to 1, so one always holds.
+#if BRON_LINUX_BUILD && BRON_MACOS_BUILD
+#error "both BRON_LINUX_BUILD and BRON_MACOS_BUILD are defined"
+#elif !BRON_LINUX_BUILD && !BRON_MACOS_BUILD
+#error "one of BRON_LINUX_BUILD and BRON_MACOS_BUILD must be defined to 1"
+#endif
+
 namespace bron {
 
 namespace {
 
-#ifdef BRON_MACOS_BUILD
+#if BRON_MACOS_BUILD
 const char* const version_and_revision = "5.4.1 (" BRONTAL_REVISION ")";
 #else
 const char* const version_and_revision = "5.5.0 (" BRONTAL_REVISION ")";
@@ -20,12 +28,12 @@ void write_compiler(std::ostream& out)
 {
 #if defined(__clang__)
     out << "clang " << __clang_major__ << "." << __clang_minor__;
-#  ifndef BRON_MACOS_BUILD
+#  if BRON_LINUX_BUILD
     out << "." << __clang_patchlevel__;
 #  endif
 #elif defined(__GNUC__)
     out << "gcc " << __GNUC__ << "." << __GNUC_MINOR__;
-#  ifndef BRON_MACOS_BUILD
+#  if BRON_LINUX_BUILD
     out << "." << __GNUC_PATCHLEVEL__;
 #  endif
 #else
@@ -48,7 +56,7 @@ std::string program_version()
         << __GNU_MP_VERSION_PATCHLEVEL << ", ";
     write_compiler(out);
     out << ", 64-bit";
-#ifndef BRON_MACOS_BUILD
+#if BRON_LINUX_BUILD
     out << ", reentrant";
 #endif
     out << ")";

@@ -1,5 +1,6 @@
 // Registration of the generated bit-vector rewrite rules.
-#pragma once
+#ifndef BRON_SIMPLIFY_BV_REWRITE_RULES_H
+#define BRON_SIMPLIFY_BV_REWRITE_RULES_H
 
 #include "foundation/configuration.h"
 
@@ -14,3 +15,5 @@ void register_generated_standard_rules(TermNormalizer* n);
 void register_generated_preprocessing_rules(TermNormalizer* n, const Configuration::Theory::Bv* bv);
 
 }  // namespace bron
+
+#endif

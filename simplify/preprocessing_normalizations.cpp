@@ -15,7 +15,7 @@
 
 namespace bron {
 
-#ifdef BRON_MACOS_BUILD
+#if BRON_MACOS_BUILD
 namespace {
 #else
 namespace norm {
@@ -167,13 +167,13 @@ void register_preprocessing_normalizations(Configuration* config, TermNormalizer
     if (v & 4) {
         register_array_normalizations(n, stack);
     }
-#ifndef BRON_MACOS_BUILD
+#if BRON_LINUX_BUILD
     if (v & 16) {
         // NOT BUILT YET (arithmetic rules): the mult-chain rules, their
         // session handler and the distributivity rule.
     }
 #endif
-#ifndef BRON_MACOS_BUILD
+#if BRON_LINUX_BUILD
     using norm::GlobalRewriteRule_contradiction_and;
     using norm::GlobalRewriteRule_leq_geq_eq;
 #endif

@@ -1,5 +1,6 @@
 // The rules of an environment's preprocessing normaliser.
-#pragma once
+#ifndef BRON_SIMPLIFY_PREPROCESSING_NORMALIZATIONS_H
+#define BRON_SIMPLIFY_PREPROCESSING_NORMALIZATIONS_H
 
 #include "foundation/configuration.h"
 
@@ -15,3 +16,5 @@ class RewriteStack;
 void register_preprocessing_normalizations(Configuration* config, TermNormalizer* n, RewriteStack* stack);
 
 }  // namespace bron
+
+#endif

@@ -24,7 +24,8 @@
 //                                         numeral of k in w bits, two's complement for -1
 //   const Term* uint_numeral(M*, unsigned long n, unsigned long w)
 //   const Term* true_term(M*), false_term(M*)
-#pragma once
+#ifndef BRON_SIMPLIFY_REWRITE_RULE_SUPPORT_H
+#define BRON_SIMPLIFY_REWRITE_RULE_SUPPORT_H
 
 namespace bron {
 namespace genrules {
@@ -43,3 +44,5 @@ struct RuleInfo {
 
 }  // namespace genrules
 }  // namespace bron
+
+#endif

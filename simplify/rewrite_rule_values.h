@@ -1,6 +1,7 @@
 // Numeral values as the generated rewrite rules test them: exact, in both
 // forms of QNumber, without allocating for values that fit a machine word.
-#pragma once
+#ifndef BRON_SIMPLIFY_REWRITE_RULE_VALUES_H
+#define BRON_SIMPLIFY_REWRITE_RULE_VALUES_H
 
 #include "foundation/qnumber.h"
 
@@ -23,3 +24,5 @@ struct RuleValues {
 
 }  // namespace genrules
 }  // namespace bron
+
+#endif

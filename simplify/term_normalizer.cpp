@@ -119,7 +119,7 @@ const Term_* TermNormalizer::norm_single(const Term_* t)
 const Term_* TermNormalizer::operator()(const Term_* t)
 {
     log(4) << "normalizing ..." << endlog;
-#ifndef BRON_MACOS_BUILD
+#if BRON_LINUX_BUILD
     for (session_fun* s : sessions) {
         s->begin();
     }
@@ -172,7 +172,7 @@ const Term_* TermNormalizer::operator()(const Term_* t)
         cache[a] = r;
         work_stack.push_back(r);
     }
-#ifndef BRON_MACOS_BUILD
+#if BRON_LINUX_BUILD
     for (auto it = sessions.rbegin(); it != sessions.rend(); ++it) {
         (*it)->end();
     }

@@ -45,7 +45,7 @@ public:
         SymbolTag::tag get_applicant() override { return SymbolTag::UNKNOWN; }
     };
 
-#ifndef BRON_MACOS_BUILD
+#if BRON_LINUX_BUILD
     // Told when a whole-formula pass begins and ends.
     class session_fun {
     public:
@@ -65,7 +65,7 @@ public:
     // How many rules are registered (global ones counted apart).
     std::size_t rule_count() const;
     std::size_t global_rule_count() const { return global_rules.size(); }
-#ifndef BRON_MACOS_BUILD
+#if BRON_LINUX_BUILD
     // Not owned.
     void register_session(session_fun* s) { sessions.push_back(s); }
 #endif
@@ -99,7 +99,7 @@ private:
     std::vector<const Term_*> work_stack;
     std::vector<const Term_*> arg_buffer;
     hsh::HashMap<norm_group, RuleList> group_rules;
-#ifndef BRON_MACOS_BUILD
+#if BRON_LINUX_BUILD
     std::vector<session_fun*> sessions;
 #endif
 };

@@ -1,6 +1,7 @@
 // The generated rewrite rules on the term manager: numerals from its numeral
 // table, widths from bit-vector sorts, values compared exactly.
-#pragma once
+#ifndef BRON_SIMPLIFY_TERM_RULE_SUPPORT_H
+#define BRON_SIMPLIFY_TERM_RULE_SUPPORT_H
 
 #include "foundation/qnumber.h"
 #include "simplify/rewrite_rule_support.h"
@@ -56,3 +57,5 @@ struct RuleSupport<TermManager> {
 
 }  // namespace genrules
 }  // namespace bron
+
+#endif

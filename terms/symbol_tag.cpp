@@ -6,7 +6,7 @@ namespace {
 
 const char* const tag_names[] = {
     "UNKNOWN", "TRUE", "FALSE", "AND", "OR", "NOT", "IFF", "PLUS", "TIMES",
-#ifndef BRON_MACOS_BUILD
+#if BRON_LINUX_BUILD
     "DIVIDE",
 #endif
     "FLOOR", "LEQ", "EQ", "ITE", "INT_MOD_CONGR", "BV_CONCAT", "BV_EXTRACT",

@@ -19,7 +19,7 @@ struct SymbolTag {
         IFF,
         PLUS,
         TIMES,
-#ifndef BRON_MACOS_BUILD
+#if BRON_LINUX_BUILD
         DIVIDE,
 #endif
         FLOOR,

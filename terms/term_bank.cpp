@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "foundation/check.h"
 #include "foundation/sort.h"
 
 namespace bron {
@@ -53,8 +54,11 @@ void TermBank::deallocate(Term_* t)
 
 const Term_* TermBank::make_term(const Symbol* symbol, const Term_* const* children)
 {
+    // Callers have checked the arity: the bank reads exactly that many children.
+    BRON_ASSERT(symbol->get_arity() == 0 || children != nullptr);
     Term_* node = allocate(symbol);
     for (std::uint64_t i = 0, n = symbol->get_arity(); i < n; ++i) {
+        BRON_ASSERT(children[i] != nullptr);
         node->set_child(i, children[i]);
     }
     std::pair<TermSet::iterator, bool> res;

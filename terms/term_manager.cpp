@@ -55,7 +55,7 @@ void TermManager::initialize_standard_signature()
     iff_symbol = add_interpreted_symbol("iff", intern_function_type({b, b, b}), SymbolTag::IFF);
     rat_plus_symbol = add_interpreted_symbol("+_rat", intern_function_type({r, r, r}), SymbolTag::PLUS);
     rat_times_symbol = add_interpreted_symbol("*_rat", intern_function_type({r, r, r}), SymbolTag::TIMES);
-#ifndef BRON_MACOS_BUILD
+#if BRON_LINUX_BUILD
     rat_divide_symbol = add_interpreted_symbol("/_rat", intern_function_type({r, r, r}), SymbolTag::DIVIDE);
 #endif
     rat_leq_symbol = add_interpreted_symbol("<=_rat", intern_function_type({r, r, b}), SymbolTag::LEQ);

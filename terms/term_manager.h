@@ -220,7 +220,7 @@ public:
     const Symbol* get_rat_leq_symbol() const { return rat_leq_symbol; }
     const Symbol* get_rat_plus_symbol() const { return rat_plus_symbol; }
     const Symbol* get_rat_times_symbol() const { return rat_times_symbol; }
-#ifndef BRON_MACOS_BUILD
+#if BRON_LINUX_BUILD
     const Symbol* get_rat_divide_symbol() const { return rat_divide_symbol; }
 #endif
     const Symbol* get_int_eq_symbol() const { return int_eq_symbol; }
@@ -554,7 +554,7 @@ private:
     const Symbol* rat_leq_symbol;
     const Symbol* rat_plus_symbol;
     const Symbol* rat_times_symbol;
-#ifndef BRON_MACOS_BUILD
+#if BRON_LINUX_BUILD
     const Symbol* rat_divide_symbol;
 #endif
     const Symbol* int_eq_symbol;

@@ -113,7 +113,7 @@ void TermManager::gc(const std::vector<const Term_*>& terms, const std::vector<c
             rat_plus_symbol, rat_times_symbol, int_eq_symbol,    int_leq_symbol,
             int_plus_symbol, int_times_symbol, floor_symbol,     fprounding_even_symbol,
             fprounding_zero_symbol, fprounding_plus_inf_symbol, fprounding_minus_inf_symbol,
-#ifndef BRON_MACOS_BUILD
+#if BRON_LINUX_BUILD
             rat_divide_symbol,
 #endif
         };

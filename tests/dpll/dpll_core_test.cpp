@@ -5,6 +5,7 @@
 #include <random>
 
 #include "dpll/dpll_proof.h"
+#include "dpll/proof_checker.h"
 #include "dpll/dpll_solver.h"
 #include "dpll/dpll_test_util.h"
 #include "foundation/logger.h"
@@ -528,7 +529,7 @@ TEST(DpllSolve, RandomFormulasAgreeWithBruteForce)
         if (got) {
             EXPECT_TRUE(testutil::satisfies(e.s->model(), f));
         } else if (e.conf.proof_generation) {
-            EXPECT_NE(nullptr, e.s->unsat_proof_root());
+            EXPECT_EQ("", testutil::refutation_fault(e.s->get_unsat_proof(), vars, f, {}, {})) << "round " << round;
         }
         EXPECT_EQ(0, e.s->decision_level());
         // Assumptions: answers and final conflicts.
@@ -551,6 +552,10 @@ TEST(DpllSolve, RandomFormulasAgreeWithBruteForce)
                 fixed.push_back(neg(l));
             }
             EXPECT_FALSE(testutil::brute_force_sat(vars, f, fixed));
+        }
+        if (!a_got && e.conf.proof_generation) {
+            EXPECT_EQ("", testutil::refutation_fault(e.s->get_unsat_proof(), vars, f, {}, assumptions))
+                << "round " << round;
         }
     }
 }

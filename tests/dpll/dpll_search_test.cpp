@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
+#include <set>
 #include <sstream>
 
 #include "dpll/dpll_proof.h"
@@ -63,7 +65,8 @@ static std::vector<long> restart_points(std::string const& log)
 
 // Solves the pigeonhole problem of p pigeons with the given restart settings
 // and returns the conflict counts of its restart lines; the log goes to *text.
-static std::vector<long> restarts_on_pigeonhole(int p, int strategy, int initial, double factor, std::string* text)
+static std::vector<long> restarts_on_pigeonhole(int p, int strategy, int initial, double factor, std::string* text,
+                                                std::function<void(Configuration::Dpll&)> const& tune = {})
 {
     std::ostringstream log;
     Logger logger;
@@ -74,6 +77,9 @@ static std::vector<long> restarts_on_pigeonhole(int p, int strategy, int initial
     e.conf.dpll.restart_strategy = strategy;
     e.conf.dpll.restart_initial = initial;
     e.conf.dpll.restart_geometric_factor = factor;
+    if (tune) {
+        tune(e.conf.dpll);
+    }
     int vars = 0;
     testutil::Cnf f = pigeonhole(p, &vars);
     e.make(vars);
@@ -108,15 +114,34 @@ TEST(DpllRestarts, LubyAndGeometricLimits)
         EXPECT_EQ(k.points, got) << "strategy " << k.strategy;
         EXPECT_EQ(std::string(77, '='), log.substr(0, 77));
     }
-    for (int strategy : {2, 3}) {
-        Engine e;
-        e.conf.dpll.restart_strategy = strategy;
-        int vars = 0;
-        testutil::Cnf f = pigeonhole(7, &vars);
-        e.make(vars);
-        e.add_all(f);
-        EXPECT_FALSE(e.s->solve());
-        EXPECT_GT(e.s->get_stats().restarts, 0u);
+    // Strategy 2 is Luby over a unit that agility doubles (at or above the high mark)
+    // or halves (at or below the low mark, not below the initial limit).
+    struct AgilityCase {
+        double low, high;
+        std::vector<long> points;
+    };
+    // Marks out of reach: plain Luby. High mark 0: the unit doubles after every run,
+    // limits 100, 200 * 1, 400 * 2, 800 * 1.
+    const AgilityCase agility[] = {{-1.0, 2.0, {0, 100, 200, 400, 500, 600, 800, 1200, 1300}},
+                                   {-1.0, 0.0, {0, 100, 300, 1100, 1900}}};
+    for (auto const& k : agility) {
+        std::string log;
+        std::vector<long> got = restarts_on_pigeonhole(8, 2, 100, 1.5, &log, [&](Configuration::Dpll& d) {
+            d.restart_agility_low = k.low;
+            d.restart_agility_high = k.high;
+        });
+        ASSERT_GE(got.size(), k.points.size()) << "high mark " << k.high;
+        got.resize(k.points.size());
+        EXPECT_EQ(k.points, got) << "high mark " << k.high;
+    }
+    // Strategy 3 restarts only on a full window of 100 learnt clauses, and the
+    // window starts empty after each restart.
+    std::string log;
+    std::vector<long> got = restarts_on_pigeonhole(8, 3, 100, 1.5, &log);
+    ASSERT_GE(got.size(), 2u);
+    EXPECT_EQ(0, got[0]);
+    for (std::size_t i = 1; i < got.size(); ++i) {
+        EXPECT_GE(got[i] - got[i - 1], 100) << "restart " << i;
     }
 }
 
@@ -509,9 +534,22 @@ TEST(DpllAllSat, EnumeratesBlocksAndStops)
         int n = e.s->allsat(&hook, {});
         EXPECT_EQ(4, n);
         EXPECT_EQ(4u, hook.models.size());
+        // Distinct full assignments of a, b, c, each satisfying the clauses (d left open).
+        std::set<std::vector<bool>> distinct;
         for (auto const& m : hook.models) {
-            EXPECT_EQ(3u, m.size());
+            ASSERT_EQ(3u, m.size());
+            std::vector<bool> value(3);
+            for (TheoryLit t : m) {
+                auto v = e.s->term_to_var().find(t.atom());
+                ASSERT_NE(e.s->term_to_var().end(), v);
+                int i = v->second == a ? 0 : v->second == b ? 1 : 2;
+                value[static_cast<std::size_t>(i)] = !t.is_negated();
+            }
+            EXPECT_TRUE(!value[0] || !value[1]);
+            EXPECT_TRUE(value[2] || value[0]);
+            distinct.insert(value);
         }
+        EXPECT_EQ(4u, distinct.size());
         EXPECT_FALSE(e.s->allsat_mode());
         EXPECT_FALSE(e.s->solve()); // blocking clauses stay
     }

@@ -5,6 +5,7 @@
 
 #include "dpll/dpll_solver.h"
 #include "dpll/dpll_test_util.h"
+#include "dpll/proof_checker.h"
 #include "theory/theory_manager.h"
 
 namespace bron {
@@ -191,6 +192,9 @@ TEST(DpllTheoryRandom, AnswersMatchTheClausesAndTheTheory)
             bool expect = testutil::brute_force_sat(vars, all, as);
             bool got = s.solve(as);
             ASSERT_EQ(expect, got) << "round " << round;
+            if (!got && conf.proof_generation) {
+                EXPECT_EQ("", testutil::refutation_fault(s.get_unsat_proof(), vars, f, th.hidden, as)) << "round " << round;
+            }
             if (got) {
                 // Ghost variables may stay open; the assigned part must extend to a model.
                 std::vector<Lit> fixed;
@@ -216,7 +220,12 @@ TEST(DpllTheoryRandom, AnswersMatchTheClausesAndTheTheory)
             s.pop_backtrack_point();
             testutil::Cnf kept = base;
             kept.insert(kept.end(), th.hidden.begin(), th.hidden.end());
-            ASSERT_EQ(testutil::brute_force_sat(vars, kept), s.solve()) << "round " << round;
+            bool got = s.solve();
+            ASSERT_EQ(testutil::brute_force_sat(vars, kept), got) << "round " << round;
+            if (!got && conf.proof_generation) {
+                EXPECT_EQ("", testutil::refutation_fault(s.get_unsat_proof(), vars, base, th.hidden, {}))
+                    << "round " << round;
+            }
         }
     }
 }

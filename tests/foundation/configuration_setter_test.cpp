@@ -14,7 +14,7 @@
 namespace bron {
 namespace {
 
-#ifdef BRON_MACOS_BUILD
+#if BRON_MACOS_BUILD
 const char* const build_name = "macos";
 const int option_count = 130;
 #else
@@ -129,7 +129,7 @@ TEST(ConfigurationSetter, UnregisteredKeysAreUnknown)
         "debug.log_sections", "preprocessor.free_input_propagation", "shallow_incrementality",
         "allow_bool_function_args", "theory.arr.debug_data", "theory.arr.debug_lemmas", "theory.arr.debug_filename",
         "debug.term_simplifications",
-#ifndef BRON_MACOS_BUILD
+#if BRON_LINUX_BUILD
         "theory.arr.check_on_approx", "theory.arr.permanent_lemma_inst",
 #else
         "theory.na.enabled",
@@ -176,7 +176,7 @@ TEST(ConfigurationSetter, RangesAreCheckedWhenApplied)
         {"debug.api_call_trace", "3", "4"},
         {"printer.bv_number_format", "2", "3"},
         {"printer.fp_number_format", "2", "3"},
-#ifdef BRON_MACOS_BUILD
+#if BRON_MACOS_BUILD
         {"preprocessor.simplification", "15", "16"},
         {"theory.arr.mode", "1", "2"},
 #else
@@ -343,7 +343,7 @@ TEST(ConfigurationSetter, SomeOptionsImplyOthers)
     }
 }
 
-#ifdef BRON_MACOS_BUILD
+#if BRON_MACOS_BUILD
 TEST(ConfigurationSetter, NonlinearStratificationTurnsOnNonlinear)
 {
     Setter s;
@@ -497,7 +497,7 @@ TEST(ConfigurationSetter, UndefinedActiveSectionIsIgnored)
     EXPECT_TRUE(rec.model_generation);
 }
 
-#ifdef BRON_MACOS_BUILD
+#if BRON_MACOS_BUILD
 
 TEST(ConfigurationSetter, FirstBadEntryStopsTheParse)
 {

@@ -35,7 +35,7 @@ void expect_pointers_into(const Configuration& c)
     EXPECT_EQ(theory, c.theory.fp.bv.parent);
     EXPECT_EQ(self, c.theory.fp.bv.lazydpll.parent);
     EXPECT_EQ(&c.theory.fp.bv.lazydpll, c.theory.fp.bv.lazydpll.preprocessor.parent);
-#ifndef BRON_MACOS_BUILD
+#if BRON_LINUX_BUILD
     EXPECT_EQ(theory, c.theory.na.parent);
 #endif
 }
@@ -53,7 +53,7 @@ TEST(Configuration, DefaultsBeyondTheOptionTable)
     EXPECT_FALSE(c.shallow_incrementality);
     EXPECT_FALSE(c.preprocessor.free_input_propagation);
     EXPECT_FALSE(c.theory.euf.accept_all_atoms);
-#ifdef BRON_MACOS_BUILD
+#if BRON_MACOS_BUILD
     EXPECT_EQ(7, c.preprocessor.simplification);
     EXPECT_TRUE(c.theory.arr.lazy_lemmas);
     EXPECT_EQ("", c.theory.arr.debug_filename);
@@ -102,7 +102,7 @@ TEST(Configuration, CopyOutlivesItsSource)
     src->theory.la.lazy_expl_threshold = 77;
     src->theory.fp.bv.lazydpll.restart_initial = 9;
     src->printer.defines_prefix = "d!";
-#ifdef BRON_MACOS_BUILD
+#if BRON_MACOS_BUILD
     src->theory.arr.debug_filename = "arr.log";
 #else
     src->theory.na.tangent_lemmas_limit = 4;
@@ -124,7 +124,7 @@ TEST(Configuration, CopyOutlivesItsSource)
         EXPECT_EQ(77u, c->theory.la.lazy_expl_threshold);
         EXPECT_EQ(9, c->theory.fp.bv.lazydpll.restart_initial);
         EXPECT_EQ("d!", c->printer.defines_prefix);
-#ifdef BRON_MACOS_BUILD
+#if BRON_MACOS_BUILD
         EXPECT_EQ("arr.log", c->theory.arr.debug_filename);
 #else
         EXPECT_EQ(4, c->theory.na.tangent_lemmas_limit);

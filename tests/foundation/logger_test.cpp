@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <iomanip>
 #include <sstream>
@@ -123,17 +125,29 @@ struct Pty {
             close(master);
         }
     }
-    std::string drain()
+    // What the terminal shows: waits (two seconds at most) until `want` bytes
+    // have arrived, then takes whatever else is already there.
+    std::string receive(std::size_t want)
     {
         std::string s;
         char buf[256];
         fcntl(master, F_SETFL, O_NONBLOCK);
-        ssize_t n;
-        while ((n = read(master, buf, sizeof buf)) > 0) {
-            s.append(buf, static_cast<std::size_t>(n));
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (true) {
+            ssize_t n = read(master, buf, sizeof buf);
+            if (n > 0) {
+                s.append(buf, static_cast<std::size_t>(n));
+                continue;
+            }
+            if (s.size() >= want || std::chrono::steady_clock::now() >= deadline) {
+                return s;
+            }
+            pollfd p{master, POLLIN, 0};
+            poll(&p, 1, 10);
         }
-        return s;
     }
+    // Expects exactly `text` on the terminal.
+    void expect(std::string const& text) { EXPECT_EQ(text, receive(text.size())); }
     int master = -1;
     FILE* slave = nullptr;
 };
@@ -155,18 +169,18 @@ TEST(LoggerOnTerminal, SpinnerAndCarriageReturns)
     for (int i = 0; i < 5; ++i) {
         log.show_interactive_progress();
     }
-    EXPECT_EQ("\r-\r\\\r|\r/\r-", pty.drain());
+    pty.expect("\r-\r\\\r|\r/\r-");
 
     log("") << "line" << endlog;
     log("") << "next" << endlog;
     log("") << TTYLog() << "tty only" << endlog;
-    EXPECT_EQ("line\n\rnext\n\rtty only\n", pty.drain());
+    pty.expect("line\n\rnext\n\rtty only\n");
 
     // A carriage return still owed after switching progress off is paid once.
     log.enable_interactive_progress(false);
     log("") << "a" << "b" << endlog;
     log("") << "c" << endlog;
-    EXPECT_EQ("\rab\nc\n", pty.drain());
+    pty.expect("\rab\nc\n");
 }
 
 } // namespace

@@ -374,7 +374,7 @@ TEST(QNumber, NumeratorAndDenominator)
     EXPECT_EQ(0, as_big(QNumber(0)).sign());
 }
 
-#ifdef BRON_MACOS_BUILD
+#if BRON_MACOS_BUILD
 TEST(QNumber, SmallGcdsAreRemembered)
 {
     EXPECT_EQ(QNumber(3, 2), QNumber(6, 4));

@@ -229,7 +229,7 @@ TEST(Swflt, ComparisonsAndClassification)
     EXPECT_TRUE(float64_is_subnormal(1));
 }
 
-#ifndef BRON_MACOS_BUILD
+#if BRON_LINUX_BUILD
 // The Linux build's number code is reentrant: each thread has its own flags.
 TEST(Swflt, FlagsBelongToTheirThread)
 {

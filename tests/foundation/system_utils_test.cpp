@@ -11,15 +11,19 @@
 
 #include "foundation/system_utils.h"
 
+#include <chrono>
+
 namespace bron {
 namespace {
 
 TEST(SystemUtils, CpuTimeGrowsWithWork)
 {
     const double before = get_cpu_time_sec();
+    // A clock that never advances fails the test instead of hanging it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     volatile unsigned long sink = 0;
     double now = before;
-    for (unsigned long i = 0; now - before < 0.02; ++i) {
+    for (unsigned long i = 0; now - before < 0.02 && std::chrono::steady_clock::now() < deadline; ++i) {
         sink = sink + i * i;
         if (i % 100000 == 0) {
             now = get_cpu_time_sec();
@@ -55,7 +59,7 @@ TEST(SystemUtils, LocalTimeOfTheEpoch)
     tzset();
 }
 
-#ifdef BRON_MACOS_BUILD
+#if BRON_MACOS_BUILD
 
 #if defined(__SANITIZE_ADDRESS__)
 #define BRON_UNDER_ASAN 1

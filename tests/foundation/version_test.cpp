@@ -7,7 +7,7 @@
 TEST(Version, LineHasItsParts)
 {
     const std::string line = bron::program_version();
-#ifdef BRON_MACOS_BUILD
+#if BRON_MACOS_BUILD
     const std::regex pattern(
         R"(Brontal5 version 5\.4\.1 \([0-9a-f]{12}\) \([A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}, gmp [0-9]+\.[0-9]+\.[0-9]+, [a-z]+ [0-9]+\.[0-9]+, 64-bit\))");
 #else

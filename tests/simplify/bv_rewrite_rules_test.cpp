@@ -46,7 +46,7 @@ TEST_F(BvRules, PreprocessingRulesFollowTheDivisionByZeroMode) {
     EXPECT_EQ(pre.normalize(urem), n(0));
 }
 
-#ifdef BRON_MACOS_BUILD
+#if BRON_MACOS_BUILD
 constexpr std::size_t kPreprocessingRules = 37;
 #else
 constexpr std::size_t kPreprocessingRules = 36;  // no bvsdiv(t, 0) rule

@@ -63,7 +63,7 @@ TEST(GeneratedRuleClasses, RegisterEveryRuleOfItsSetInOrder) {
     stub::register_generated_standard_rules(&standard);
     stub::register_generated_preprocessing_rules(&pre, &bv);
     ASSERT_EQ(standard.rules.size(), 179u);
-#ifdef BRON_LINUX_BUILD
+#if BRON_LINUX_BUILD
     ASSERT_EQ(pre.rules.size(), 36u);
 #else
     ASSERT_EQ(pre.rules.size(), 37u);
@@ -115,7 +115,7 @@ TEST(GeneratedRuleClasses, DivisionByZeroModeGatesEightRules) {
         {m.make_bv_urem(zero, m.num(3, 8)), 194, 195},
         {m.make_bv_urem(m.num(3, 8), m.num(3, 8)), 196, 197},
         {m.make_bv_sdiv(m.num(3, 8), m.num(3, 8)), 190, 190},
-#ifdef BRON_MACOS_BUILD
+#if BRON_MACOS_BUILD
         {m.make_bv_sdiv(x, zero), 188, 0},
 #else
         {m.make_bv_sdiv(x, zero), 0, 0},

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "generated_rewrite_rules.h"
-#include "simplify/generator/rule_lang.h"
+#include "tools/rulegen/rule_lang.h"
 #include "simplify/mock_bv_terms.h"
 
 using mockbv::Manager;
@@ -175,7 +175,7 @@ TEST_F(Fixture, PreprocessingRules) {
     EXPECT_EQ(pre_step(m.make_equal(m.make_bv_concat(x4, y4), n(0xA5))).second,
               m.make_and(m.make_equal(x4, m.make_bv_extract(7, 4, n(0xA5))),
                          m.make_equal(y4, m.make_bv_extract(3, 0, n(0xA5)))));
-#ifdef BRON_MACOS_BUILD
+#if BRON_MACOS_BUILD
     EXPECT_EQ(pre_step(m.make_bv_sdiv(x8, n(0))),
               std::make_pair(188, m.make_term_ite(m.make_bv_slt(x8, n(0)), n(1), n(255))));
 #else
@@ -191,7 +191,7 @@ TEST_F(Fixture, ResultOperandsBuildOrder) {
     ASSERT_TRUE(gr::apply_rule(107, &m, t, &o));
     const Term* hi = o->get_child(0);
     const Term* lo = o->get_child(1);
-#ifdef BRON_LINUX_BUILD
+#if BRON_LINUX_BUILD
     EXPECT_GT(hi->get_id(), lo->get_id());
 #else
     EXPECT_LT(hi->get_id(), lo->get_id());

@@ -3,7 +3,8 @@
 // operators (unsigned division by 0 gives all ones, remainder by 0 the
 // dividend). The generated rule matchers run on it unchanged, so each rule can
 // be checked against the evaluator. Widths are at most 64 bits.
-#pragma once
+#ifndef BRON_TESTS_SIMPLIFY_MOCK_BV_TERMS_H
+#define BRON_TESTS_SIMPLIFY_MOCK_BV_TERMS_H
 
 #include <cstdint>
 #include <map>
@@ -383,3 +384,5 @@ struct RuleSupport<mockbv::Manager> {
 
 }  // namespace genrules
 }  // namespace bron
+
+#endif

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "generated_rewrite_rules.h"
-#include "simplify/generator/rule_lang.h"
+#include "tools/rulegen/rule_lang.h"
 
 using namespace bron::rulegen;
 namespace gr = bron::genrules;
@@ -46,7 +46,7 @@ TEST(RuleText, UnderscoresGroupOrBelongToNames) {
     EXPECT_EQ(ExprParser("~((t == 0))").parse_all(false)->str(), "~(t == 0)");
 }
 
-TEST(RuleNames, MangleAsSpecified) {
+TEST(RuleNames, ClassNameSpellsOutPatternConditionsAndResult) {
     struct Case {
         const char* text;
         const char* name;
@@ -76,7 +76,7 @@ TEST(RuleNames, GeneratedTableMatchesTheListedNames) {
     std::set<std::string> names;
     int i = 0;
     for (int seq = 1; seq <= 216; ++seq) {
-#ifdef BRON_LINUX_BUILD
+#if BRON_LINUX_BUILD
         if (seq == 188) continue;
 #endif
         ASSERT_LT(i, gr::rule_count);
@@ -89,7 +89,7 @@ TEST(RuleNames, GeneratedTableMatchesTheListedNames) {
     }
     EXPECT_EQ(i, gr::rule_count);
     EXPECT_EQ(names.size(), static_cast<size_t>(gr::rule_count));
-#ifdef BRON_LINUX_BUILD
+#if BRON_LINUX_BUILD
     EXPECT_EQ(gr::rule_count, 215);
 #else
     EXPECT_EQ(gr::rule_count, 216);
@@ -104,7 +104,7 @@ TEST(RuleTable, ApplicantsGatesAndGroups) {
         if (std::string(r.applicant) == "EQ") eq.insert(r.seq);
         ++per_tag[r.applicant];
     }
-#ifdef BRON_LINUX_BUILD
+#if BRON_LINUX_BUILD
     EXPECT_EQ(gated, (std::set<int>{184, 193, 194, 196, 200, 201, 203}));
 #else
     EXPECT_EQ(gated, (std::set<int>{184, 188, 193, 194, 196, 200, 201, 203}));

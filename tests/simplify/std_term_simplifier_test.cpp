@@ -12,7 +12,7 @@ TEST_F(StdTermSimplifierTest, OneFunctorPerOperatorTag)
     for (std::uint32_t t = 0; t <= SymbolTag::INT_TO_BV; ++t) {
         SymbolTag::tag tag = static_cast<SymbolTag::tag>(t);
         bool none = tag == SymbolTag::TRUE || tag == SymbolTag::FALSE || tag == SymbolTag::ARRAY_CONST;
-#ifndef BRON_MACOS_BUILD
+#if BRON_LINUX_BUILD
         none = none || tag == SymbolTag::DIVIDE;
 #endif
         EXPECT_EQ(simpl->get_simplification(tag) == nullptr, none) << SymbolTag::to_str(tag);

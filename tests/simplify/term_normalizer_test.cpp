@@ -231,7 +231,7 @@ TEST_F(TermNormalizerTest, LogLinesOfARewrite)
 } // namespace
 } // namespace bron
 
-#ifndef BRON_MACOS_BUILD
+#if BRON_LINUX_BUILD
 namespace bron {
 namespace {
 

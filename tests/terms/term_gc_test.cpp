@@ -24,7 +24,7 @@ protected:
     }
 };
 
-#ifdef BRON_MACOS_BUILD
+#if BRON_MACOS_BUILD
 constexpr std::size_t standard_symbols = 19;
 #else
 constexpr std::size_t standard_symbols = 20;

@@ -11,7 +11,7 @@ namespace {
 
 using test::error_of;
 
-#ifdef BRON_MACOS_BUILD
+#if BRON_MACOS_BUILD
 constexpr std::uint64_t first_user_symbol_id = 20;
 #else
 constexpr std::uint64_t first_user_symbol_id = 21;
@@ -58,7 +58,7 @@ TEST_F(TermManagerTest, StandardSignature)
         {"`iff`", 6, SymbolTag::IFF, "<->, Bool, Bool, Bool, >"},
         {"`+_rat`", 7, SymbolTag::PLUS, "<->, Real, Real, Real, >"},
         {"`*_rat`", 8, SymbolTag::TIMES, "<->, Real, Real, Real, >"},
-#ifdef BRON_MACOS_BUILD
+#if BRON_MACOS_BUILD
         {"`<=_rat`", 9, SymbolTag::LEQ, "<->, Real, Real, Bool, >"},
         {"`=_rat`", 10, SymbolTag::EQ, "<->, Real, Real, Bool, >"},
         {"`+_int`", 11, SymbolTag::PLUS, "<->, Int, Int, Int, >"},

@@ -17,7 +17,7 @@ TEST(SymbolTagTest, TextsFollowTheBuild)
     EXPECT_EQ(SymbolTag::to_str(SymbolTag::UNKNOWN), "SymbolTag::UNKNOWN");
     EXPECT_EQ(SymbolTag::to_str(SymbolTag::BV_ADD), "SymbolTag::BV_ADD");
     EXPECT_EQ(SymbolTag::to_str(SymbolTag::INT_TO_BV), "SymbolTag::INT_TO_BV");
-#ifdef BRON_MACOS_BUILD
+#if BRON_MACOS_BUILD
     EXPECT_EQ(SymbolTag::FLOOR, 9u);
     EXPECT_EQ(SymbolTag::INT_TO_BV, 71u);
     EXPECT_EQ(SymbolTag::to_str(static_cast<SymbolTag::tag>(9)), "SymbolTag::FLOOR");

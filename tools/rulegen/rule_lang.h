@@ -1,7 +1,8 @@
 // The language of the bit-vector rewrite rules: parsing a rule text, the class
 // name derived from it, and the C++ matching and building code generated from it.
 // Header-only so that the generator program and the unit tests share it.
-#pragma once
+#ifndef BRON_TOOLS_RULEGEN_RULE_LANG_H
+#define BRON_TOOLS_RULEGEN_RULE_LANG_H
 
 #include <cctype>
 #include <map>
@@ -952,7 +953,7 @@ inline std::string matcher_function(const Rule& r) {
     if (mac == lin) {
         o << mac;
     } else {
-        o << "#ifdef BRON_LINUX_BUILD\n" << lin << "#else\n" << mac << "#endif\n";
+        o << "#if BRON_LINUX_BUILD\n" << lin << "#else\n" << mac << "#endif\n";
     }
     o << "}\n";
     return o.str();
@@ -960,3 +961,5 @@ inline std::string matcher_function(const Rule& r) {
 
 }  // namespace rulegen
 }  // namespace bron
+
+#endif
