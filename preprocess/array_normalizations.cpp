@@ -20,7 +20,7 @@
 
 namespace bron {
 
-#ifdef BRON_MACOS_BUILD
+#if BRON_MACOS_BUILD
 namespace {
 #else
 namespace norm {
@@ -248,14 +248,14 @@ public:
 // A read over writes at numeral indices becomes an if-then-else chain over
 // the stored values; each rewrite is recorded.
 class RewriteRule_array_read : public RewriteRule_array
-#ifndef BRON_MACOS_BUILD
+#if BRON_LINUX_BUILD
     ,
                                public TermNormalizer::session_fun
 #endif
 {
 public:
     using RewriteRule_array::RewriteRule_array;
-#ifndef BRON_MACOS_BUILD
+#if BRON_LINUX_BUILD
     // Records the rewrites a pop took away when a normalisation begins, also
     // when the normaliser then serves everything from its cache.
     void begin() override { ledger->restore(); }
@@ -402,7 +402,7 @@ const Term_* RewriteRule_array_read::eliminate_read(TermManager* m, const Term_*
 
 void register_array_normalizations(TermNormalizer* n, RewriteStack* stack)
 {
-#ifndef BRON_MACOS_BUILD
+#if BRON_LINUX_BUILD
     using norm::ArrayReadLedger;
     using norm::RewriteRule_array_read;
     using norm::RewriteRule_array_write_eq;
@@ -419,7 +419,7 @@ void register_array_normalizations(TermNormalizer* n, RewriteStack* stack)
         n->register_rule(r.get());
         r.release();
     }
-#ifndef BRON_MACOS_BUILD
+#if BRON_LINUX_BUILD
     // The normaliser owns the rule, which ends with it.
     n->register_session(read_rule);
 #else

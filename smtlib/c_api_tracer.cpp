@@ -27,7 +27,7 @@ const char* operator_function(SymbolTag::tag g)
     case T::IFF: return "iff";
     case T::PLUS: return "plus";
     case T::TIMES: return "times";
-#ifndef BRON_MACOS_BUILD
+#if BRON_LINUX_BUILD
     case T::DIVIDE: return "divide";
 #endif
     case T::FLOOR: return "floor";

@@ -50,7 +50,7 @@ std::string bits_text(const QNumber& v, std::size_t hi, std::size_t count)
 bool is_arith_tag(SymbolTag::tag g)
 {
     return g == SymbolTag::PLUS || g == SymbolTag::TIMES || g == SymbolTag::FLOOR ||
-#ifndef BRON_MACOS_BUILD
+#if BRON_LINUX_BUILD
            g == SymbolTag::DIVIDE ||
 #endif
            (g >= SymbolTag::BV_NEG && g <= SymbolTag::BV_SEXT) ||
@@ -79,7 +79,7 @@ SmtLibTermPrinter::SmtLibTermPrinter(bool v1, TermManager* mgr, const Configurat
     symbol_names[mgr->get_rat_leq_symbol()] = "<=";
     symbol_names[mgr->get_int_leq_symbol()] = "<=";
     symbol_names[mgr->get_floor_symbol()] = "to_int";
-#ifndef BRON_MACOS_BUILD
+#if BRON_LINUX_BUILD
     symbol_names[mgr->get_rat_divide_symbol()] = "/";
 #endif
     using T = SymbolTag;

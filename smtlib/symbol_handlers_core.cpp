@@ -285,7 +285,7 @@ BRON_PLAIN_HANDLER(IntAbsHandler)
     return m->make_term_ite(m->make_leq(m->make_number(QNumber(0)), a[0]), a[0], m->make_times(minus_one(m), a[0]));
 }
 
-#ifdef BRON_MACOS_BUILD
+#if BRON_MACOS_BUILD
 
 // Division only by numerals: the value of the divisor, else the reader's error.
 QNumber constant_divisor(TermManager* m, const Term_* d, const char* op)

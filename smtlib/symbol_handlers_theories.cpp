@@ -27,7 +27,7 @@ std::size_t bv_width(TermManager* m, const Term_* t)
     return w;
 }
 
-#ifdef BRON_MACOS_BUILD
+#if BRON_MACOS_BUILD
 const bool nary_bv = false;
 #else
 const bool nary_bv = true;

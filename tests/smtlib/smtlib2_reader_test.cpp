@@ -126,7 +126,7 @@ TEST_F(Smt2Reader, WideAndDeepTermsReadInLinearTime)
         wide += "(a" + std::to_string(i) + " p)";
     }
     wide += ") a7))";
-#ifdef BRON_MACOS_BUILD
+#if BRON_MACOS_BUILD
     EXPECT_EQ("ERROR: bvadd takes exactly 2 arguments (100000 given)", error_of(wide));
 #else
     EXPECT_EQ("", error_of(wide));

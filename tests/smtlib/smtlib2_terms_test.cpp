@@ -77,7 +77,7 @@ const Case core_cases[] = {
     {"(let ((x y)) (= x z))", "symbol `x' already defined"},
     {"(let ((a x) (a y)) (= a z))", "symbol `a' already defined"},
     {"(RNE x)", "Incompatible arguments to substitute"},
-#ifdef BRON_MACOS_BUILD
+#if BRON_MACOS_BUILD
     {"(= (div x 3) y)", "(= (floor (* x 1/3)) y)"},
     {"(= (div x (- 3)) y)", "(= (* -1 (floor (* x 1/3))) y)"},
     {"(= (mod x 0) y)", "mod by zero unsupported"},
