@@ -23,8 +23,9 @@ constexpr bool checked_build =
 #if BRON_CHECKED
 #define BRON_ASSERT(condition) ((condition) ? (void)0 : ::bron::check_failed(#condition, __FILE__, __LINE__))
 #else
-// Still parsed, so a check cannot rot, but never evaluated.
-#define BRON_ASSERT(condition) ((void)sizeof((condition) ? 1 : 0))
+// Still compiled, so a check cannot rot, but on a branch never taken (a
+// sizeof would refuse the lambdas some checks hold).
+#define BRON_ASSERT(condition) (false ? (void)(condition) : (void)0)
 #endif
 
 #endif

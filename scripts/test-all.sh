@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds both deliverables with their tests and runs every test.
+# Builds both deliverables with their tests and runs every test, then the example program in release form.
 # Linux build: AddressSanitizer and UndefinedBehaviorSanitizer; macOS build: UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,4 +17,10 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 build linux-test -DBRONTAL_SANITIZE=ON
 build macos-test -DBRONTAL_MACOS_BUILD=ON -DBRONTAL_UBSAN_ONLY=ON
+# The release form the example script builds: it must compile (checks compiled out) and answer.
+answer=$(bash scripts/run-example.sh | tail -n 1) || status=1
+if [ "$answer" != "sat" ]; then
+  echo "example program answered '$answer' on examples/sample.smt2, expected 'sat'"
+  status=1
+fi
 exit $status

@@ -2,7 +2,11 @@
 // theory's subsystem adds its solver here as it arrives.
 #include "theory/theory_solver_factory.h"
 
+#include <vector>
+
+#include "foundation/hashtable.h"
 #include "terms/term.h"
+#include "terms/term_manager.h"
 #include "theories/euf/euf_solver_interface.h"
 
 namespace bron {
@@ -65,9 +69,44 @@ bool UnavailableTheorySolver::is_euf_extension() const
     return kind_ == TheoryKind::EUF || kind_ == TheoryKind::ARR;
 }
 
+bool UnavailableTheorySolver::is_of_theory(DataType const* type) const
+{
+    switch (kind_) {
+    case TheoryKind::LA:
+        return type == term_manager->get_integer_type() || type == term_manager->get_rational_type();
+    case TheoryKind::BV:
+        return term_manager->is_bv_type(type, nullptr);
+    case TheoryKind::FP:
+        return term_manager->is_fp_type(type, nullptr) || type == term_manager->get_fprounding_type();
+    case TheoryKind::ARR:
+        return term_manager->is_array_type(type, nullptr, nullptr);
+    default:
+        // Products reach the arithmetic stand-in too; EUF's own sorts are every sort.
+        return false;
+    }
+}
+
 std::pair<bool, bool> UnavailableTheorySolver::tell_atom(Term_ const* atom)
 {
-    throw error(std::string("no ") + get_name() + " solver in this build for the atom " + atom->to_shallow_str());
+    // Every solver hears every theory atom: refuse only those that reach this
+    // theory's sorts, so the atoms of the solvers that exist still go through.
+    std::vector<Term_ const*> todo{atom};
+    hsh::HashSet<Term_ const*> seen;
+    while (!todo.empty()) {
+        Term_ const* t = todo.back();
+        todo.pop_back();
+        if (!seen.insert(t).second) {
+            continue;
+        }
+        if (is_of_theory(t->get_symbol()->get_output_type())) {
+            throw error(std::string("no ") + get_name() + " solver in this build for the atom " +
+                        atom->to_shallow_str());
+        }
+        for (std::uint64_t i = 0; i < t->get_arity(); ++i) {
+            todo.push_back(t->get_child(i));
+        }
+    }
+    return {false, false};
 }
 
 } // namespace bron

@@ -9,6 +9,7 @@
 
 namespace bron {
 
+class DataType;
 class DpllSolver;
 
 // The theories in the fixed order of the manager's solver list; a kind's
@@ -88,6 +89,9 @@ public:
     std::pair<bool, bool> tell_atom(Term_ const* atom) override;
 
 private:
+    // Whether terms of this type belong to the missing theory.
+    bool is_of_theory(DataType const* type) const;
+
     TheoryKind kind_;
 };
 

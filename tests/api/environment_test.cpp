@@ -438,14 +438,11 @@ TEST(Environment, FailedReplayIsRebuiltNotSkipped)
         auto env = make_env(o);
         TermManager* m = env->get_manager();
         auto p = envtest::bool_inputs(*env, 2);
-        env->declare_simple_type("U");
-        DataType const* u = env->get_simple_type("U");
-        Term_ const* a = m->make_constant(env->declare_function("a", u));
-        Term_ const* b = m->make_constant(env->declare_function("b", u));
+        Term_ const* x = m->make_constant(env->declare_function("x", m->get_integer_type()));
         env->assert_formula(m->make_not(p[0]));
         env->push_backtrack_point();
         env->assert_formula(p[0]);
-        env->assert_formula(m->make_equal(a, b)); // no solver takes this atom
+        env->assert_formula(m->make_leq(x, m->make_number(QNumber(1)))); // no solver takes this atom yet
         EXPECT_THROW(env->check(), Exception);
         // The failure must not leave p0 out of the solver.
         EXPECT_THROW(env->check(), Exception);

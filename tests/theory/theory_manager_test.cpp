@@ -171,6 +171,11 @@ TEST(TheoryManagerBuild, MissingBuildersBecomeSolversThatRefuseTheirAtoms)
     } catch (TheorySolver::error const& e) {
         EXPECT_EQ("no la solver in this build for the atom " + atom->to_shallow_str(), e.what());
     }
+    // An atom of a theory that has its solver is not refused by the missing ones.
+    DataType const* u = tm.get_simple_type("U", false);
+    Term_ const* a = tm.make_constant(tm.make_symbol("a", u));
+    Term_ const* b = tm.make_constant(tm.make_symbol("b", u));
+    EXPECT_TRUE(engine.make_proxy(tm.make_equal(a, b), &v));
 }
 
 TEST(TheoryManagerBuild, RefusesMissingParts)
