@@ -271,7 +271,7 @@ void DpllPreprocessor::remove_repeated_literals(Clause* c)
         engine_.attach_clause(*c);
     } else if (std::find(engine_.pending_.begin(), engine_.pending_.end(), c) == engine_.pending_.end()) {
         // Now a unit: it is asserted with the engine's pending clauses.
-        engine_.pending_.push_back(c);
+        engine_.pend(c);
     }
 }
 
@@ -876,7 +876,7 @@ bool DpllPreprocessor::eliminate(int v)
 void DpllPreprocessor::add_resolvant(Clause* r)
 {
     if (r->size() == 1) {
-        engine_.pending_.push_back(r);
+        engine_.pend(r);
     }
     // A unit resolvent also gets a holder for its first reference, like
     // every other resolvent, so it is neither leaked nor left uncounted.
@@ -1468,13 +1468,15 @@ void DpllPreprocessor::flush_model_reconstruction_stack()
 // Re-elimination
 // ---------------------------------------------------------------------------
 
-void DpllPreprocessor::note_false_clause(Clause const& c)
+void DpllPreprocessor::note_false_clause(Clause& c)
 {
     // A false clause makes the set unsatisfiable while the points up to the
     // highest level among its literals are open (for good if that is 0).
     // Marked only at the innermost point, the conflict would be forgotten at
     // the next pop: the clause (one literal, or watched on literals whose
-    // falsity was propagated long ago) is never looked at again.
+    // falsity was propagated long ago) is never looked at again. For the same
+    // reason it waits with the engine's pending clauses, which check it
+    // again at the root: once a pop unassigns one literal it is unit there.
     int k = 0;
     for (Lit l : c) {
         if (!is_false(engine_, l)) {
@@ -1484,6 +1486,9 @@ void DpllPreprocessor::note_false_clause(Clause const& c)
     }
     if (k <= num_bt_points(engine_) && (engine_.unsat_marker_ < 0 || engine_.unsat_marker_ > k)) {
         engine_.unsat_marker_ = k;
+    }
+    if (k > 0) {
+        engine_.pend(&c);
     }
 }
 

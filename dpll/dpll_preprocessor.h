@@ -236,7 +236,7 @@ public:
     bool perform_reelimination();
     bool reeliminate(VariableEliminationStep& step, bool force, bool& unsat);
     bool return_saved_clauses(int v);
-    void note_false_clause(dpll::Clause const& c);
+    void note_false_clause(dpll::Clause& c);
     void extend_model();
     void extend_model_with_assignment(dpll::Lit l);
     // Freezes v and brings it back when it is eliminated (v is about to be

@@ -130,10 +130,10 @@ Clause* DpllSolver::add_clause_inplace(std::vector<Lit>& lits, bool theory_flag,
         // the search. It waits as a pending clause, which fails at once.
         out = new_clause(lits, false);
         clauses_.push_back(out);
-        pending_.push_back(out);
+        pend(out);
     } else if (lits.size() == 1) {
         out = new_clause(lits, false);
-        pending_.push_back(out);
+        pend(out);
         clauses_.push_back(out);
     } else {
         sortimpl::sort(lits.data(), lits.size(), TheoryClauseLitLess{this});
@@ -151,7 +151,7 @@ Clause* DpllSolver::add_clause_inplace(std::vector<Lit>& lits, bool theory_flag,
             }
         }
         if (pending) {
-            pending_.push_back(out);
+            pend(out);
         }
     }
     if (out != nullptr && proof_logging_ && decision_level() > num_btpoints()) {
@@ -284,10 +284,27 @@ bool DpllSolver::do_add_clause(std::vector<Lit>& lits, Clause*& out, bool simpli
     return unsat_marker_ == -1;
 }
 
+void DpllSolver::pend(Clause* c)
+{
+    c->retain();
+    pending_.push_back(c);
+}
+
+void DpllSolver::drop_pending()
+{
+    release_all(pending_);
+}
+
 bool DpllSolver::add_pending_units()
 {
     cancel_until(0);
     for (Clause* c : pending_) {
+        // Only the queue still holds it: the clause left the formula while
+        // it waited (an elimination undone, a reduced learnt), and what
+        // replaced it is checked on its own. It must not become a reason.
+        if (c->refcount() == 1) {
+            continue;
+        }
         std::size_t n = c->size();
         bool all_false = true;
         for (std::size_t i = 0; i < n && all_false; ++i) {
@@ -296,7 +313,7 @@ bool DpllSolver::add_pending_units()
         if (all_false) {
             build_toplevel_conflict_proof(c);
             unsat_marker_ = 0;
-            pending_.clear();
+            drop_pending();
             return false;
         }
         Lit l = (*c)[0];
@@ -316,7 +333,7 @@ bool DpllSolver::add_pending_units()
             }
         }
     }
-    pending_.clear();
+    drop_pending();
     return true;
 }
 

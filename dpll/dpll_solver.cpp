@@ -64,6 +64,7 @@ void DpllSolver::release_all(std::vector<Clause*>& list)
 DpllSolver::~DpllSolver()
 {
     pp_destroy();
+    drop_pending();
     release_all(stored_tlemmas_);
     release_all(learnts_);
     release_all(clauses_);

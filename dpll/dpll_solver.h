@@ -132,6 +132,14 @@ public:
     void attach_clause(Clause& c);
     void detach_clause(Clause& c);
     bool add_pending_units();
+    // Queues c to be checked for a unit or a conflict at the next root-level
+    // pass; the queue holds its own reference.
+    void pend(Clause* c);
+    // Empties the pending queue, dropping its references.
+    void drop_pending();
+    // Pends the reasons of literals above level whose causes all lie at or
+    // below it, before a cancel to level would lose them.
+    void pend_lower_implications(int level);
     void unchecked_enqueue(Lit l, Clause* reason);
     Clause* propagate();
     void new_decision_level();

@@ -306,7 +306,7 @@ lbool DpllSolver::add_theory_lemmas()
                 log_begin() << "unit lemma, backtracking to level zero";
                 log_end();
             }
-            pending_.push_back(c);
+            pend(c);
             continue;
         }
         attach_clause(*c);
@@ -347,7 +347,7 @@ lbool DpllSolver::add_theory_lemmas()
                     log_begin() << "unit lemma, adding to pending";
                     log_end();
                 }
-                pending_.push_back(c);
+                pend(c);
             }
         }
     }
