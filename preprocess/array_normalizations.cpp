@@ -2,8 +2,8 @@
 // can give the read its value. The normaliser keeps the rewrite in its cache
 // for good while a pop takes the recorded step away; the rule therefore
 // keeps a ledger of its rewrites and records again each one whose step a pop
-// removed: at the start of the next normalisation pass where the normaliser
-// tells its sessions (Linux), else when it next consults an array rule.
+// removed, at the start of the next normalisation pass (also one served
+// wholly from the cache) and whenever it consults an array rule.
 #include "preprocess/array_normalizations.h"
 
 #include <memory>
@@ -247,20 +247,13 @@ public:
 
 // A read over writes at numeral indices becomes an if-then-else chain over
 // the stored values; each rewrite is recorded.
-class RewriteRule_array_read : public RewriteRule_array
-#if BRON_LINUX_BUILD
-    ,
-                               public TermNormalizer::session_fun
-#endif
-{
+class RewriteRule_array_read : public RewriteRule_array, public TermNormalizer::session_fun {
 public:
     using RewriteRule_array::RewriteRule_array;
-#if BRON_LINUX_BUILD
     // Records the rewrites a pop took away when a normalisation begins, also
     // when the normaliser then serves everything from its cache.
     void begin() override { ledger->restore(); }
     void end() override {}
-#endif
     SymbolTag::tag get_applicant() override { return SymbolTag::ARRAY_READ; }
     std::string get_signature() override { return "(select (store a i v) ...) >> (select a i)"; }
 
@@ -419,12 +412,8 @@ void register_array_normalizations(TermNormalizer* n, RewriteStack* stack)
         n->register_rule(r.get());
         r.release();
     }
-#if BRON_LINUX_BUILD
     // The normaliser owns the rule, which ends with it.
     n->register_session(read_rule);
-#else
-    (void)read_rule;
-#endif
 }
 
 } // namespace bron

@@ -119,11 +119,9 @@ const Term_* TermNormalizer::norm_single(const Term_* t)
 const Term_* TermNormalizer::operator()(const Term_* t)
 {
     log(4) << "normalizing ..." << endlog;
-#if BRON_LINUX_BUILD
     for (session_fun* s : sessions) {
         s->begin();
     }
-#endif
     const Term_* root = t;
     for (global_norm_fun* r : global_rules) {
         const Term_* out = nullptr;
@@ -172,11 +170,9 @@ const Term_* TermNormalizer::operator()(const Term_* t)
         cache[a] = r;
         work_stack.push_back(r);
     }
-#if BRON_LINUX_BUILD
     for (auto it = sessions.rbegin(); it != sessions.rend(); ++it) {
         (*it)->end();
     }
-#endif
     log(4) << "done normalizing" << endlog;
     return find_in_cache(root);
 }

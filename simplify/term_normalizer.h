@@ -45,7 +45,6 @@ public:
         SymbolTag::tag get_applicant() override { return SymbolTag::UNKNOWN; }
     };
 
-#if BRON_LINUX_BUILD
     // Told when a whole-formula pass begins and ends.
     class session_fun {
     public:
@@ -53,7 +52,6 @@ public:
         virtual void begin() = 0;
         virtual void end() = 0;
     };
-#endif
 
     explicit TermNormalizer(TermManager* m);
     ~TermNormalizer();
@@ -65,10 +63,8 @@ public:
     // How many rules are registered (global ones counted apart).
     std::size_t rule_count() const;
     std::size_t global_rule_count() const { return global_rules.size(); }
-#if BRON_LINUX_BUILD
     // Not owned.
     void register_session(session_fun* s) { sessions.push_back(s); }
-#endif
 
     // One rewrite step at the root; no cache.
     const Term_* normalize(const Term_* t);
@@ -99,9 +95,7 @@ private:
     std::vector<const Term_*> work_stack;
     std::vector<const Term_*> arg_buffer;
     hsh::HashMap<norm_group, RuleList> group_rules;
-#if BRON_LINUX_BUILD
     std::vector<session_fun*> sessions;
-#endif
 };
 
 } // namespace bron

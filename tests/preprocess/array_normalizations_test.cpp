@@ -94,14 +94,8 @@ TEST_F(ArrayRules, ReadRewriteAPopRemovedIsRecordedAgain)
     EXPECT_EQ(1u, steps().size());
     stack.pop_backtrack_point();
     EXPECT_EQ(0u, steps().size());
-#if BRON_LINUX_BUILD
     // The normaliser answers from its cache; the model still needs r's value.
     EXPECT_EQ(g, pre(f));
-#else
-    // Without a hook at the start of a pass the record comes back with the
-    // next array rule the normaliser consults.
-    pre(m.make_and(f, m.make_leq(rd(b, k), z)));
-#endif
     ASSERT_EQ(1u, steps().size());
     EXPECT_EQ(r, stack.begin()->src());
     EXPECT_EQ(g->get_child(0), stack.begin()->dst());
