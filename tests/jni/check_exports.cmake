@@ -3,6 +3,7 @@
 # BRONTAL5J, and memcpy is bound to its oldest version. macOS build: every
 # native method is exported beside the rest, and the callbacks stay local.
 # Run as: cmake -DLIB=<library> -DOBJDUMP=<objdump> -DJAVA_SOURCE=<Brontal5NativeApi.java> -DMACOS=<ON|OFF> -P
+cmake_minimum_required(VERSION 3.25)
 file(READ ${JAVA_SOURCE} java)
 string(REGEX MATCHALL "native [^ ]+ bron_[a-z0-9_]+\\(" decls "${java}")
 set(expected)
