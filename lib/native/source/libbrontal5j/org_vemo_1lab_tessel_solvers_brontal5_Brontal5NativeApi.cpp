@@ -71,10 +71,11 @@ bool any_null(JNIEnv* je, std::initializer_list<jlong> handles)
     return false;
 }
 
+// A failure of a function that takes e; some report none, and then no text is better than an empty one.
 void raise_last_error(JNIEnv* je, jlong e)
 {
     const char* message = bron_last_error_message(Handle{e});
-    throwException(je, illegal_argument, message ? message : returned_null);
+    throwException(je, illegal_argument, message && *message ? message : returned_null);
 }
 
 // A handle result of a function that takes an environment.
@@ -230,7 +231,10 @@ jlongArray owned_list(JNIEnv* je, bron_term* terms, std::size_t count)
 {
     jlongArray result = nullptr;
     if (terms && !je->ExceptionCheck()) {
-        jlong* buffer = static_cast<jlong*>(std::malloc(sizeof(jlong) * (count > 0 ? count : 1)));
+        // A Java array holds at most INT32_MAX entries.
+        jlong* buffer = count <= static_cast<std::size_t>(INT32_MAX)
+                            ? static_cast<jlong*>(std::malloc(sizeof(jlong) * (count > 0 ? count : 1)))
+                            : nullptr;
         if (!buffer) {
             throwException(je, out_of_memory, "Cannot allocate native memory for passing return value from Brontal");
         } else {
@@ -1195,6 +1199,10 @@ NATIVE(jobject, bron_1named_1list_1from_1smtlib2)(JNIEnv* je, jclass, jlong e, j
     if (status != 0) {
         list.count = 0;
         raise_last_error(je, e);
+        return nullptr;
+    }
+    if (list.count > static_cast<std::size_t>(INT32_MAX)) {
+        throwException(je, out_of_memory, "Cannot allocate native memory for passing return value from Brontal");
         return nullptr;
     }
     jclass cls = je->FindClass(wrapper_class);
