@@ -71,7 +71,7 @@ bool any_null(JNIEnv* je, std::initializer_list<jlong> handles)
     return false;
 }
 
-// A failure of a function that takes e; some report none, and then no text is better than an empty one.
+// A failure of a function that takes e, with e's last error message (or the general text where it left none).
 void raise_last_error(JNIEnv* je, jlong e)
 {
     const char* message = bron_last_error_message(Handle{e});
