@@ -204,6 +204,9 @@ public final class Brontal5NativeApiTest {
             equal(0, bron_is_bv_type(env, bool), "bv predicate on bool");
             equal(1, bron_type_equals(bool, bron_get_bool_type(env)), "type equality");
             equal("Bool", bron_type_repr(bool), "type text");
+            // -1 reaches the C API as the largest width, which it refuses.
+            IllegalArgumentException huge = raises(IllegalArgumentException.class, () -> bron_get_bv_type(env, -1));
+            equal(bron_last_error_message(env), huge.getMessage(), "huge width carries the last error");
             raisesMessage(IllegalArgumentException.class, "Cannot get size of non-bv term",
                           () -> bron_get_bv_type_size(env, bool));
             raisesMessage(IllegalArgumentException.class, "Cannot get index type of non-array type",
