@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, when any is missing.
 set -euo pipefail
-packages=(cmake ninja-build g++ libgmp-dev libgtest-dev libbenchmark-dev ccache flex bison)
+# The JDK gives the JNI binding its jni.h, and the tests javac and a JVM.
+packages=(cmake ninja-build g++ libgmp-dev libgtest-dev libbenchmark-dev ccache flex bison openjdk-17-jdk-headless)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -1,1 +1,0 @@
-// The shared library takes all of its code from the core archive.

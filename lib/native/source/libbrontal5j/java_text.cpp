@@ -1,0 +1,57 @@
+// Rewrites any byte string into modified UTF-8, the only form NewStringUTF
+// and ThrowNew accept.
+#include "lib/native/source/libbrontal5j/java_text.h"
+
+namespace bron {
+namespace jni {
+
+namespace {
+
+bool continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// Appends a UTF-16 code unit in the three-byte form.
+void put_unit(std::string& out, unsigned u)
+{
+    out += static_cast<char>(0xE0 | (u >> 12));
+    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+}
+
+} // namespace
+
+std::string modified_utf8(const char* text)
+{
+    std::string out;
+    if (!text) {
+        return out;
+    }
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
+    while (*s) {
+        unsigned char c = s[0];
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            s += 1;
+        } else if ((c == 0xC0 && s[1] == 0x80) || (c >= 0xC2 && c <= 0xDF && continuation(s[1]))) {
+            out.append(reinterpret_cast<const char*>(s), 2);
+            s += 2;
+        } else if (c >= 0xE0 && c <= 0xEF && continuation(s[1]) && continuation(s[2])
+                   && (c != 0xE0 || s[1] >= 0xA0)) {
+            out.append(reinterpret_cast<const char*>(s), 3);
+            s += 3;
+        } else if (c >= 0xF0 && c <= 0xF4 && continuation(s[1]) && continuation(s[2]) && continuation(s[3])
+                   && (c != 0xF0 || s[1] >= 0x90) && (c != 0xF4 || s[1] < 0x90)) {
+            unsigned cp = ((c & 0x07u) << 18) | ((s[1] & 0x3Fu) << 12) | ((s[2] & 0x3Fu) << 6) | (s[3] & 0x3Fu);
+            cp -= 0x10000;
+            put_unit(out, 0xD800 | (cp >> 10));
+            put_unit(out, 0xDC00 | (cp & 0x3FF));
+            s += 4;
+        } else {
+            put_unit(out, 0xFFFD);
+            s += 1;
+        }
+    }
+    return out;
+}
+
+} // namespace jni
+} // namespace bron

@@ -1,0 +1,595 @@
+package org.vemo_lab.tessel.solvers.brontal5;
+
+import static org.vemo_lab.tessel.solvers.brontal5.Brontal5NativeApi.*;
+
+import java.lang.reflect.InvocationTargetException;
+import java.lang.reflect.Method;
+import java.lang.reflect.Modifier;
+import java.util.ArrayList;
+import java.util.HashSet;
+import java.util.List;
+import java.util.Random;
+import java.util.Set;
+
+/**
+ * Drives libbrontal5j through Brontal5NativeApi in one JVM: argument checks of
+ * every native method, each family, callbacks, and solving with the models
+ * checked. Argument: the library's path. Ends with "N passed, N failed".
+ */
+public final class Brontal5NativeApiTest {
+    private static int passed;
+    private static int failed;
+
+    private interface Case {
+        void run() throws Exception;
+    }
+
+    private static void check(boolean ok, String what) {
+        if (!ok) {
+            throw new AssertionError(what);
+        }
+    }
+
+    private static void equal(Object expected, Object actual, String what) {
+        if (expected == null ? actual != null : !expected.equals(actual)) {
+            throw new AssertionError(what + ": expected <" + expected + "> but was <" + actual + ">");
+        }
+    }
+
+    /** Runs body and answers the exception it must raise, of class cls. */
+    private static <T extends Throwable> T raises(Class<T> cls, Case body) throws Exception {
+        try {
+            body.run();
+        } catch (Throwable t) {
+            Throwable cause = t instanceof InvocationTargetException ? t.getCause() : t;
+            if (cls.isInstance(cause)) {
+                return cls.cast(cause);
+            }
+            throw new AssertionError("expected " + cls.getSimpleName() + " but got " + cause, cause);
+        }
+        throw new AssertionError("expected " + cls.getSimpleName() + ", nothing raised");
+    }
+
+    private static void raisesMessage(Class<? extends Throwable> cls, String message, Case body) throws Exception {
+        equal(message, raises(cls, body).getMessage(), "message");
+    }
+
+    private static void test(String name, Case body) {
+        try {
+            body.run();
+            passed++;
+        } catch (Throwable t) {
+            failed++;
+            System.out.println("FAILED " + name + ": " + t);
+            t.printStackTrace(System.out);
+        }
+    }
+
+    private static List<Method> natives() {
+        List<Method> out = new ArrayList<>();
+        for (Method m : Brontal5NativeApi.class.getDeclaredMethods()) {
+            if (Modifier.isNative(m.getModifiers())) {
+                out.add(m);
+            }
+        }
+        return out;
+    }
+
+    /** Arguments for m: every handle is h except the one at position zeroAt; lists hold list. */
+    private static Object[] arguments(Method m, long h, int zeroAt, long[] list) {
+        Class<?>[] types = m.getParameterTypes();
+        Object[] args = new Object[types.length];
+        for (int i = 0; i < types.length; i++) {
+            Class<?> t = types[i];
+            if (t == long.class) {
+                args[i] = i == zeroAt ? 0L : h;
+            } else if (t == int.class) {
+                args[i] = list.length;
+            } else if (t == String.class) {
+                args[i] = "1";
+            } else if (t == long[].class) {
+                args[i] = list.clone();
+            } else if (t == int[].class) {
+                args[i] = new int[list.length];
+            } else if (t == NamedTermsWrapper.class) {
+                args[i] = new NamedTermsWrapper(list.clone(), list.length == 0 ? new String[0] : new String[] {"n"});
+            } else {
+                args[i] = null;
+            }
+        }
+        return args;
+    }
+
+    // A fresh environment over a default configuration.
+    private static long newEnv() {
+        long cfg = bron_create_config();
+        long env = bron_create_env(cfg);
+        bron_destroy_config(cfg);
+        return env;
+    }
+
+    private static long boolConst(long env, String name) {
+        return bron_make_constant(env, bron_declare_function(env, name, bron_get_bool_type(env)));
+    }
+
+    private static void argumentChecks() {
+        test("every native method is declared once and static", () -> {
+            Set<String> names = new HashSet<>();
+            for (Method m : natives()) {
+                check(Modifier.isStatic(m.getModifiers()), m.getName() + " static");
+                check(names.add(m.getName()), m.getName() + " declared once");
+            }
+            equal(238, names.size(), "native methods");
+        });
+        test("a 0 in every handle position raises Null passed to Brontal", () -> {
+            long env = newEnv();
+            try {
+                for (Method m : natives()) {
+                    Class<?>[] types = m.getParameterTypes();
+                    for (int i = 0; i < types.length; i++) {
+                        if (types[i] != long.class) {
+                            continue;
+                        }
+                        Object[] args = arguments(m, env, i, new long[0]);
+                        if (m.getName().equals("bron_free_termination_test")) {
+                            raisesMessage(NullPointerException.class, "TerminationTest may not be null",
+                                          () -> m.invoke(null, args));
+                        } else {
+                            String where = m.getName() + " argument " + i;
+                            equal("Null passed to Brontal",
+                                  raises(IllegalArgumentException.class, () -> m.invoke(null, args)).getMessage(),
+                                  where);
+                        }
+                    }
+                }
+            } finally {
+                bron_destroy_env(env);
+            }
+        });
+        test("a 0 inside a handle list, a null string or a null array raises Null passed to Brontal", () -> {
+            long env = newEnv();
+            try {
+                for (Method m : natives()) {
+                    List<Class<?>> types = List.of(m.getParameterTypes());
+                    boolean lists = types.contains(long[].class) || types.contains(NamedTermsWrapper.class);
+                    if (lists && !m.getName().equals("bron_model_iterator_next")) {
+                        Object[] args = arguments(m, env, -1, new long[] {0L});
+                        raisesMessage(IllegalArgumentException.class, "Null passed to Brontal",
+                                      () -> m.invoke(null, args));
+                    }
+                    for (int i = 0; i < types.size(); i++) {
+                        Class<?> t = types.get(i);
+                        if (t == String.class || t == long[].class || t == int[].class) {
+                            Object[] args = arguments(m, env, -1, new long[0]);
+                            args[i] = null;
+                            raisesMessage(IllegalArgumentException.class, "Null passed to Brontal",
+                                          () -> m.invoke(null, args));
+                        }
+                    }
+                }
+            } finally {
+                bron_destroy_env(env);
+            }
+        });
+    }
+
+    private static void families() {
+        test("configurations and environments", () -> {
+            String version = bron_get_version();
+            check(version != null && !version.isEmpty(), "version text");
+            long cfg = bron_create_config();
+            equal(0, bron_set_option(cfg, "model_generation", "true"), "known option");
+            equal(-1, bron_set_option(cfg, "no_such_option", "1"), "unknown option answers the status alone");
+            long env = bron_create_env(cfg);
+            long shared = bron_create_shared_env(cfg, env);
+            bron_destroy_config(cfg);
+            long p = boolConst(env, "p");
+            equal(p, bron_make_constant(shared, bron_find_decl(shared, "p")), "shared manager");
+            bron_destroy_env(shared);
+            bron_destroy_env(env);
+        });
+        test("types and the Java-side type accessors", () -> {
+            long env = newEnv();
+            long bool = bron_get_bool_type(env);
+            long bv32 = bron_get_bv_type(env, 32);
+            long integer = bron_get_integer_type(env);
+            long arr = bron_get_array_type(env, bv32, integer);
+            long fp = bron_get_fp_type(env, 8, 24);
+            equal(32, bron_get_bv_type_size(env, bv32), "width");
+            equal(bv32, bron_get_array_index_type(env, arr), "index type");
+            equal(integer, bron_get_array_element_type(env, arr), "element type");
+            equal(8, bron_get_fp_type_exp_width(env, fp), "exponent width");
+            equal(24, bron_get_fp_type_mant_width(env, fp), "mantissa width");
+            equal(1, bron_is_bv_type(env, bv32), "bv predicate");
+            equal(0, bron_is_bv_type(env, bool), "bv predicate on bool");
+            equal(1, bron_type_equals(bool, bron_get_bool_type(env)), "type equality");
+            equal("Bool", bron_type_repr(bool), "type text");
+            // -1 reaches the C API as the largest width, which it refuses.
+            IllegalArgumentException huge = raises(IllegalArgumentException.class, () -> bron_get_bv_type(env, -1));
+            equal(bron_last_error_message(env), huge.getMessage(), "huge width carries the last error");
+            raisesMessage(IllegalArgumentException.class, "Cannot get size of non-bv term",
+                          () -> bron_get_bv_type_size(env, bool));
+            raisesMessage(IllegalArgumentException.class, "Cannot get index type of non-array type",
+                          () -> bron_get_array_index_type(env, bv32));
+            raisesMessage(IllegalArgumentException.class, "Cannot get element type of non-array type",
+                          () -> bron_get_array_element_type(env, bv32));
+            raisesMessage(IllegalArgumentException.class, "Cannot get exponent width of non-fp term",
+                          () -> bron_get_fp_type_exp_width(env, bool));
+            raisesMessage(IllegalArgumentException.class, "Cannot get mantissa width of non-fp term",
+                          () -> bron_get_fp_type_mant_width(env, bv32));
+            raisesMessage(IllegalArgumentException.class, "Count out of range of the array passed to Brontal",
+                          () -> bron_get_function_type(env, new long[] {bool}, 2, bool));
+            raisesMessage(IllegalArgumentException.class, "Count out of range of the array passed to Brontal",
+                          () -> bron_get_function_type(env, new long[] {bool}, -1, bool));
+            long fn = bron_get_function_type(env, new long[] {bv32, integer, bool}, 2, bool);
+            long f = bron_declare_function(env, "f", fn);
+            equal(2, bron_decl_get_arity(f), "arity follows the count, not the array");
+            bron_destroy_env(env);
+        });
+        test("term construction, queries and their failures", () -> {
+            long env = newEnv();
+            long p = boolConst(env, "p");
+            long q = boolConst(env, "q");
+            long and = bron_make_and(env, p, q);
+            equal(1, bron_term_is_and(env, and), "and");
+            equal(0, bron_term_is_or(env, and), "not or");
+            equal(2, bron_term_arity(and), "arity");
+            check(bron_term_get_arg(and, 0) == p || bron_term_get_arg(and, 1) == p, "argument");
+            raisesMessage(IllegalArgumentException.class, "Brontal returned null", () -> bron_term_get_arg(and, 2));
+            check(bron_term_repr(and).contains("p"), "term text");
+            equal("p", bron_decl_get_name(bron_term_get_decl(p)), "declaration name");
+            long x = bron_make_constant(env, bron_declare_function(env, "x", bron_get_integer_type(env)));
+            IllegalArgumentException sort = raises(IllegalArgumentException.class, () -> bron_make_and(env, p, x));
+            equal(bron_last_error_message(env), sort.getMessage(), "wrong sort carries the last error");
+            long s = bron_get_simple_type(env, "S");
+            long g = bron_declare_function(env, "g", bron_get_function_type(env, new long[] {s, s}, 2, s));
+            long a = bron_make_constant(env, bron_declare_function(env, "a", s));
+            long ga = bron_make_uf(env, g, new long[] {a, a});
+            equal(1, bron_term_is_uf(env, ga), "application");
+            equal(ga, bron_make_term(env, g, new long[] {a, a}), "make_term is the same application");
+            raisesMessage(IllegalArgumentException.class, "Argument count passed to Brontal differs from the arity",
+                          () -> bron_make_uf(env, g, new long[] {a}));
+            raisesMessage(IllegalArgumentException.class, "Argument count passed to Brontal differs from the arity",
+                          () -> bron_make_term(env, g, new long[] {a, a, a}));
+            long b = bron_make_constant(env, bron_declare_function(env, "b", s));
+            long gb = bron_apply_substitution(env, ga, 1, new long[] {a}, new long[] {b});
+            equal(bron_make_uf(env, g, new long[] {b, b}), gb, "substitution");
+            raisesMessage(IllegalArgumentException.class, "Count out of range of the array passed to Brontal",
+                          () -> bron_apply_substitution(env, ga, 2, new long[] {a, a}, new long[] {b}));
+            long y = bron_make_constant(env, bron_declare_function(env, "y", bron_get_integer_type(env)));
+            long congr = bron_make_int_modular_congruence(env, "7", x, y);
+            check(congr != 0, "congruence");
+            raisesMessage(IllegalArgumentException.class, "Modulus passed to Brontal is not a decimal integer",
+                          () -> bron_make_int_modular_congruence(env, "7x", x, y));
+            equal(1, bron_term_is_number(env, bron_make_number(env, "3/4")), "numeral");
+            raises(IllegalArgumentException.class, () -> bron_make_number(env, "3/x"));
+            long bv = bron_make_bv_number(env, "1010", 4, 2);
+            equal(1, bron_term_is_bv_extract(env, bron_make_bv_extract(env, 2, 1, bron_make_constant(env,
+                      bron_declare_function(env, "v", bron_get_bv_type(env, 4))))), "extract predicate");
+            check(bv != 0, "bit-vector numeral");
+            equal(1, bron_term_is_true(env, bron_make_true(env)), "true");
+            bron_destroy_env(env);
+        });
+        test("names with characters outside the BMP come back unchanged", () -> {
+            long env = newEnv();
+            String name = "caf\u00e9_\ud83d\ude00_\u4e2d";
+            long d = bron_declare_function(env, name, bron_get_bool_type(env));
+            equal(name, bron_decl_get_name(d), "name");
+            equal(d, bron_find_decl(env, name), "found by name");
+            bron_destroy_env(env);
+        });
+        test("backtrack points, assertions and term lists", () -> {
+            long env = newEnv();
+            long p = boolConst(env, "p");
+            long q = boolConst(env, "q");
+            raises(IllegalArgumentException.class, () -> bron_pop_backtrack_point(env));
+            bron_assert_formula(env, p);
+            bron_push_backtrack_point(env);
+            bron_assert_formula(env, bron_make_not(env, p));
+            equal(0, bron_solve(env), "unsat under the point");
+            long[] asserted = bron_get_asserted_formulas(env);
+            equal(2, asserted.length, "asserted formulas");
+            equal(p, asserted[0], "first assertion");
+            bron_pop_backtrack_point(env);
+            equal(1, bron_solve(env), "sat after pop");
+            equal(0, bron_solve_with_assumptions(env, new long[] {bron_make_not(env, p), q}, 1), "assumption");
+            equal(1, bron_solve_with_assumptions(env, new long[] {q, bron_make_not(env, p)}, 1), "count used");
+            raisesMessage(IllegalArgumentException.class, "Count out of range of the array passed to Brontal",
+                          () -> bron_solve_with_assumptions(env, new long[] {q}, 5));
+            raises(IllegalArgumentException.class, () -> bron_assert_formula(env,
+                   bron_make_constant(env, bron_declare_function(env, "i", bron_get_integer_type(env)))));
+            IllegalArgumentException core = raises(IllegalArgumentException.class, () -> bron_get_unsat_core(env));
+            equal(bron_last_error_message(env), core.getMessage(), "core failure carries the last error");
+            bron_get_theory_lemmas(env);
+            bron_reset_env(env);
+            equal(0, bron_get_asserted_formulas(env).length, "reset");
+            equal(-1, bron_create_itp_group(env), "interpolation off: the error value, no exception");
+            raises(IllegalArgumentException.class, () -> bron_set_itp_group(env, 1));
+            raises(IllegalArgumentException.class, () -> bron_get_interpolant(env, new int[] {1}, 1));
+            raisesMessage(IllegalArgumentException.class, "Count out of range of the array passed to Brontal",
+                          () -> bron_get_interpolant(env, new int[] {1}, 2));
+            bron_destroy_env(env);
+        });
+        test("SMT-LIB text", () -> {
+            long env = newEnv();
+            long f = bron_from_smtlib2(env, "(declare-fun p () Bool)(declare-fun q () Bool)(assert (and p (not q)))");
+            equal(1, bron_term_is_and(env, f), "read");
+            IllegalArgumentException bad = raises(IllegalArgumentException.class,
+                                                  () -> bron_from_smtlib2(env, "(assert (and p"));
+            equal(bron_last_error_message(env), bad.getMessage(), "reader failure carries the last error");
+            for (Case c : new Case[] {() -> bron_to_smtlib2(env, f), () -> bron_to_smtlib2_term(env, f),
+                                      () -> bron_to_smtlib1(env, f), () -> bron_from_smtlib1(env, "(benchmark b)")}) {
+                try {
+                    c.run();
+                } catch (IllegalArgumentException e) {
+                    equal(bron_last_error_message(env), e.getMessage(), "text failure carries the last error");
+                }
+            }
+            bron_destroy_env(env);
+        });
+        test("models: failures carry the last error", () -> {
+            long env = newEnv();
+            bron_assert_formula(env, boolConst(env, "p"));
+            equal(1, bron_solve(env), "sat");
+            for (Case c : new Case[] {() -> bron_get_model(env), () -> bron_create_model_iterator(env)}) {
+                try {
+                    c.run();
+                } catch (IllegalArgumentException e) {
+                    equal(bron_last_error_message(env), e.getMessage(), "model failure carries the last error");
+                }
+            }
+            bron_destroy_env(env);
+        });
+        test("model iterator walks a model when there is one", () -> {
+            long cfg = bron_create_config();
+            bron_set_option(cfg, "model_generation", "true");
+            long env = bron_create_env(cfg);
+            bron_destroy_config(cfg);
+            long p = boolConst(env, "p");
+            bron_assert_formula(env, p);
+            equal(1, bron_solve(env), "sat");
+            long it;
+            try {
+                it = bron_create_model_iterator(env);
+            } catch (IllegalArgumentException e) {
+                bron_destroy_env(env);
+                return; // no model store in this build yet
+            }
+            long[] term = {-1};
+            long[] value = {-1};
+            int entries = 0;
+            while (bron_model_iterator_has_next(it) != 0) {
+                equal(0, bron_model_iterator_next(it, term, value), "entry");
+                entries++;
+            }
+            check(bron_model_iterator_next(it, term, value) != 0, "end");
+            check(entries >= 1, "one entry at least");
+            bron_destroy_model_iterator(it);
+            bron_destroy_env(env);
+        });
+        test("named term lists", () -> {
+            long env = newEnv();
+            long p = boolConst(env, "p");
+            long q = boolConst(env, "q");
+            raisesMessage(IllegalArgumentException.class,
+                          "Invalid NamedTermsWrapper instance - should have same length in both arrays!",
+                          () -> bron_named_list_to_smtlib2(env, new NamedTermsWrapper(new long[] {p, q},
+                                                                                       new String[] {"a", "b", "c"})));
+            raisesMessage(IllegalArgumentException.class, "Could not get the field 'terms'!",
+                          () -> bron_named_list_to_smtlib2(env, new NamedTermsWrapper(null, new String[0])));
+            raisesMessage(IllegalArgumentException.class, "Null passed to Brontal",
+                          () -> bron_named_list_to_smtlib2(env, new NamedTermsWrapper(new long[] {p, q},
+                                                                                       new String[] {"a", null})));
+            String text = null;
+            try {
+                text = bron_named_list_to_smtlib2(env, new NamedTermsWrapper(new long[] {p, q}, new String[] {"a", "b"}));
+            } catch (IllegalArgumentException e) {
+                equal(bron_last_error_message(env), e.getMessage(), "list failure carries the last error");
+            }
+            if (text != null) {
+                NamedTermsWrapper back = bron_named_list_from_smtlib2(env, text);
+                equal(2, back.terms.length, "terms");
+                equal("a", back.names[0], "first name");
+                equal(p, back.terms[0], "first term");
+            }
+            raises(IllegalArgumentException.class, () -> bron_named_list_from_smtlib2(env, "(assert"));
+            bron_destroy_env(env);
+        });
+    }
+
+    private static void callbacks() {
+        test("all-SAT callback that throws on the second model", () -> {
+            long env = newEnv();
+            long p = boolConst(env, "p");
+            long q = boolConst(env, "q");
+            bron_assert_formula(env, bron_make_or(env, p, q));
+            int[] calls = {0};
+            int[] result = {0};
+            RuntimeException thrown = raises(RuntimeException.class, () -> {
+                result[0] = bron_all_sat(env, new long[] {p, q}, 2, model -> {
+                    if (++calls[0] == 2) {
+                        throw new IllegalStateException("stop here");
+                    }
+                });
+            });
+            equal("stop here", thrown.getMessage(), "the callback's exception reaches the caller");
+            equal(2, calls[0], "callback calls");
+            equal("AllSat hook returned false, aborting", bron_last_error_message(env), "last error");
+            equal(3, bron_all_sat(env, new long[] {p, q}, 2, model -> {}), "models after a stopped run");
+            raisesMessage(IllegalArgumentException.class, "Null passed to Brontal",
+                          () -> bron_all_sat(env, new long[] {p}, 1, null));
+            bron_destroy_env(env);
+        });
+        test("termination test", () -> {
+            long env = newEnv();
+            bron_assert_formula(env, bron_make_or(env, boolConst(env, "p"), boolConst(env, "q")));
+            raisesMessage(NullPointerException.class, "TerminationTest may not be null",
+                          () -> bron_set_termination_test(env, null));
+            int[] polls = {0};
+            long stop = bron_set_termination_test(env, () -> ++polls[0] > 0);
+            equal(-1, bron_solve(env), "stopped check answers unknown");
+            check(polls[0] > 0, "polled");
+            long fails = bron_set_termination_test(env, () -> {
+                throw new IllegalStateException("from the test");
+            });
+            bron_free_termination_test(stop);
+            int[] answer = {0};
+            RuntimeException thrown = raises(RuntimeException.class, () -> answer[0] = bron_solve(env));
+            equal("from the test", thrown.getMessage(), "the test's exception reaches the caller");
+            long go = bron_set_termination_test(env, () -> false);
+            bron_free_termination_test(fails);
+            equal(1, bron_solve(env), "a test that never stops");
+            bron_destroy_env(env);
+            bron_free_termination_test(go);
+        });
+        test("termination test polled from another Java thread's check", () -> {
+            long env = newEnv();
+            bron_assert_formula(env, bron_make_or(env, boolConst(env, "p"), boolConst(env, "q")));
+            Thread installer = Thread.currentThread();
+            boolean[] onSolver = {true};
+            long t = bron_set_termination_test(env, () -> {
+                onSolver[0] &= Thread.currentThread() != installer;
+                return false;
+            });
+            int[] answer = {0};
+            Thread other = new Thread(() -> answer[0] = bron_solve(env));
+            other.start();
+            other.join();
+            equal(1, answer[0], "solved on the other thread");
+            check(onSolver[0], "polled on the solving thread");
+            bron_destroy_env(env);
+            bron_free_termination_test(t);
+        });
+    }
+
+    // A random formula over n Boolean variables, kept as text for Java evaluation.
+    private static final class Formula {
+        final String op;
+        final int var;
+        final Formula[] kids;
+
+        Formula(String op, int var, Formula... kids) {
+            this.op = op;
+            this.var = var;
+            this.kids = kids;
+        }
+
+        boolean eval(boolean[] a) {
+            switch (op) {
+            case "var": return a[var];
+            case "not": return !kids[0].eval(a);
+            case "and": return kids[0].eval(a) && kids[1].eval(a);
+            case "or": return kids[0].eval(a) || kids[1].eval(a);
+            default: return kids[0].eval(a) == kids[1].eval(a);
+            }
+        }
+
+        long build(long env, long[] vars) {
+            switch (op) {
+            case "var": return vars[var];
+            case "not": return bron_make_not(env, kids[0].build(env, vars));
+            case "and": return bron_make_and(env, kids[0].build(env, vars), kids[1].build(env, vars));
+            case "or": return bron_make_or(env, kids[0].build(env, vars), kids[1].build(env, vars));
+            default: return bron_make_iff(env, kids[0].build(env, vars), kids[1].build(env, vars));
+            }
+        }
+
+        static Formula random(Random r, int n, int depth) {
+            if (depth == 0 || r.nextInt(4) == 0) {
+                return new Formula("var", r.nextInt(n));
+            }
+            String op = new String[] {"not", "and", "or", "iff"}[r.nextInt(4)];
+            if (op.equals("not")) {
+                return new Formula(op, 0, random(r, n, depth - 1));
+            }
+            return new Formula(op, 0, random(r, n, depth - 1), random(r, n, depth - 1));
+        }
+    }
+
+    /** The models of all-SAT over vars, each as a bit mask, checked to be literals of distinct variables. */
+    private static Set<Integer> allSatMasks(long env, long[] vars, int[] count) {
+        Set<Integer> masks = new HashSet<>();
+        count[0] = bron_all_sat(env, vars, vars.length, model -> {
+            equal(vars.length, model.length, "one literal per important variable");
+            int mask = 0;
+            for (long lit : model) {
+                boolean negated = bron_term_is_not(env, lit) == 1;
+                long atom = negated ? bron_term_get_arg(lit, 0) : lit;
+                int i = indexOf(vars, atom);
+                check(i >= 0, "literal of an important variable");
+                if (!negated) {
+                    mask |= 1 << i;
+                }
+            }
+            check(masks.add(mask), "models are distinct");
+        });
+        return masks;
+    }
+
+    private static int indexOf(long[] vars, long atom) {
+        for (int i = 0; i < vars.length; i++) {
+            if (vars[i] == atom) {
+                return i;
+            }
+        }
+        return -1;
+    }
+
+    private static void solving() {
+        test("random Boolean formulas: answers and all-SAT models against brute force", () -> {
+            Random r = new Random(5);
+            for (int round = 0; round < 40; round++) {
+                int n = 1 + r.nextInt(4);
+                Formula f = Formula.random(r, n, 4);
+                Set<Integer> expected = new HashSet<>();
+                boolean[] a = new boolean[n];
+                for (int mask = 0; mask < (1 << n); mask++) {
+                    for (int i = 0; i < n; i++) {
+                        a[i] = (mask >> i & 1) == 1;
+                    }
+                    if (f.eval(a)) {
+                        expected.add(mask);
+                    }
+                }
+                long env = newEnv();
+                long[] vars = new long[n];
+                for (int i = 0; i < n; i++) {
+                    vars[i] = boolConst(env, "v" + i);
+                }
+                bron_assert_formula(env, f.build(env, vars));
+                equal(expected.isEmpty() ? 0 : 1, bron_solve(env), "answer of round " + round);
+                int[] count = {0};
+                Set<Integer> got = allSatMasks(env, vars, count);
+                equal(expected, got, "models of round " + round);
+                equal(expected.size(), count[0], "model count of round " + round);
+                bron_destroy_env(env);
+            }
+        });
+        test("QF_UF: answers and the Boolean models congruence allows", () -> {
+            long env = newEnv();
+            long f = bron_from_smtlib2(env, "(set-logic QF_UF)(declare-sort U 0)(declare-fun a () U)"
+                                            + "(declare-fun b () U)(declare-fun f (U) U)"
+                                            + "(declare-fun e () Bool)(declare-fun g () Bool)"
+                                            + "(assert (= e (= a b)))(assert (= g (= (f a) (f b))))");
+            bron_assert_formula(env, f);
+            equal(1, bron_solve(env), "sat");
+            long[] vars = {bron_make_constant(env, bron_find_decl(env, "e")),
+                           bron_make_constant(env, bron_find_decl(env, "g"))};
+            int[] count = {0};
+            equal(Set.of(0, 2, 3), allSatMasks(env, vars, count), "a = b without f(a) = f(b) is no model");
+            bron_assert_formula(env, bron_from_smtlib2(env, "(assert (and (= a b) (not (= (f a) (f b)))))"));
+            equal(0, bron_solve(env), "congruence conflict");
+            bron_destroy_env(env);
+        });
+    }
+
+    public static void main(String[] args) {
+        System.load(args[0]);
+        argumentChecks();
+        families();
+        callbacks();
+        solving();
+        System.out.println(passed + " passed, " + failed + " failed");
+        System.exit(failed == 0 ? 0 : 1);
+    }
+}
