@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "dpll/lit.h"
@@ -115,8 +117,20 @@ public:
     // Theory combination on a full Boolean model (built with interface
     // equalities): a level to backjump to, or -1 to accept the model.
     virtual int boolean_model_found() { return -1; }
-    // Models of the solvers (built with the model computer).
-    virtual void build_model() {}
+    // Models of the enabled solvers, the EUF model first.
+    virtual void build_model();
+
+    // --- models and statistics ----------------------------------------------------
+    // One statistics group: its name and (statistic, value) pairs.
+    typedef std::vector<std::pair<std::string, TheorySolver::Stats>> StatsGroups;
+    // build_model without the cardinality check's part.
+    void do_build_model();
+    // The value of t in the combined model: a value, a representative or t itself.
+    Term_ const* get_model_value(Term_ const* t);
+    // The value the theories give t, or null.
+    Term_ const* do_get_model_value(Term_ const* t);
+    // The manager's counters (unnamed group), then per enabled solver its counters and own statistics.
+    StatsGroups get_stats() const;
 
     // --- queries -------------------------------------------------------------
     // Whether a term is a theory atom: a Boolean application of arity one
