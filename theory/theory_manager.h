@@ -24,6 +24,7 @@ class Term_;
 class TermManager;
 class DpllSolver;
 class TheoryEqPropagator;
+class TManagerModelComputer;
 namespace dpll {
 namespace proof {
 class TheoryProof;
@@ -144,6 +145,7 @@ public:
     int conflicting_solver() const { return conflicting_solver_; }
     TheoryEqPropagator* eq_propagator() const { return eq_propagator_; }
     TheoryLemmaSource* cardinality_checker() const { return cardinality_checker_; }
+    TManagerModelComputer* model_computer() const { return model_computer_; }
     hsh::HashMap<std::size_t, TLemmaInfo> const& lemmas() const { return lemmas_; }
     hsh::HashSet<int> const& interface_eq_vars() const { return interface_eq_vars_; }
     std::vector<TCombUndoFrame> const& comb_undo_trail() const { return comb_undo_trail_; }
@@ -152,6 +154,8 @@ public:
     Logger* logger() const { return logger_; }
 
 protected:
+    friend class TManagerModelComputer;
+
     // A manager without solvers, which behaves as no theory at all (nothing
     // to describe, explain or prove): the engine's stand-ins start from it.
     TheoryManager();
@@ -208,6 +212,8 @@ private:
     std::uint64_t extra_interface_eqs_ = 0;
     itp::AtomClassifier* classifier_ = nullptr;
     TheoryLemmaSource* cardinality_checker_ = nullptr;
+    // The array solvers' source of the other solvers' values.
+    TManagerModelComputer* model_computer_ = nullptr;
 };
 
 } // namespace bron
