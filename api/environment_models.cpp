@@ -150,7 +150,10 @@ void Environment::detach_model()
 void Environment::compute_model()
 {
     require_model_store();
-    model->compute();
+    // Computed once: a second collection would rebuild over the first.
+    if (model->get_state() == 0) {
+        model->compute();
+    }
     if (config.model_generation && !model->debug_check()) {
         throw error("invalid model");
     }

@@ -230,7 +230,10 @@ TEST(EnvironmentModels, ModelLifetimeOnTheStack)
     env->assert_formula(m->make_or(x, m->make_equal(a, b)));
     env->assert_formula(m->make_not(x));
     ASSERT_EQ(1, env->check());
+    EXPECT_EQ(0, env->get_model_store()->get_state());
     EXPECT_EQ(env->get_model_value(a), env->get_model_value(b));
+    EXPECT_EQ(2, env->get_model_store()->get_state());
+    env->compute_model();
     EXPECT_EQ(m->make_false(), env->get_model_value(x));
     EXPECT_EQ(m->make_true(), env->get_model_value(m->make_equal(a, b)));
 
