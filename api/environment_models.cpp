@@ -5,11 +5,12 @@
 // computed before the solver changes and cut off before the solver goes.
 #include "api/environment.h"
 #include "api/model_found_hook.h"
-#include "preprocess/polarity_checker.h"
 #include "preprocess/cnf_generator.h"
 #include "preprocess/constraint_encoder.h"
 #include "preprocess/dpll_clause_sink.h"
+#include "preprocess/polarity_checker.h"
 #include "preprocess/rewrite_stack.h"
+#include "smtlib/api_tracer.h"
 #include "terms/term_manager.h"
 #include "theories/euf/model_egraph_adapter.h"
 #include "theory/theory_manager.h"
@@ -161,6 +162,9 @@ void Environment::compute_model()
 
 Term_ const* Environment::get_model_value(Term_ const* term)
 {
+    if (tracer != nullptr) {
+        tracer->trace_get_model_value(term);
+    }
     require_model_store();
     if (model->get_state() == 0) {
         compute_model();
@@ -170,6 +174,9 @@ Term_ const* Environment::get_model_value(Term_ const* term)
 
 ModelStore::ModelIterator Environment::model_begin()
 {
+    if (tracer != nullptr) {
+        tracer->trace_get_model();
+    }
     require_model_store();
     if (model->get_state() == 0) {
         compute_model();
@@ -190,6 +197,9 @@ int Environment::allsat(AllSatModelFoundHook const& hook, std::vector<Term_ cons
 {
     CallerTypecheckHook checked_hook(hook, manager, manager->typecheck_enabled);
     TypecheckOff off(manager);
+    if (tracer != nullptr) {
+        tracer->trace_check_allsat(important);
+    }
     if (!config.solver_enabled) {
         return -1;
     }
