@@ -388,6 +388,37 @@ BRON_API bron_term *bron_get_unsat_core(bron_env e, size_t *core_size);
 /* The assumptions of the final conflict, count in num. */
 BRON_API bron_term *bron_get_unsat_assumptions(bron_env e, size_t *num);
 
+/* --- model iterators, snapshots and diversification ------------------------------- */
+/* An iterator over a model's (term, value) pairs; destroy it with
+ * bron_destroy_model_iterator. */
+typedef struct { void *ptr; } bron_model_iterator;
+/* A snapshot of a model that survives later checks (not a reset or the
+ * environment's end); destroy it with bron_destroy_model. */
+typedef struct { void *ptr; } bron_model;
+#define BRON_ERROR_MODEL_ITERATOR(x) ((x).ptr == NULL)
+#define BRON_ERROR_MODEL(x) ((x).ptr == NULL)
+/* One diversified model, valid during the call only (do not destroy it);
+ * zero stops the enumeration. */
+typedef int (*bron_solve_diversify_model_callback)(bron_model_iterator it, void *user_data);
+
+/* Enumerates models that differ on the diversifiers: the number handed to func. */
+BRON_API int bron_solve_diversify(bron_env e, const bron_term *diversifiers, size_t n,
+                                  bron_solve_diversify_model_callback func, void *user_data);
+/* An iterator over the current model. */
+BRON_API bron_model_iterator bron_create_model_iterator(bron_env e);
+/* 1 while entries remain, else 0. */
+BRON_API int bron_model_iterator_has_next(bron_model_iterator it);
+/* 0 with the next entry in t and v; -1 at the end or on failure. */
+BRON_API int bron_model_iterator_next(bron_model_iterator it, bron_term *t, bron_term *v);
+BRON_API void bron_destroy_model_iterator(bron_model_iterator it);
+/* A snapshot of the current model. */
+BRON_API bron_model bron_get_model(bron_env e);
+BRON_API void bron_destroy_model(bron_model m);
+/* The value of t in the snapshot; the error term (no message) on failure. */
+BRON_API bron_term bron_model_eval(bron_model m, bron_term t);
+/* An iterator over the snapshot. */
+BRON_API bron_model_iterator bron_model_create_iterator(bron_model m);
+
 /* --- SMT-LIB text ------------------------------------------------------------ */
 /* The conjunction of the SMT-LIB v2 terms of the text. */
 BRON_API bron_term bron_from_string(bron_env e, const char *text);

@@ -306,7 +306,7 @@ void Environment::delete_components()
     classifier_sink = nullptr;
     delete clause_sink;
     clause_sink = nullptr;
-    release_model();
+    detach_model();
     delete rewrite_stack;
     rewrite_stack = nullptr;
     delete atom_polarity;
@@ -327,12 +327,6 @@ void Environment::do_reset()
     shallow_labels.clear();
 }
 
-void Environment::release_model()
-{
-    // Model stores come with the model store's issue; none is made before.
-    model = nullptr;
-}
-
 void Environment::release_ie_local_proof()
 {
     proof::Proof::release(ie_local_proof);
@@ -348,6 +342,9 @@ void Environment::hand_termination_test()
         toplevel_propagator->set_termination_test(termination_test);
     }
     encoder->set_termination_test(termination_test);
+    if (model != nullptr) {
+        model->set_termination_test(termination_test);
+    }
 }
 
 void Environment::set_termination_test(TerminationTest const* test)

@@ -19,6 +19,7 @@
 #include "foundation/logger.h"
 #include "foundation/streams.h"
 #include "foundation/termination_test.h"
+#include "preprocess/model_store.h"
 #include "theory/theory_lit.h"
 #include "theory/theory_solver.h"
 
@@ -218,6 +219,11 @@ public:
     int allsat(AllSatModelFoundHook const& hook, std::vector<Term_ const*> const& important);
     // Finds further models, blocking each on the terms' values.
     int diversify(ModelFoundHook const& hook, std::vector<Term_ const*> const& terms);
+    // The (terminal, value) pairs of the current model.
+    ModelStore::ModelIterator model_begin();
+    ModelStore::ModelIterator model_end();
+    // The model store of the last satisfiable check, or null.
+    ModelStore* get_model_store() const { return model; }
 
     // --- cores, interpolation and theory lemmas -------------------------------------------
     // Computes cores with an external Boolean extractor (not owned).
@@ -290,7 +296,14 @@ private:
     // Deletes the solver components in their teardown order.
     void delete_components();
     void do_reset();
+    // Drops the environment's reference to its model store; a store that
+    // model handles still hold is computed first, so it no longer needs the
+    // solver's state.
     void release_model();
+    // The same before the components go: a held store is cut from them.
+    void detach_model();
+    // The model store of a satisfiable check, as the options ask for one.
+    void make_model_store();
     void release_ie_local_proof();
     void hand_termination_test();
     // Recovers when needed, then replays what is pending.
@@ -357,7 +370,12 @@ private:
     DpllClauseSink* clause_sink;
     CNFGenerator* cnf;
     NNFGenerator* nnf;
-    ModelStore* model; // not built yet: always null
+    ModelStore* model;
+    // Released stores that model handles still hold (one reference each),
+    // cut off when the components go.
+    std::vector<ModelStore*> held_models;
+    // The theory manager's values as the model store asks for them.
+    ModelTheoryValues* model_theory_values = nullptr;
     UnsatCoreStore* core_store; // not built yet: always null
     std::vector<Term_ const*> pending_assertions;
     std::size_t num_processed;

@@ -331,7 +331,7 @@ int Environment::do_check()
     stale_final_conflict = false;
     if (dpll->solve(assumptions)) {
         status = 1;
-        // Model stores join here; Boolean-only and full models both need one.
+        make_model_store();
     } else {
         unsat_level = current_depth();
         status = 0;
@@ -399,6 +399,9 @@ int Environment::do_check_with_assumptions(std::vector<TheoryLit> const& assumpt
     }
     stale_final_conflict = false;
     status = dpll->solve(lits) ? 1 : 0;
+    if (status == 1) {
+        make_model_store();
+    }
     return status;
 }
 

@@ -1,12 +1,19 @@
 // Models, all-SAT enumeration and diversification. All-SAT runs inside the
 // SAT engine under an internal backtrack point, so that its blocking clauses
-// leave with it and later checks see the stack as it was.
+// leave with it and later checks see the stack as it was. A model store
+// shared with model handles never outlives the solver it reads: it is
+// computed before the solver changes and cut off before the solver goes.
 #include "api/environment.h"
+#include "api/model_found_hook.h"
 #include "preprocess/cnf_generator.h"
 #include "preprocess/constraint_encoder.h"
 #include "preprocess/dpll_clause_sink.h"
+#include "preprocess/polarity_checker.h"
 #include "preprocess/rewrite_stack.h"
+#include "smtlib/api_tracer.h"
 #include "terms/term_manager.h"
+#include "theories/euf/model_egraph_adapter.h"
+#include "theory/theory_manager.h"
 
 namespace bron {
 
@@ -50,32 +57,149 @@ private:
     bool setting;
 };
 
+// The theory manager's combined model as the model store reads it.
+class TheoryModelValues : public ModelTheoryValues {
+public:
+    explicit TheoryModelValues(TheoryManager* theory) : theory(theory) {}
+    Term_ const* get_model_value(Term_ const* t) override { return theory->get_model_value(t); }
+
+private:
+    TheoryManager* theory;
+};
+
 } // namespace
 
 void Environment::require_model_store()
 {
-    if (model != nullptr) {
-        return;
+    if (model == nullptr) {
+        throw error("model generation not enabled");
     }
-    if (config.model_generation || config.bool_model_generation) {
-        // Asked for, but the model store is not part of the library yet.
-        throw error("models are not available: no model store in this build");
-    }
-    throw error("model generation not enabled");
 }
 
-void Environment::compute_model() { require_model_store(); }
+void Environment::make_model_store()
+{
+    ModelTheoryValues* values = nullptr;
+    if (config.model_generation) {
+        if (model_theory_values == nullptr) {
+            model_theory_values = new TheoryModelValues(theory_manager);
+        }
+        values = model_theory_values;
+    } else if (!config.bool_model_generation) {
+        return;
+    }
+    release_model();
+    model = new ModelStore(manager, rewrite_stack, free_coder, dpll, values, polarity_checker, normalizer);
+    model->set_egraph_factory([](TermManager* m) { return new EufModelEGraph(m); });
+    model->set_termination_test(termination_test);
+    model->set_logger(&logger);
+    if (config.model_generation) {
+        // The formulas the check saw; ones recorded later are not in this model.
+        for (std::size_t i = 0; i < num_processed && i < pending_assertions.size(); ++i) {
+            if (pending_assertions[i] != nullptr) {
+                model->add_formula(pending_assertions[i]);
+            }
+        }
+    }
+}
 
-Term_ const* Environment::get_model_value(Term_ const*)
+void Environment::release_model()
+{
+    // Stores whose handles are all gone need no watching any more.
+    std::size_t k = 0;
+    for (ModelStore* h : held_models) {
+        if (h->ref_count() > 1) {
+            held_models[k++] = h;
+        } else {
+            h->release();
+        }
+    }
+    held_models.resize(k);
+    if (model == nullptr) {
+        return;
+    }
+    ModelStore* m = model;
+    model = nullptr;
+    if (m->ref_count() == 1) {
+        m->release();
+        return;
+    }
+    // Handles keep this model past the solver's next change: finish it while
+    // the solver still holds its assignment, and keep watching it.
+    try {
+        m->make_self_contained();
+    } catch (Exception const&) {
+        m->detach();
+    }
+    held_models.push_back(m);
+}
+
+void Environment::detach_model()
+{
+    if (model != nullptr) {
+        held_models.push_back(model);
+        model = nullptr;
+    }
+    for (ModelStore* h : held_models) {
+        h->detach();
+        h->release();
+    }
+    held_models.clear();
+    delete model_theory_values;
+    model_theory_values = nullptr;
+}
+
+void Environment::compute_model()
 {
     require_model_store();
-    return nullptr;
+    // Computed once: a second collection would rebuild over the first.
+    if (model->get_state() == 0) {
+        model->compute();
+    }
+    if (config.model_generation && !model->debug_check()) {
+        throw error("invalid model");
+    }
+}
+
+Term_ const* Environment::get_model_value(Term_ const* term)
+{
+    if (tracer != nullptr) {
+        tracer->trace_get_model_value(term);
+    }
+    require_model_store();
+    if (model->get_state() == 0) {
+        compute_model();
+    }
+    return model->get_value(term);
+}
+
+ModelStore::ModelIterator Environment::model_begin()
+{
+    if (tracer != nullptr) {
+        tracer->trace_get_model();
+    }
+    require_model_store();
+    if (model->get_state() == 0) {
+        compute_model();
+    }
+    return model->begin();
+}
+
+ModelStore::ModelIterator Environment::model_end()
+{
+    require_model_store();
+    if (model->get_state() == 0) {
+        compute_model();
+    }
+    return model->end();
 }
 
 int Environment::allsat(AllSatModelFoundHook const& hook, std::vector<Term_ const*> const& important)
 {
     CallerTypecheckHook checked_hook(hook, manager, manager->typecheck_enabled);
     TypecheckOff off(manager);
+    if (tracer != nullptr) {
+        tracer->trace_check_allsat(important);
+    }
     if (!config.solver_enabled) {
         return -1;
     }
@@ -160,7 +284,7 @@ int Environment::allsat(AllSatModelFoundHook const& hook, std::vector<Term_ cons
     return result;
 }
 
-int Environment::diversify(ModelFoundHook const&, std::vector<Term_ const*> const&)
+int Environment::diversify(ModelFoundHook const& hook, std::vector<Term_ const*> const& terms)
 {
     TypecheckOff off(manager);
     if (config.proof_generation) {
@@ -169,8 +293,58 @@ int Environment::diversify(ModelFoundHook const&, std::vector<Term_ const*> cons
     if (!config.model_generation) {
         throw error("model generation must be enabled for diversification");
     }
-    require_model_store();
-    return 0;
+    int count = 0;
+    try {
+        for (;;) {
+            replay();
+            release_model();
+            if (unsat_level != -1) {
+                break;
+            }
+            // Open shallow levels hold here as they do in a check.
+            std::vector<dpll::Lit> assumptions;
+            append_shallow_assumptions(assumptions);
+            stale_final_conflict = false;
+            if (!dpll->solve(assumptions)) {
+                unsat_level = current_depth();
+                break;
+            }
+            make_model_store();
+            compute_model();
+            // The hook may run further checks; the model stays until it returns.
+            ModelStore* m = model;
+            m->add_ref();
+            struct Hold {
+                ModelStore* m;
+                ~Hold() { m->release(); }
+            } hold{m};
+            ++count;
+            if (!hook(m->begin(), m->end())) {
+                return count;
+            }
+            Term_ const* blocking = manager->make_false();
+            for (Term_ const* t : terms) {
+                Term_ const* v = m->get_value(t);
+                Term_ const* d;
+                if (t->get_symbol()->get_output_type() == manager->get_bool_type()) {
+                    d = v == manager->make_true() ? manager->make_not(t) : t;
+                } else if (manager->is_number(v->get_symbol(), nullptr)) {
+                    d = manager->make_not(manager->make_equal(v, t));
+                } else {
+                    throw Exception("bad model value for diversifier: " + v->to_shallow_str());
+                }
+                blocking = manager->make_or(blocking, d);
+            }
+            assert_formula(blocking);
+            status = 1;
+        }
+    } catch (TerminationTest::terminated const&) {
+        interrupted = true;
+        status = -1;
+        throw;
+    }
+    status = 0;
+    return count;
 }
 
 } // namespace bron

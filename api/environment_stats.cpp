@@ -14,14 +14,7 @@ Environment::stats Environment::get_raw_stats() const
 {
     stats s;
     s.sat = dpll->get_stats();
-    // The manager's own group (unnamed) first, then one group per enabled solver.
-    s.theories.emplace_back(std::string(), TheorySolver::Stats());
-    std::vector<TheorySolver*> const& solvers = theory_manager->solvers();
-    for (std::size_t i = 0; i < solvers.size(); ++i) {
-        if (theory_manager->solver_enabled(i)) {
-            s.theories.emplace_back(solvers[i]->get_name(), solvers[i]->get_stats());
-        }
-    }
+    s.theories = theory_manager->get_stats();
     return s;
 }
 

@@ -123,7 +123,8 @@ private:
 
 ModelStore::ModelStore(TermManager* tm, RewriteStack* stack, FreeCoder* coder, DpllSolver* dpll,
                        ModelTheoryValues* theory, PolarityQuery* polarity, TermNormalizer* normalizer)
-    : refcount(1), detached(false), tm(tm), rewrite_stack(stack), coder(coder), dpll(dpll), theory(theory),
+    : refcount(1), detached(false), full(theory != nullptr), tm(tm), rewrite_stack(stack), coder(coder), dpll(dpll),
+      theory(theory),
       polarity(polarity), normalizer(normalizer), termination_test(nullptr), logger(new Logger()),
       owns_logger(true), state(0), own_simplifier(tm)
 {
@@ -146,9 +147,8 @@ void ModelStore::release()
     }
 }
 
-void ModelStore::detach()
+void ModelStore::forget_solver()
 {
-    detached = true;
     rewrite_stack = nullptr;
     coder = nullptr;
     dpll = nullptr;
@@ -160,6 +160,27 @@ void ModelStore::detach()
         logger = new Logger();
         owns_logger = true;
     }
+}
+
+void ModelStore::make_self_contained()
+{
+    check_attached();
+    if (state == 0) {
+        compute();
+    }
+    if (state == 1 && full) {
+        compute_full();
+    }
+    forget_solver();
+}
+
+void ModelStore::detach()
+{
+    detached = true;
+    // The E-graph reads its terms when it goes: free it while they exist.
+    graph.reset();
+    selector.reset();
+    forget_solver();
 }
 
 void ModelStore::check_attached() const
@@ -266,6 +287,10 @@ void ModelStore::find_terminals()
 void ModelStore::compute()
 {
     check_attached();
+    if (dpll == nullptr) {
+        // Self-contained: what was computed stays.
+        return;
+    }
     state = 1;
     values.clear();
     constraints.clear();
@@ -364,7 +389,7 @@ void ModelStore::register_ad_hoc_rules()
 
 void ModelStore::init_aux_structures()
 {
-    if (theory == nullptr) {
+    if (!full) {
         return;
     }
     if (!egraph_factory) {
@@ -510,7 +535,7 @@ Term_ const* ModelStore::get_value(Term_ const* t)
     if (hit != values.end()) {
         return hit->second;
     }
-    if (theory == nullptr) {
+    if (!full) {
         return t;
     }
     if (state == 0) {

@@ -91,6 +91,9 @@ public:
     // Cuts the store from its collaborators, which are about to go: every
     // later query raises an error instead of reading freed memory.
     void detach();
+    // Computes the whole model now and forgets the solver's components, which
+    // may change or go: later queries need only the term manager.
+    void make_self_contained();
     // Whether detach() was called.
     bool is_detached() const { return detached; }
 
@@ -165,6 +168,8 @@ private:
     class ModelTermSimplifier;
     class SimplifierGuard;
 
+    // Drops every collaborator but the term manager (the logger becomes an own one).
+    void forget_solver();
     // Raises when the store was detached.
     void check_attached() const;
     // Terminal collection of compute().
@@ -187,6 +192,8 @@ private:
 
     std::int64_t refcount;
     bool detached;
+    // Full model (with the theories) rather than Boolean values only.
+    bool full;
     TermManager* tm;
     RewriteStack* rewrite_stack;
     FreeCoder* coder;

@@ -12,6 +12,7 @@
 #include "terms/term.h"
 #include "terms/term_manager.h"
 #include "theory/theory_eq_propagator.h"
+#include "theory/tmanager_model_computer.h"
 
 namespace bron {
 
@@ -68,6 +69,8 @@ void TheoryManager::build(TheorySolverFactory const& factory)
     if (config_->eq_propagation) {
         eq_propagator_ = new TheoryEqPropagator();
     }
+    // Handed to the array solver when that solver is built.
+    model_computer_ = new TManagerModelComputer(this, static_cast<std::size_t>(TheoryKind::ARR));
     for (std::size_t i = 0; i < solvers_.size(); ++i) {
         solver_stats_.emplace_back();
         if (eq_propagator_ != nullptr && solver_enabled_[i]) {
@@ -103,6 +106,8 @@ void TheoryManager::release()
     solvers_.clear();
     delete eq_propagator_;
     eq_propagator_ = nullptr;
+    delete model_computer_;
+    model_computer_ = nullptr;
     if (owns_logger_) {
         delete logger_;
     }

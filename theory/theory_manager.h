@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "dpll/lit.h"
@@ -22,6 +24,7 @@ class Term_;
 class TermManager;
 class DpllSolver;
 class TheoryEqPropagator;
+class TManagerModelComputer;
 namespace dpll {
 namespace proof {
 class TheoryProof;
@@ -115,8 +118,20 @@ public:
     // Theory combination on a full Boolean model (built with interface
     // equalities): a level to backjump to, or -1 to accept the model.
     virtual int boolean_model_found() { return -1; }
-    // Models of the solvers (built with the model computer).
-    virtual void build_model() {}
+    // Models of the enabled solvers, the EUF model first.
+    virtual void build_model();
+
+    // --- models and statistics ----------------------------------------------------
+    // One statistics group: its name and (statistic, value) pairs.
+    typedef std::vector<std::pair<std::string, TheorySolver::Stats>> StatsGroups;
+    // build_model without the cardinality check's part.
+    void do_build_model();
+    // The value of t in the combined model: a value, a representative or t itself.
+    Term_ const* get_model_value(Term_ const* t);
+    // The value the theories give t, or null.
+    Term_ const* do_get_model_value(Term_ const* t);
+    // The manager's counters (unnamed group), then per enabled solver its counters and own statistics.
+    StatsGroups get_stats() const;
 
     // --- queries -------------------------------------------------------------
     // Whether a term is a theory atom: a Boolean application of arity one
@@ -130,6 +145,7 @@ public:
     int conflicting_solver() const { return conflicting_solver_; }
     TheoryEqPropagator* eq_propagator() const { return eq_propagator_; }
     TheoryLemmaSource* cardinality_checker() const { return cardinality_checker_; }
+    TManagerModelComputer* model_computer() const { return model_computer_; }
     hsh::HashMap<std::size_t, TLemmaInfo> const& lemmas() const { return lemmas_; }
     hsh::HashSet<int> const& interface_eq_vars() const { return interface_eq_vars_; }
     std::vector<TCombUndoFrame> const& comb_undo_trail() const { return comb_undo_trail_; }
@@ -138,6 +154,8 @@ public:
     Logger* logger() const { return logger_; }
 
 protected:
+    friend class TManagerModelComputer;
+
     // A manager without solvers, which behaves as no theory at all (nothing
     // to describe, explain or prove): the engine's stand-ins start from it.
     TheoryManager();
@@ -194,6 +212,8 @@ private:
     std::uint64_t extra_interface_eqs_ = 0;
     itp::AtomClassifier* classifier_ = nullptr;
     TheoryLemmaSource* cardinality_checker_ = nullptr;
+    // The array solvers' source of the other solvers' values.
+    TManagerModelComputer* model_computer_ = nullptr;
 };
 
 } // namespace bron

@@ -428,6 +428,64 @@ static void test_solving(void)
     bron_destroy_env(env);
 }
 
+/* Counts a diversified model's entries into the int at data. */
+static int count_entries(bron_model_iterator it, void *data)
+{
+    bron_term t, v;
+    while (bron_model_iterator_has_next(it)) {
+        if (bron_model_iterator_next(it, &t, &v) == 0) {
+            ++*(int *)data;
+        }
+    }
+    return 1;
+}
+
+/* Model values, iterators, snapshots and diversification on QF_UF. */
+static void test_models(void)
+{
+    bron_config cfg = bron_create_config();
+    bron_env env;
+    bron_term f, a, b, t, v, tt;
+    bron_model_iterator it;
+    bron_model snap;
+    int entries = 0;
+    CHECK(bron_set_option(cfg, "model_generation", "true") == 0);
+    env = bron_create_env(cfg);
+    bron_destroy_config(cfg);
+    f = bron_from_smtlib2(env, "(declare-sort U 0)(declare-fun a () U)(declare-fun b () U)"
+                               "(declare-fun f (U) U)(assert (= (f a) b))(assert (= (f b) a))");
+    CHECK(bron_assert_formula(env, f) == 0);
+    CHECK(BRON_ERROR_MODEL(bron_get_model(env)));
+    CHECK(strcmp(bron_last_error_message(env), "no model available") == 0);
+    CHECK(bron_solve(env) == BRON_SAT);
+    tt = bron_make_true(env);
+    CHECK(bron_get_model_value(env, f).ptr == tt.ptr);
+    a = bron_make_constant(env, bron_find_decl(env, "a"));
+    b = bron_make_constant(env, bron_find_decl(env, "b"));
+    it = bron_create_model_iterator(env);
+    CHECK(!BRON_ERROR_MODEL_ITERATOR(it));
+    while (bron_model_iterator_has_next(it)) {
+        CHECK(bron_model_iterator_next(it, &t, &v) == 0);
+        CHECK(!BRON_ERROR_TERM(t) && !BRON_ERROR_TERM(v));
+        ++entries;
+    }
+    CHECK(entries >= 2);
+    CHECK(bron_model_iterator_next(it, &t, &v) == -1);
+    bron_destroy_model_iterator(it);
+    snap = bron_get_model(env);
+    CHECK(!BRON_ERROR_MODEL(snap));
+    CHECK(bron_model_eval(snap, f).ptr == tt.ptr);
+    /* The snapshot outlives the next check. */
+    CHECK(bron_assert_formula(env, bron_make_not(env, bron_make_equal(env, a, b))) == 0);
+    CHECK(bron_solve(env) == BRON_SAT);
+    CHECK(bron_model_eval(snap, f).ptr == tt.ptr);
+    bron_destroy_model(snap);
+    entries = 0;
+    CHECK(bron_solve_diversify(env, &a, 0, count_entries, &entries) == 1);
+    CHECK(entries >= 2);
+    bron_destroy_env(env);
+}
+
 /* Scripts read from text and from a stream, asserted and solved. */
 static void test_smtlib(void)
 {
@@ -466,6 +524,7 @@ int main(void)
     test_bad_input();
     test_queries();
     test_solving();
+    test_models();
     test_smtlib();
     if (failures) {
         fprintf(stderr, "%d checks failed\n", failures);

@@ -14,6 +14,7 @@
 #include "preprocess/dpll_clause_sink.h"
 #include "preprocess/model_fixture.h"
 #include "preprocess/tseitin_cnf_generator.h"
+#include "theories/euf/model_egraph_adapter.h"
 #include "preprocess/term_evaluator.h"
 
 namespace bron {
@@ -22,7 +23,8 @@ namespace {
 
 class Trial : public ModelFixture {
 public:
-    explicit Trial(std::uint32_t seed) : rng(seed), coder(&tm, &stack), eval(tm)
+    // With `real_graph` the store builds its model in the EUF solver's E-graph.
+    Trial(std::uint32_t seed, bool real_graph) : rng(seed), coder(&tm, &stack), eval(tm), real_graph(real_graph)
     {
         w = 1 + static_cast<std::size_t>(pick(3));
         for (int i = 0; i < (w == 1 ? 3 : 2); ++i) {
@@ -59,6 +61,9 @@ public:
             coded_steps += it->is_active() ? 1 : 0;
         }
         StorePtr s = make_store(&coder);
+        if (real_graph) {
+            s->set_egraph_factory([](TermManager* m) { return new EufModelEGraph(m); });
+        }
         for (Term_ const* f : originals) {
             s->add_formula(f);
         }
@@ -248,15 +253,17 @@ private:
     std::vector<Term_ const*> bvs;
     std::vector<Term_ const*> bools;
     std::vector<Term_ const*> consts;
+    bool real_graph;
 };
 
-TEST(ModelCheckRandom, EveryAssertedFormulaHolds)
+// Random trials with models built in the stand-in or the EUF solver's E-graph.
+void check_random_models(bool real_graph)
 {
     int checked = 0;
     int failed = 0;
     int coded_steps = 0;
     for (std::uint32_t seed = 1; seed <= 300; ++seed) {
-        Trial t(seed);
+        Trial t(seed, real_graph);
         std::string failure;
         checked += t.run(failure, coded_steps);
         if (!failure.empty() && ++failed <= 5) {
@@ -268,6 +275,10 @@ TEST(ModelCheckRandom, EveryAssertedFormulaHolds)
     EXPECT_GT(coded_steps, 100) << "the models go through free-coded steps";
     std::cout << "models checked: " << checked << ", free-coded steps reversed: " << coded_steps << "\n";
 }
+
+TEST(ModelCheckRandom, EveryAssertedFormulaHolds) { check_random_models(false); }
+
+TEST(ModelCheckRandom, EveryAssertedFormulaHoldsInTheEufEGraph) { check_random_models(true); }
 
 // Boolean assertions solved by the engine itself: the coded formulas go
 // through the Tseitin conversion into the engine, and the rebuilt model must

@@ -73,6 +73,14 @@ public:
     // Seam of the dynamic Ackermann lemmas: fed by conflicts of the cheap check.
     void enqueue_dyn_ack_lemmas();
 
+    // Snapshots the E-graph's classes as the model, with one value term per
+    // class, preferring members of `relevant`.
+    void build_model(hsh::HashSet<Term_ const*> const& relevant);
+    // The value term of t's class at the last build_model, null when t had none.
+    Term_ const* get_model_value(Term_ const* t) override;
+    // The members of the class t represented at the last build_model, or null.
+    std::vector<Term_ const*> const* get_model_congruence_class(Term_ const* t) const;
+
     // Converts E-graph atoms into the literals the search assigned.
     void atoms_to_literals(std::vector<Term_ const*> const& atoms, bool first_negated, std::vector<TheoryLit>& out,
                            dpll::proof::TheoryProof** proof);
@@ -93,6 +101,9 @@ private:
     // Atoms told and not retracted: only these are reported as implied.
     hsh::HashMap<Term_ const*, unsigned> told_atoms_;
     std::vector<TheoryLit> scratch_;
+    // The model of the last build_model.
+    hsh::HashMap<Term_ const*, Term_ const*> model_values_;
+    hsh::HashMap<Term_ const*, std::vector<Term_ const*>> model_classes_;
 };
 
 } // namespace bron

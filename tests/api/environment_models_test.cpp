@@ -1,0 +1,370 @@
+// Models read through the environment: every model is checked against the
+// assertions by an evaluator of the test's own, which reads only the values
+// of constants and of uninterpreted applications to values, so congruence
+// and the Boolean structure are checked independently of the model store.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "api/env_test_util.h"
+#include "api/model_found_hook.h"
+#include "terms/term_manager.h"
+
+namespace bron {
+namespace {
+
+using envtest::make_env;
+
+std::string error_of(std::function<void()> f)
+{
+    try {
+        f();
+    } catch (Exception const& e) {
+        return e.what();
+    }
+    return "";
+}
+
+// The value of a term under the environment's model, computed bottom-up.
+class ModelEvaluator {
+public:
+    explicit ModelEvaluator(Environment& env) : env(env), m(env.get_manager()) {}
+
+    Term_ const* value(Term_ const* t)
+    {
+        auto hit = memo.find(t);
+        if (hit != memo.end()) {
+            return hit->second;
+        }
+        Symbol const* s = t->get_symbol();
+        std::vector<Term_ const*> vals;
+        for (std::uint64_t i = 0; i < t->get_arity(); ++i) {
+            vals.push_back(value(t->get_child(i)));
+        }
+        Term_ const* tt = m->make_true();
+        Term_ const* ff = m->make_false();
+        Term_ const* v;
+        if (s == m->get_true_symbol() || s == m->get_false_symbol()) {
+            v = t;
+        } else if (s == m->get_and_symbol() || s == m->get_or_symbol()) {
+            bool is_and = s == m->get_and_symbol();
+            v = is_and ? tt : ff;
+            for (Term_ const* c : vals) {
+                if (c == (is_and ? ff : tt)) {
+                    v = c;
+                }
+            }
+        } else if (s == m->get_not_symbol()) {
+            v = vals[0] == tt ? ff : tt;
+        } else if (s == m->get_iff_symbol() || m->is_equality(s)) {
+            v = vals[0] == vals[1] ? tt : ff;
+        } else if (m->is_term_ite(s, nullptr)) {
+            v = vals[0] == tt ? vals[1] : vals[2];
+        } else {
+            // Constants and uninterpreted applications: the model's table.
+            v = env.get_model_value(t->get_arity() == 0 ? t : m->make_term(s, vals));
+        }
+        memo[t] = v;
+        return v;
+    }
+
+private:
+    Environment& env;
+    TermManager* m;
+    hsh::HashMap<Term_ const*, Term_ const*> memo;
+};
+
+// Random QF_UF formulas over a declared sort, its constants, a unary and a
+// binary function, a predicate and Boolean constants.
+class UfGen {
+public:
+    UfGen(Environment& env, std::uint32_t seed) : m(env.get_manager()), rng(seed)
+    {
+        env.declare_simple_type("U");
+        DataType const* u = env.get_simple_type("U");
+        DataType const* b = m->get_bool_type();
+        for (int i = 0; i < 4; ++i) {
+            us.push_back(m->make_constant(env.declare_function("a" + std::to_string(i), u)));
+        }
+        for (int i = 0; i < 3; ++i) {
+            bs.push_back(m->make_constant(env.declare_function("b" + std::to_string(i), b)));
+        }
+        f = env.declare_function("f", m->get_function_type({u}, u));
+        g = env.declare_function("g", m->get_function_type({u, u}, u));
+        p = env.declare_function("p", m->get_function_type({u}, b));
+    }
+
+    int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
+
+    Term_ const* term(int depth)
+    {
+        if (depth == 0 || pick(3) == 0) {
+            return us[pick(4)];
+        }
+        switch (pick(3)) {
+        case 0: return m->make_term(f, {term(depth - 1)});
+        case 1: return m->make_term(g, {term(depth - 1), term(depth - 1)});
+        default: return m->make_term_ite(formula(0), term(depth - 1), term(depth - 1));
+        }
+    }
+
+    Term_ const* formula(int depth)
+    {
+        if (depth == 0 || pick(4) == 0) {
+            switch (pick(3)) {
+            case 0: return bs[pick(3)];
+            case 1: return m->make_term(p, {term(1)});
+            default: return m->make_equal(term(2), term(2));
+            }
+        }
+        switch (pick(4)) {
+        case 0: return m->make_and(formula(depth - 1), formula(depth - 1));
+        case 1: return m->make_or(formula(depth - 1), formula(depth - 1));
+        case 2: return m->make_not(formula(depth - 1));
+        default: return m->make_iff(formula(depth - 1), formula(depth - 1));
+        }
+    }
+
+    TermManager* m;
+    std::mt19937 rng;
+    std::vector<Term_ const*> us;
+    std::vector<Term_ const*> bs;
+    Symbol const* f;
+    Symbol const* g;
+    Symbol const* p;
+};
+
+// Which of the live formulas the model makes false (empty when all hold).
+std::string false_under_model(Environment& env, std::vector<std::vector<Term_ const*>> const& live)
+{
+    ModelEvaluator eval(env);
+    for (auto const& level : live) {
+        for (Term_ const* a : level) {
+            if (eval.value(a) != env.get_manager()->make_true()) {
+                return a->to_str();
+            }
+        }
+    }
+    return "";
+}
+
+// Random assert/push/pop/check runs on QF_UF: after every satisfiable check
+// the model satisfies every live assertion, and after a pop the model is
+// gone until the next check.
+void random_stack_models(bool shallow)
+{
+    int sat = 0;
+    int unsat = 0;
+    for (std::uint32_t seed = 1; seed <= 35; ++seed) {
+        auto env = make_env({{"model_generation", "true"}}, shallow);
+        UfGen gen(*env, seed);
+        std::vector<std::vector<Term_ const*>> live(1);
+        for (int step = 0; step < 14; ++step) {
+            int op = gen.pick(6);
+            if (op <= 1) {
+                Term_ const* a = gen.formula(3);
+                env->assert_formula(a);
+                live.back().push_back(a);
+            } else if (op == 2) {
+                env->push_backtrack_point();
+                live.emplace_back();
+            } else if (op == 3 && live.size() > 1) {
+                int before = env->check();
+                env->pop_backtrack_point();
+                live.pop_back();
+                if (before != -1) {
+                    EXPECT_EQ("model generation not enabled",
+                              error_of([&] { env->get_model_value(gen.us[0]); }))
+                        << "seed " << seed;
+                }
+            } else {
+                int r = env->check();
+                ASSERT_NE(-1, r);
+                if (r == 1) {
+                    ++sat;
+                    EXPECT_EQ("", false_under_model(*env, live)) << "seed " << seed << " step " << step;
+                } else {
+                    ++unsat;
+                }
+            }
+        }
+    }
+    EXPECT_GT(sat, 35);
+    EXPECT_GT(unsat, 3);
+}
+
+TEST(EnvironmentModels, RandomUfStackModelsHoldDeep) { random_stack_models(false); }
+
+TEST(EnvironmentModels, RandomUfStackModelsHoldShallow) { random_stack_models(true); }
+
+// A model-generating environment with a declared sort U.
+struct UfEnv {
+    UfEnv() : env(make_env({{"model_generation", "true"}})), m(env->get_manager())
+    {
+        env->declare_simple_type("U");
+        u = env->get_simple_type("U");
+    }
+    // A new constant of U (or of the type given).
+    Term_ const* constant(std::string const& name, DataType const* type = nullptr)
+    {
+        return m->make_constant(env->declare_function(name, type != nullptr ? type : u));
+    }
+    std::unique_ptr<Environment> env;
+    TermManager* m;
+    DataType const* u;
+};
+
+// The model of a check belongs to the formulas it saw: a formula recorded
+// afterwards leaves it valid until the next check, and a pop takes it away.
+TEST(EnvironmentModels, ModelLifetimeOnTheStack)
+{
+    UfEnv uf;
+    auto& env = uf.env;
+    TermManager* m = uf.m;
+    Term_ const* a = uf.constant("a");
+    Term_ const* b = uf.constant("b");
+    Term_ const* x = uf.constant("x", m->get_bool_type());
+    env->assert_formula(m->make_or(x, m->make_equal(a, b)));
+    env->assert_formula(m->make_not(x));
+    ASSERT_EQ(1, env->check());
+    EXPECT_EQ(0, env->get_model_store()->get_state());
+    EXPECT_EQ(env->get_model_value(a), env->get_model_value(b));
+    EXPECT_EQ(2, env->get_model_store()->get_state());
+    env->compute_model();
+    EXPECT_EQ(m->make_false(), env->get_model_value(x));
+    EXPECT_EQ(m->make_true(), env->get_model_value(m->make_equal(a, b)));
+
+    env->push_backtrack_point();
+    env->assert_formula(m->make_not(m->make_equal(a, b)));
+    // Recorded, not solved: the old model stands, and it is still consistent.
+    EXPECT_EQ(env->get_model_value(a), env->get_model_value(b));
+    EXPECT_EQ(0, env->check());
+    EXPECT_EQ("model generation not enabled", error_of([&] { env->get_model_value(a); }));
+    env->pop_backtrack_point();
+    EXPECT_EQ("model generation not enabled", error_of([&] { env->get_model_value(a); }));
+    ASSERT_EQ(1, env->check());
+    EXPECT_EQ(env->get_model_value(a), env->get_model_value(b));
+
+    env->push_backtrack_point();
+    Term_ const* c = uf.constant("c");
+    env->assert_formula(m->make_not(m->make_equal(a, c)));
+    ASSERT_EQ(1, env->check());
+    EXPECT_NE(env->get_model_value(a), env->get_model_value(c));
+    env->pop_backtrack_point();
+    EXPECT_EQ("model generation not enabled", error_of([&] { env->get_model_value(a); }));
+}
+
+TEST(EnvironmentModels, ModelIteratorListsTerminalsOnce)
+{
+    UfEnv uf;
+    auto& env = uf.env;
+    TermManager* m = uf.m;
+    Term_ const* a = uf.constant("a");
+    Term_ const* b = uf.constant("b");
+    Symbol const* f = env->declare_function("f", m->get_function_type({uf.u}, uf.u));
+    env->assert_formula(m->make_equal(m->make_term(f, {a}), b));
+    env->assert_formula(m->make_equal(m->make_term(f, {b}), b));
+    ASSERT_EQ(1, env->check());
+    std::vector<Term_ const*> seen;
+    for (auto it = env->model_begin(), e = env->model_end(); it != e; ++it) {
+        seen.push_back((*it).first);
+        EXPECT_EQ(env->get_model_value((*it).first), (*it).second);
+    }
+    // a, b and f applied to values; f(a) and f(b) may meet at one value of a.
+    EXPECT_GE(seen.size(), 3u);
+    for (std::size_t i = 1; i < seen.size(); ++i) {
+        EXPECT_NE(seen[i - 1], seen[i]);
+    }
+}
+
+TEST(EnvironmentModels, BooleanModelsWithoutTheories)
+{
+    auto env = make_env({{"bool_model_generation", "true"}});
+    TermManager* m = env->get_manager();
+    auto p = envtest::bool_inputs(*env, 3);
+    env->assert_formula(m->make_and(p[0], m->make_not(p[1])));
+    ASSERT_EQ(1, env->check());
+    EXPECT_EQ(m->make_true(), env->get_model_value(p[0]));
+    EXPECT_EQ(m->make_false(), env->get_model_value(p[1]));
+    EXPECT_EQ(1, env->get_model_store()->get_state());
+}
+
+// Counts the models and records the values of the watched terms.
+class Collect : public ModelFoundHook {
+public:
+    explicit Collect(int stop_after = -1) : stop_after(stop_after) {}
+    bool operator()(ModelStore::ModelIterator begin, ModelStore::ModelIterator end) const override
+    {
+        int n = 0;
+        for (; begin != end; ++begin) {
+            ++n;
+        }
+        sizes.push_back(n);
+        return stop_after < 0 || static_cast<int>(sizes.size()) < stop_after;
+    }
+    int stop_after;
+    mutable std::vector<int> sizes;
+};
+
+TEST(EnvironmentModels, DiversifyEnumeratesDistinctModels)
+{
+    for (bool shallow : {false, true}) {
+        auto env = make_env({{"model_generation", "true"}}, shallow);
+        TermManager* m = env->get_manager();
+        auto p = envtest::bool_inputs(*env, 3);
+        env->push_backtrack_point();
+        env->assert_formula(m->make_or(p[0], p[1]));
+        Collect all;
+        EXPECT_EQ(3, env->diversify(all, {p[0], p[1]}));
+        EXPECT_EQ(3u, all.sizes.size());
+        // One blocking formula per model stays asserted.
+        std::vector<Term_ const*> asserted;
+        env->get_asserted_formulas(asserted);
+        EXPECT_EQ(4u, asserted.size());
+        EXPECT_EQ(0, env->check());
+        env->pop_backtrack_point();
+        EXPECT_EQ(1, env->check());
+
+        Collect first(1);
+        env->assert_formula(p[2]);
+        EXPECT_EQ(1, env->diversify(first, {p[2]}));
+        EXPECT_EQ(m->make_true(), env->get_model_value(p[2]));
+    }
+}
+
+TEST(EnvironmentModels, DiversifyRefusals)
+{
+    auto plain = make_env();
+    Collect hook;
+    EXPECT_EQ("model generation must be enabled for diversification", error_of([&] { plain->diversify(hook, {}); }));
+    UfEnv uf;
+    Term_ const* a = uf.constant("a");
+    uf.env->assert_formula(uf.m->make_equal(a, a));
+    EXPECT_EQ("bad model value for diversifier: @0", error_of([&] { uf.env->diversify(hook, {a}); }));
+}
+
+// A store shared with a handle survives the next check with the values of
+// its own check, and is cut off when the environment resets.
+TEST(EnvironmentModels, HeldStoreIsSelfContainedThenDetached)
+{
+    auto env = make_env({{"model_generation", "true"}});
+    TermManager* m = env->get_manager();
+    auto p = envtest::bool_inputs(*env, 1);
+    env->assert_formula(p[0]);
+    ASSERT_EQ(1, env->check());
+    ModelStore* held = env->get_model_store();
+    held->add_ref();
+    env->assert_formula(m->make_false());
+    EXPECT_EQ(0, env->check());
+    EXPECT_EQ(m->make_true(), held->get_value(p[0]));
+    env->reset_assertions();
+    EXPECT_TRUE(held->is_detached());
+    EXPECT_NE("", error_of([&] { held->get_value(p[0]); }));
+    held->release();
+}
+
+} // namespace
+} // namespace bron

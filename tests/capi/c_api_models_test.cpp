@@ -1,0 +1,223 @@
+// The C interface's models end to end on QF_UF scripts: every value read
+// back makes the assertions true, models go with pops and come back with
+// checks, and iterators and snapshots never read a solver that is gone.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "api/brontal.h"
+#include "api/c_api_frame.h"
+
+using namespace bron;
+
+namespace {
+
+// An environment with model generation (or without, when `models` is false).
+bron_env model_env(bool models = true)
+{
+    bron_config cfg = bron_create_config();
+    EXPECT_EQ(0, bron_set_option(cfg, "model_generation", models ? "true" : "false"));
+    bron_env e = bron_create_env(cfg);
+    bron_destroy_config(cfg);
+    return e;
+}
+
+bron_term constant(bron_env e, char const* name) { return bron_make_constant(e, bron_find_decl(e, name)); }
+
+// Whether the model makes every formula true, each read through the library.
+bool all_true(bron_env e, std::vector<bron_term> const& formulas)
+{
+    for (bron_term f : formulas) {
+        if (bron_get_model_value(e, f).ptr != bron_make_true(e).ptr) {
+            return false;
+        }
+    }
+    return true;
+}
+
+char const* const kScript = "(declare-sort U 0)(declare-fun a () U)(declare-fun b () U)(declare-fun c () U)"
+                            "(declare-fun f (U) U)(declare-fun p (U) Bool)(declare-fun x () Bool)"
+                            "(assert (or x (= (f a) b)))(assert (= (f b) c))(assert (p (f (f a))))";
+
+TEST(CApiModels, ValuesSatisfyTheAssertionsAcrossPushAndPop)
+{
+    bron_env e = model_env();
+    bron_term base = bron_from_smtlib2(e, kScript);
+    ASSERT_FALSE(BRON_ERROR_TERM(base)) << bron_last_error_message(e);
+    std::vector<bron_term> live{base};
+    ASSERT_EQ(0, bron_assert_formula(e, base));
+    ASSERT_EQ(BRON_SAT, bron_solve(e));
+    EXPECT_TRUE(all_true(e, live));
+
+    bron_term a = constant(e, "a");
+    bron_term b = constant(e, "b");
+    bron_term c = constant(e, "c");
+    bron_term x = constant(e, "x");
+    std::vector<bron_term> steps{bron_make_not(e, x), bron_make_equal(e, a, c),
+                                 bron_make_not(e, bron_make_equal(e, b, c))};
+    for (bron_term s : steps) {
+        ASSERT_EQ(0, bron_push_backtrack_point(e));
+        ASSERT_EQ(0, bron_assert_formula(e, s));
+        live.push_back(s);
+        ASSERT_EQ(BRON_SAT, bron_solve(e));
+        EXPECT_TRUE(all_true(e, live)) << live.size();
+    }
+    // Under not x and a = c, f(a) = b and f(b) = c = a hold in the model.
+    bron_term fa = bron_get_model_value(e, bron_make_term(e, bron_find_decl(e, "f"), &a));
+    EXPECT_EQ(bron_get_model_value(e, b).ptr, fa.ptr);
+
+    ASSERT_EQ(0, bron_push_backtrack_point(e));
+    ASSERT_EQ(0, bron_assert_formula(e, bron_make_equal(e, b, c)));
+    ASSERT_EQ(BRON_UNSAT, bron_solve(e));
+    EXPECT_TRUE(BRON_ERROR_TERM(bron_get_model_value(e, a)));
+    EXPECT_STREQ("model generation not enabled", bron_last_error_message(e));
+    ASSERT_EQ(0, bron_pop_backtrack_point(e));
+    // Popped: no model until the next check.
+    ASSERT_EQ(0, bron_pop_backtrack_point(e));
+    live.pop_back();
+    EXPECT_TRUE(BRON_ERROR_TERM(bron_get_model_value(e, a)));
+    EXPECT_TRUE(BRON_ERROR_MODEL_ITERATOR(bron_create_model_iterator(e)));
+    ASSERT_EQ(BRON_SAT, bron_solve(e));
+    EXPECT_TRUE(all_true(e, live));
+    bron_destroy_env(e);
+}
+
+TEST(CApiModels, RefusalsWithoutAModel)
+{
+    bron_env plain = model_env(false);
+    bron_term p = bron_make_constant(plain, bron_declare_function(plain, "p", bron_get_bool_type(plain)));
+    ASSERT_EQ(0, bron_assert_formula(plain, p));
+    ASSERT_EQ(BRON_SAT, bron_solve(plain));
+    EXPECT_TRUE(BRON_ERROR_TERM(bron_get_model_value(plain, p)));
+    EXPECT_STREQ("model generation not enabled", bron_last_error_message(plain));
+    EXPECT_TRUE(BRON_ERROR_MODEL(bron_get_model(plain)));
+    EXPECT_STREQ("no model available", bron_last_error_message(plain));
+    EXPECT_EQ(-1, bron_solve_diversify(plain, &p, 1, [](bron_model_iterator, void*) { return 1; }, nullptr));
+    EXPECT_STREQ("model generation must be enabled for diversification", bron_last_error_message(plain));
+    bron_destroy_env(plain);
+
+    // Null handles and arguments give the error values.
+    bron_term t;
+    bron_term v;
+    EXPECT_EQ(0, bron_model_iterator_has_next(bron_model_iterator{nullptr}));
+    EXPECT_EQ(-1, bron_model_iterator_next(bron_model_iterator{nullptr}, &t, &v));
+    EXPECT_TRUE(BRON_ERROR_TERM(bron_model_eval(bron_model{nullptr}, t)));
+    EXPECT_TRUE(BRON_ERROR_MODEL_ITERATOR(bron_model_create_iterator(bron_model{nullptr})));
+    bron_destroy_model(bron_model{nullptr});
+    bron_destroy_model_iterator(bron_model_iterator{nullptr});
+    EXPECT_TRUE(BRON_ERROR_MODEL(bron_get_model(bron_env{nullptr})));
+    EXPECT_EQ(-1, bron_solve_diversify(bron_env{nullptr}, nullptr, 0, nullptr, nullptr));
+}
+
+TEST(CApiModels, IteratorVisitsEachEntryOnce)
+{
+    bron_env e = model_env();
+    ASSERT_EQ(0, bron_assert_formula(e, bron_from_smtlib2(e, kScript)));
+    ASSERT_EQ(BRON_SAT, bron_solve(e));
+    bron_model_iterator it = bron_create_model_iterator(e);
+    ASSERT_FALSE(BRON_ERROR_MODEL_ITERATOR(it));
+    std::vector<void*> seen;
+    bron_term t;
+    bron_term v;
+    while (bron_model_iterator_has_next(it)) {
+        ASSERT_EQ(0, bron_model_iterator_next(it, &t, &v));
+        EXPECT_EQ(bron_get_model_value(e, t).ptr, v.ptr);
+        for (void* s : seen) {
+            EXPECT_NE(s, t.ptr);
+        }
+        seen.push_back(t.ptr);
+    }
+    EXPECT_GE(seen.size(), 4u);
+    bron_term kept = t;
+    EXPECT_EQ(-1, bron_model_iterator_next(it, &t, &v));
+    EXPECT_EQ(kept.ptr, t.ptr);
+    bron_destroy_model_iterator(it);
+    bron_destroy_env(e);
+}
+
+// Snapshots and iterators keep their store: two snapshots need two
+// destroys; a later check leaves their values as they were; a reset or the
+// environment's end turns their reads into error values, never a crash.
+TEST(CApiModels, HandlesOutliveChecksNotTheSolver)
+{
+    bron_env e = model_env();
+    bron_term base = bron_from_smtlib2(e, kScript);
+    ASSERT_EQ(0, bron_assert_formula(e, base));
+    ASSERT_EQ(BRON_SAT, bron_solve(e));
+    bron_term a = constant(e, "a");
+    bron_term value_of_a = bron_get_model_value(e, a);
+    bron_model s1 = bron_get_model(e);
+    bron_model s2 = bron_get_model(e);
+    ASSERT_EQ(s1.ptr, s2.ptr);
+    ModelStore* store = static_cast<ModelStore*>(s1.ptr);
+    EXPECT_EQ(3, store->ref_count());
+    bron_destroy_model(s2);
+    EXPECT_EQ(2, store->ref_count());
+    bron_model_iterator it = bron_create_model_iterator(e);
+
+    ASSERT_EQ(0, bron_push_backtrack_point(e));
+    ASSERT_EQ(0, bron_assert_formula(e, bron_make_not(e, base)));
+    ASSERT_EQ(BRON_UNSAT, bron_solve(e));
+    EXPECT_EQ(bron_make_true(e).ptr, bron_model_eval(s1, base).ptr);
+    EXPECT_EQ(value_of_a.ptr, bron_model_eval(s1, a).ptr);
+    EXPECT_EQ(1, bron_model_iterator_has_next(it));
+    bron_model_iterator again = bron_model_create_iterator(s1);
+    EXPECT_FALSE(BRON_ERROR_MODEL_ITERATOR(again));
+
+    ASSERT_EQ(0, bron_reset_env(e));
+    bron_term t;
+    bron_term v;
+    EXPECT_TRUE(BRON_ERROR_TERM(bron_model_eval(s1, a)));
+    EXPECT_EQ(-1, bron_model_iterator_next(it, &t, &v));
+    EXPECT_TRUE(BRON_ERROR_MODEL_ITERATOR(bron_model_create_iterator(s1)));
+
+    // A handle of a destroyed environment can still be destroyed.
+    ASSERT_EQ(0, bron_assert_formula(e, base));
+    ASSERT_EQ(BRON_SAT, bron_solve(e));
+    bron_model late = bron_get_model(e);
+    bron_destroy_env(e);
+    EXPECT_TRUE(BRON_ERROR_TERM(bron_model_eval(late, a)));
+    bron_destroy_model(late);
+    bron_destroy_model_iterator(again);
+    bron_destroy_model_iterator(it);
+    bron_destroy_model(s1);
+}
+
+struct DiversifyCount {
+    int models = 0;
+    int stop_at = -1;
+    std::vector<std::string> values;
+};
+
+TEST(CApiModels, DiversifyHandsOutEachModel)
+{
+    bron_env e = model_env();
+    bron_term f = bron_from_smtlib2(e, "(declare-fun p () Bool)(declare-fun q () Bool)(declare-fun r () Bool)"
+                                       "(assert (or p q))(assert (=> r p))");
+    ASSERT_EQ(0, bron_assert_formula(e, f));
+    bron_term div[3] = {constant(e, "p"), constant(e, "q"), constant(e, "r")};
+    DiversifyCount count;
+    auto cb = [](bron_model_iterator it, void* data) {
+        DiversifyCount* c = static_cast<DiversifyCount*>(data);
+        bron_term t;
+        bron_term v;
+        while (bron_model_iterator_has_next(it)) {
+            bron_model_iterator_next(it, &t, &v);
+        }
+        return ++c->models == c->stop_at ? 0 : 1;
+    };
+    ASSERT_EQ(0, bron_push_backtrack_point(e));
+    // p or q, r implies p: 5 assignments of p, q, r.
+    EXPECT_EQ(5, bron_solve_diversify(e, div, 3, cb, &count));
+    EXPECT_EQ(5, count.models);
+    EXPECT_EQ(BRON_UNSAT, bron_solve(e));
+    ASSERT_EQ(0, bron_pop_backtrack_point(e));
+    DiversifyCount two;
+    two.stop_at = 2;
+    EXPECT_EQ(2, bron_solve_diversify(e, div, 3, cb, &two));
+    EXPECT_TRUE(all_true(e, {f}));
+    bron_destroy_env(e);
+}
+
+} // namespace

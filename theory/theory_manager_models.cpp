@@ -1,0 +1,133 @@
+// The combined model of the theory solvers, asked for term values by the
+// model store, and the statistics of the manager and its solvers.
+#include <string>
+
+#include "terms/term.h"
+#include "theories/euf/euf_solver_interface.h"
+#include "theory/theory_manager.h"
+
+namespace bron {
+
+namespace {
+
+// Which of two answers wins: the first one, or in the Linux build the last
+// one (so a later solver, such as non-linear arithmetic after the linear
+// one, overrides an earlier one).
+Term_ const* pick(Term_ const* found, Term_ const* answer)
+{
+    if (answer == nullptr) {
+        return found;
+    }
+#if BRON_LINUX_BUILD
+    return answer;
+#else
+    return found != nullptr ? found : answer;
+#endif
+}
+
+} // namespace
+
+void TheoryManager::build_model()
+{
+    // The cardinality check joins model building with its own builder.
+    do_build_model();
+}
+
+void TheoryManager::do_build_model()
+{
+    if (bare()) {
+        return;
+    }
+    if (solver_enabled_[0]) {
+        if (EufSolverInterface* euf = dynamic_cast<EufSolverInterface*>(solvers_[0])) {
+            // Interface terms are preferred as class values; none are
+            // tracked until theory combination keeps them.
+            hsh::HashSet<Term_ const*> relevant;
+            euf->build_model(relevant);
+        } else {
+            solvers_[0]->build_model();
+        }
+    }
+    for (std::size_t i = 1; i < solvers_.size(); ++i) {
+        if (solver_enabled_[i]) {
+            solvers_[i]->build_model();
+        }
+    }
+}
+
+Term_ const* TheoryManager::do_get_model_value(Term_ const* t)
+{
+    Term_ const* found = nullptr;
+    for (std::size_t i = 1; i < solvers_.size(); ++i) {
+        if (solver_enabled_[i]) {
+            found = pick(found, solvers_[i]->get_model_value(t));
+#if !BRON_LINUX_BUILD
+            if (found != nullptr) {
+                break;
+            }
+#endif
+        }
+    }
+    return found;
+}
+
+Term_ const* TheoryManager::get_model_value(Term_ const* t)
+{
+    if (bare()) {
+        return t;
+    }
+    if (!solver_enabled_[0]) {
+        Term_ const* v = do_get_model_value(t);
+        return v != nullptr ? v : t;
+    }
+    TheorySolver* euf = solvers_[0];
+    bool no_interface_eqs = config_->interface_eq_policy == 3;
+    Term_ const* r = no_interface_eqs ? t : euf->get_model_value(t);
+    if (r == nullptr) {
+        // A term the EUF model never saw stands for itself.
+        r = t;
+    }
+    if (Term_ const* v = do_get_model_value(r)) {
+        return v;
+    }
+    if (no_interface_eqs) {
+        Term_ const* v = euf->get_model_value(t);
+        return v != nullptr ? v : t;
+    }
+    if (EufSolverInterface* e = dynamic_cast<EufSolverInterface*>(euf)) {
+        if (std::vector<Term_ const*> const* members = e->get_model_congruence_class(r)) {
+            for (Term_ const* m : *members) {
+                if (Term_ const* v = do_get_model_value(m)) {
+                    return v;
+                }
+            }
+        }
+    }
+    return r;
+}
+
+TheoryManager::StatsGroups TheoryManager::get_stats() const
+{
+    StatsGroups groups;
+    groups.emplace_back(std::string(), TheorySolver::Stats{
+                                           {"necessary interface equalities", std::to_string(necessary_interface_eqs_)},
+                                           {"extra interface equalities", std::to_string(extra_interface_eqs_)},
+                                       });
+    for (std::size_t i = 0; i < solvers_.size(); ++i) {
+        if (!solver_enabled_[i]) {
+            continue;
+        }
+        TSBasicStats const& b = solver_stats_[i];
+        TheorySolver::Stats s{
+            {"total calls", std::to_string(b.total_calls)},   {"complete calls", std::to_string(b.complete_calls)},
+            {"conflicts", std::to_string(b.conflicts)},       {"implications", std::to_string(b.implications)},
+            {"explanations", std::to_string(b.explanations)},
+        };
+        TheorySolver::Stats own = solvers_[i]->get_stats();
+        s.insert(s.end(), own.begin(), own.end());
+        groups.emplace_back(solvers_[i]->get_name(), std::move(s));
+    }
+    return groups;
+}
+
+} // namespace bron
