@@ -109,4 +109,10 @@ std::pair<bool, bool> UnavailableTheorySolver::tell_atom(Term_ const* atom)
     return {false, false};
 }
 
+bool UnavailableTheorySolver::is_alien(Term_ const* /*t*/) { return true; }
+
+void UnavailableTheorySolver::build_abstract_model() {}
+
+bool UnavailableTheorySolver::equal_in_model(Term_ const* /*a*/, Term_ const* /*b*/) { return false; }
+
 } // namespace bron
