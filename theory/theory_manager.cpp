@@ -85,6 +85,9 @@ void TheoryManager::build(TheorySolverFactory const& factory)
             }
         }
         cardinality_checker_ = factory.make_cardinality_checker(solvers_[0], others);
+        if (cardinality_checker_ != nullptr) {
+            cardinality_checker_->set_logger(logger_);
+        }
     }
     interface_eq_batch_size_ = config_->interface_eq_batch_size <= 0
                                    ? static_cast<std::size_t>(-1)
