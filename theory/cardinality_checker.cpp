@@ -134,6 +134,18 @@ bool CardinalityChecker::in_trouble(DataType const* type, std::size_t count, QNu
     return true;
 }
 
+bool CardinalityChecker::too_many_classes(DataType const* type, QNumber const& values) const
+{
+    std::vector<Term_ const*> reps;
+    solver->get_all_representatives(reps);
+    OccMap_hash_eq same;
+    long n = 0;
+    for (Term_ const* r : reps) {
+        n += same(r->get_symbol()->get_output_type(), type) ? 1 : 0;
+    }
+    return values < QNumber(n);
+}
+
 bool CardinalityChecker::do_check_fix_euf_model(std::vector<Term_ const*> const& reps, OccMap const& map)
 {
     model_fixed = false;
@@ -174,7 +186,9 @@ bool CardinalityChecker::do_check_fix_euf_model(std::vector<Term_ const*> const&
                 }
                 solver->push_constraint(e, true);
             }
-            if (!ok || !solver->check()) {
+            // A representative no solver gives a value keeps its own class:
+            // the type may still hold more classes than values.
+            if (!ok || !solver->check() || too_many_classes(entry.first, values)) {
                 ok = false;
                 break;
             }

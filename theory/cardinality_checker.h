@@ -95,6 +95,8 @@ private:
     };
     // Whether the type's values are fewer than its count; logs the type.
     bool in_trouble(DataType const* type, std::size_t count, QNumber* values);
+    // Whether the engine's classes of the type outnumber its values.
+    bool too_many_classes(DataType const* type, QNumber const& values) const;
     // Runs f with top-level recording off and the propagator detached.
     template <typename F>
     void quietly(bool detach, F f);

@@ -196,6 +196,10 @@ struct CombinationFactory : TheorySolverFactory {
         }
         return nullptr;
     }
+    TheoryLemmaSource* make_cardinality_checker(TheorySolver* e, std::vector<TheorySolver*> const& others) const override
+    {
+        return default_theory_solver_factory().make_cardinality_checker(e, others);
+    }
     mutable EufSolverInterface* euf = nullptr;
     mutable OrderSolver* order = nullptr;
 };
