@@ -69,9 +69,9 @@ public:
     // Always fails: these lemmas have no interpolants.
     Term_ const* get_theory_interpolant(itp::TheoryAtomClassifier* classifier, proof::Proof* p);
     // Puts the value equalities of the last repair into the engine for model building.
-    void begin_build_model();
+    void begin_build_model() override;
     // Takes them out again.
-    void end_build_model();
+    void end_build_model() override;
     // The value terms 0 to n - 1 of a finite type (the rounding modes for
     // the rounding-mode type).
     void create_numbers(DataType const* type, std::size_t n, std::vector<Term_ const*>& out);

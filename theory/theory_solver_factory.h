@@ -62,6 +62,10 @@ public:
     // Examines the models built for a full Boolean assignment; true when it
     // produced lemmas.
     virtual bool check() { return false; }
+    // Puts its model repairs into the EUF solver before the EUF model is built.
+    virtual void begin_build_model() {}
+    // Takes them out again after all models are built.
+    virtual void end_build_model() {}
 };
 
 // Where the theory manager gets its solvers from. Each theory's solver comes

@@ -181,6 +181,17 @@ struct OrderSolver : TheorySolver {
     std::vector<Term_ const*> retracted;
 };
 
+// Polarities given per atom (0 for an atom not listed).
+struct PolarityOf : AtomPolarity {
+    int polarity(Term_ const* atom) const override
+    {
+        auto it = given.find(atom);
+        return it == given.end() ? 0 : it->second;
+    }
+    void add_literal(Term_ const*, bool) override {}
+    hsh::HashMap<Term_ const*, int> given;
+};
+
 // The program's EUF solver and an OrderSolver in the arithmetic slot; every
 // other theory is off.
 struct CombinationFactory : TheorySolverFactory {

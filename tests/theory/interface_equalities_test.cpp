@@ -218,6 +218,37 @@ TEST(InterfaceEqualities, EagerPolicyAddsEveryPairOnceAsNonDecisionAtom)
     EXPECT_EQ(27u, f.mgr->extra_interface_eqs());
 }
 
+// A candidate that already has a variable becomes a decision variable; when
+// its value, assigned above level 0, is one the input never needs (pure
+// literal), the engine is sent below that level to decide it again.
+TEST(InterfaceEqualities, StaleCandidateSendsTheEngineBack)
+{
+    for (int polarity : {1, 2, 3}) {
+        CombinationFixture f;
+        f.conf.theory.pure_literal_filtering = true;
+        f.build();
+        EqualInOrder setup(f, 2);
+        bool added = false;
+        EXPECT_EQ(-1, f.mgr->generate_interface_equalities(&added));
+        ASSERT_TRUE(added);
+        Term_ const* e = make_interface_equality(&f.tm, setup.apps[0], setup.apps[1]);
+        int v = f.var(e);
+        f.engine->set_decision_var(v, false);
+        testutil::PolarityOf polarities;
+        polarities.given[e] = polarity;
+        f.mgr->set_polarity_checker(&polarities);
+        f.engine->new_decision_level();
+        f.engine->new_decision_level();
+        f.engine->unchecked_enqueue(dpll::mk_lit(v), nullptr); // true at level 2
+        // Only negative occurrences make a true equality stale.
+        EXPECT_EQ(polarity == 1 ? 1 : -1, f.mgr->generate_interface_equalities(&added)) << polarity;
+        EXPECT_FALSE(added);
+        EXPECT_TRUE(f.engine->decision_var(v));
+        f.engine->cancel_until(0);
+        f.mgr->set_polarity_checker(nullptr);
+    }
+}
+
 TEST(InterfaceEqualities, SameArgumentsFilter)
 {
     CombinationFixture f;
