@@ -88,16 +88,21 @@ void TheoryManager::build(TheorySolverFactory const& factory)
             }
         }
         cardinality_checker_ = factory.make_cardinality_checker(solvers_[0], others);
+        if (cardinality_checker_ != nullptr) {
+            cardinality_checker_->set_logger(logger_);
+        }
     }
     interface_eq_batch_size_ = config_->interface_eq_batch_size <= 0
                                    ? static_cast<std::size_t>(-1)
                                    : static_cast<std::size_t>(config_->interface_eq_batch_size);
+    build_combination();
 }
 
 TheoryManager::~TheoryManager() { release(); }
 
 void TheoryManager::release()
 {
+    release_combination();
     delete cardinality_checker_;
     cardinality_checker_ = nullptr;
     for (TheorySolver* s : solvers_) {
@@ -113,6 +118,20 @@ void TheoryManager::release()
     }
     logger_ = nullptr;
     owns_logger_ = false;
+}
+
+Logger& TheoryManager::log(int level)
+{
+    Logger& l = (*logger_)("TMANAGER") << loglevel(level);
+    if (l.is_active()) {
+        l << "TMANAGER - ";
+    }
+    return l;
+}
+
+bool TheoryManager::model_generation() const
+{
+    return config_ != nullptr && config_->parent != nullptr && config_->parent->model_generation;
 }
 
 // --- installers --------------------------------------------------------------
@@ -243,24 +262,6 @@ void TheoryManager::retract_atom(Term_ const* atom, int var)
     }
     non_theory_vars_.resize(static_cast<std::size_t>(var));
     interested_solvers_.resize(static_cast<std::size_t>(var));
-}
-
-void TheoryManager::update_interface_terms(Term_ const* /*atom*/)
-{
-    // Interface terms are scanned by theory combination.
-}
-
-void TheoryManager::undo_theory_combination_info(Term_ const* /*atom*/, int var)
-{
-    // Pops the trail down to the atom's own frame; theory combination adds
-    // the undo of the frames of its interface terms and equalities.
-    while (!comb_undo_trail_.empty()) {
-        TCombUndoFrame f = comb_undo_trail_.back();
-        comb_undo_trail_.pop_back();
-        if (f.kind == 0 && f.payload == static_cast<std::uintptr_t>(var)) {
-            break;
-        }
-    }
 }
 
 // --- levels ------------------------------------------------------------------

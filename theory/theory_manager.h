@@ -21,6 +21,7 @@
 namespace bron {
 
 class Term_;
+class Symbol;
 class TermManager;
 class DpllSolver;
 class TheoryEqPropagator;
@@ -57,11 +58,29 @@ public:
         void* handle = nullptr;
     };
     // One entry of the theory-combination undo trail: kind 0 records a
-    // registered theory atom's variable.
+    // registered theory atom's variable, 1 an interface term, 2 a solver-group
+    // mark and 3 an argument position (both records on the heap, freed when
+    // the frame is undone), 4 a constant equality.
     struct TCombUndoFrame {
         std::uintptr_t payload;
         unsigned kind;
     };
+    // The solver groups that use a term natively: bit g of `mask` for group g
+    // (0: the EUF extensions, 1: the others); `count` bits are set.
+    struct TSolverIndexSet {
+        std::uint16_t mask = 0;
+        std::uint16_t count = 0;
+    };
+    // A function symbol and an argument position.
+    typedef std::pair<Symbol const*, int> ArgPos;
+    // Hash and equality of argument positions.
+    struct ArgPos_hash_eq {
+        std::uint64_t operator()(ArgPos const& p) const;
+        bool operator()(ArgPos const& a, ArgPos const& b) const { return a == b; }
+    };
+    typedef hsh::HashSet<ArgPos, ArgPos_hash_eq, ArgPos_hash_eq> ArgPosSet;
+    class InterfaceTermDetector;
+    class InterfaceEqIterator;
 
     // Builds every solver of `factory` in the fixed order, enabled or not.
     TheoryManager(Configuration::Theory* config, TermManager* tm, DpllSolver* dpll,
@@ -117,7 +136,7 @@ public:
 
     // Theory combination on a full Boolean model (built with interface
     // equalities): a level to backjump to, or -1 to accept the model.
-    virtual int boolean_model_found() { return -1; }
+    virtual int boolean_model_found();
     // Models of the enabled solvers, the EUF model first.
     virtual void build_model();
 
@@ -153,6 +172,33 @@ public:
     std::size_t interface_eq_batch_size() const { return interface_eq_batch_size_; }
     Logger* logger() const { return logger_; }
 
+    // --- theory combination --------------------------------------------------------
+    // Interface equalities as new atoms of the engine: a level to backjump
+    // to, or -1; sets *added when it made new decision atoms.
+    int generate_interface_equalities(bool* added);
+    // Candidate equalities grouped by the solvers' model values (k 0: only
+    // pairs one interpolation group can hold).
+    void get_interface_eqs_model(std::vector<Term_ const*>& out, int k);
+    // Candidate equalities on which the abstract models disagree.
+    void get_interface_eqs_abstract_model(std::vector<Term_ const*>& out, int k);
+    // Whether a and b (or members of their classes) are arguments of one
+    // function at one position; true when pairwise equalities are off.
+    bool check_same_args(Term_ const* a, Term_ const* b);
+    // (a, b) when the two may be equated, else (null, null).
+    std::pair<Term_ const*, Term_ const*> do_create_interface_equality(Term_ const* a, Term_ const* b);
+    // Puts an interface equality's variable into the groups both sides fit.
+    bool tell_interface_equality_to_classifier(int var, Term_ const* eq);
+    // Pairs of `interface_eq_terms`, in the set's order.
+    InterfaceEqIterator interface_eq_begin();
+    InterfaceEqIterator interface_eq_end();
+    hsh::HashSet<Term_ const*> const& interface_terms() const { return interface_terms_; }
+    hsh::HashSet<Term_ const*> const& interface_eq_terms() const { return interface_eq_terms_; }
+    hsh::HashMap<Term_ const*, TSolverIndexSet> const& term_solver_groups() const { return term_solver_groups_; }
+    hsh::HashMap<Term_ const*, ArgPosSet> const& arg_positions() const { return arg_positions_; }
+    hsh::HashSet<Term_ const*> const& const_eqs() const { return const_eqs_; }
+    std::uint64_t necessary_interface_eqs() const { return necessary_interface_eqs_; }
+    std::uint64_t extra_interface_eqs() const { return extra_interface_eqs_; }
+
 protected:
     friend class TManagerModelComputer;
 
@@ -179,6 +225,21 @@ private:
     void undo_theory_combination_info(Term_ const* atom, int var);
     // Places a lemma's new atom into interpolation groups.
     void classify_lemma_atom(int var, int dep_var, Term_ const* atom);
+    // The logger opened on section "TMANAGER" at a level, prefix written.
+    Logger& log(int level);
+    // Whether the general model-generation option is on.
+    bool model_generation() const;
+    // Theory combination's own state: built with the manager, freed with it.
+    void build_combination();
+    void release_combination();
+    // Undoes one frame of the combination trail.
+    void undo_comb_frame(TCombUndoFrame const& f);
+    // The EUF representative of a term (the term itself when unknown).
+    Term_ const* euf_representative(Term_ const* t) const;
+    // The EUF model, interface terms preferred as class values.
+    void build_euf_model();
+    // Whether a candidate's current assignment is stale (filtered out).
+    bool stale_candidate(int var, Term_ const* eq) const;
 
     Configuration::Theory* config_ = nullptr;
     TermManager* term_manager_ = nullptr;
@@ -214,6 +275,14 @@ private:
     TheoryLemmaSource* cardinality_checker_ = nullptr;
     // The array solvers' source of the other solvers' values.
     TManagerModelComputer* model_computer_ = nullptr;
+    // Theory combination.
+    hsh::HashSet<Term_ const*> interface_terms_;
+    hsh::HashMap<Term_ const*, TSolverIndexSet> term_solver_groups_;
+    hsh::HashMap<Term_ const*, ArgPosSet> arg_positions_;
+    hsh::HashSet<Term_ const*> const_eqs_;
+    hsh::HashMap<Term_ const*, hsh::HashSet<Term_ const*>> const_eqs_of_term_;
+    InterfaceTermDetector* interface_term_detector_ = nullptr;
+    hsh::HashSet<Term_ const*> interface_eq_terms_;
 };
 
 } // namespace bron

@@ -29,8 +29,29 @@ Term_ const* pick(Term_ const* found, Term_ const* answer)
 
 void TheoryManager::build_model()
 {
-    // The cardinality check joins model building with its own builder.
+    // The cardinality check's repair holds while the models are built.
+    if (cardinality_checker_ != nullptr) {
+        cardinality_checker_->begin_build_model();
+    }
+    struct End {
+        TheoryLemmaSource* c;
+        ~End()
+        {
+            if (c != nullptr) {
+                c->end_build_model();
+            }
+        }
+    } end{cardinality_checker_};
     do_build_model();
+}
+
+void TheoryManager::build_euf_model()
+{
+    if (EufSolverInterface* euf = dynamic_cast<EufSolverInterface*>(solvers_[0])) {
+        euf->build_model(interface_terms_);
+    } else {
+        solvers_[0]->build_model();
+    }
 }
 
 void TheoryManager::do_build_model()
@@ -39,14 +60,7 @@ void TheoryManager::do_build_model()
         return;
     }
     if (solver_enabled_[0]) {
-        if (EufSolverInterface* euf = dynamic_cast<EufSolverInterface*>(solvers_[0])) {
-            // Interface terms are preferred as class values; none are
-            // tracked until theory combination keeps them.
-            hsh::HashSet<Term_ const*> relevant;
-            euf->build_model(relevant);
-        } else {
-            solvers_[0]->build_model();
-        }
+        build_euf_model();
     }
     for (std::size_t i = 1; i < solvers_.size(); ++i) {
         if (solver_enabled_[i]) {
@@ -61,7 +75,7 @@ Term_ const* TheoryManager::do_get_model_value(Term_ const* t)
     for (std::size_t i = 1; i < solvers_.size(); ++i) {
         if (solver_enabled_[i]) {
             found = pick(found, solvers_[i]->get_model_value(t));
-#if !BRON_LINUX_BUILD
+#if BRON_MACOS_BUILD
             if (found != nullptr) {
                 break;
             }

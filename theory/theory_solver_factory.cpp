@@ -8,6 +8,7 @@
 #include "terms/term.h"
 #include "terms/term_manager.h"
 #include "theories/euf/euf_solver_interface.h"
+#include "theory/cardinality_checker.h"
 
 namespace bron {
 
@@ -51,6 +52,19 @@ public:
         default:
             return nullptr;
         }
+    }
+    TheoryLemmaSource* make_cardinality_checker(TheorySolver* euf,
+                                                std::vector<TheorySolver*> const& others) const override
+    {
+        EufSolverInterface* front = dynamic_cast<EufSolverInterface*>(euf);
+        if (front == nullptr) {
+            return nullptr;
+        }
+        CardinalityChecker* checker = new CardinalityChecker(front->get_solver());
+        for (TheorySolver* s : others) {
+            checker->add_theory_solver(s);
+        }
+        return checker;
     }
 };
 
@@ -108,5 +122,11 @@ std::pair<bool, bool> UnavailableTheorySolver::tell_atom(Term_ const* atom)
     }
     return {false, false};
 }
+
+bool UnavailableTheorySolver::is_alien(Term_ const* /*t*/) { return true; }
+
+void UnavailableTheorySolver::build_abstract_model() {}
+
+bool UnavailableTheorySolver::equal_in_model(Term_ const* /*a*/, Term_ const* /*b*/) { return false; }
 
 } // namespace bron

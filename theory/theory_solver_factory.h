@@ -59,6 +59,13 @@ public:
     virtual void retract_lemma(void* handle) = 0;
     // Replaces the logger (not owned).
     virtual void set_logger(Logger* logger) = 0;
+    // Examines the models built for a full Boolean assignment; true when it
+    // produced lemmas.
+    virtual bool check() { return false; }
+    // Puts its model repairs into the EUF solver before the EUF model is built.
+    virtual void begin_build_model() {}
+    // Takes them out again after all models are built.
+    virtual void end_build_model() {}
 };
 
 // Where the theory manager gets its solvers from. Each theory's solver comes
@@ -87,6 +94,12 @@ public:
     const char* get_name() const override;
     bool is_euf_extension() const override;
     std::pair<bool, bool> tell_atom(Term_ const* atom) override;
+    // Owns no term: theory combination passes it by.
+    bool is_alien(Term_ const* t) override;
+    // No model to build.
+    void build_abstract_model() override;
+    // Holds no term, so equates none.
+    bool equal_in_model(Term_ const* a, Term_ const* b) override;
 
 private:
     // Whether terms of this type belong to the missing theory.

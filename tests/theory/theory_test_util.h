@@ -54,6 +54,10 @@ struct FakeSolver : TheorySolver {
         return {true, wants_assignments};
     }
     void retract_atom(Term_ const* atom) override { note("retract " + atom->to_str()); }
+    // Owns no term, so theory combination leaves it out.
+    bool is_alien(Term_ const*) override { return true; }
+    void build_abstract_model() override {}
+    bool equal_in_model(Term_ const*, Term_ const*) override { return false; }
     void new_decision_level() override { note("new_decision_level"); }
     void cancel_until(int level) override
     {

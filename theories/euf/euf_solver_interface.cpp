@@ -179,6 +179,15 @@ bool EufSolverInterface::is_alien(Term_ const* t)
     return term_manager->is_finite_domain_type(s->get_output_type(), nullptr);
 }
 
+void EufSolverInterface::build_abstract_model() {}
+
+bool EufSolverInterface::equal_in_model(Term_ const* a, Term_ const* b)
+{
+    Term_ const* ra = egraph_->get_representative(a);
+    Term_ const* rb = egraph_->get_representative(b);
+    return a == b || (ra != nullptr && ra == rb);
+}
+
 void EufSolverInterface::new_decision_level()
 {
     log(3) << "new decision level: " << endlog;

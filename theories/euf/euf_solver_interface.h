@@ -63,6 +63,10 @@ public:
     proof::Proof* get_implied_proof(TheoryLit lit) override;
     // Whether the term lies outside EUF.
     bool is_alien(Term_ const* t) override;
+    // The congruence classes are the abstract model: nothing to build.
+    void build_abstract_model() override;
+    // Whether a and b are in one congruence class (unknown terms only equal themselves).
+    bool equal_in_model(Term_ const* a, Term_ const* b) override;
 
     // Whether the solver decides the atom.
     bool owns_atom(Term_ const* atom) const;

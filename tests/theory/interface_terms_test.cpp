@@ -1,0 +1,168 @@
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "combination_test_util.h"
+
+namespace bron {
+namespace {
+
+using testutil::CombinationFixture;
+
+bool has(hsh::HashSet<Term_ const*> const& set, Term_ const* t) { return set.find(t) != set.end(); }
+
+// Whether t is argument i of an application of s, as recorded.
+bool at_position(TheoryManager const& m, Term_ const* t, Symbol const* s, int i)
+{
+    auto it = m.arg_positions().find(t);
+    return it != m.arg_positions().end() && it->second.find(TheoryManager::ArgPos(s, i)) != it->second.end();
+}
+
+unsigned mask_of(TheoryManager const& m, Term_ const* t)
+{
+    auto it = m.term_solver_groups().find(t);
+    return it == m.term_solver_groups().end() ? 0u : it->second.mask;
+}
+
+TEST(InterfaceTerms, NotCollectedWithoutSolversOfBothGroups)
+{
+    CombinationFixture f;
+    f.conf.theory.la.enabled = false;
+    f.build(3);
+    Term_ const* x = f.c("x");
+    f.var(f.eq(f.F(x), f.c("y")));
+    EXPECT_TRUE(f.has_line("TMANAGER - theory combination not needed because some theory solvers are not enabled, "
+                           "not collecting interface terms"));
+    EXPECT_TRUE(f.mgr->interface_terms().empty());
+    EXPECT_TRUE(f.mgr->term_solver_groups().empty());
+    EXPECT_EQ(1u, f.mgr->comb_undo_trail().size());
+}
+
+// x = y is a constant equality: its sides are not visited through it, but
+// the marks each side gets elsewhere reach the other side.
+TEST(InterfaceTerms, ConstantEqualitySpreadsMarksToBothSides)
+{
+    CombinationFixture f;
+    f.build();
+    Term_ const* x = f.c("x");
+    Term_ const* y = f.c("y");
+    Term_ const* xy = f.eq(x, y);
+    f.var(xy);
+    EXPECT_TRUE(has(f.mgr->const_eqs(), xy));
+    EXPECT_EQ(0u, mask_of(*f.mgr, x));
+    f.var(f.leq(x, f.c("z"))); // x: native to the order solver (group 1)
+    EXPECT_EQ(2u, mask_of(*f.mgr, x));
+    EXPECT_EQ(2u, mask_of(*f.mgr, y));
+    EXPECT_TRUE(f.mgr->interface_terms().empty());
+    f.var(f.eq(f.F(y), f.c("w"))); // y: argument of an EUF application (group 0)
+    EXPECT_EQ(3u, mask_of(*f.mgr, x));
+    EXPECT_EQ(3u, mask_of(*f.mgr, y));
+    EXPECT_TRUE(has(f.mgr->interface_terms(), x));
+    EXPECT_TRUE(has(f.mgr->interface_terms(), y));
+    EXPECT_EQ(2u, f.mgr->interface_terms().size());
+}
+
+// f(x) <= y: the order solver owns the atom, f(x) is alien to it (and so is
+// x, below an alien child); y gets the group-1 mark only; inside f(x) EUF
+// gives x the group-0 mark and the position (f, 0).
+TEST(InterfaceTerms, AlienChildAndItsArgumentsBecomeInterfaceTerms)
+{
+    CombinationFixture f;
+    f.build();
+    Term_ const* x = f.c("x");
+    Term_ const* y = f.c("y");
+    Term_ const* fx = f.F(x);
+    f.var(f.leq(fx, y));
+    EXPECT_TRUE(has(f.mgr->interface_terms(), fx));
+    EXPECT_TRUE(has(f.mgr->interface_terms(), x));
+    EXPECT_FALSE(has(f.mgr->interface_terms(), y));
+    EXPECT_EQ(2u, mask_of(*f.mgr, y));
+    EXPECT_EQ(1u, mask_of(*f.mgr, x));
+    EXPECT_TRUE(at_position(*f.mgr, x, f.f, 0));
+    EXPECT_EQ(1u, f.mgr->arg_positions().size());
+    // Announced once, in the order found, to the enabled solvers.
+    std::vector<Term_ const*> notified = f.factory.order->notified;
+    EXPECT_EQ(2u, notified.size());
+    f.var(f.leq(y, fx));
+    EXPECT_EQ(notified, f.factory.order->notified);
+}
+
+TEST(InterfaceTerms, EqualityOfConstantAndApplicationIsAnExtraConstantEquality)
+{
+    CombinationFixture f;
+    f.build(4);
+    Term_ const* x = f.c("x");
+    Term_ const* y = f.c("y");
+    Term_ const* e = f.eq(x, f.F(y));
+    f.var(e);
+    EXPECT_TRUE(has(f.mgr->const_eqs(), e));
+    EXPECT_TRUE(f.has_line("TMANAGER - considering extra const eq " + e->to_str()));
+    // A group-1 mark on x flows to f(y) along it: both become interface terms.
+    f.var(f.leq(x, f.c("z")));
+    EXPECT_EQ(3u, mask_of(*f.mgr, f.F(y)));
+    EXPECT_TRUE(has(f.mgr->interface_terms(), x));
+    EXPECT_TRUE(has(f.mgr->interface_terms(), f.F(y)));
+}
+
+TEST(InterfaceTerms, EqualityNoSolverOwnsMakesBothSidesInterfaceTerms)
+{
+    CombinationFixture f;
+    f.build(4);
+    Term_ const* sum = f.tm.make_plus(f.c("x"), f.c("y"));
+    Term_ const* fz = f.F(f.c("z"));
+    Term_ const* e = f.eq(sum, fz);
+    f.var(e);
+    EXPECT_TRUE(f.has_line("TMANAGER - " + e->to_str() + " is a mixed equality, so both children are interface terms"));
+    EXPECT_TRUE(has(f.mgr->interface_terms(), sum));
+    EXPECT_TRUE(has(f.mgr->interface_terms(), fz));
+}
+
+TEST(InterfaceTerms, FiniteDomainArgumentOfApplicationIsAnInterfaceTerm)
+{
+    CombinationFixture f;
+    f.build();
+    DataType const* bv = f.tm.get_bv_type(4);
+    Symbol const* h = f.tm.make_symbol("h", f.tm.get_function_type({bv, f.tm.get_integer_type()}, f.tm.get_integer_type()));
+    Term_ const* b = f.tm.make_constant(f.tm.make_symbol("b", bv));
+    Term_ const* x = f.c("x");
+    Term_ const* hbx = f.tm.make_uninterpreted_function(h, {b, x});
+    f.var(f.eq(hbx, f.c("y")));
+    EXPECT_TRUE(has(f.mgr->interface_terms(), b));
+    EXPECT_FALSE(has(f.mgr->interface_terms(), x));
+    EXPECT_TRUE(at_position(*f.mgr, b, h, 0));
+    EXPECT_TRUE(at_position(*f.mgr, x, h, 1));
+}
+
+// Retracting the newest atom undoes exactly its findings, newest first, and
+// tells every solver of the interface terms it had added.
+TEST(InterfaceTerms, RetractingTheNewestAtomRestoresTheStateBeforeIt)
+{
+    CombinationFixture f;
+    f.build();
+    Term_ const* x = f.c("x");
+    Term_ const* y = f.c("y");
+    f.var(f.eq(f.F(y), f.c("w")));
+    f.engine->push_backtrack_point();
+    std::size_t trail = f.mgr->comb_undo_trail().size();
+    hsh::HashMap<Term_ const*, TheoryManager::TSolverIndexSet> groups = f.mgr->term_solver_groups();
+    Term_ const* fx = f.F(x);
+    Term_ const* atom = f.leq(fx, y);
+    f.var(atom);
+    std::vector<Term_ const*> added = f.factory.order->notified;
+    ASSERT_EQ(3u, added.size()); // f(x), x and y (both groups now)
+    f.engine->pop_backtrack_point();
+    std::vector<Term_ const*> expected(added.rbegin(), added.rend());
+    EXPECT_EQ(expected, f.factory.order->retracted);
+    EXPECT_EQ(trail, f.mgr->comb_undo_trail().size());
+    EXPECT_TRUE(f.mgr->interface_terms().empty());
+    EXPECT_EQ(groups.size(), f.mgr->term_solver_groups().size());
+    for (auto const& g : groups) {
+        EXPECT_EQ(g.second.mask, mask_of(*f.mgr, g.first));
+    }
+    EXPECT_EQ(f.mgr->arg_positions().end(), f.mgr->arg_positions().find(x));
+}
+
+} // namespace
+} // namespace bron

@@ -1,0 +1,412 @@
+// Model-based theory combination: on a complete Boolean assignment that every
+// solver accepts, equalities between interface terms on which the solvers'
+// models disagree become new atoms of the engine, so that the search decides
+// them and every solver hears the outcome. Depending on the policy, pairs a
+// solver calls interesting (or all pairs) are added eagerly as well.
+#include "theory/interface_equalities.h"
+
+#include <string>
+#include <vector>
+
+#include "dpll/clause.h"
+#include "dpll/dpll_solver.h"
+#include "dpll/ghost_filter.h"
+#include "itp/atom_classifier.h"
+#include "terms/term.h"
+#include "terms/term_manager.h"
+#include "theories/euf/euf_solver_interface.h"
+#include "theories/euf/interface_equality.h"
+
+namespace bron {
+
+using dpll::Lit;
+
+namespace {
+
+constexpr std::size_t MODEL_CANDIDATES_FROM = 501;
+
+// Whether one interpolation group can hold an equality of a and b. The
+// classifier does not file atoms into groups yet, so every pair fits.
+bool fits_one_group(itp::AtomClassifier* /*classifier*/, Term_ const* /*a*/, Term_ const* /*b*/) { return true; }
+
+// Restores a flag when the scope ends, also on failure.
+struct FlagRestore {
+    bool& flag;
+    bool saved;
+    ~FlagRestore() { flag = saved; }
+};
+
+} // namespace
+
+// --- pairs -----------------------------------------------------------------------
+
+TheoryManager::InterfaceEqIterator::InterfaceEqIterator(TheoryManager* o, bool at_end)
+    : owner(o), terms(&o->interface_eq_terms_), outer(terms->end()), inner(terms->end()), current(nullptr, nullptr)
+{
+    if (!at_end) {
+        outer = inner = terms->begin();
+        adjust();
+    }
+}
+
+void TheoryManager::InterfaceEqIterator::adjust()
+{
+    current = std::pair<Term_ const*, Term_ const*>(nullptr, nullptr);
+    Position end = terms->end();
+    if (outer == end) {
+        return;
+    }
+    for (;;) {
+        ++inner;
+        while (inner == end) {
+            ++outer;
+            if (outer == end) {
+                return;
+            }
+            inner = outer;
+            ++inner;
+        }
+        std::pair<Term_ const*, Term_ const*> p = owner->do_create_interface_equality(*outer, *inner);
+        if (p.first != nullptr) {
+            current = p;
+            return;
+        }
+    }
+}
+
+TheoryManager::InterfaceEqIterator TheoryManager::interface_eq_begin() { return InterfaceEqIterator(this, false); }
+
+TheoryManager::InterfaceEqIterator TheoryManager::interface_eq_end() { return InterfaceEqIterator(this, true); }
+
+std::pair<Term_ const*, Term_ const*> TheoryManager::do_create_interface_equality(Term_ const* a, Term_ const* b)
+{
+    std::pair<Term_ const*, Term_ const*> none(nullptr, nullptr);
+    DataType const* ta = a->get_symbol()->get_output_type();
+    DataType const* tb = b->get_symbol()->get_output_type();
+    if (!term_manager_->is_subtype(ta, tb) && !term_manager_->is_subtype(tb, ta)) {
+        return none;
+    }
+    if (term_manager_->is_number(a->get_symbol(), nullptr) && term_manager_->is_number(b->get_symbol(), nullptr)) {
+        return none;
+    }
+    // Truth values are the engine's to decide, and the term manager builds
+    // no equality of two of them.
+    if (ta == term_manager_->get_bool_type()) {
+        return none;
+    }
+    Logger& l = log(3);
+    if (l.is_active()) {
+        l << "creating interface equality: " << "[" << a->get_id() << ":" << b->get_id() << "] " << a->to_str()
+          << " <-> " << b->to_str();
+    }
+    l << endlog;
+    return std::pair<Term_ const*, Term_ const*>(a, b);
+}
+
+// --- the EUF side ------------------------------------------------------------------
+
+Term_ const* TheoryManager::euf_representative(Term_ const* t) const
+{
+    EufSolverInterface const* euf = dynamic_cast<EufSolverInterface const*>(solvers_[0]);
+    if (euf == nullptr) {
+        return t;
+    }
+    Term_ const* r = euf->get_solver()->get_representative(t);
+    return r == nullptr ? t : r;
+}
+
+bool TheoryManager::check_same_args(Term_ const* a, Term_ const* b)
+{
+    if (!config_->pairwise_interface_eq) {
+        return true;
+    }
+    std::vector<Term_ const*> ca;
+    std::vector<Term_ const*> cb;
+    EufSolverInterface const* euf = dynamic_cast<EufSolverInterface const*>(solvers_[0]);
+    if (euf != nullptr) {
+        euf->get_solver()->get_congruence_class(a, ca);
+        euf->get_solver()->get_congruence_class(b, cb);
+    } else {
+        ca.push_back(a);
+        cb.push_back(b);
+    }
+    for (Term_ const* x : ca) {
+        auto px = arg_positions_.find(x);
+        if (px == arg_positions_.end()) {
+            continue;
+        }
+        for (Term_ const* y : cb) {
+            auto py = arg_positions_.find(y);
+            if (py == arg_positions_.end()) {
+                continue;
+            }
+            for (ArgPos const& p : px->second) {
+                if (p.second >= 0 && py->second.find(p) != py->second.end()) {
+                    Logger& l = log(4);
+                    if (l.is_active()) {
+                        l << "terms " << x->to_str() << " and " << y->to_str() << " arguments of "
+                          << p.first->get_name() << " in position " << p.second;
+                    }
+                    l << endlog;
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+// --- candidates ------------------------------------------------------------------------
+
+void TheoryManager::get_interface_eqs_abstract_model(std::vector<Term_ const*>& out, int k)
+{
+    for (std::size_t i = 0; i < solvers_.size(); ++i) {
+        if (solver_enabled_[i]) {
+            solvers_[i]->build_abstract_model();
+        }
+    }
+    for (InterfaceEqIterator it = interface_eq_begin(), end = interface_eq_end(); it != end; ++it) {
+        Term_ const* a = (*it).first;
+        Term_ const* b = (*it).second;
+        if (config_->eq_propagation && !check_same_args(a, b)) {
+            continue;
+        }
+        bool disagree = false;
+        for (std::size_t i = 1; i < solvers_.size() && !disagree; ++i) {
+            if (!solver_enabled_[i]) {
+                continue;
+            }
+            bool s_eq = solvers_[i]->equal_in_model(a, b);
+            bool euf_eq = solvers_[0]->equal_in_model(a, b);
+            disagree = (!s_eq && euf_eq) || (!config_->eq_propagation && s_eq && !euf_eq);
+        }
+        if (!disagree || (k == 0 && !fits_one_group(classifier_, a, b))) {
+            continue;
+        }
+        out.push_back(make_interface_equality(term_manager_, a, b));
+        if (out.size() > interface_eq_batch_size_) {
+            return;
+        }
+    }
+}
+
+void TheoryManager::get_interface_eqs_model(std::vector<Term_ const*>& out, int k)
+{
+    build_euf_model();
+    hsh::HashMap<Term_ const*, std::vector<Term_ const*>> by_value;
+    for (std::size_t i = 1; i < solvers_.size(); ++i) {
+        if (!solver_enabled_[i]) {
+            continue;
+        }
+        TheorySolver* s = solvers_[i];
+        s->build_model();
+        by_value.clear();
+        for (Term_ const* t : interface_eq_terms_) {
+            Term_ const* v = s->get_model_value(t);
+            if (v != nullptr) {
+                by_value[v].push_back(t);
+            }
+        }
+        for (auto const& group : by_value) {
+            std::vector<Term_ const*> const& list = group.second;
+            for (std::size_t x = 0; x < list.size(); ++x) {
+                for (std::size_t y = x + 1; y < list.size(); ++y) {
+                    Term_ const* a = list[x];
+                    Term_ const* b = list[y];
+                    if ((config_->eq_propagation && !check_same_args(a, b)) ||
+                        (k == 0 && !fits_one_group(classifier_, a, b))) {
+                        continue;
+                    }
+                    out.push_back(make_interface_equality(term_manager_, a, b));
+                    if (out.size() > interface_eq_batch_size_) {
+                        return;
+                    }
+                }
+            }
+        }
+    }
+}
+
+bool TheoryManager::tell_interface_equality_to_classifier(int /*var*/, Term_ const* /*eq*/)
+{
+    // Interpolation groups of atoms come with the atom classifier.
+    return false;
+}
+
+// --- generation ----------------------------------------------------------------------------
+
+bool TheoryManager::stale_candidate(int v, Term_ const* e) const
+{
+    lbool value = dpll_->value(v);
+    if (value == l_Undef || dpll_->level(v) == 0) {
+        return false;
+    }
+    bool is_true = value == l_True;
+    bool polarity_test =
+        config_->pure_literal_filtering ||
+        (config_->la.pure_equality_filtering &&
+         term_manager_->is_subtype(e->get_child(0)->get_symbol()->get_output_type(), term_manager_->get_rational_type()));
+    if (polarity_test && polarity_checker_ != nullptr) {
+        int p = polarity_checker_->polarity(e);
+        if ((p == 1 && is_true) || (p == 2 && !is_true)) {
+            return true;
+        }
+    }
+    dpll::Clause* reason = dpll_->reason(v);
+    dpll::GhostFilter* ghosts = dpll_->ghost_filter();
+    return dpll_->config()->ghost_filtering && reason != nullptr && reason->learnt() && ghosts != nullptr &&
+           ghosts->is_ghost(dpll::mk_lit(v, !is_true), true);
+}
+
+int TheoryManager::generate_interface_equalities(bool* added)
+{
+    *added = false;
+    if (!solver_enabled_[0]) {
+        Logger& l = log(2);
+        l << "not generating interface equalities because the EUF solver" << " is not enabled" << endlog;
+        return -1;
+    }
+    int policy = config_->interface_eq_policy;
+    if (policy == 3) {
+        Logger& l = log(2);
+        l << "not generating interface equalities because policy is OFF " << "in the configuration" << endlog;
+        return -1;
+    }
+    for (std::size_t i = 0; i < solvers_.size(); ++i) {
+        if (solver_enabled_[i]) {
+            solvers_[i]->build_abstract_model();
+        }
+    }
+    bool retracted = atoms_retracted_;
+    atoms_retracted_ = false;
+    interface_eq_terms_.clear();
+    for (Term_ const* t : interface_terms_) {
+        interface_eq_terms_.insert(config_->eq_propagation ? euf_representative(t) : t);
+    }
+    std::vector<Term_ const*> candidates;
+    Configuration const* parent = config_->parent;
+    int k = parent != nullptr && parent->interpolation ? 0 : 1;
+    for (; candidates.empty() && k < 2; ++k) {
+        if (interface_eq_terms_.size() >= MODEL_CANDIDATES_FROM) {
+            get_interface_eqs_model(candidates, k);
+        } else {
+            get_interface_eqs_abstract_model(candidates, k);
+        }
+    }
+    FlagRestore restore{generating_interface_eqs_, generating_interface_eqs_};
+    generating_interface_eqs_ = true;
+    bool ghosts = dpll_->config()->ghost_filtering && dpll_->ghost_filter() != nullptr;
+    if (policy == 1 || (policy == 2 && retracted && interface_terms_.size() < MODEL_CANDIDATES_FROM)) {
+        for (InterfaceEqIterator it = interface_eq_begin(), end = interface_eq_end(); it != end; ++it) {
+            Term_ const* a = (*it).first;
+            Term_ const* b = (*it).second;
+            if (policy != 1) {
+                bool interesting = false;
+                for (std::size_t i = 1; i < solvers_.size() && !interesting; ++i) {
+                    interesting = solver_enabled_[i] && solvers_[i]->is_interesting_interface_equality(a, b);
+                }
+                if (!interesting) {
+                    continue;
+                }
+            }
+            Term_ const* e = make_interface_equality(term_manager_, a, b);
+            auto known = dpll_->term_to_var().find(e);
+            if (known != dpll_->term_to_var().end() && known->second != -1) {
+                continue;
+            }
+            int v = -1;
+            if (!dpll_->make_proxy(e, &v)) {
+                continue;
+            }
+            Logger& l = log(2);
+            if (l.is_active()) {
+                l << "added interface equality: " << outtlit{term_manager_, TheoryLit(e, false)} << " - " << v;
+            }
+            l << endlog;
+            dpll_->set_preferred_phase(v, l_True);
+            interface_eq_vars_.insert(v);
+            dpll_->set_decision_var(v, false);
+            if (classifier_ != nullptr) {
+                tell_interface_equality_to_classifier(v, e);
+            }
+            ++extra_interface_eqs_;
+            if (polarity_checker_ != nullptr) {
+                polarity_checker_->add_literal(e, false);
+                polarity_checker_->add_literal(e, true);
+            }
+        }
+    }
+    int result = -1;
+    std::uint64_t necessary = 0;
+    for (Term_ const* e : candidates) {
+        if (e == term_manager_->make_true() || e == term_manager_->make_false()) {
+            // Decided already: nothing for the engine to decide.
+            continue;
+        }
+        int v = -1;
+        if (dpll_->make_proxy(e, &v)) {
+            Logger& l = log(4);
+            if (l.is_active()) {
+                l << "added interface equality: " << e->to_str();
+            }
+            l << endlog;
+            ++necessary;
+            dpll_->set_preferred_phase(v, l_True);
+            interface_eq_vars_.insert(v);
+            if (classifier_ != nullptr) {
+                tell_interface_equality_to_classifier(v, e);
+            }
+            if (polarity_checker_ != nullptr) {
+                polarity_checker_->add_literal(e, false);
+                polarity_checker_->add_literal(e, true);
+            }
+        } else {
+            dpll_->set_decision_var(v, true);
+            bool stale = stale_candidate(v, e);
+            if (polarity_checker_ != nullptr) {
+                polarity_checker_->add_literal(e, false);
+                polarity_checker_->add_literal(e, true);
+            }
+            if (stale) {
+                int level = dpll_->level(v);
+                if (result == -1 || result >= level) {
+                    result = level - 1;
+                }
+            }
+        }
+        if (ghosts) {
+            dpll_->ghost_filter()->set_never_ghost(v);
+            if (dpll_->decision_var(v) && !dpll_->order_heap().in_heap(v)) {
+                dpll_->order_heap().insert(v);
+            }
+        }
+    }
+    necessary_interface_eqs_ += necessary;
+    Logger& l = log(2);
+    l << "generated " << necessary << " interface equalities" << endlog;
+    if (necessary != 0) {
+        *added = true;
+    }
+    return result;
+}
+
+int TheoryManager::boolean_model_found()
+{
+    if (bare()) {
+        return -1;
+    }
+    if (termination_test_ != nullptr) {
+        (*termination_test_)();
+    }
+    bool added = false;
+    int result = generate_interface_equalities(&added);
+    if (!added && solver_enabled_[0] && model_generation()) {
+        log(2) << "checking cardinality..." << endlog;
+        do_build_model();
+        bool found = cardinality_checker_ != nullptr && cardinality_checker_->check();
+        log(2) << (found ? "    FOUND" : "    no violation") << endlog;
+    }
+    return result;
+}
+
+} // namespace bron
