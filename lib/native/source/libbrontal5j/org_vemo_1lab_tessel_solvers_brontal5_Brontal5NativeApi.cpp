@@ -542,8 +542,8 @@ A_E(bron_1make_1fp_1roundingmode_1nearest_1even, bron_make_fp_roundingmode_neare
 A_E(bron_1make_1fp_1roundingmode_1zero, bron_make_fp_roundingmode_zero)
 A_E(bron_1make_1fp_1roundingmode_1plus_1inf, bron_make_fp_roundingmode_plus_inf)
 A_E(bron_1make_1fp_1roundingmode_1minus_1inf, bron_make_fp_roundingmode_minus_inf)
-A_E(bron_1get_1model, pending::bron_get_model)
-A_E(bron_1create_1model_1iterator, pending::bron_create_model_iterator)
+A_E(bron_1get_1model, ::bron_get_model)
+A_E(bron_1create_1model_1iterator, ::bron_create_model_iterator)
 
 A_EI(bron_1get_1bv_1type, bron_get_bv_type)
 
@@ -652,10 +652,10 @@ B_L(bron_1create_1env, bron_create_env)
 B_L(bron_1term_1get_1type, bron_term_get_type)
 B_L(bron_1term_1get_1decl, bron_term_get_decl)
 B_L(bron_1decl_1get_1return_1type, bron_decl_get_return_type)
-B_L(bron_1model_1create_1iterator, pending::bron_model_create_iterator)
+B_L(bron_1model_1create_1iterator, ::bron_model_create_iterator)
 
 B_LL(bron_1create_1shared_1env, bron_create_shared_env)
-B_LL(bron_1model_1eval, pending::bron_model_eval)
+B_LL(bron_1model_1eval, ::bron_model_eval)
 
 B_LI(bron_1term_1get_1arg, bron_term_get_arg)
 B_LI(bron_1decl_1get_1arg_1type, bron_decl_get_arg_type)
@@ -746,7 +746,7 @@ C_L(bron_1term_1arity, bron_term_arity)
 C_L(bron_1decl_1id, bron_decl_id)
 C_L(bron_1decl_1get_1arity, bron_decl_get_arity)
 C_L(bron_1solve, bron_solve)
-C_L(bron_1model_1iterator_1has_1next, pending::bron_model_iterator_has_next)
+C_L(bron_1model_1iterator_1has_1next, ::bron_model_iterator_has_next)
 C_L(bron_1create_1itp_1group, bron_create_itp_group)
 
 C_LSS(bron_1set_1option, bron_set_option)
@@ -761,8 +761,8 @@ E_EI(bron_1set_1itp_1group, bron_set_itp_group)
 
 E_L(bron_1destroy_1config, bron_destroy_config)
 E_L(bron_1destroy_1env, bron_destroy_env)
-E_L(bron_1destroy_1model, pending::bron_destroy_model)
-E_L(bron_1destroy_1model_1iterator, pending::bron_destroy_model_iterator)
+E_L(bron_1destroy_1model, ::bron_destroy_model)
+E_L(bron_1destroy_1model_1iterator, ::bron_destroy_model_iterator)
 E_L(bron_1reset_1env, bron_reset_env)
 
 F_L(bron_1type_1repr, bron_type_repr)
@@ -1152,7 +1152,7 @@ NATIVE(jint, bron_1model_1iterator_1next)(JNIEnv* je, jclass, jlong it, jlongArr
     }
     bron_term t{nullptr};
     bron_term v{nullptr};
-    int status = pending::bron_model_iterator_next(Handle{it}, &t, &v);
+    int status = ::bron_model_iterator_next(Handle{it}, &t, &v);
     if (status == 0 && !je->ExceptionCheck()) {
         jlong out = to_java(v.ptr);
         je->SetLongArrayRegion(value, 0, 1, &out);

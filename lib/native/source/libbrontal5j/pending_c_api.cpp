@@ -23,25 +23,6 @@ R missing(bron_env e, R err, const char* what)
 
 } // namespace
 
-bron_model bron_get_model(bron_env e) { return missing(e, bron_model{nullptr}, "model snapshots"); }
-
-void bron_destroy_model(bron_model) { }
-
-bron_term bron_model_eval(bron_model, bron_term) { return bron_term{nullptr}; }
-
-bron_model_iterator bron_model_create_iterator(bron_model) { return bron_model_iterator{nullptr}; }
-
-bron_model_iterator bron_create_model_iterator(bron_env e)
-{
-    return missing(e, bron_model_iterator{nullptr}, "model iterators");
-}
-
-int bron_model_iterator_has_next(bron_model_iterator) { return 0; }
-
-int bron_model_iterator_next(bron_model_iterator, bron_term*, bron_term*) { return -1; }
-
-void bron_destroy_model_iterator(bron_model_iterator) { }
-
 bron_term bron_from_smtlib1(bron_env e, const char*) { return missing(e, bron_term{nullptr}, "SMT-LIB v1 readers"); }
 
 char* bron_to_smtlib1(bron_env e, bron_term)

@@ -1,8 +1,8 @@
 // The C API functions the JNI binding calls that the C interface does not
-// have yet (model snapshots and iterators, SMT-LIB v1 text, named term
-// lists). Each keeps the C API's name, arguments and error values, and fails
-// with its error value (and, where it takes an environment, a message) until
-// the C interface provides it; then the binding calls the real one instead.
+// have yet (SMT-LIB v1 text, named term lists). Each keeps the C API's name,
+// arguments and error values, and fails with its error value (and, where it
+// takes an environment, a message) until the C interface provides it; then
+// the binding calls the real one instead.
 #ifndef BRON_JNI_PENDING_C_API_H
 #define BRON_JNI_PENDING_C_API_H
 
@@ -13,30 +13,6 @@
 namespace bron {
 namespace pending {
 
-// A model snapshot and an iterator over a model: one pointer, null on error.
-typedef struct {
-    void* ptr;
-} bron_model;
-typedef struct {
-    void* ptr;
-} bron_model_iterator;
-
-// A snapshot of the current model.
-bron_model bron_get_model(bron_env e);
-// Releases a snapshot.
-void bron_destroy_model(bron_model m);
-// The value of t in the snapshot.
-bron_term bron_model_eval(bron_model m, bron_term t);
-// An iterator over the snapshot.
-bron_model_iterator bron_model_create_iterator(bron_model m);
-// An iterator over the environment's current model.
-bron_model_iterator bron_create_model_iterator(bron_env e);
-// 1 while an entry is left, else 0.
-int bron_model_iterator_has_next(bron_model_iterator it);
-// 0 with the next entry in t and v, -1 at the end or on failure.
-int bron_model_iterator_next(bron_model_iterator it, bron_term* t, bron_term* v);
-// Releases an iterator.
-void bron_destroy_model_iterator(bron_model_iterator it);
 // The formula of an SMT-LIB v1 benchmark.
 bron_term bron_from_smtlib1(bron_env e, const char* text);
 // The formula as an SMT-LIB v1 benchmark.
