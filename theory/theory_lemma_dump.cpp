@@ -3,10 +3,9 @@
 #include <cstdio>
 #include <string>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include "foundation/safe_file.h"
 #include "terms/term.h"
 #include "terms/term_manager.h"
 #include "theory/theory_manager.h"
@@ -18,23 +17,6 @@ namespace {
 // The formula as a script. The SMT-LIB v2 printer takes this place once the
 // printers are built; until then the assertion is the term's own text.
 void print_formula(std::string& out, Term_ const* f) { out += "(assert " + f->to_str() + ")\n"; }
-
-// Opens the dump file for writing without following a link, and empties it
-// only when it is a plain file of ours with no other name; -1 otherwise.
-int open_dump_file(char const* name)
-{
-    int fd = ::open(name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        return -1;
-    }
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1 ||
-        ::ftruncate(fd, 0) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
 
 bool write_all(int fd, std::string const& text)
 {
@@ -70,7 +52,7 @@ void TheoryManager::dump_tlemma(TheoryLit lit, std::vector<TheoryLit> const& lit
     char name[32];
     std::snprintf(name, sizeof name, "tlemma_%d.smt2", dump_counter_);
     ++dump_counter_;
-    int fd = open_dump_file(name);
+    int fd = open_private_for_writing(name);
     if (fd < 0) {
         return;
     }
