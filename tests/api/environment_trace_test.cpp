@@ -272,19 +272,33 @@ TEST(EnvironmentTrace, AFailingTracerLeavesTheCallAsItIs)
     EXPECT_EQ(end, trace.substr(trace.size() - end.size()));
 }
 
+// A collection frees no term while a tracer, of this environment or of one
+// sharing its manager, may have written it.
 TEST(EnvironmentTrace, CollectionKeepsTracedTerms)
 {
-    auto env = envtest::make_env({{"debug.api_call_trace", "1"},
-                                  {"debug.api_call_trace_filename", temp_path("gc.smt2")},
-                                  {"debug.api_call_trace_dump_config", "false"}});
-    TermManager* m = env->get_manager();
-    auto p = envtest::bool_inputs(*env, 2);
-    Term_ const* loose = m->make_or(p[0], p[1]);
-    env->assert_formula(p[0]);
-    std::uint64_t id = loose->get_id();
-    env->gc(hsh::HashSet<Term_ const*>());
-    EXPECT_EQ(id, m->make_or(p[0], p[1])->get_id());
-    EXPECT_EQ(1, env->check());
+    envtest::Options const tracing = {{"debug.api_call_trace", "1"},
+                                      {"debug.api_call_trace_filename", temp_path("gc.smt2")},
+                                      {"debug.api_call_trace_dump_config", "false"}};
+    for (bool shared : {false, true}) {
+        auto env = envtest::make_env(shared ? envtest::Options() : tracing);
+        std::unique_ptr<Environment> other;
+        if (shared) {
+            other.reset(new Environment(envtest::make_config(tracing), *env));
+        }
+        TermManager* m = env->get_manager();
+        auto p = envtest::bool_inputs(*env, 2);
+        Term_ const* traced = m->make_or(p[0], p[1]);
+        // Traced, then out of every stack again.
+        Environment& tracing_env = shared ? *other : *env;
+        tracing_env.push_backtrack_point();
+        tracing_env.assert_formula(traced);
+        tracing_env.pop_backtrack_point();
+        std::uint64_t id = traced->get_id();
+        env->gc(hsh::HashSet<Term_ const*>());
+        Term_ const* again = m->make_or(p[0], p[1]);
+        EXPECT_TRUE(again == traced && again->get_id() == id) << shared;
+        EXPECT_EQ(1, env->check());
+    }
     std::remove(temp_path("gc.smt2").c_str());
 }
 
