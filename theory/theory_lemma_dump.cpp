@@ -1,11 +1,13 @@
 // Theory-lemma dumps: every theory conflict, explanation and lemma written
 // as an SMT-LIB script whose formula the theory finds unsatisfiable.
 #include <cstdio>
+#include <sstream>
 #include <string>
 
 #include <unistd.h>
 
 #include "foundation/safe_file.h"
+#include "smtlib/smtlib2_term_printer.h"
 #include "terms/term.h"
 #include "terms/term_manager.h"
 #include "theory/theory_manager.h"
@@ -14,9 +16,15 @@ namespace bron {
 
 namespace {
 
-// The formula as a script. The SMT-LIB v2 printer takes this place once the
-// printers are built; until then the assertion is the term's own text.
-void print_formula(std::string& out, Term_ const* f) { out += "(assert " + f->to_str() + ")\n"; }
+// The formula as a script another solver can read: declarations, then the
+// assertion.
+void print_formula(std::string& out, TermManager* tm, Term_ const* f)
+{
+    std::ostringstream text;
+    SmtLib2TermPrinter printer(tm, nullptr, "", "", false, nullptr);
+    printer.print_formula(text, f);
+    out += text.str();
+}
 
 bool write_all(int fd, std::string const& text)
 {
@@ -57,7 +65,7 @@ void TheoryManager::dump_tlemma(TheoryLit lit, std::vector<TheoryLit> const& lit
         return;
     }
     std::string text;
-    print_formula(text, f);
+    print_formula(text, tm, f);
     text += "(check-sat)\n";
     write_all(fd, text);
     ::close(fd);
