@@ -1,5 +1,5 @@
-// SMT-LIB v2 text read into the environment's manager, and scripts solved
-// end to end: read, assert, check.
+// SMT-LIB v2 text read into the environment's manager, scripts solved end to
+// end (read, assert, check), and the stack, terms and scripts printed back.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -50,12 +50,6 @@ TEST(EnvironmentText, ScriptsSolvedEndToEnd)
         EXPECT_EQ(c.expected, env->check()) << c.script;
     }
 }
-
-} // namespace
-} // namespace bron
-
-namespace bron {
-namespace {
 
 TEST(EnvironmentText, StackDumpOneFormulaALine)
 {
