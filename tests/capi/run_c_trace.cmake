@@ -1,6 +1,8 @@
 # Runs the C session with the C-program trace on, builds the traced program
 # against the public header, runs it and compares what it prints with the
 # answers the session got.
+get_filename_component(trace_dir ${TRACE} DIRECTORY)
+file(MAKE_DIRECTORY ${trace_dir})
 file(REMOVE ${TRACE} ${ANSWERS})
 execute_process(COMMAND ${SESSION} ${TRACE} ${ANSWERS} RESULT_VARIABLE rc ERROR_VARIABLE err)
 if(NOT rc EQUAL 0)
