@@ -436,6 +436,32 @@ BRON_API int bron_to_smtlib2_file(bron_env e, bron_term formula, FILE *f);
 BRON_API int bron_to_smtlib2_ext_file(bron_env e, bron_term formula, const char *logic, int use_defs, FILE *f);
 /* The term alone as SMT-LIB v2 text. */
 BRON_API char *bron_to_smtlib2_term(bron_env e, bron_term t);
+/* The formula of an SMT-LIB v1 benchmark, conjoined with its assumptions. */
+BRON_API bron_term bron_from_smtlib1(bron_env e, const char *text);
+BRON_API bron_term bron_from_smtlib1_file(bron_env e, FILE *f);
+/* The formula as an SMT-LIB v1 benchmark. */
+BRON_API char *bron_to_smtlib1(bron_env e, bron_term formula);
+/* The benchmark written to f: 0, or 1 (not -1) when the print or the write fails. */
+BRON_API int bron_to_smtlib1_file(bron_env e, bron_term formula, FILE *f);
+/* The terms a script names with :named, in the order named: n entries of
+ * names and terms; the arrays and every name are the caller's (bron_free). */
+BRON_API int bron_named_list_from_smtlib2(bron_env e, const char *text, size_t *n, char ***names,
+                                          bron_term **terms);
+BRON_API int bron_named_list_from_smtlib2_file(bron_env e, FILE *f, size_t *n, char ***names, bron_term **terms);
+/* Every annotation of a script: n terms and 2n strings, keyword (without its
+ * colon) then value per entry; the arrays and every string are the caller's. */
+BRON_API int bron_annotated_list_from_smtlib2(bron_env e, const char *text, size_t *n, bron_term **terms,
+                                              char ***annotations);
+BRON_API int bron_annotated_list_from_smtlib2_file(bron_env e, FILE *f, size_t *n, bron_term **terms,
+                                                   char ***annotations);
+/* The n terms as an SMT-LIB v2 script, each named by names[i]. */
+BRON_API char *bron_named_list_to_smtlib2(bron_env e, size_t n, const char **names, bron_term *terms);
+BRON_API int bron_named_list_to_smtlib2_file(bron_env e, size_t n, const char **names, bron_term *terms, FILE *f);
+/* The n terms as an SMT-LIB v2 script, term i annotated with the keyword
+ * annotations[2i] (without its colon) and the value annotations[2i+1]. */
+BRON_API char *bron_annotated_list_to_smtlib2(bron_env e, size_t n, bron_term *terms, const char **annotations);
+BRON_API int bron_annotated_list_to_smtlib2_file(bron_env e, size_t n, bron_term *terms, const char **annotations,
+                                                 FILE *f);
 
 #ifdef __cplusplus
 }

@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iostream>
 
 #include "api/classifier_sink.h"
 #include "api/manager_share.h"
@@ -22,6 +20,7 @@
 #include "simplify/preprocessing_normalizations.h"
 #include "simplify/std_term_simplifier.h"
 #include "simplify/term_normalizer.h"
+#include "smtlib/api_tracer.h"
 #include "terms/term_manager.h"
 #include "theory/atom_polarity.h"
 #include "theory/theory_manager.h"
@@ -162,9 +161,7 @@ Environment::~Environment()
     }
     delete encoder;
     encoder = nullptr;
-    if (trace_stream != &std::cout) {
-        delete trace_stream;
-    }
+    close_trace();
     delete_components();
     leave_share();
 }
@@ -182,30 +179,6 @@ void Environment::set_up_logger()
         }
     }
     logger.enable_all_sections(!named);
-}
-
-void Environment::set_up_tracing()
-{
-    if (config.api_call_trace == 0) {
-        return;
-    }
-    std::string const& path = config.api_call_trace_filename;
-    if (!path.empty()) {
-        std::ofstream* file = new std::ofstream(path, std::ios::out | std::ios::trunc);
-        if (!*file) {
-            delete file;
-            logger("ENV") << loglevel(1) << "WARNING: can't open file `" << path
-                          << "' for writing, tracing of API calls disabled" << endlog;
-            return;
-        }
-        trace_stream = file;
-    } else {
-        trace_stream = &std::cout;
-    }
-    // The tracers are not part of the library yet: the stream stays open
-    // and empty, and the environment works without a trace.
-    logger("ENV") << loglevel(1) << "WARNING: API call tracing is not available, tracing of API calls disabled"
-                  << endlog;
 }
 
 void Environment::init()
@@ -385,12 +358,15 @@ void Environment::declare_simple_type(std::string const& name)
     if (manager->get_simple_type(name, true) != nullptr) {
         throw error("Already-declared type: " + name);
     }
-    manager->get_simple_type(name, false);
+    DataType const* t = manager->get_simple_type(name, false);
+    trace([&](ApiTracer& tr) { tr.trace_type_declaration(t); });
 }
 
 Symbol const* Environment::declare_function(std::string const& name, DataType const* type)
 {
-    return manager->make_symbol(name, type);
+    Symbol const* s = manager->make_symbol(name, type);
+    trace([&](ApiTracer& tr) { tr.trace_symbol_declaration(s); });
+    return s;
 }
 
 Symbol const* Environment::get_symbol(std::string const& name) const { return manager->get_symbol(name); }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <memory>
 #include <ostream>
@@ -292,6 +293,18 @@ private:
     void leave_share();
     void set_up_logger();
     void set_up_tracing();
+    // Hands one traced call to the tracer, when there is one. A tracer
+    // failure never changes the call: it is logged and tracing stops.
+    template <typename F>
+    void trace(F&& op)
+    {
+        if (tracer != nullptr) {
+            run_tracer(std::function<void(ApiTracer&)>(std::forward<F>(op)));
+        }
+    }
+    void run_tracer(std::function<void(ApiTracer&)> const& op);
+    // Deletes the tracer (it writes its epilogue), then its stream.
+    void close_trace();
     void init();
     // Deletes the solver components in their teardown order.
     void delete_components();
@@ -394,7 +407,7 @@ private:
     bool stale_final_conflict = false;
     // The literals of the caller's last assumptions.
     hsh::HashSet<dpll::Lit> caller_assumptions;
-    ApiTracer* tracer; // not built yet: always null
+    ApiTracer* tracer;
     std::ostream* trace_stream;
     // The manager and simplifier with every environment using them; null for
     // an environment built over a bare shared manager.

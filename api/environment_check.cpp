@@ -15,6 +15,7 @@
 #include "preprocess/toplevel_propagator.h"
 #include "preprocess/rewrite_stack.h"
 #include "simplify/term_normalizer.h"
+#include "smtlib/api_tracer.h"
 #include "terms/term_manager.h"
 #include "theory/theory_manager.h"
 
@@ -36,10 +37,12 @@ void Environment::assert_formula(Term_ const* formula)
     if (config.interpolation) {
         pending_itp_groups.push_back(group);
     }
+    trace([&](ApiTracer& t) { t.trace_assert_formula(formula); });
 }
 
 void Environment::push_backtrack_point()
 {
+    trace([](ApiTracer& t) { t.trace_push_backtrack_point(); });
     pending_assertions.push_back(nullptr);
     if (config.interpolation) {
         pending_itp_groups.push_back(-1);
@@ -48,6 +51,7 @@ void Environment::push_backtrack_point()
 
 void Environment::pop_backtrack_point()
 {
+    trace([](ApiTracer& t) { t.trace_pop_backtrack_point(); });
     if (num_backtrack_points() == 0) {
         throw error("no backtrack points to pop");
     }
@@ -89,6 +93,7 @@ std::int32_t Environment::num_backtrack_points() const
 
 void Environment::reset_assertions()
 {
+    trace([](ApiTracer& t) { t.trace_reset_assertions(); });
     do_reset();
     init();
 }
@@ -302,6 +307,7 @@ void Environment::do_pop_shallow_backtrack_point()
 
 int Environment::check()
 {
+    trace([](ApiTracer& t) { t.trace_check(); });
     try {
         return do_check();
     } catch (TerminationTest::terminated const&) {
@@ -341,6 +347,7 @@ int Environment::do_check()
 
 int Environment::check_with_assumptions(std::vector<TheoryLit> const& assumptions)
 {
+    trace([&](ApiTracer& t) { t.trace_check_with_assumptions(assumptions); });
     try {
         return do_check_with_assumptions(assumptions);
     } catch (TerminationTest::terminated const&) {
@@ -510,6 +517,21 @@ void Environment::reset_after_interrupted()
     stack.swap(pending_assertions);
     groups.swap(pending_itp_groups);
     labels.swap(shallow_labels);
+    trace([&](ApiTracer& t) {
+        t.trace_reset_assertions();
+        // The rebuilt solver gets the whole recorded stack again; the trace
+        // must give it to a replay too, or the replay answers differently.
+        for (std::size_t i = 0; i < stack.size(); ++i) {
+            if (stack[i] == nullptr) {
+                t.trace_push_backtrack_point();
+                continue;
+            }
+            if (i < groups.size()) {
+                t.trace_set_interpolation_group(groups[i]);
+            }
+            t.trace_assert_formula(stack[i]);
+        }
+    });
     do_reset();
     init();
     // The replay applies every backtrack point again and makes their labels
@@ -578,13 +600,14 @@ Environment::unsat_assumptions_iterator Environment::unsat_assumptions_iterator:
 
 Environment::unsat_assumptions_iterator Environment::unsat_assumptions_begin()
 {
+    trace([](ApiTracer& t) { t.trace_get_unsat_assumptions(); });
     return unsat_assumptions_iterator(this, dpll->final_conflict().data());
 }
 
 Environment::unsat_assumptions_iterator Environment::unsat_assumptions_end()
 {
     if (stale_final_conflict) {
-        return unsat_assumptions_begin();
+        return unsat_assumptions_iterator(this, dpll->final_conflict().data());
     }
     return unsat_assumptions_iterator(this, dpll->final_conflict().data() + dpll->final_conflict().size());
 }

@@ -82,6 +82,11 @@ void Environment::gc(hsh::HashSet<Term_ const*> const& keep, gc_hook& hook)
 {
     logger("") << loglevel(2) << "gc" << endlog;
     bool collect = owns_manager && tracer == nullptr;
+    // A tracer keeps every term it wrote for its whole life, also the
+    // tracer of an environment sharing the manager.
+    for (Environment* e : share != nullptr ? share->members : std::vector<Environment*>()) {
+        collect = collect && e->tracer == nullptr;
+    }
     // Environments sharing the manager hold terms in their stacks and their
     // solvers: they are rebuilt around the collection as this one is.
     std::vector<Environment*> envs{this};

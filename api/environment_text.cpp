@@ -2,27 +2,61 @@
 // and SMT-LIB v2 text in and out through the readers and printers.
 #include "api/environment.h"
 
+#include <iostream>
 #include <sstream>
 
+#include "foundation/safe_file.h"
 #include "foundation/streams.h"
 #include "smtlib/smtlib2_parser.h"
+#include "smtlib/smtlib2_term_printer.h"
+#include "terms/term_manager.h"
 
 namespace bron {
 
-namespace {
-
-[[noreturn]] void no_smtlib(char const* what)
+void Environment::dump_assertion_stack(std::ostream& out)
 {
-    throw Environment::error(std::string("SMT-LIB ") + what + " is not available in this build");
+    SmtLib2TermPrinter printer(manager, nullptr, "", "", true, nullptr);
+    for (std::size_t i = 0; i < pending_assertions.size(); ++i) {
+        Term_ const* f = pending_assertions[i];
+        if (f != nullptr) {
+            printer.print_atom(out, f, false);
+            out << "\n";
+        } else {
+            out << "----- " << i << " -----\n";
+        }
+    }
+    out << "\n";
+    out.flush();
 }
 
-} // namespace
+void Environment::dump_assertion_stack() { dump_assertion_stack(std::cout); }
 
-void Environment::dump_assertion_stack(std::ostream&) { no_smtlib("printing"); }
-
-void Environment::dump_assertion_stack() { no_smtlib("printing"); }
-
-void Environment::dump_assertion_stack_smtlib(char const*) { no_smtlib("printing"); }
+void Environment::dump_assertion_stack_smtlib(char const* path)
+{
+    Term_ const* all = manager->make_true();
+    for (Term_ const* f : pending_assertions) {
+        if (f != nullptr) {
+            all = manager->make_and(all, f);
+        }
+    }
+    SmtLib2TermPrinter printer(manager, nullptr, "", "", true, nullptr);
+    if (path == nullptr) {
+        printer.print_formula(std::cout, all);
+        std::cout.flush();
+        return;
+    }
+    // The caller's name may be a link or another user's file: refused, and
+    // said so, rather than written through or silently skipped.
+    private_file_ostream file(path);
+    if (!file.is_open()) {
+        throw error(std::string("can't open file `") + path + "' for writing");
+    }
+    printer.print_formula(file, all);
+    file.flush();
+    if (!file) {
+        throw error(std::string("write to file `") + path + "' failed");
+    }
+}
 
 Term_ const* Environment::from_smt2(std::istream& in)
 {
@@ -59,17 +93,38 @@ Term_ const* Environment::from_smt2_script(std::istream& in)
     return parser.parse(in);
 }
 
-std::string Environment::to_smt2_string(Term_ const*) const { no_smtlib("printing"); }
-
-std::ostream& operator<<(std::ostream& out, Environment::outsmt2term const&)
+std::string Environment::to_smt2_string(Term_ const* term) const
 {
-    no_smtlib("printing");
+    std::ostringstream out;
+    out << outsmt2term{this, term};
+    return out.str();
+}
+
+namespace {
+
+void require_term(Term_ const* t)
+{
+    if (t == nullptr) {
+        throw Environment::error("no term to print");
+    }
+}
+
+} // namespace
+
+std::ostream& operator<<(std::ostream& out, Environment::outsmt2term const& w)
+{
+    require_term(w.term);
+    SmtLib2TermPrinter printer(w.env->get_manager(), &w.env->get_config().printer, "", "", true, nullptr);
+    printer.print_atom(out, w.term, true);
     return out;
 }
 
-std::ostream& operator<<(std::ostream& out, Environment::outsmt2script const&)
+std::ostream& operator<<(std::ostream& out, Environment::outsmt2script const& w)
 {
-    no_smtlib("printing");
+    require_term(w.term);
+    SmtLib2TermPrinter printer(w.env->get_manager(), &w.env->get_config().printer, w.logic, "", w.flag, nullptr);
+    printer.print_formula(out, w.term);
+    out.flush();
     return out;
 }
 

@@ -135,17 +135,10 @@ void CApiTracer::print_header(bool dump_config)
     } else {
         out << I4 << "/* set config settings here */\n";
     }
+    // The model walk is written where a model is read, not as a helper of
+    // the prologue: a program whose run reads no model then compiles
+    // against a header without the model iterator functions.
     out << "}\n\n"
-        << "static void get_model(bron_env env)\n{\n"
-        << I4 << "bron_model_iterator it = bron_create_model_iterator(env);\n"
-        << I4 << "assert(!BRON_ERROR_MODEL_ITERATOR(it));\n"
-        << I4 << "while (bron_model_iterator_has_next(it)) {\n"
-        << I8 << "bron_term t, v;\n"
-        << I8 << "int res;\n"
-        << I8 << "res = bron_model_iterator_next(it, &t, &v);\n"
-        << I8 << "assert(res == 0);\n"
-        << I4 << "}\n"
-        << I4 << "bron_destroy_model_iterator(it);\n}\n\n"
         << "static void print_result(FILE *out, bron_result res)\n{\n"
         << I4 << "switch (res) {\n"
         << I4 << "case BRON_SAT: fprintf(out, \"sat\\n\"); break;\n"
@@ -558,7 +551,16 @@ void CApiTracer::trace_get_unsat_assumptions()
 
 void CApiTracer::trace_get_model()
 {
-    out << I4 << "get_model(env);\n\n";
+    out << I4 << "{\n"
+        << I8 << "bron_model_iterator it = bron_create_model_iterator(env);\n"
+        << I8 << "assert(!BRON_ERROR_MODEL_ITERATOR(it));\n"
+        << I8 << "while (bron_model_iterator_has_next(it)) {\n"
+        << I8 << I4 << "bron_term t, v;\n"
+        << I8 << I4 << "res = bron_model_iterator_next(it, &t, &v);\n"
+        << I8 << I4 << "assert(res == 0);\n"
+        << I8 << "}\n"
+        << I8 << "bron_destroy_model_iterator(it);\n"
+        << I4 << "}\n\n";
     out.flush();
 }
 

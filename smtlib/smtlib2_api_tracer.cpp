@@ -292,8 +292,11 @@ void SmtLib2ApiTracer::unwind(std::vector<const T*>& stack, Set& set, bool from_
     if (cut == stack.size()) {
         return;
     }
+    // Inner push marks past the cut are null and name nothing to forget.
     for (std::size_t i = cut + 1; i < stack.size(); ++i) {
-        set.erase(stack[i]);
+        if (stack[i] != nullptr) {
+            set.erase(stack[i]);
+        }
     }
     stack.resize(cut);
 }

@@ -219,14 +219,19 @@ void SmtLib2Parser::annotate_term(const Term_* t, const std::vector<Attribute>& 
         if (a.first != ":named") {
             continue;
         }
-        const Term_* bound = builder->get_binding(a.second);
+        // |x| and x name the same symbol, as in every declaration.
+        std::string name = a.second;
+        if (name.size() >= 2 && name.front() == '|' && name.back() == '|') {
+            name = name.substr(1, name.size() - 2);
+        }
+        const Term_* bound = builder->get_binding(name);
         if (bound == nullptr) {
-            define_function(a.second, type_of(t), t);
+            define_function(name, type_of(t), t);
             if (collect_named) {
-                named_terms.push_back(NamedTerm{a.second, t});
+                named_terms.push_back(NamedTerm{name, t});
             }
         } else if (bound != t) {
-            raise(Exception("name `" + a.second + "' already used"));
+            raise(Exception("name `" + name + "' already used"));
         }
     }
     std::vector<Attribute>& list = annotations[t];

@@ -57,6 +57,15 @@ protected:
         }
         return static_cast<std::size_t>(v);
     }
+    // The single index of a conversion to a bit-vector: its width, within
+    // the reader's bounds.
+    std::size_t width_index(const char* name, const Indices& idx) const
+    {
+        check_idx_arity(name, 1, idx);
+        std::size_t w = count_index(name, idx, 0);
+        SmtLibTermParser::check_bv_width(w);
+        return w;
+    }
     // eb and sb of an SMT-LIB format, within the reader's bounds.
     void fp_format(const char* name, const Indices& idx, std::size_t* e, std::size_t* m) const
     {
@@ -187,32 +196,33 @@ BRON_INDEXED(BVExtractHandler)
 }
 
 // Extensions widen the operand; the result's width is bounded like any other.
-#define BRON_EXTEND(Class, name, builder)                     \
-    BRON_INDEXED(Class)                                       \
-    {                                                         \
-        (void)type;                                           \
-        check_arity(name, 1, a, true);                        \
-        check_idx_arity(name, 1, idx);                        \
-        std::size_t k = count_index(name, idx, 0);            \
-        SmtLibTermParser::check_bv_width(bv_width(m, a[0]) + k); \
-        return m->builder(k, a[0]);                           \
-    }
-BRON_EXTEND(BVZeroExtendHandler, "zero_extend", make_bv_zero_extend)
-BRON_EXTEND(BVSignExtendHandler, "sign_extend", make_bv_sign_extend)
+std::size_t extension(TermManager* m, const Term_* t, std::size_t k)
+{
+    SmtLibTermParser::check_bv_width(bv_width(m, t) + k);
+    return k;
+}
 
 // A rotation by k is one by k modulo the width.
-#define BRON_ROTATE(Class, name, builder)                \
-    BRON_INDEXED(Class)                                  \
-    {                                                    \
-        (void)type;                                      \
-        check_arity(name, 1, a, true);                   \
-        check_idx_arity(name, 1, idx);                   \
-        std::size_t k = count_index(name, idx, 0);       \
-        std::size_t w = bv_width(m, a[0]);               \
-        return m->builder(w == 0 ? k : k % w, a[0]);     \
+std::size_t rotation(TermManager* m, const Term_* t, std::size_t k)
+{
+    std::size_t w = bv_width(m, t);
+    return w == 0 ? k : k % w;
+}
+
+// One operand and one index k.
+#define BRON_ONE_INDEX(Class, name, result)            \
+    BRON_INDEXED(Class)                                \
+    {                                                  \
+        (void)type;                                    \
+        check_arity(name, 1, a, true);                 \
+        check_idx_arity(name, 1, idx);                 \
+        std::size_t k = count_index(name, idx, 0);     \
+        return result;                                 \
     }
-BRON_ROTATE(BVRotateLeftHandler, "rotate_left", make_bv_rotate_left)
-BRON_ROTATE(BVRotateRightHandler, "rotate_right", make_bv_rotate_right)
+BRON_ONE_INDEX(BVZeroExtendHandler, "zero_extend", m->make_bv_zero_extend(extension(m, a[0], k), a[0]))
+BRON_ONE_INDEX(BVSignExtendHandler, "sign_extend", m->make_bv_sign_extend(extension(m, a[0], k), a[0]))
+BRON_ONE_INDEX(BVRotateLeftHandler, "rotate_left", m->make_bv_rotate_left(rotation(m, a[0], k), a[0]))
+BRON_ONE_INDEX(BVRotateRightHandler, "rotate_right", m->make_bv_rotate_right(rotation(m, a[0], k), a[0]))
 
 BRON_INDEXED(BVRepeatHandler)
 {
@@ -412,19 +422,14 @@ BRON_INDEXED(FpToSBvHandler)
 {
     (void)type;
     check_arity("fp.to_sbv", 2, a, true);
-    check_idx_arity("fp.to_sbv", 1, idx);
-    std::size_t w = count_index("fp.to_sbv", idx, 0);
-    SmtLibTermParser::check_bv_width(w);
-    return m->make_fp_to_bv(w, a[0], a[1]);
+    return m->make_fp_to_bv(width_index("fp.to_sbv", idx), a[0], a[1]);
 }
 
 BRON_INDEXED(FpToUBvHandler)
 {
     (void)type;
     check_arity("fp.to_ubv", 2, a, true);
-    check_idx_arity("fp.to_ubv", 1, idx);
-    std::size_t w = count_index("fp.to_ubv", idx, 0);
-    SmtLibTermParser::check_bv_width(w);
+    std::size_t w = width_index("fp.to_ubv", idx);
     return m->make_bv_extract(w - 1, 0, m->make_fp_to_bv(w + 1, a[0], a[1]));
 }
 
@@ -432,10 +437,7 @@ BRON_INDEXED(IntToBvHandler)
 {
     (void)type;
     check_arity("to_bv", 1, a, true);
-    check_idx_arity("to_bv", 1, idx);
-    std::size_t w = count_index("to_bv", idx, 0);
-    SmtLibTermParser::check_bv_width(w);
-    return m->make_int_to_bv(w, a[0]);
+    return m->make_int_to_bv(width_index("to_bv", idx), a[0]);
 }
 
 } // namespace

@@ -1,12 +1,13 @@
 // Theory-lemma dumps: every theory conflict, explanation and lemma written
 // as an SMT-LIB script whose formula the theory finds unsatisfiable.
 #include <cstdio>
+#include <sstream>
 #include <string>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include "foundation/safe_file.h"
+#include "smtlib/smtlib2_term_printer.h"
 #include "terms/term.h"
 #include "terms/term_manager.h"
 #include "theory/theory_manager.h"
@@ -15,25 +16,14 @@ namespace bron {
 
 namespace {
 
-// The formula as a script. The SMT-LIB v2 printer takes this place once the
-// printers are built; until then the assertion is the term's own text.
-void print_formula(std::string& out, Term_ const* f) { out += "(assert " + f->to_str() + ")\n"; }
-
-// Opens the dump file for writing without following a link, and empties it
-// only when it is a plain file of ours with no other name; -1 otherwise.
-int open_dump_file(char const* name)
+// The formula as a script another solver can read: declarations, then the
+// assertion.
+void print_formula(std::string& out, TermManager* tm, Term_ const* f)
 {
-    int fd = ::open(name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        return -1;
-    }
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1 ||
-        ::ftruncate(fd, 0) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    std::ostringstream text;
+    SmtLib2TermPrinter printer(tm, nullptr, "", "", false, nullptr);
+    printer.print_formula(text, f);
+    out += text.str();
 }
 
 bool write_all(int fd, std::string const& text)
@@ -70,12 +60,12 @@ void TheoryManager::dump_tlemma(TheoryLit lit, std::vector<TheoryLit> const& lit
     char name[32];
     std::snprintf(name, sizeof name, "tlemma_%d.smt2", dump_counter_);
     ++dump_counter_;
-    int fd = open_dump_file(name);
+    int fd = open_private_for_writing(name);
     if (fd < 0) {
         return;
     }
     std::string text;
-    print_formula(text, f);
+    print_formula(text, tm, f);
     text += "(check-sat)\n";
     write_all(fd, text);
     ::close(fd);

@@ -516,6 +516,153 @@ static void test_smtlib(void)
     bron_destroy_env(env);
 }
 
+/* The answer of a fresh environment to a formula read by the reader given. */
+static bron_result answer_in_fresh_env(const char *text, int v1)
+{
+    bron_env env = new_env();
+    bron_term f = v1 ? bron_from_smtlib1(env, text) : bron_from_smtlib2(env, text);
+    bron_result r = BRON_UNKNOWN;
+    CHECK(!BRON_ERROR_TERM(f));
+    if (!BRON_ERROR_TERM(f) && bron_assert_formula(env, f) == 0) {
+        r = bron_solve(env);
+    }
+    bron_destroy_env(env);
+    return r;
+}
+
+static int ends_with(const char *text, const char *suffix)
+{
+    size_t n = text ? strlen(text) : 0, k = strlen(suffix);
+    return n >= k && strcmp(text + n - k, suffix) == 0;
+}
+
+/* Formulas and lists written as SMT-LIB text read back to the same terms in
+ * the same environment and to the same answers in a fresh one. */
+static void test_smtlib_output(void)
+{
+    bron_env env = new_env();
+    bron_type b = bron_get_bool_type(env);
+    bron_term p = bron_make_constant(env, bron_declare_function(env, "p", b));
+    bron_term q = bron_make_constant(env, bron_declare_function(env, "q", b));
+    bron_term shared = bron_make_iff(env, p, q);
+    bron_term f = bron_make_and(env, bron_make_or(env, shared, p), bron_make_not(env, shared));
+    bron_term g = bron_make_and(env, f, bron_make_not(env, p));
+    char *text;
+    int defs;
+    size_t n = 99, i;
+    char **names = NULL, **annotations = NULL;
+    bron_term *terms = NULL;
+    const char *list_names[3];
+    const char *list_annotations[4];
+    bron_term list_terms[3];
+    FILE *tmp;
+
+    text = bron_to_smtlib1(env, f);
+    CHECK(starts_with(text, "(benchmark "));
+    CHECK(bron_from_smtlib1(env, text).ptr == f.ptr);
+    CHECK(answer_in_fresh_env(text, 1) == BRON_SAT);
+    bron_free(text);
+    text = bron_to_smtlib1(env, g);
+    CHECK(answer_in_fresh_env(text, 1) == BRON_UNSAT);
+    bron_free(text);
+    for (defs = 0; defs < 2; ++defs) {
+        text = bron_to_smtlib2_ext(env, g, defs ? "QF_UF" : NULL, defs);
+        CHECK(defs ? starts_with(text, "(set-logic QF_UF)") : strstr(text, "set-logic") == NULL);
+        CHECK(bron_from_smtlib2(env, text).ptr == g.ptr);
+        CHECK(answer_in_fresh_env(text, 0) == BRON_UNSAT);
+        bron_free(text);
+    }
+    text = bron_to_smtlib2(env, f);
+    {
+        char *same = bron_to_smtlib2_ext(env, f, NULL, 0);
+        CHECK(text && same && strcmp(text, same) == 0);
+        bron_free(same);
+    }
+    bron_free(text);
+    text = bron_to_smtlib2_term(env, shared);
+    CHECK(bron_from_string(env, text).ptr == shared.ptr);
+    bron_free(text);
+
+    tmp = tmpfile();
+    CHECK(tmp != NULL);
+    if (tmp) {
+        CHECK(bron_to_smtlib1_file(env, g, tmp) == 0);
+        rewind(tmp);
+        CHECK(bron_from_smtlib1_file(env, tmp).ptr == g.ptr);
+        fclose(tmp);
+    }
+    CHECK(bron_to_smtlib1_file(env, g, NULL) == 1);
+    CHECK(strcmp(bron_last_error_message(env), "null file") == 0);
+    CHECK(BRON_ERROR_TERM(bron_from_smtlib1_file(env, NULL)));
+    CHECK(BRON_ERROR_TERM(bron_from_smtlib1(env, "(benchmark b\n:formula (and")));
+    CHECK(ends_with(bron_last_error_message(env), ")") && strstr(bron_last_error_message(env), " (line: "));
+    CHECK(bron_from_smtlib1(env, "(benchmark b :status sat)").ptr == bron_make_true(env).ptr);
+
+    /* A named list naming one term twice keeps both names. */
+    list_names[0] = "first";
+    list_names[1] = "second|name";
+    list_names[2] = "third";
+    list_terms[0] = f;
+    list_terms[1] = shared;
+    list_terms[2] = f;
+    text = bron_named_list_to_smtlib2(env, 3, list_names, list_terms);
+    CHECK(text != NULL);
+    CHECK(bron_named_list_from_smtlib2(env, text, &n, &names, &terms) == 0);
+    CHECK(n == 3);
+    for (i = 0; i < n && i < 3; ++i) {
+        /* Read back in the order the script names them: by term id. */
+        size_t k = strcmp(names[i], "first") == 0 ? 0 : strcmp(names[i], "third") == 0 ? 2 : 1;
+        CHECK(strcmp(names[i], list_names[k]) == 0 && terms[i].ptr == list_terms[k].ptr);
+        bron_free(names[i]);
+    }
+    bron_free(names);
+    bron_free(terms);
+    bron_free(text);
+
+    list_annotations[0] = "weight";
+    list_annotations[1] = "3";
+    list_annotations[2] = "named";
+    list_annotations[3] = "s";
+    list_terms[1] = p;
+    tmp = tmpfile();
+    CHECK(tmp != NULL);
+    if (tmp) {
+        CHECK(bron_annotated_list_to_smtlib2_file(env, 2, list_terms, list_annotations, tmp) == 0);
+        rewind(tmp);
+        CHECK(bron_annotated_list_from_smtlib2_file(env, tmp, &n, &terms, &annotations) == 0);
+        fclose(tmp);
+        CHECK(n == 2);
+        for (i = 0; i < n && i < 2; ++i) {
+            /* Read back in term id order: p before f. */
+            size_t k = terms[i].ptr == p.ptr ? 1 : 0;
+            CHECK(terms[i].ptr == list_terms[k].ptr);
+            CHECK(strcmp(annotations[2 * i], list_annotations[2 * k]) == 0);
+            CHECK(strcmp(annotations[2 * i + 1], list_annotations[2 * k + 1]) == 0);
+            bron_free(annotations[2 * i]);
+            bron_free(annotations[2 * i + 1]);
+        }
+        bron_free(annotations);
+        bron_free(terms);
+    }
+
+    /* No names at all: two one-byte blocks. */
+    CHECK(bron_named_list_from_smtlib2(env, "(declare-fun z () Bool)", &n, &names, &terms) == 0);
+    CHECK(n == 0 && names != NULL && terms != NULL);
+    bron_free(names);
+    bron_free(terms);
+    /* Bad input: the error value and a message. */
+    CHECK(bron_named_list_from_smtlib2(env, "(assert (! p :named", &n, &names, &terms) == -1);
+    CHECK(bron_named_list_from_smtlib2(env, "(assert p)", NULL, &names, &terms) == -1);
+    CHECK(bron_annotated_list_from_smtlib2(env, NULL, &n, &terms, &annotations) == -1);
+    CHECK(bron_named_list_to_smtlib2(env, 2, NULL, list_terms) == NULL);
+    CHECK(bron_annotated_list_to_smtlib2(env, 1, list_terms, NULL) == NULL);
+    CHECK(bron_named_list_to_smtlib2_file(env, 1, list_names, list_terms, NULL) == -1);
+    list_names[0] = NULL;
+    CHECK(bron_named_list_to_smtlib2(env, 1, list_names, list_terms) == NULL);
+    CHECK(bron_last_error_message(env)[0] != '\0');
+    bron_destroy_env(env);
+}
+
 int main(void)
 {
     test_frame();
@@ -526,6 +673,7 @@ int main(void)
     test_solving();
     test_models();
     test_smtlib();
+    test_smtlib_output();
     if (failures) {
         fprintf(stderr, "%d checks failed\n", failures);
         return 1;

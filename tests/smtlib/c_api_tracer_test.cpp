@@ -58,7 +58,8 @@ TEST_F(CTracerTest, ConfigurationDump)
     EXPECT_EQ(std::string::npos, text.find("debug.api_call_trace"));
     EXPECT_NE(std::string::npos,
               text.find("    bron_set_option(cfg, \"printer.defines_prefix\", \"a\\\"b\\\\c\\n\");\n"));
-    EXPECT_NE(std::string::npos, text.find("\");\n}\n\nstatic void get_model(bron_env env)\n"));
+    EXPECT_NE(std::string::npos, text.find("\");\n}\n\nstatic void print_result(FILE *out, bron_result res)\n"));
+    EXPECT_EQ(std::string::npos, text.find("model_iterator"));
 }
 
 TEST_F(CTracerTest, AssertionSample)
@@ -152,7 +153,12 @@ TEST_F(CTracerTest, Queries)
                   "    {\n        int groups_of_a[2] = {\n            0,\n            2\n        };\n"
                   "        bron_term itp = bron_get_interpolant(env, groups_of_a, 2);\n"
                   "        assert(!BRON_ERROR_TERM(itp));\n    }\n\n"
-                  "    res = bron_set_itp_group(env, 1);\n    assert(res == 0);\n\n    get_model(env);\n\n",
+                  "    res = bron_set_itp_group(env, 1);\n    assert(res == 0);\n\n    {\n"
+                  "        bron_model_iterator it = bron_create_model_iterator(env);\n"
+                  "        assert(!BRON_ERROR_MODEL_ITERATOR(it));\n"
+                  "        while (bron_model_iterator_has_next(it)) {\n            bron_term t, v;\n"
+                  "            res = bron_model_iterator_next(it, &t, &v);\n            assert(res == 0);\n"
+                  "        }\n        bron_destroy_model_iterator(it);\n    }\n\n",
               body());
 }
 

@@ -191,6 +191,22 @@ TEST_F(Smtlib2TracerTest, UnmatchedPopStaysInsideTheStacks)
     EXPECT_EQ(text.find("(declare-fun p () Bool)"), text.rfind("(declare-fun p () Bool)"));
 }
 
+TEST_F(Smtlib2TracerTest, ResetUnderNestedPushesForgetsWhatTheyDeclared)
+{
+    const Term_* q = constant("q", tm.get_bool_type());
+    SmtLib2ApiTracer tr(&config, &tm, out, false, false);
+    tr.trace_assert_formula(p);
+    tr.trace_push_backtrack_point();
+    tr.trace_push_backtrack_point();
+    tr.trace_assert_formula(q);
+    tr.trace_push_backtrack_point();
+    tr.trace_reset_assertions();
+    tr.trace_assert_formula(tm.make_and(p, q));
+    std::string text = masked(out.str());
+    EXPECT_EQ(text.find("(declare-fun p () Bool)"), text.rfind("(declare-fun p () Bool)"));
+    EXPECT_LT(text.find("(reset-assertions)"), text.rfind("(declare-fun q () Bool)"));
+}
+
 TEST_F(Smtlib2TracerTest, AnUnwritableNameLeavesNothingDeclared)
 {
     const Term_* bad = constant("bad\\", tm.get_bool_type());

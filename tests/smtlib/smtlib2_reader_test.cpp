@@ -103,10 +103,11 @@ TEST_F(Smt2Reader, NamesAndAnnotations)
     ASSERT_EQ(3u, named.size());
     EXPECT_EQ("nq", named[0].name);
     EXPECT_EQ("np", named[1].name);
-    EXPECT_EQ("|a b|", named[2].name);
+    // A quoted name is the symbol without its bars, and can be used as such.
+    EXPECT_EQ("a b", named[2].name);
     EXPECT_EQ(p, named[1].term);
     EXPECT_EQ("name `np' already used (line: 1)", error_of("(assert (! q :named np))"));
-    EXPECT_EQ("unknown symbol: a b", error_of("(assert |a b|)"));
+    EXPECT_EQ("", error_of("(assert |a b|)"));
 }
 
 TEST_F(Smt2Reader, WideAndDeepTermsReadInLinearTime)

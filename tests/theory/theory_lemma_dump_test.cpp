@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "smtlib/smtlib2_parser.h"
 #include "theory_test_util.h"
 
 namespace bron {
@@ -52,6 +53,17 @@ std::string read(char const* name)
 
 void write(char const* name, char const* text) { std::ofstream(name) << text; }
 
+// The dump is a script whose assertion reads back as the formula.
+void expect_script_of(TermManager& tm, Term_ const* formula, std::string const& text)
+{
+    std::string const tail = "(check-sat)\n";
+    ASSERT_GE(text.size(), tail.size());
+    EXPECT_EQ(tail, text.substr(text.size() - tail.size()));
+    std::istringstream in(text);
+    SmtLib2Parser reader(&tm, false);
+    EXPECT_EQ(formula, reader.parse(in)) << text;
+}
+
 struct DumpFixture : ::testing::Test {
     void SetUp() override
     {
@@ -86,7 +98,7 @@ TEST_F(DumpFixture, EveryConflictExplanationAndLemmaGetsItsOwnScript)
     conflict();
     std::string first = read("tlemma_1.smt2");
     Term_ const* f1 = f.tm.make_and(f.tm.make_and(f.tm.make_true(), a), f.tm.make_not(b));
-    EXPECT_EQ("(assert " + f1->to_str() + ")\n(check-sat)\n", first);
+    expect_script_of(f.tm, f1, first);
 
     // An explanation: the implied literal negated, and its reasons.
     f.solver(0).implied = {TheoryLit(b, false)};
@@ -96,7 +108,7 @@ TEST_F(DumpFixture, EveryConflictExplanationAndLemmaGetsItsOwnScript)
     std::vector<Lit> out;
     ASSERT_TRUE(f.mgr->get_explanation(mk_lit(vb), true, out));
     Term_ const* f2 = f.tm.make_and(f.tm.make_not(b), a);
-    EXPECT_EQ("(assert " + f2->to_str() + ")\n(check-sat)\n", read("tlemma_2.smt2"));
+    expect_script_of(f.tm, f2, read("tlemma_2.smt2"));
 
     // A lemma: the negation of the clause.
     TheoryLemmaInfo info;
@@ -106,7 +118,7 @@ TEST_F(DumpFixture, EveryConflictExplanationAndLemmaGetsItsOwnScript)
     bool y;
     f.mgr->get_lemma(out, &x, &y);
     Term_ const* f3 = f.tm.make_and(f.tm.make_and(f.tm.make_true(), a), f.tm.make_not(b));
-    EXPECT_EQ("(assert " + f3->to_str() + ")\n(check-sat)\n", read("tlemma_3.smt2"));
+    expect_script_of(f.tm, f3, read("tlemma_3.smt2"));
     struct stat st;
     EXPECT_NE(0, ::stat("tlemma_4.smt2", &st));
 }
@@ -126,9 +138,8 @@ TEST_F(DumpFixture, DumpsFollowNoLinkAndTruncateOnlyTheirOwnFiles)
     ASSERT_EQ(0, ::lstat("tlemma_1.smt2", &st));
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_EQ("keep me too\n", read("shared"));
-    std::string third = read("tlemma_3.smt2");
-    EXPECT_EQ(0u, third.find("(assert "));
-    EXPECT_EQ(third.size() - 12, third.find("(check-sat)\n"));
+    Term_ const* dumped = f.tm.make_and(f.tm.make_and(f.tm.make_true(), a), f.tm.make_not(b));
+    expect_script_of(f.tm, dumped, read("tlemma_3.smt2"));
 }
 
 TEST_F(DumpFixture, AnUnwritableDirectoryOnlySkipsTheDumps)
@@ -136,7 +147,8 @@ TEST_F(DumpFixture, AnUnwritableDirectoryOnlySkipsTheDumps)
     ASSERT_EQ(0, ::mkdir("tlemma_1.smt2", 0755)); // not a file
     conflict();
     conflict();
-    EXPECT_EQ(0u, read("tlemma_2.smt2").find("(assert "));
+    Term_ const* dumped = f.tm.make_and(f.tm.make_and(f.tm.make_true(), a), f.tm.make_not(b));
+    expect_script_of(f.tm, dumped, read("tlemma_2.smt2"));
 }
 
 } // namespace
