@@ -21,7 +21,7 @@ public:
     // Gives the term its variable.
     void create_label(Term_ const* term) { clause_sink->create_label(term); }
     // Adds the clause; its clause object goes to the core store.
-    dpll::Clause* end_clause();
+    void end_clause();
 
     DpllClauseSink* clause_sink; // not owned
     UnsatCoreStore* core_store;  // not owned; null while cores are unavailable

@@ -19,6 +19,7 @@
 #include "preprocess/rewrite_stack.h"
 #include "preprocess/tseitin_cnf_generator.h"
 #include "proof/proof.h"
+#include "proof/unsat_core_store.h"
 #include "simplify/preprocessing_normalizations.h"
 #include "simplify/std_term_simplifier.h"
 #include "simplify/term_normalizer.h"
@@ -30,10 +31,12 @@ namespace bron {
 
 template class TseitinCNFGenerator<Environment::ClassifierSink>;
 
-dpll::Clause* Environment::ClassifierSink::end_clause()
+void Environment::ClassifierSink::end_clause()
 {
-    // The core store's clause mapping joins here once the store exists.
-    return clause_sink->end_clause();
+    dpll::Clause* c = clause_sink->end_clause();
+    if (c != nullptr && core_store != nullptr) {
+        core_store->add_clause(c);
+    }
 }
 
 Environment::TypecheckOff::TypecheckOff(TermManager* m) : manager(m), saved(m->typecheck_enabled)
@@ -258,7 +261,10 @@ void Environment::init()
     atom_polarity = new PolarityAdapter(polarity_checker);
     theory_manager->set_polarity_checker(atom_polarity);
 
-    bool lemma_lifting = config.unsat_core_generation == 2 && core_store != nullptr;
+    if (config.unsat_core_generation != 0) {
+        core_store = new UnsatCoreStore(dpll);
+    }
+    bool lemma_lifting = config.unsat_core_generation == 2;
     clause_sink = new DpllClauseSink(manager, dpll, polarity_checker, lemma_lifting);
 
     if (config.interpolation) {
@@ -306,6 +312,8 @@ void Environment::delete_components()
     classifier_sink = nullptr;
     delete clause_sink;
     clause_sink = nullptr;
+    delete core_store;
+    core_store = nullptr;
     release_model();
     delete rewrite_stack;
     rewrite_stack = nullptr;

@@ -358,7 +358,7 @@ private:
     CNFGenerator* cnf;
     NNFGenerator* nnf;
     ModelStore* model; // not built yet: always null
-    UnsatCoreStore* core_store; // not built yet: always null
+    UnsatCoreStore* core_store; // null unless unsat cores are on
     std::vector<Term_ const*> pending_assertions;
     std::size_t num_processed;
     std::vector<std::int32_t> pending_itp_groups;

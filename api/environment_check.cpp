@@ -13,6 +13,7 @@
 #include "preprocess/nnf_generator.h"
 #include "preprocess/polarity_checker.h"
 #include "preprocess/toplevel_propagator.h"
+#include "proof/unsat_core_store.h"
 #include "preprocess/rewrite_stack.h"
 #include "simplify/term_normalizer.h"
 #include "terms/term_manager.h"
@@ -151,9 +152,12 @@ void Environment::replay_pending()
 
 void Environment::do_assert_formula(Term_ const* f, bool encode, bool definitions)
 {
-    // The unsat-core store's labelling of formulas joins here with the store.
     if (unsat_level != -1) {
         return;
+    }
+    // Definitions belong to no asserted formula: they hold at every level.
+    if (core_store != nullptr && !definitions) {
+        f = core_store->add_formula(f);
     }
     if (config.shallow_incrementality && !shallow_labels.empty() && !definitions) {
         f = manager->make_or(shallow_labels.back(), f);
@@ -193,6 +197,9 @@ void Environment::do_assert_formula(Term_ const* f, bool encode, bool definition
     if (f == manager->make_false()) {
         release_model();
         unsat_level = current_depth();
+        if (core_store != nullptr) {
+            core_store->set_trivial_unsat_core();
+        }
         if (config.interpolation) {
             unsat_itp_group = classifier->get_current_group();
         }
@@ -224,6 +231,9 @@ void Environment::do_push_backtrack_point()
     polarity_checker->push_backtrack_point();
     cnf->push_backtrack_point();
     dpll->push_backtrack_point();
+    if (core_store != nullptr) {
+        core_store->push_backtrack_point();
+    }
 }
 
 int Environment::do_push_shallow_backtrack_point()
@@ -284,6 +294,9 @@ void Environment::do_pop_backtrack_point()
             free_coder->pop_backtrack_point();
         }
         polarity_checker->pop_backtrack_point();
+        if (core_store != nullptr) {
+            core_store->pop_backtrack_point();
+        }
     }
 }
 
@@ -322,12 +335,19 @@ int Environment::do_check()
     status = -1;
     release_ie_local_proof();
     if (unsat_level != -1) {
+        if (core_store != nullptr) {
+            core_store->keep_last_answer();
+        }
         status = 0;
         return status;
     }
     logger("") << loglevel(1) << "searching..." << endlog;
     std::vector<dpll::Lit> assumptions;
     append_shallow_assumptions(assumptions);
+    if (core_store != nullptr) {
+        core_store->get_assumptions(assumptions);
+        core_store->new_check();
+    }
     stale_final_conflict = false;
     if (dpll->solve(assumptions)) {
         status = 1;
@@ -393,11 +413,18 @@ int Environment::do_check_with_assumptions(std::vector<TheoryLit> const& assumpt
     status = -1;
     release_ie_local_proof();
     if (unsat_level != -1) {
+        if (core_store != nullptr) {
+            core_store->keep_last_answer();
+        }
         stale_final_conflict = true;
         status = 0;
         return 0;
     }
     stale_final_conflict = false;
+    if (core_store != nullptr) {
+        core_store->get_assumptions(lits);
+        core_store->new_check();
+    }
     status = dpll->solve(lits) ? 1 : 0;
     return status;
 }

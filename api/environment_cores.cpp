@@ -2,27 +2,40 @@
 // groups and interpolants, and the theory lemmas the SAT engine stored.
 #include "api/environment.h"
 #include "itp/atom_classifier.h"
+#include "proof/unsat_core_store.h"
 #include "terms/term_manager.h"
 
 namespace bron {
 
-void Environment::set_external_core_extractor(BooleanUnsatCoreExtractor*)
+void Environment::set_external_core_extractor(BooleanUnsatCoreExtractor* extractor)
 {
-    if (config.unsat_core_generation == 0) {
+    if (core_store == nullptr) {
         throw error("unsat core generation not enabled");
     }
-    throw error("unsat cores are not available: no unsat-core store in this build");
+    core_store->set_external_core_extractor(extractor);
 }
 
-Environment::unsat_core_iterator Environment::unsat_core_begin()
+namespace {
+
+// The store to read a core from: one exists and the last check was unsat.
+// Outside an unsatisfiable answer there is no core: an empty or an earlier
+// one would pass for the answer.
+UnsatCoreStore* readable_store(UnsatCoreStore* store, int status)
 {
-    if (config.unsat_core_generation == 0) {
-        throw error("unsat core generation not enabled");
+    if (store == nullptr) {
+        throw Environment::error("unsat core generation not enabled");
     }
-    throw error("unsat cores are not available: no unsat-core store in this build");
+    if (status != 0) {
+        throw Environment::error("the environment status is not UNSAT");
+    }
+    return store;
 }
 
-Environment::unsat_core_iterator Environment::unsat_core_end() { return unsat_core_begin(); }
+} // namespace
+
+Environment::unsat_core_iterator Environment::unsat_core_begin() { return readable_store(core_store, status)->begin(); }
+
+Environment::unsat_core_iterator Environment::unsat_core_end() { return readable_store(core_store, status)->end(); }
 
 int Environment::new_interpolation_group()
 {
