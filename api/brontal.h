@@ -388,6 +388,18 @@ BRON_API bron_term *bron_get_unsat_core(bron_env e, size_t *core_size);
 /* The assumptions of the final conflict, count in num. */
 BRON_API bron_term *bron_get_unsat_assumptions(bron_env e, size_t *num);
 
+/* --- unsat cores by the caller's extractor ------------------------------------------ */
+/* A Boolean core extractor. clauses holds the DIMACS clauses, each ended by a 0;
+ * core holds the group number of each clause (0: a theory lemma of no formula)
+ * and *size their count, which is also the capacity of core. On success the
+ * extractor overwrites the start of core with the group numbers of an
+ * unsatisfiable subset, stores their count in *size (never more than the
+ * capacity) and returns 0. */
+typedef int (*bron_unsat_core_extractor)(int *clauses, int *core, size_t *size, void *user_data);
+/* The unsat core computed with ext, count in core_size. */
+BRON_API bron_term *bron_get_unsat_core_ext(bron_env e, size_t *core_size, bron_unsat_core_extractor ext,
+                                            void *user_data);
+
 /* --- SMT-LIB text ------------------------------------------------------------ */
 /* The conjunction of the SMT-LIB v2 terms of the text. */
 BRON_API bron_term bron_from_string(bron_env e, const char *text);
