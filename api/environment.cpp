@@ -33,7 +33,7 @@ template class TseitinCNFGenerator<Environment::ClassifierSink>;
 
 void Environment::ClassifierSink::end_clause()
 {
-    dpll::Clause* c = clause_sink->end_clause();
+    dpll::Clause* c = classifier_sink != nullptr ? classifier_sink->end_clause() : dpll_sink->end_clause();
     if (c != nullptr && core_store != nullptr) {
         core_store->add_clause(c);
     }
@@ -269,11 +269,12 @@ void Environment::init()
 
     if (config.interpolation) {
         classifier = new itp::AtomClassifier();
+        classifier->set_solver(dpll);
         theory_manager->set_classifier(classifier);
         encoder->set_classifier(classifier);
     }
     if (config.interpolation || config.unsat_core_generation != 0) {
-        classifier_sink = new ClassifierSink(clause_sink, core_store);
+        classifier_sink = new ClassifierSink(manager, classifier, core_store, clause_sink);
         cnf = new TseitinCNFGenerator<ClassifierSink>(manager, classifier_sink);
     } else {
         cnf = new TseitinCNFGenerator<DpllClauseSink>(manager, clause_sink);

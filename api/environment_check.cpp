@@ -136,6 +136,9 @@ void Environment::replay_pending()
         }
         return;
     }
+    // The replay files each formula under its own group; the caller's
+    // current group is the one for formulas asserted later.
+    int caller_group = config.interpolation ? classifier->get_current_group() : -1;
     while (num_processed < pending_assertions.size()) {
         std::size_t i = num_processed++;
         Term_ const* entry = pending_assertions[i];
@@ -148,6 +151,9 @@ void Environment::replay_pending()
         }
         do_assert_formula(entry, true);
     }
+    if (config.interpolation) {
+        classifier->set_current_group(caller_group);
+    }
 }
 
 void Environment::do_assert_formula(Term_ const* f, bool encode, bool definitions)
@@ -156,8 +162,9 @@ void Environment::do_assert_formula(Term_ const* f, bool encode, bool definition
         return;
     }
     // Definitions belong to no asserted formula: they hold at every level.
-    if (core_store != nullptr && !definitions) {
-        f = core_store->add_formula(f);
+    bool recorded = core_store != nullptr && !definitions;
+    if (recorded) {
+        core_store->record_formula(f);
     }
     if (config.shallow_incrementality && !shallow_labels.empty() && !definitions) {
         f = manager->make_or(shallow_labels.back(), f);
@@ -181,6 +188,11 @@ void Environment::do_assert_formula(Term_ const* f, bool encode, bool definition
         Term_ const* extra = nullptr;
         free_coder->close_session(extra);
         f = manager->make_and(g, extra);
+    }
+    if (recorded) {
+        // A core label joins after the free-input pass, which would take the
+        // fresh label for an unconstrained input and free the formula.
+        f = core_store->guard(f);
     }
     if (normalizer != nullptr) {
         logger("") << loglevel(2) << " simplifying..." << flushlog;
@@ -230,7 +242,11 @@ void Environment::do_push_backtrack_point()
     }
     polarity_checker->push_backtrack_point();
     cnf->push_backtrack_point();
-    dpll->push_backtrack_point();
+    int var = dpll->push_backtrack_point();
+    if (classifier != nullptr) {
+        classifier->push_backtrack_point();
+        classifier->add_btpoint_atom(var);
+    }
     if (core_store != nullptr) {
         core_store->push_backtrack_point();
     }
@@ -259,6 +275,9 @@ int Environment::do_push_shallow_backtrack_point()
     }
     int var;
     dpll->make_proxy(label, &var);
+    if (classifier != nullptr) {
+        classifier->add_btpoint_atom(var);
+    }
     return var;
 }
 
@@ -277,6 +296,9 @@ void Environment::do_pop_backtrack_point()
     if (config.shallow_incrementality) {
         do_pop_shallow_backtrack_point();
     } else {
+        if (classifier != nullptr) {
+            classifier->pop_backtrack_point();
+        }
         dpll->pop_backtrack_point();
         if (unsat_level != -1 && unsat_level > static_cast<int>(dpll->backtrack_labels().size())) {
             unsat_level = -1;

@@ -42,8 +42,7 @@ int Environment::new_interpolation_group()
     if (!config.interpolation) {
         throw error("Interpolation not enabled in this environment");
     }
-    // Groups are numbered by the atom classifier's interpolation support.
-    throw error("interpolation groups are not available: no interpolation support in this build");
+    return classifier->new_group_index();
 }
 
 void Environment::set_interpolation_group(int group)
@@ -51,9 +50,10 @@ void Environment::set_interpolation_group(int group)
     if (!config.interpolation) {
         throw error("Interpolation not enabled in this environment");
     }
-    // No group can have been made yet, so every number is out of range.
-    (void)group;
-    throw error("Invalid interpolation group");
+    if (group < 0 || group >= classifier->num_groups()) {
+        throw error("Invalid interpolation group");
+    }
+    classifier->set_current_group(group);
 }
 
 Term_ const* Environment::get_interpolant(std::vector<int> const& a_groups)

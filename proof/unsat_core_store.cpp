@@ -76,7 +76,7 @@ UnsatCoreStore::~UnsatCoreStore()
     }
 }
 
-Term_ const* UnsatCoreStore::add_formula(Term_ const* f)
+Term_ const* UnsatCoreStore::record_formula(Term_ const* f)
 {
     TermManager* m = solver->term_manager();
     formulas.push_back(f);
@@ -93,6 +93,16 @@ Term_ const* UnsatCoreStore::add_formula(Term_ const* f)
     // The label is assumed in every search, so no SAT-level pass may remove it.
     solver->set_frozen(v, true);
     label_lits.push_back(dpll::mk_lit(v, true));
+    return f;
+}
+
+Term_ const* UnsatCoreStore::guard(Term_ const* f) const
+{
+    if (!label_mode) {
+        return f;
+    }
+    TermManager* m = solver->term_manager();
+    Term_ const* label = solver->var_to_term()[dpll::var(label_lits.back())];
     return m->make_or(m->make_not(label), f);
 }
 

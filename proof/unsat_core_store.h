@@ -69,7 +69,11 @@ public:
     UnsatCoreStore& operator=(UnsatCoreStore const&) = delete;
 
     // Records a formula; returns what to assert in its place.
-    Term_ const* add_formula(Term_ const* formula);
+    Term_ const* add_formula(Term_ const* formula) { return guard(record_formula(formula)); }
+    // Records a formula (with its label in label mode) and returns it unchanged.
+    Term_ const* record_formula(Term_ const* formula);
+    // In label mode the formula guarded by the label of the last recorded one.
+    Term_ const* guard(Term_ const* formula) const;
     // Records a clause of the conversion of the last recorded formula.
     void add_clause(dpll::Clause* clause);
     // Mirror the environment's backtrack points.

@@ -427,3 +427,49 @@ TEST(EnvironmentCores, AllSatWithLabels)
 
 } // namespace
 } // namespace bron
+
+namespace bron {
+namespace {
+
+// The free-input pass must not take a fresh label for an unconstrained input.
+TEST(EnvironmentCores, LabelsSurviveFreeInputPropagation)
+{
+    for (bool shallow : {false, true}) {
+        Configuration c = envtest::make_config({{"unsat_core_generation", "3"}});
+        c.shallow_incrementality = shallow;
+        c.preprocessor.free_input_propagation = true;
+        Environment env(c);
+        TermManager* m = env.get_manager();
+        auto p = envtest::bool_inputs(env, 3);
+        env.assert_formula(m->make_or(p[0], p[1]));
+        env.assert_formula(m->make_not(p[0]));
+        EXPECT_EQ(0, env.check_with_assumptions({TheoryLit(p[1], true)})) << shallow;
+        EXPECT_EQ(1, env.check()) << shallow;
+        env.assert_formula(m->make_not(p[1]));
+        EXPECT_EQ(0, env.check()) << shallow;
+        expect_valid_core(env, core_of(env));
+    }
+}
+
+// Groups are made by the classifier; a check's replay leaves the caller's
+// current group as it was, so later formulas keep the group the caller chose.
+TEST(EnvironmentGroups, ReplayKeepsTheCallersGroup)
+{
+    auto env = make_env({{"interpolation", "true"}});
+    TermManager* m = env->get_manager();
+    auto p = envtest::bool_inputs(*env, 1);
+    EXPECT_EQ(0, env->new_interpolation_group());
+    EXPECT_EQ(1, env->new_interpolation_group());
+    EXPECT_EQ("Invalid interpolation group", error_of([&] { env->set_interpolation_group(2); }));
+    env->set_interpolation_group(0);
+    env->assert_formula(p[0]);
+    env->set_interpolation_group(1);
+    EXPECT_EQ(1, env->check());
+    env->assert_formula(m->make_false());
+    EXPECT_EQ(0, env->check());
+    EXPECT_EQ(m->make_true(), env->get_interpolant({0}));
+    EXPECT_EQ(m->make_false(), env->get_interpolant({1}));
+}
+
+} // namespace
+} // namespace bron
