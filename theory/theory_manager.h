@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "dpll/lit.h"
@@ -29,6 +30,11 @@ class TheoryProof;
 } // namespace dpll
 namespace itp {
 class AtomClassifier;
+class EqItpMap;
+class TheoryAtomClassifier;
+} // namespace itp
+namespace proof {
+class TheoryCombinationChain;
 }
 
 // Stands between the DPLL engine and the theory solvers: owns the solvers,
@@ -76,6 +82,20 @@ public:
     void set_polarity_checker(AtomPolarity* checker);
     // Installs the interpolation classifier here and in every solver.
     void set_classifier(itp::AtomClassifier* classifier);
+
+    // --- interpolation of theory lemmas (theory_manager_itp.cpp) -------------------
+    // The interpolant of a lemma: its solver's, or a combination chain's.
+    Term_ const* get_theory_interpolant(itp::TheoryAtomClassifier* tac, dpll::proof::TheoryProof* p);
+    // The interpolant of a combination chain, from its pieces' interpolants.
+    Term_ const* get_theory_combination_interpolant(itp::TheoryAtomClassifier* tac,
+                                                    proof::TheoryCombinationChain* chain);
+    // Splits a lemma's proof into (A part, B part); the B part may be null.
+    std::pair<dpll::proof::TheoryProof*, dpll::proof::TheoryProof*>
+    split_mixed_proof(itp::TheoryAtomClassifier* tac, dpll::proof::TheoryProof* p, itp::EqItpMap& map);
+    // The same for a combination chain.
+    std::pair<proof::TheoryCombinationChain*, proof::TheoryCombinationChain*>
+    split_theory_combination_mixed_proof(itp::TheoryAtomClassifier* tac, proof::TheoryCombinationChain* chain,
+                                         itp::EqItpMap& map);
 
     // --- the engine's operations -------------------------------------------------
     // A new variable's atom: classifies it and tells the enabled solvers.
