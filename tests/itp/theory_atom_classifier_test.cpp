@@ -7,6 +7,7 @@
 #include "foundation/qnumber.h"
 #include "itp/atom_classifier.h"
 #include "itp/eq_itp_map.h"
+#include "itp/eq_subst_interpolator.h"
 #include "itp/theory_atom_classifier.h"
 #include "terms/term_manager.h"
 
@@ -153,6 +154,62 @@ TEST_F(TheoryClassifierTest, SplitEqualitiesReachTheInstalledClassifier)
     EXPECT_EQ(nullptr, map.classifier);
     map.set_classifier(&fresh);
     EXPECT_EQ(TheoryAtomClassifier::AB_COMMON, fresh.classify(d, false));
+}
+
+} // namespace
+} // namespace bron
+
+namespace bron {
+namespace {
+
+// A holds a = c and g(a); B holds c = d and g(d): a is A-local, d B-local,
+// c and g common.
+struct EqSubstTest : TheoryClassifierTest {
+    Symbol const* g = tm.make_symbol("g", tm.get_function_type({u}, u));
+    Term_ const* ga = tm.make_term(g, {a});
+    Term_ const* gd = tm.make_term(g, {d});
+    TheoryAtomClassifier sides{&groups};
+    itp::EqSubstInterpolator interpolator{&tm, &sides};
+
+    EqSubstTest()
+    {
+        sides.add_A_atom(tm.make_equal(a, c));
+        sides.add_A_atom(ga);
+        sides.add_B_atom(tm.make_equal(c, d));
+        sides.add_B_atom(gd);
+    }
+};
+
+TEST_F(EqSubstTest, EmptySideGivesTrue)
+{
+    EXPECT_EQ(tm.make_true(), interpolator.inline_equalities({}));
+    EXPECT_EQ(tm.make_true(), interpolator.get_interpolant({}, {TheoryLit(tm.make_equal(c, d), false)}));
+    EXPECT_FALSE(interpolator.check_good(nullptr, {}));
+    EXPECT_TRUE(interpolator.as_constant(a));
+    EXPECT_FALSE(interpolator.as_constant(ga));
+}
+
+TEST_F(EqSubstTest, LocalConstantsGiveWayToCommonRoots)
+{
+    std::vector<TheoryLit> A{TheoryLit(tm.make_equal(a, c), false), TheoryLit(tm.make_equal(ga, c), true)};
+    Term_ const* itp = interpolator.get_interpolant(A, {});
+    ASSERT_NE(nullptr, itp);
+    EXPECT_EQ(TheoryAtomClassifier::AB_COMMON, sides.classify(itp, false)) << itp->to_str();
+    // a no longer occurs: replacing it changes nothing.
+    EXPECT_EQ(itp, tm.substitute(itp, {a}, {d})) << itp->to_str();
+}
+
+TEST_F(EqSubstTest, BSideTriedWhenANeverTurnsCommon)
+{
+    Term_ const* a2 = constant("a2");
+    sides.add_A_atom(a2);
+    std::vector<TheoryLit> A{TheoryLit(tm.make_equal(a, a2), true)};
+    std::vector<TheoryLit> B{TheoryLit(tm.make_equal(d, c), false), TheoryLit(tm.make_equal(gd, c), false)};
+    EXPECT_EQ(nullptr, interpolator.inline_equalities(A));
+    Term_ const* itp = interpolator.get_interpolant(A, B);
+    ASSERT_NE(nullptr, itp);
+    EXPECT_EQ(tm.get_not_symbol(), itp->get_symbol());
+    EXPECT_EQ(TheoryAtomClassifier::AB_COMMON, sides.classify(itp, false)) << itp->to_str();
 }
 
 } // namespace
