@@ -44,6 +44,7 @@ class ModelStore;
 class ModelFoundHook;
 class UnsatCoreStore;
 class BooleanUnsatCoreExtractor;
+class ProofManager;
 class ApiTracer;
 
 namespace dpll {
@@ -231,6 +232,9 @@ public:
     void set_interpolation_group(int group);
     // An interpolant of the A groups against the others.
     Term_ const* get_interpolant(std::vector<int> const& a_groups);
+    // A new exporter of the proof of the last unsatisfiable check (the
+    // caller owns it); null when the SAT engine has no such proof.
+    ProofManager* new_proof_manager();
     // The stored theory lemmas.
     theory_lemmas_iterator theory_lemmas_begin() const;
     theory_lemmas_iterator theory_lemmas_end() const;

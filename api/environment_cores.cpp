@@ -2,6 +2,7 @@
 // groups and interpolants, and the theory lemmas the SAT engine stored.
 #include "api/environment.h"
 #include "itp/atom_classifier.h"
+#include "proof/proof_manager.h"
 #include "proof/unsat_core_store.h"
 #include "terms/term_manager.h"
 
@@ -73,6 +74,12 @@ Term_ const* Environment::get_interpolant(std::vector<int> const& a_groups)
         return manager->make_true();
     }
     throw error("no unsat proof for computing the interpolant");
+}
+
+ProofManager* Environment::new_proof_manager()
+{
+    proof::Proof* root = dpll->get_unsat_proof();
+    return root != nullptr ? new ProofManager(manager, dpll, theory_manager, root) : nullptr;
 }
 
 Environment::theory_lemmas_iterator::theory_lemmas_iterator(Environment const* e, std::size_t p)

@@ -83,6 +83,9 @@ public:
     // Installs the interpolation classifier here and in every solver.
     void set_classifier(itp::AtomClassifier* classifier);
 
+    // The exported form of a lemma's theory proof, or null (theory_manager_export.cpp).
+    ExternalProof* get_external_proof(ProofManager* manager, dpll::proof::TheoryProof* tp);
+
     // --- interpolation of theory lemmas (theory_manager_itp.cpp) -------------------
     // The interpolant of a lemma: its solver's, or a combination chain's.
     Term_ const* get_theory_interpolant(itp::TheoryAtomClassifier* tac, dpll::proof::TheoryProof* p);

@@ -1,8 +1,9 @@
-// Cores computed by a C callback: what the callback is given, how the
+// Cores computed by a C callback (what the callback is given, how the
 // capacity of its buffer binds its answer, and that the adapter never
-// stays installed after the call.
+// stays installed after the call), and the walk over an exported proof.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,93 @@ TEST_F(CApiCores, AnswersBeyondTheCapacityOrRefusedFail)
     size_t n = 0;
     EXPECT_EQ(nullptr, bron_get_unsat_core(env, &n));
     EXPECT_STREQ("no unsatisfiability proof, impossible to compute unsat core", bron_last_error_message(env));
+}
+
+} // namespace
+
+namespace {
+
+// Every node below the root, each once.
+std::vector<bron_proof> all_nodes(bron_proof root)
+{
+    std::vector<bron_proof> out;
+    std::vector<bron_proof> todo{root};
+    std::vector<size_t> seen;
+    while (!todo.empty()) {
+        bron_proof p = todo.back();
+        todo.pop_back();
+        size_t id = bron_proof_id(p);
+        if (std::find(seen.begin(), seen.end(), id) != seen.end()) {
+            continue;
+        }
+        seen.push_back(id);
+        out.push_back(p);
+        for (size_t i = 0; i < bron_proof_get_arity(p); ++i) {
+            todo.push_back(bron_proof_get_child(p, i));
+        }
+    }
+    return out;
+}
+
+TEST(CApiProofs, ExportedProofIsADagOfRulesAndTermLeaves)
+{
+    bron_config cfg = bron_create_config();
+    ASSERT_EQ(0, bron_set_option(cfg, "proof_generation", "true"));
+    bron_env env = bron_create_env(cfg);
+    bron_destroy_config(cfg);
+    bron_type b = bron_get_bool_type(env);
+    bron_term p = bron_make_constant(env, bron_declare_function(env, "p", b));
+    bron_term q = bron_make_constant(env, bron_declare_function(env, "q", b));
+    ASSERT_EQ(0, bron_assert_formula(env, bron_make_or(env, p, q)));
+    ASSERT_EQ(0, bron_assert_formula(env, bron_make_or(env, p, bron_make_not(env, q))));
+    ASSERT_EQ(0, bron_assert_formula(env, bron_make_not(env, p)));
+    ASSERT_EQ(BRON_UNSAT, bron_solve(env));
+
+    bron_proof_manager pm = bron_get_proof_manager(env);
+    ASSERT_FALSE(BRON_ERROR_PROOF_MANAGER(pm));
+    bron_proof root = bron_get_proof(pm);
+    ASSERT_FALSE(BRON_ERROR_PROOF(root));
+    EXPECT_EQ(root.ptr, bron_get_proof(pm).ptr);
+    EXPECT_STREQ("res-chain", bron_proof_get_name(root));
+    EXPECT_TRUE(BRON_ERROR_PROOF(bron_proof_get_child(root, bron_proof_get_arity(root))));
+
+    std::vector<bron_proof> nodes = all_nodes(root);
+    std::vector<void*> leaf_terms;
+    int hyps = 0;
+    for (bron_proof n : nodes) {
+        if (bron_proof_is_term(n)) {
+            EXPECT_EQ(nullptr, bron_proof_get_name(n));
+            EXPECT_EQ(0u, bron_proof_get_arity(n));
+            EXPECT_TRUE(BRON_ERROR_PROOF(bron_proof_get_child(n, 0)));
+            // One leaf per term.
+            void* t = bron_proof_get_term(n).ptr;
+            EXPECT_EQ(leaf_terms.end(), std::find(leaf_terms.begin(), leaf_terms.end(), t));
+            leaf_terms.push_back(t);
+        } else {
+            EXPECT_TRUE(BRON_ERROR_TERM(bron_proof_get_term(n)));
+            std::string name = bron_proof_get_name(n);
+            EXPECT_TRUE(name == "res-chain" || name == "clause-hyp") << name;
+            hyps += name == "clause-hyp" ? 1 : 0;
+        }
+        EXPECT_GE(bron_proof_id(n), 1u);
+    }
+    EXPECT_GE(hyps, 3);
+    // p and not p have leaves of their own.
+    EXPECT_NE(leaf_terms.end(), std::find(leaf_terms.begin(), leaf_terms.end(), p.ptr));
+    EXPECT_NE(leaf_terms.end(), std::find(leaf_terms.begin(), leaf_terms.end(), bron_make_not(env, p).ptr));
+    bron_destroy_proof_manager(pm);
+    bron_destroy_proof_manager(bron_proof_manager{nullptr});
+
+    // Without a proof: the error handle, the last message untouched.
+    bron_config plain_cfg = bron_create_config();
+    bron_env plain = bron_create_env(plain_cfg);
+    bron_destroy_config(plain_cfg);
+    bron_pop_backtrack_point(plain);
+    std::string before = bron_last_error_message(plain);
+    EXPECT_TRUE(BRON_ERROR_PROOF_MANAGER(bron_get_proof_manager(plain)));
+    EXPECT_EQ(before, bron_last_error_message(plain));
+    bron_destroy_env(plain);
+    bron_destroy_env(env);
 }
 
 } // namespace

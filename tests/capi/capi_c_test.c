@@ -455,6 +455,7 @@ static void test_cores(void)
     bron_env env;
     bron_type b;
     bron_term p, q, *core;
+    bron_proof_manager pm;
     size_t n = 0;
     const char *modes[2] = {"1", "2"};
     int m;
@@ -472,6 +473,16 @@ static void test_cores(void)
         core = m == 0 ? bron_get_unsat_core(env, &n) : bron_get_unsat_core_ext(env, &n, all_groups, NULL);
         CHECK(core != NULL && n == (m == 0 ? 3u : 4u));
         bron_free(core);
+        /* Proof-based cores come with a proof to walk. */
+        pm = bron_get_proof_manager(env);
+        CHECK(BRON_ERROR_PROOF_MANAGER(pm) == (m != 0));
+        if (!BRON_ERROR_PROOF_MANAGER(pm)) {
+            bron_proof root = bron_get_proof(pm);
+            CHECK(!BRON_ERROR_PROOF(root) && strcmp(bron_proof_get_name(root), "res-chain") == 0);
+            CHECK(BRON_ERROR_PROOF(bron_proof_get_child(root, bron_proof_get_arity(root))));
+            CHECK(bron_proof_is_term(bron_proof_get_child(root, 1)) == 1);
+            bron_destroy_proof_manager(pm);
+        }
         CHECK(bron_get_unsat_core_ext(env, &n, NULL, NULL) == NULL);
         CHECK(strcmp(bron_last_error_message(env), "null unsat core extractor") == 0);
         bron_destroy_env(env);
