@@ -419,6 +419,43 @@ BRON_API bron_term bron_model_eval(bron_model m, bron_term t);
 /* An iterator over the snapshot. */
 BRON_API bron_model_iterator bron_model_create_iterator(bron_model m);
 
+/* --- unsat cores by the caller's extractor ------------------------------------------ */
+/* A Boolean core extractor. clauses holds the DIMACS clauses, each ended by a 0;
+ * core holds the group number of each clause (0: a theory lemma of no formula)
+ * and *size their count, which is also the capacity of core. On success the
+ * extractor overwrites the start of core with the group numbers of an
+ * unsatisfiable subset, stores their count in *size (never more than the
+ * capacity) and returns 0. */
+typedef int (*bron_unsat_core_extractor)(int *clauses, int *core, size_t *size, void *user_data);
+/* The unsat core computed with ext, count in core_size. */
+BRON_API bron_term *bron_get_unsat_core_ext(bron_env e, size_t *core_size, bron_unsat_core_extractor ext,
+                                            void *user_data);
+
+/* --- proofs ------------------------------------------------------------------------ */
+typedef struct { void *ptr; } bron_proof_manager;
+typedef struct { void *ptr; } bron_proof;
+#define BRON_ERROR_PROOF_MANAGER(x) ((x).ptr == NULL)
+#define BRON_ERROR_PROOF(x) ((x).ptr == NULL)
+/* The proof of the last unsatisfiable check; the error handle, with no
+ * message, when there is none. Free it with bron_destroy_proof_manager. */
+BRON_API bron_proof_manager bron_get_proof_manager(bron_env e);
+/* Frees the manager and every node it made; a null handle does nothing. */
+BRON_API void bron_destroy_proof_manager(bron_proof_manager pm);
+/* The root node. */
+BRON_API bron_proof bron_get_proof(bron_proof_manager pm);
+/* A node's id, unique within its manager. */
+BRON_API size_t bron_proof_id(bron_proof p);
+/* 1 for a term leaf, else 0. */
+BRON_API int bron_proof_is_term(bron_proof p);
+/* The leaf's term; the error term for an inner node. */
+BRON_API bron_term bron_proof_get_term(bron_proof p);
+/* The rule name of an inner node (owned by the manager); null for a leaf. */
+BRON_API const char *bron_proof_get_name(bron_proof p);
+/* The number of children, 0 for a leaf. */
+BRON_API size_t bron_proof_get_arity(bron_proof p);
+/* Child i, or the error proof when i is not below the arity. */
+BRON_API bron_proof bron_proof_get_child(bron_proof p, size_t i);
+
 /* --- SMT-LIB text ------------------------------------------------------------ */
 /* The conjunction of the SMT-LIB v2 terms of the text. */
 BRON_API bron_term bron_from_string(bron_env e, const char *text);

@@ -17,6 +17,7 @@
 #include "preprocess/rewrite_stack.h"
 #include "preprocess/tseitin_cnf_generator.h"
 #include "proof/proof.h"
+#include "proof/unsat_core_store.h"
 #include "simplify/preprocessing_normalizations.h"
 #include "simplify/std_term_simplifier.h"
 #include "simplify/term_normalizer.h"
@@ -29,10 +30,12 @@ namespace bron {
 
 template class TseitinCNFGenerator<Environment::ClassifierSink>;
 
-dpll::Clause* Environment::ClassifierSink::end_clause()
+void Environment::ClassifierSink::end_clause()
 {
-    // The core store's clause mapping joins here once the store exists.
-    return clause_sink->end_clause();
+    dpll::Clause* c = classifier_sink != nullptr ? classifier_sink->end_clause() : dpll_sink->end_clause();
+    if (c != nullptr && core_store != nullptr) {
+        core_store->add_clause(c);
+    }
 }
 
 Environment::TypecheckOff::TypecheckOff(TermManager* m) : manager(m), saved(m->typecheck_enabled)
@@ -231,16 +234,20 @@ void Environment::init()
     atom_polarity = new PolarityAdapter(polarity_checker);
     theory_manager->set_polarity_checker(atom_polarity);
 
-    bool lemma_lifting = config.unsat_core_generation == 2 && core_store != nullptr;
+    if (config.unsat_core_generation != 0) {
+        core_store = new UnsatCoreStore(dpll);
+    }
+    bool lemma_lifting = config.unsat_core_generation == 2;
     clause_sink = new DpllClauseSink(manager, dpll, polarity_checker, lemma_lifting);
 
     if (config.interpolation) {
         classifier = new itp::AtomClassifier();
+        classifier->set_solver(dpll);
         theory_manager->set_classifier(classifier);
         encoder->set_classifier(classifier);
     }
     if (config.interpolation || config.unsat_core_generation != 0) {
-        classifier_sink = new ClassifierSink(clause_sink, core_store);
+        classifier_sink = new ClassifierSink(manager, classifier, core_store, clause_sink);
         cnf = new TseitinCNFGenerator<ClassifierSink>(manager, classifier_sink);
     } else {
         cnf = new TseitinCNFGenerator<DpllClauseSink>(manager, clause_sink);
@@ -279,6 +286,8 @@ void Environment::delete_components()
     classifier_sink = nullptr;
     delete clause_sink;
     clause_sink = nullptr;
+    delete core_store;
+    core_store = nullptr;
     detach_model();
     delete rewrite_stack;
     rewrite_stack = nullptr;

@@ -46,6 +46,7 @@ class ModelStore;
 class ModelFoundHook;
 class UnsatCoreStore;
 class BooleanUnsatCoreExtractor;
+class ProofManager;
 class ApiTracer;
 
 namespace dpll {
@@ -238,6 +239,9 @@ public:
     void set_interpolation_group(int group);
     // An interpolant of the A groups against the others.
     Term_ const* get_interpolant(std::vector<int> const& a_groups);
+    // A new exporter of the proof of the last unsatisfiable check (the
+    // caller owns it); null when the SAT engine has no such proof.
+    ProofManager* new_proof_manager();
     // The stored theory lemmas.
     theory_lemmas_iterator theory_lemmas_begin() const;
     theory_lemmas_iterator theory_lemmas_end() const;
@@ -389,7 +393,7 @@ private:
     std::vector<ModelStore*> held_models;
     // The theory manager's values as the model store asks for them.
     ModelTheoryValues* model_theory_values = nullptr;
-    UnsatCoreStore* core_store; // not built yet: always null
+    UnsatCoreStore* core_store; // null unless unsat cores are on
     std::vector<Term_ const*> pending_assertions;
     std::size_t num_processed;
     std::vector<std::int32_t> pending_itp_groups;

@@ -13,6 +13,7 @@
 #include "preprocess/nnf_generator.h"
 #include "preprocess/polarity_checker.h"
 #include "preprocess/toplevel_propagator.h"
+#include "proof/unsat_core_store.h"
 #include "preprocess/rewrite_stack.h"
 #include "simplify/term_normalizer.h"
 #include "smtlib/api_tracer.h"
@@ -140,6 +141,9 @@ void Environment::replay_pending()
         }
         return;
     }
+    // The replay files each formula under its own group; the caller's
+    // current group is the one for formulas asserted later.
+    int caller_group = config.interpolation ? classifier->get_current_group() : -1;
     while (num_processed < pending_assertions.size()) {
         std::size_t i = num_processed++;
         Term_ const* entry = pending_assertions[i];
@@ -152,13 +156,20 @@ void Environment::replay_pending()
         }
         do_assert_formula(entry, true);
     }
+    if (config.interpolation) {
+        classifier->set_current_group(caller_group);
+    }
 }
 
 void Environment::do_assert_formula(Term_ const* f, bool encode, bool definitions)
 {
-    // The unsat-core store's labelling of formulas joins here with the store.
     if (unsat_level != -1) {
         return;
+    }
+    // Definitions belong to no asserted formula: they hold at every level.
+    bool recorded = core_store != nullptr && !definitions;
+    if (recorded) {
+        core_store->record_formula(f);
     }
     if (config.shallow_incrementality && !shallow_labels.empty() && !definitions) {
         f = manager->make_or(shallow_labels.back(), f);
@@ -183,6 +194,11 @@ void Environment::do_assert_formula(Term_ const* f, bool encode, bool definition
         free_coder->close_session(extra);
         f = manager->make_and(g, extra);
     }
+    if (recorded) {
+        // A core label joins after the free-input pass, which would take the
+        // fresh label for an unconstrained input and free the formula.
+        f = core_store->guard(f);
+    }
     if (normalizer != nullptr) {
         logger("") << loglevel(2) << " simplifying..." << flushlog;
         f = (*normalizer)(f);
@@ -198,6 +214,9 @@ void Environment::do_assert_formula(Term_ const* f, bool encode, bool definition
     if (f == manager->make_false()) {
         release_model();
         unsat_level = current_depth();
+        if (core_store != nullptr) {
+            core_store->set_trivial_unsat_core();
+        }
         if (config.interpolation) {
             unsat_itp_group = classifier->get_current_group();
         }
@@ -228,7 +247,14 @@ void Environment::do_push_backtrack_point()
     }
     polarity_checker->push_backtrack_point();
     cnf->push_backtrack_point();
-    dpll->push_backtrack_point();
+    int var = dpll->push_backtrack_point();
+    if (classifier != nullptr) {
+        classifier->push_backtrack_point();
+        classifier->add_btpoint_atom(var);
+    }
+    if (core_store != nullptr) {
+        core_store->push_backtrack_point();
+    }
 }
 
 int Environment::do_push_shallow_backtrack_point()
@@ -254,6 +280,9 @@ int Environment::do_push_shallow_backtrack_point()
     }
     int var;
     dpll->make_proxy(label, &var);
+    if (classifier != nullptr) {
+        classifier->add_btpoint_atom(var);
+    }
     return var;
 }
 
@@ -272,6 +301,9 @@ void Environment::do_pop_backtrack_point()
     if (config.shallow_incrementality) {
         do_pop_shallow_backtrack_point();
     } else {
+        if (classifier != nullptr) {
+            classifier->pop_backtrack_point();
+        }
         dpll->pop_backtrack_point();
         if (unsat_level != -1 && unsat_level > static_cast<int>(dpll->backtrack_labels().size())) {
             unsat_level = -1;
@@ -289,6 +321,9 @@ void Environment::do_pop_backtrack_point()
             free_coder->pop_backtrack_point();
         }
         polarity_checker->pop_backtrack_point();
+        if (core_store != nullptr) {
+            core_store->pop_backtrack_point();
+        }
     }
 }
 
@@ -328,12 +363,19 @@ int Environment::do_check()
     status = -1;
     release_ie_local_proof();
     if (unsat_level != -1) {
+        if (core_store != nullptr) {
+            core_store->keep_last_answer();
+        }
         status = 0;
         return status;
     }
     logger("") << loglevel(1) << "searching..." << endlog;
     std::vector<dpll::Lit> assumptions;
     append_shallow_assumptions(assumptions);
+    if (core_store != nullptr) {
+        core_store->get_assumptions(assumptions);
+        core_store->new_check();
+    }
     stale_final_conflict = false;
     if (dpll->solve(assumptions)) {
         status = 1;
@@ -400,11 +442,18 @@ int Environment::do_check_with_assumptions(std::vector<TheoryLit> const& assumpt
     status = -1;
     release_ie_local_proof();
     if (unsat_level != -1) {
+        if (core_store != nullptr) {
+            core_store->keep_last_answer();
+        }
         stale_final_conflict = true;
         status = 0;
         return 0;
     }
     stale_final_conflict = false;
+    if (core_store != nullptr) {
+        core_store->get_assumptions(lits);
+        core_store->new_check();
+    }
     status = dpll->solve(lits) ? 1 : 0;
     if (status == 1) {
         make_model_store();

@@ -2,35 +2,48 @@
 // groups and interpolants, and the theory lemmas the SAT engine stored.
 #include "api/environment.h"
 #include "itp/atom_classifier.h"
+#include "proof/proof_manager.h"
+#include "proof/unsat_core_store.h"
 #include "terms/term_manager.h"
 
 namespace bron {
 
-void Environment::set_external_core_extractor(BooleanUnsatCoreExtractor*)
+void Environment::set_external_core_extractor(BooleanUnsatCoreExtractor* extractor)
 {
-    if (config.unsat_core_generation == 0) {
+    if (core_store == nullptr) {
         throw error("unsat core generation not enabled");
     }
-    throw error("unsat cores are not available: no unsat-core store in this build");
+    core_store->set_external_core_extractor(extractor);
 }
 
-Environment::unsat_core_iterator Environment::unsat_core_begin()
+namespace {
+
+// The store to read a core from: one exists and the last check was unsat.
+// Outside an unsatisfiable answer there is no core: an empty or an earlier
+// one would pass for the answer.
+UnsatCoreStore* readable_store(UnsatCoreStore* store, int status)
 {
-    if (config.unsat_core_generation == 0) {
-        throw error("unsat core generation not enabled");
+    if (store == nullptr) {
+        throw Environment::error("unsat core generation not enabled");
     }
-    throw error("unsat cores are not available: no unsat-core store in this build");
+    if (status != 0) {
+        throw Environment::error("the environment status is not UNSAT");
+    }
+    return store;
 }
 
-Environment::unsat_core_iterator Environment::unsat_core_end() { return unsat_core_begin(); }
+} // namespace
+
+Environment::unsat_core_iterator Environment::unsat_core_begin() { return readable_store(core_store, status)->begin(); }
+
+Environment::unsat_core_iterator Environment::unsat_core_end() { return readable_store(core_store, status)->end(); }
 
 int Environment::new_interpolation_group()
 {
     if (!config.interpolation) {
         throw error("Interpolation not enabled in this environment");
     }
-    // Groups are numbered by the atom classifier's interpolation support.
-    throw error("interpolation groups are not available: no interpolation support in this build");
+    return classifier->new_group_index();
 }
 
 void Environment::set_interpolation_group(int group)
@@ -38,9 +51,10 @@ void Environment::set_interpolation_group(int group)
     if (!config.interpolation) {
         throw error("Interpolation not enabled in this environment");
     }
-    // No group can have been made yet, so every number is out of range.
-    (void)group;
-    throw error("Invalid interpolation group");
+    if (group < 0 || group >= classifier->num_groups()) {
+        throw error("Invalid interpolation group");
+    }
+    classifier->set_current_group(group);
 }
 
 Term_ const* Environment::get_interpolant(std::vector<int> const& a_groups)
@@ -60,6 +74,12 @@ Term_ const* Environment::get_interpolant(std::vector<int> const& a_groups)
         return manager->make_true();
     }
     throw error("no unsat proof for computing the interpolant");
+}
+
+ProofManager* Environment::new_proof_manager()
+{
+    proof::Proof* root = dpll->get_unsat_proof();
+    return root != nullptr ? new ProofManager(manager, dpll, theory_manager, root) : nullptr;
 }
 
 Environment::theory_lemmas_iterator::theory_lemmas_iterator(Environment const* e, std::size_t p)

@@ -10,6 +10,7 @@
 #include "preprocess/dpll_clause_sink.h"
 #include "preprocess/polarity_checker.h"
 #include "preprocess/rewrite_stack.h"
+#include "proof/unsat_core_store.h"
 #include "smtlib/api_tracer.h"
 #include "terms/term_manager.h"
 #include "theories/euf/model_egraph_adapter.h"
@@ -237,6 +238,16 @@ int Environment::allsat(AllSatModelFoundHook const& hook, std::vector<Term_ cons
             clause_sink->begin_clause(false);
             clause_sink->add_literal(label, true);
             clause_sink->end_clause();
+        }
+        if (core_store != nullptr) {
+            // Formulas guarded by core labels hold only with their labels on.
+            std::vector<dpll::Lit> labels;
+            core_store->get_assumptions(labels);
+            for (dpll::Lit l : labels) {
+                std::vector<dpll::Lit> unit{l};
+                dpll->add_clause_inplace(unit, false, false);
+            }
+            core_store->drop_answer();
         }
         std::vector<int> vars;
         for (Term_ const* t : important) {

@@ -41,17 +41,25 @@ public:
     // Gives the term its variable without adding a literal.
     void create_label(Term_ const* term) { variable_of(term); }
 
+    ~DpllClauseSink() { drop_detached(); }
+    DpllClauseSink(DpllClauseSink const&) = delete;
+    DpllClauseSink& operator=(DpllClauseSink const&) = delete;
+
     // Adds the clause to the engine. Returns the engine's clause, or, when it
-    // keeps none and record_all_clauses is set, a free-standing learnt clause
-    // that the caller owns; otherwise null.
+    // keeps none and record_all_clauses is set, a free-standing learnt clause;
+    // otherwise null. The sink holds a free-standing clause until the next
+    // clause ends: a receiver that keeps it takes its own reference, and
+    // callers that ignore it leak nothing.
     dpll::Clause* end_clause()
     {
+        drop_detached();
         dpll::Clause* c = solver->add_clause_inplace(literals, false, true);
         if (c != nullptr) {
             return c;
         }
         if (record_all_clauses && !literals.empty()) {
-            return dpll::Clause_new(false, 0, literals, true, false);
+            detached = dpll::Clause_new(false, 0, literals, true, false);
+            return detached;
         }
         return nullptr;
     }
@@ -63,6 +71,16 @@ public:
     bool record_all_clauses;
 
 private:
+    void drop_detached()
+    {
+        if (detached != nullptr) {
+            dpll::release(detached);
+            detached = nullptr;
+        }
+    }
+
+    dpll::Clause* detached = nullptr; // the last free-standing clause made
+
     // The term's variable, made now if it has none. A new variable starts
     // false first when the term occurs only negatively and phases follow
     // polarity; every variable the conversion names is a problem variable.

@@ -33,6 +33,11 @@ class TheoryProof;
 } // namespace dpll
 namespace itp {
 class AtomClassifier;
+class EqItpMap;
+class TheoryAtomClassifier;
+} // namespace itp
+namespace proof {
+class TheoryCombinationChain;
 }
 
 // Stands between the DPLL engine and the theory solvers: owns the solvers,
@@ -98,6 +103,23 @@ public:
     void set_polarity_checker(AtomPolarity* checker);
     // Installs the interpolation classifier here and in every solver.
     void set_classifier(itp::AtomClassifier* classifier);
+
+    // The exported form of a lemma's theory proof, or null (theory_manager_export.cpp).
+    ExternalProof* get_external_proof(ProofManager* manager, dpll::proof::TheoryProof* tp);
+
+    // --- interpolation of theory lemmas (theory_manager_itp.cpp) -------------------
+    // The interpolant of a lemma: its solver's, or a combination chain's.
+    Term_ const* get_theory_interpolant(itp::TheoryAtomClassifier* tac, dpll::proof::TheoryProof* p);
+    // The interpolant of a combination chain, from its pieces' interpolants.
+    Term_ const* get_theory_combination_interpolant(itp::TheoryAtomClassifier* tac,
+                                                    proof::TheoryCombinationChain* chain);
+    // Splits a lemma's proof into (A part, B part); the B part may be null.
+    std::pair<dpll::proof::TheoryProof*, dpll::proof::TheoryProof*>
+    split_mixed_proof(itp::TheoryAtomClassifier* tac, dpll::proof::TheoryProof* p, itp::EqItpMap& map);
+    // The same for a combination chain.
+    std::pair<proof::TheoryCombinationChain*, proof::TheoryCombinationChain*>
+    split_theory_combination_mixed_proof(itp::TheoryAtomClassifier* tac, proof::TheoryCombinationChain* chain,
+                                         itp::EqItpMap& map);
 
     // --- the engine's operations -------------------------------------------------
     // A new variable's atom: classifies it and tells the enabled solvers.

@@ -486,6 +486,72 @@ static void test_models(void)
     bron_destroy_env(env);
 }
 
+/* Answers with every formula group it is given. */
+static int all_groups(int *clauses, int *core, size_t *size, void *data)
+{
+    size_t i, n = 0, j;
+    (void)clauses;
+    (void)data;
+    for (i = 0; i < *size; ++i) {
+        int seen = core[i] == 0;
+        for (j = 0; j < n && !seen; ++j) {
+            seen = core[j] == core[i];
+        }
+        if (!seen) {
+            core[n++] = core[i];
+        }
+    }
+    *size = n;
+    return 0;
+}
+
+/* Cores by proof (three formulas of four) and by the caller's extractor
+ * (which answers with all four). */
+static void test_cores(void)
+{
+    bron_config cfg = bron_create_config();
+    bron_env env;
+    bron_type b;
+    bron_term p, q, *core;
+    bron_proof_manager pm;
+    size_t n = 0;
+    const char *modes[2] = {"1", "2"};
+    int m;
+    for (m = 0; m < 2; ++m) {
+        CHECK(bron_set_option(cfg, "unsat_core_generation", modes[m]) == 0);
+        env = bron_create_env(cfg);
+        b = bron_get_bool_type(env);
+        p = bron_make_constant(env, bron_declare_function(env, "p", b));
+        q = bron_make_constant(env, bron_declare_function(env, "q", b));
+        CHECK(bron_assert_formula(env, bron_make_or(env, p, q)) == 0);
+        CHECK(bron_assert_formula(env, bron_make_not(env, p)) == 0);
+        CHECK(bron_assert_formula(env, bron_make_not(env, bron_make_and(env, p, q))) == 0);
+        CHECK(bron_assert_formula(env, bron_make_not(env, q)) == 0);
+        CHECK(bron_solve(env) == BRON_UNSAT);
+        core = m == 0 ? bron_get_unsat_core(env, &n) : bron_get_unsat_core_ext(env, &n, all_groups, NULL);
+        CHECK(core != NULL && n == (m == 0 ? 3u : 4u));
+        bron_free(core);
+        /* Proof-based cores come with a proof to walk. */
+        pm = bron_get_proof_manager(env);
+        CHECK(BRON_ERROR_PROOF_MANAGER(pm) == (m != 0));
+        if (!BRON_ERROR_PROOF_MANAGER(pm)) {
+            bron_proof root = bron_get_proof(pm);
+            CHECK(!BRON_ERROR_PROOF(root) && strcmp(bron_proof_get_name(root), "res-chain") == 0);
+            CHECK(BRON_ERROR_PROOF(bron_proof_get_child(root, bron_proof_get_arity(root))));
+            CHECK(bron_proof_is_term(bron_proof_get_child(root, 1)) == 1);
+            bron_destroy_proof_manager(pm);
+        }
+        CHECK(bron_get_unsat_core_ext(env, &n, NULL, NULL) == NULL);
+        CHECK(strcmp(bron_last_error_message(env), "null unsat core extractor") == 0);
+        bron_destroy_env(env);
+    }
+    bron_destroy_config(cfg);
+    env = new_env();
+    CHECK(bron_get_unsat_core_ext(env, &n, all_groups, NULL) == NULL);
+    CHECK(strcmp(bron_last_error_message(env), "unsat core generation not enabled") == 0);
+    bron_destroy_env(env);
+}
+
 /* Scripts read from text and from a stream, asserted and solved. */
 static void test_smtlib(void)
 {
@@ -672,6 +738,7 @@ int main(void)
     test_queries();
     test_solving();
     test_models();
+    test_cores();
     test_smtlib();
     test_smtlib_output();
     if (failures) {

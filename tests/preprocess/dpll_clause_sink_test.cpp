@@ -134,7 +134,9 @@ TEST_F(SinkTest, ClausesTheEngineDropsAreRecordedOnlyOnRequest)
         EXPECT_TRUE(own->learnt());
         EXPECT_EQ(0, own->id());
         EXPECT_NE(own, solver->problem_clauses().back());
-        dpll::release(own);
+        // The sink holds it until the next clause ends; a receiver that
+        // keeps it takes its own reference.
+        EXPECT_EQ(1u, own->refcount());
     }
 }
 

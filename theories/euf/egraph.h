@@ -221,6 +221,8 @@ public:
     bool get_next_implied(Term_ const** term, bool* negated, std::size_t* position);
     // Installs the callback of derived equalities (null for none).
     void set_eq_propagator(EqPropagator* p) { eq_propagator_ = p; }
+    // Installs the chooser of merged roots (not owned; null for the default).
+    void set_root_selector(EqRootSelector* s) { root_selector_ = s; }
 
     // Explains a = b for two TERM nodes of one class into out.
     EqProof* explain_by_trans(EqNode* a, EqNode* b, TermSet& out);

@@ -1,0 +1,193 @@
+// Cores computed by a C callback (what the callback is given, how the
+// capacity of its buffer binds its answer, and that the adapter never
+// stays installed after the call), and the walk over an exported proof.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "api/brontal.h"
+
+namespace {
+
+// What the callback saw, and how it answers.
+struct Callback {
+    std::vector<int> clauses;
+    std::vector<int> groups;
+    std::size_t capacity = 0;
+    // Added to the size it reports, or its return value.
+    std::size_t overshoot = 0;
+    int result = 0;
+    int calls = 0;
+};
+
+// Answers with every formula group once.
+int record_all_groups(int* clauses, int* core, size_t* size, void* data)
+{
+    Callback& cb = *static_cast<Callback*>(data);
+    ++cb.calls;
+    cb.capacity = *size;
+    cb.groups.assign(core, core + *size);
+    cb.clauses.clear();
+    for (std::size_t ended = 0; ended < *size; ++clauses) {
+        cb.clauses.push_back(*clauses);
+        ended += *clauses == 0 ? 1 : 0;
+    }
+    std::size_t n = 0;
+    for (int g : cb.groups) {
+        bool seen = g == 0;
+        for (std::size_t j = 0; j < n && !seen; ++j) {
+            seen = core[j] == g;
+        }
+        if (!seen) {
+            core[n++] = g;
+        }
+    }
+    *size = n + cb.overshoot;
+    return cb.result;
+}
+
+class CApiCores : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        bron_config cfg = bron_create_config();
+        ASSERT_EQ(0, bron_set_option(cfg, "unsat_core_generation", "2"));
+        env = bron_create_env(cfg);
+        bron_destroy_config(cfg);
+        bron_type b = bron_get_bool_type(env);
+        bron_term p = bron_make_constant(env, bron_declare_function(env, "p", b));
+        bron_term q = bron_make_constant(env, bron_declare_function(env, "q", b));
+        bron_term r = bron_make_constant(env, bron_declare_function(env, "r", b));
+        ASSERT_EQ(0, bron_assert_formula(env, r));
+        ASSERT_EQ(0, bron_assert_formula(env, bron_make_or(env, p, q)));
+        ASSERT_EQ(0, bron_assert_formula(env, bron_make_not(env, p)));
+        ASSERT_EQ(0, bron_assert_formula(env, bron_make_not(env, q)));
+        ASSERT_EQ(BRON_UNSAT, bron_solve(env));
+    }
+    void TearDown() override { bron_destroy_env(env); }
+
+    bron_env env;
+};
+
+TEST_F(CApiCores, CallbackSeesZeroEndedClausesAndGroups)
+{
+    Callback cb;
+    size_t n = 0;
+    bron_term* core = bron_get_unsat_core_ext(env, &n, record_all_groups, &cb);
+    ASSERT_NE(nullptr, core) << bron_last_error_message(env);
+    EXPECT_EQ(4u, n);
+    bron_free(core);
+    EXPECT_EQ(1, cb.calls);
+    EXPECT_EQ(cb.groups.size(), cb.capacity);
+    EXPECT_EQ((std::vector<int>{1, 2, 3, 4}), cb.groups);
+    // Units the engine keeps no clause for come first (id 0, shortest first).
+    EXPECT_EQ((std::vector<int>{1, 0, -2, 0, -3, 0, 2, 3, 0}), cb.clauses);
+}
+
+TEST_F(CApiCores, AnswersBeyondTheCapacityOrRefusedFail)
+{
+    for (int variant = 0; variant < 2; ++variant) {
+        Callback cb;
+        cb.overshoot = variant == 0 ? 1 : 0;
+        cb.result = variant == 0 ? 0 : 1;
+        size_t n = 7;
+        EXPECT_EQ(nullptr, bron_get_unsat_core_ext(env, &n, record_all_groups, &cb));
+        EXPECT_STREQ("failure in computing unsat core with external extractor", bron_last_error_message(env));
+    }
+    // The adapter went with the call: the store is back to proofs, which
+    // this mode does not make.
+    size_t n = 0;
+    EXPECT_EQ(nullptr, bron_get_unsat_core(env, &n));
+    EXPECT_STREQ("no unsatisfiability proof, impossible to compute unsat core", bron_last_error_message(env));
+}
+
+} // namespace
+
+namespace {
+
+// Every node below the root, each once.
+std::vector<bron_proof> all_nodes(bron_proof root)
+{
+    std::vector<bron_proof> out;
+    std::vector<bron_proof> todo{root};
+    std::vector<size_t> seen;
+    while (!todo.empty()) {
+        bron_proof p = todo.back();
+        todo.pop_back();
+        size_t id = bron_proof_id(p);
+        if (std::find(seen.begin(), seen.end(), id) != seen.end()) {
+            continue;
+        }
+        seen.push_back(id);
+        out.push_back(p);
+        for (size_t i = 0; i < bron_proof_get_arity(p); ++i) {
+            todo.push_back(bron_proof_get_child(p, i));
+        }
+    }
+    return out;
+}
+
+TEST(CApiProofs, ExportedProofIsADagOfRulesAndTermLeaves)
+{
+    bron_config cfg = bron_create_config();
+    ASSERT_EQ(0, bron_set_option(cfg, "proof_generation", "true"));
+    bron_env env = bron_create_env(cfg);
+    bron_destroy_config(cfg);
+    bron_type b = bron_get_bool_type(env);
+    bron_term p = bron_make_constant(env, bron_declare_function(env, "p", b));
+    bron_term q = bron_make_constant(env, bron_declare_function(env, "q", b));
+    ASSERT_EQ(0, bron_assert_formula(env, bron_make_or(env, p, q)));
+    ASSERT_EQ(0, bron_assert_formula(env, bron_make_or(env, p, bron_make_not(env, q))));
+    ASSERT_EQ(0, bron_assert_formula(env, bron_make_not(env, p)));
+    ASSERT_EQ(BRON_UNSAT, bron_solve(env));
+
+    bron_proof_manager pm = bron_get_proof_manager(env);
+    ASSERT_FALSE(BRON_ERROR_PROOF_MANAGER(pm));
+    bron_proof root = bron_get_proof(pm);
+    ASSERT_FALSE(BRON_ERROR_PROOF(root));
+    EXPECT_EQ(root.ptr, bron_get_proof(pm).ptr);
+    EXPECT_STREQ("res-chain", bron_proof_get_name(root));
+    EXPECT_TRUE(BRON_ERROR_PROOF(bron_proof_get_child(root, bron_proof_get_arity(root))));
+
+    std::vector<bron_proof> nodes = all_nodes(root);
+    std::vector<void*> leaf_terms;
+    int hyps = 0;
+    for (bron_proof n : nodes) {
+        if (bron_proof_is_term(n)) {
+            EXPECT_EQ(nullptr, bron_proof_get_name(n));
+            EXPECT_EQ(0u, bron_proof_get_arity(n));
+            EXPECT_TRUE(BRON_ERROR_PROOF(bron_proof_get_child(n, 0)));
+            // One leaf per term.
+            void* t = bron_proof_get_term(n).ptr;
+            EXPECT_EQ(leaf_terms.end(), std::find(leaf_terms.begin(), leaf_terms.end(), t));
+            leaf_terms.push_back(t);
+        } else {
+            EXPECT_TRUE(BRON_ERROR_TERM(bron_proof_get_term(n)));
+            std::string name = bron_proof_get_name(n);
+            EXPECT_TRUE(name == "res-chain" || name == "clause-hyp") << name;
+            hyps += name == "clause-hyp" ? 1 : 0;
+        }
+        EXPECT_GE(bron_proof_id(n), 1u);
+    }
+    EXPECT_GE(hyps, 3);
+    // p and not p have leaves of their own.
+    EXPECT_NE(leaf_terms.end(), std::find(leaf_terms.begin(), leaf_terms.end(), p.ptr));
+    EXPECT_NE(leaf_terms.end(), std::find(leaf_terms.begin(), leaf_terms.end(), bron_make_not(env, p).ptr));
+    bron_destroy_proof_manager(pm);
+    bron_destroy_proof_manager(bron_proof_manager{nullptr});
+
+    // Without a proof: the error handle, the last message untouched.
+    bron_config plain_cfg = bron_create_config();
+    bron_env plain = bron_create_env(plain_cfg);
+    bron_destroy_config(plain_cfg);
+    bron_pop_backtrack_point(plain);
+    std::string before = bron_last_error_message(plain);
+    EXPECT_TRUE(BRON_ERROR_PROOF_MANAGER(bron_get_proof_manager(plain)));
+    EXPECT_EQ(before, bron_last_error_message(plain));
+    bron_destroy_env(plain);
+    bron_destroy_env(env);
+}
+
+} // namespace
