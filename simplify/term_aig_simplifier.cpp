@@ -120,8 +120,8 @@ Term_ const* TermAigSimplifier::aig2term(unsigned long root)
             }
             Term_ const* x = it->second;
             auto is_not = [this](Term_ const* y) { return manager->get_tag(y->get_symbol()) == SymbolTag::NOT; };
-            if (manager->get_tag(x->get_symbol()) == SymbolTag::AND && x->get_arity() == 2 &&
-                is_not(x->get_child(0)) && is_not(x->get_child(1))) {
+            if (manager->get_tag(x->get_symbol()) == SymbolTag::AND && x->get_arity() == 2 && is_not(x->get_child(0)) &&
+                is_not(x->get_child(1))) {
                 term = manager->make_or(x->get_child(0)->get_child(0), x->get_child(1)->get_child(0));
             } else {
                 term = manager->make_not(x);

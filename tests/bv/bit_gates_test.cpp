@@ -27,13 +27,13 @@ TEST_F(GateTest, FoldingTable)
         std::size_t clauses;
     };
     std::vector<Row> rows = {
-        {AND, a, a, 0, a, 0},      {AND, a, -a, 0, F, 0},     {AND, F, a, 0, F, 0},  {AND, T, b, 0, b, 0},
-        {AND, a, T, 0, a, 0},      {AND, a, b, 0, 0, 3},      {OR, a, -a, 0, T, 0},  {OR, T, a, 0, T, 0},
-        {OR, F, b, 0, b, 0},       {OR, a, F, 0, a, 0},       {OR, a, a, 0, a, 0},   {OR, a, b, 0, 0, 3},
-        {XOR, a, a, 0, F, 0},      {XOR, a, -a, 0, T, 0},     {XOR, T, b, 0, -b, 0}, {XOR, a, F, 0, a, 0},
-        {XOR, F, b, 0, b, 0},      {XOR, a, T, 0, -a, 0},     {XOR, a, b, 0, 0, 4},  {ITE, s, a, a, a, 0},
-        {ITE, s, F, T, -s, 0},     {ITE, s, T, F, s, 0},      {ITE, F, a, b, b, 0},  {ITE, T, a, b, a, 0},
-        {ITE, s, a, -a, 0, 4},     {ITE, s, a, F, 0, 3},
+        {AND, a, a, 0, a, 0},  {AND, a, -a, 0, F, 0}, {AND, F, a, 0, F, 0},  {AND, T, b, 0, b, 0},
+        {AND, a, T, 0, a, 0},  {AND, a, b, 0, 0, 3},  {OR, a, -a, 0, T, 0},  {OR, T, a, 0, T, 0},
+        {OR, F, b, 0, b, 0},   {OR, a, F, 0, a, 0},   {OR, a, a, 0, a, 0},   {OR, a, b, 0, 0, 3},
+        {XOR, a, a, 0, F, 0},  {XOR, a, -a, 0, T, 0}, {XOR, T, b, 0, -b, 0}, {XOR, a, F, 0, a, 0},
+        {XOR, F, b, 0, b, 0},  {XOR, a, T, 0, -a, 0}, {XOR, a, b, 0, 0, 4},  {ITE, s, a, a, a, 0},
+        {ITE, s, F, T, -s, 0}, {ITE, s, T, F, s, 0},  {ITE, F, a, b, b, 0},  {ITE, T, a, b, a, 0},
+        {ITE, s, a, -a, 0, 4}, {ITE, s, a, F, 0, 3},
     };
     for (std::size_t i = 0; i < rows.size(); ++i) {
         Row const& r = rows[i];

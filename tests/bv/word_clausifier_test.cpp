@@ -78,8 +78,8 @@ TEST_F(ClausifierTest, ComparatorsForceExactlyTheRightAnswer)
                         bool expected = circuit == 0 ? X == Y : circuit == 1 ? X < Y : X <= Y;
                         std::set<bool> got = bvtest::forced_values(sink.clauses, a, inputs_end, sink.next, result);
                         ASSERT_EQ(std::set<bool>{expected}, got)
-                            << "circuit " << circuit << " width " << w << " out " << with_out << " "
-                            << bv::outlits{&x} << " " << bv::outlits{&y};
+                            << "circuit " << circuit << " width " << w << " out " << with_out << " " << bv::outlits{&x}
+                            << " " << bv::outlits{&y};
                         if (with_out && given != result) {
                             // The result literal goes unused only when the last bit pair is folded.
                             ASSERT_TRUE(std::abs(x[w - 1]) == std::abs(y[w - 1]) || std::abs(x[w - 1]) == 1 ||
@@ -305,7 +305,7 @@ TEST_F(ClausifierTest, InterfaceOperations)
 
 struct StopAfter : TerminationTest {
     mutable int left;
-    explicit StopAfter(int n) : left(n) {}
+    explicit StopAfter(int n) : left(n) { }
     int operator()() const override
     {
         if (--left < 0) {

@@ -69,14 +69,10 @@ bool eval(TermManager& tm, Term_ const* t, std::vector<Term_ const*> const& atom
         return false;
     }
     switch (tm.get_tag(t->get_symbol())) {
-    case SymbolTag::AND:
-        return eval(tm, t->get_child(0), atoms, m) && eval(tm, t->get_child(1), atoms, m);
-    case SymbolTag::OR:
-        return eval(tm, t->get_child(0), atoms, m) || eval(tm, t->get_child(1), atoms, m);
-    case SymbolTag::NOT:
-        return !eval(tm, t->get_child(0), atoms, m);
-    case SymbolTag::IFF:
-        return eval(tm, t->get_child(0), atoms, m) == eval(tm, t->get_child(1), atoms, m);
+    case SymbolTag::AND: return eval(tm, t->get_child(0), atoms, m) && eval(tm, t->get_child(1), atoms, m);
+    case SymbolTag::OR: return eval(tm, t->get_child(0), atoms, m) || eval(tm, t->get_child(1), atoms, m);
+    case SymbolTag::NOT: return !eval(tm, t->get_child(0), atoms, m);
+    case SymbolTag::IFF: return eval(tm, t->get_child(0), atoms, m) == eval(tm, t->get_child(1), atoms, m);
     default:
         for (std::size_t i = 0; i < atoms.size(); ++i) {
             if (atoms[i] == t) {

@@ -75,9 +75,8 @@ unsigned long AigManager::aig_nosimpl_and(unsigned long a, unsigned long b)
     return ref(insert(Aig_{0, a, b}).first);
 }
 
-void AigManager::aig_get_components(unsigned long a, bool* a_neg, Aig_** a_node, unsigned long* a0,
-                                    Aig_** a0_node, bool* a0_neg, unsigned long* a1, Aig_** a1_node,
-                                    bool* a1_neg) const
+void AigManager::aig_get_components(unsigned long a, bool* a_neg, Aig_** a_node, unsigned long* a0, Aig_** a0_node,
+                                    bool* a0_neg, unsigned long* a1, Aig_** a1_node, bool* a1_neg) const
 {
     *a_neg = is_negated(a);
     *a_node = node(a);

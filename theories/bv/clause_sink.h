@@ -22,9 +22,9 @@ class ClauseSink {
 public:
     virtual ~ClauseSink() = default;
     // Does nothing here.
-    virtual void set_logger(Logger*) {}
+    virtual void set_logger(Logger*) { }
     // Does nothing here.
-    virtual void set_termination_test(TerminationTest const*) {}
+    virtual void set_termination_test(TerminationTest const*) { }
     // A fresh variable of the receiving engine, as a positive literal (>= 2).
     virtual BvLit new_atom() = 0;
     // When proxies are offered: the engine's literal of the Boolean term t in *out, true.

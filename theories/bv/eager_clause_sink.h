@@ -18,7 +18,7 @@ namespace eager {
 class EagerClauseSink : public ClauseSink {
 public:
     // Proxies start switched on.
-    explicit EagerClauseSink(DpllSolver* d) : dpll(d) {}
+    explicit EagerClauseSink(DpllSolver* d) : dpll(d) { }
     ~EagerClauseSink() override = default;
 
     // A fresh engine variable plus 2.

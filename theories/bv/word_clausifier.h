@@ -120,8 +120,8 @@ protected:
     // Writes one clause of the given literals.
     void clause(ClauseSink* sink, std::initializer_list<BvLit> lits);
 
-    TermManager* manager;                      // not owned
-    Configuration::Theory::Bv* config;         // not owned; may be null
+    TermManager* manager; // not owned
+    Configuration::Theory::Bv* config; // not owned; may be null
     Logger* logger;
     bool owns_logger = true;
     TerminationTest const* termination_test = nullptr;
