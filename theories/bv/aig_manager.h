@@ -1,0 +1,94 @@
+#ifndef BRON_THEORIES_BV_AIG_MANAGER_H
+#define BRON_THEORIES_BV_AIG_MANAGER_H
+
+// A hash-consed and-inverter graph. A reference is a node address whose low
+// bit marks negation, so negating costs nothing; conjunctions are folded by
+// local rules over two levels before a node is stored, and structurally
+// equal conjunctions share one node.
+
+#include <cstddef>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <utility>
+
+#include "foundation/hashtable.h"
+
+namespace bron {
+
+// Owns the nodes of one graph; references stay valid for its lifetime.
+class AigManager {
+public:
+    // A node: creation number, then the two operands (a leaf has right 0 and
+    // its variable number in left; the constant node is variable 0).
+    struct Aig_ {
+        std::uint64_t id;
+        std::uint64_t left;
+        std::uint64_t right;
+    };
+
+    // Hash and equality of the node store: by the two operand fields only.
+    struct AigStore_HashEq {
+        std::uint64_t operator()(Aig_ const& n) const { return n.left + (n.right << 32); }
+        bool operator()(Aig_ const& a, Aig_ const& b) const { return a.left == b.left && a.right == b.right; }
+    };
+
+    AigManager();
+    ~AigManager();
+    AigManager(AigManager const&) = delete;
+    AigManager& operator=(AigManager const&) = delete;
+
+    // The constant true.
+    unsigned long aig_true() const { return true_ref; }
+    // The constant false.
+    unsigned long aig_false() const { return false_ref; }
+    // The negation of a.
+    static unsigned long aig_not(unsigned long a) { return a ^ 1UL; }
+    // The input node of variable n, made on first request; 0 is the constant.
+    unsigned long aig_var(int n);
+    // The conjunction of a and b after local rewriting.
+    unsigned long aig_and(unsigned long a, unsigned long b);
+    // The node of exactly a and b (ordered by id), with no rewriting.
+    unsigned long aig_nosimpl_and(unsigned long a, unsigned long b);
+    // The stored node equal to key (same operands), stored now when new.
+    std::pair<Aig_*, bool> insert(Aig_ const& key);
+    // Splits a reference into its mark and node and its two components.
+    void aig_get_components(unsigned long a, bool* a_neg, Aig_** a_node, unsigned long* a0, Aig_** a0_node,
+                            bool* a0_neg, unsigned long* a1, Aig_** a1_node, bool* a1_neg) const;
+    // One-level folding; 0 when nothing applies.
+    unsigned long simplify_1(unsigned long a, unsigned long b) const;
+    // Two-level results; 0 when nothing applies.
+    unsigned long simplify_2(unsigned long a, unsigned long b) const;
+    // Two-level operand rewriting; true when an operand was replaced.
+    bool simplify_3(unsigned long& a, unsigned long& b) const;
+
+    // The nested prefix text of a ("(and ...)", "(not ...)", "vN").
+    std::string aig2str(unsigned long a) const;
+    // The cone of a as an ASCII AIGER file with one output.
+    void aig2aiger(unsigned long a, std::ostream& out) const;
+
+    // The node of a reference.
+    static Aig_* node(unsigned long a) { return reinterpret_cast<Aig_*>(a & ~1UL); }
+    // Whether the reference carries the negation mark.
+    static bool is_negated(unsigned long a) { return (a & 1UL) != 0; }
+    // Whether the node is a leaf (input or constant).
+    static bool is_leaf(Aig_ const* n) { return n->right == 0; }
+    // The unnegated reference of a node.
+    static unsigned long ref(Aig_ const* n) { return reinterpret_cast<unsigned long>(n); }
+    // Number of stored nodes, the constant included.
+    std::size_t node_count() const { return node_table.size(); }
+    // Number of buckets of the node store.
+    std::size_t bucket_count() const { return node_table.bucket_count(); }
+    // The id the next new node gets.
+    std::uint64_t get_next_id() const { return next_id; }
+
+private:
+    hsh::HashSet<Aig_, AigStore_HashEq, AigStore_HashEq> node_table;
+    std::uint64_t next_id = 1;
+    unsigned long true_ref = 0;
+    unsigned long false_ref = 0;
+};
+
+} // namespace bron
+
+#endif

@@ -1,0 +1,124 @@
+// Bits of the leaves of bit-blasting: numerals get constant bits, every other
+// leaf of a bit-blastable sort gets fresh, unconstrained bits.
+
+#include "theories/bv/word_clausifier.h"
+
+#include "foundation/qnumber.h"
+
+namespace bron {
+namespace bv {
+
+void WordClausifier::word_constant(ClauseSink*, Term_ const* t)
+{
+    if (logs(3)) {
+        log(3) << "word_constant " << outshallow{t} << endlog;
+    }
+    QNumber value(0);
+    manager->is_number(t->get_symbol(), &value);
+    DataType const* type = t->get_symbol()->get_output_type();
+    std::size_t width = 1;
+    IEEEFloat::format f;
+    if (manager->is_bv_type(type, &width)) {
+    } else if (manager->is_fp_type(type, &f)) {
+        width = 1 + f.exp_width + f.mant_width;
+    } else {
+        width = 1;
+    }
+    std::size_t const length = value.sign() < 0 ? width : value.bit_length();
+    Bits* v = new_bits();
+    v->resize(width);
+    for (std::size_t i = 0; i < width; ++i) {
+        (*v)[i] = (i < length && value.test_bit(i)) ? l_true : l_false;
+    }
+    if (logs(3)) {
+        log(3) << "Constant " << outshallow{t} << ": " << outlits{v} << endlog;
+    }
+    store(t, v);
+}
+
+void WordClausifier::word_variable(ClauseSink* sink, Term_ const* t)
+{
+    if (logs(3)) {
+        log(3) << "word_variable " << outshallow{t} << endlog;
+    }
+    std::size_t width = 0;
+    if (!manager->is_bv_type(t->get_symbol()->get_output_type(), &width)) {
+        width = 0;
+    }
+    Bits* v = new_bits();
+    v->resize(width);
+    for (std::size_t i = 0; i < width; ++i) {
+        (*v)[i] = sink->new_atom();
+    }
+    store(t, v);
+}
+
+void WordClausifier::bool_variable(ClauseSink* sink, Term_ const* t)
+{
+    if (logs(3)) {
+        log(3) << "bool variable " << outshallow{t} << endlog;
+    }
+    BvLit l = sink->new_atom();
+    Bits* v = new_bits();
+    v->push_back(l);
+    if (logs(4)) {
+        log(4) << "Variable " << outshallow{t} << ": " << outlits{v} << endlog;
+    }
+    store(t, v);
+}
+
+bool WordClausifier::generic_variable(ClauseSink* sink, Term_ const* t)
+{
+    if (logs(3)) {
+        log(3) << "generic variable " << outshallow{t} << endlog;
+    }
+    DataType const* type = t->get_symbol()->get_output_type();
+    std::size_t width;
+    IEEEFloat::format f;
+    if (manager->is_bv_type(type, &width)) {
+        word_variable(sink, t);
+    } else if (type == manager->get_bool_type()) {
+        bool_variable(sink, t);
+    } else if (manager->is_fp_type(type, &f)) {
+        fp_variable(sink, t);
+    } else if (type == manager->get_fprounding_type()) {
+        fp_rounding_variable(sink, t);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Without a combination the floating-point leaves take fresh bits and are
+// handed to the floating-point solver through get_new_fp_terms. Taking the
+// combination's bits belongs to the floating-point bridge.
+void WordClausifier::fp_variable(ClauseSink* sink, Term_ const* t)
+{
+    if (fp_combination != nullptr) {
+        fail(sink, t);
+    }
+    IEEEFloat::format f;
+    manager->is_fp_type(t->get_symbol()->get_output_type(), &f);
+    Bits* v = new_bits();
+    v->resize(1 + f.exp_width + f.mant_width);
+    for (BvLit& b : *v) {
+        b = sink->new_atom();
+    }
+    store(t, v);
+    new_fp_terms.push_back(t);
+}
+
+void WordClausifier::fp_rounding_variable(ClauseSink* sink, Term_ const* t)
+{
+    if (fp_combination != nullptr) {
+        fail(sink, t);
+    }
+    Bits* v = new_bits();
+    v->push_back(sink->new_atom());
+    v->push_back(sink->new_atom());
+    store(t, v);
+    new_fp_terms.push_back(t);
+}
+
+} // namespace bv
+} // namespace bron
