@@ -1,6 +1,7 @@
 // What an unsatisfiable check leaves behind: unsat cores, interpolation
 // groups and interpolants, and the theory lemmas the SAT engine stored.
 #include "api/environment.h"
+#include "smtlib/api_tracer.h"
 #include "itp/atom_classifier.h"
 #include "proof/proof_manager.h"
 #include "proof/unsat_core_store.h"
@@ -34,12 +35,17 @@ UnsatCoreStore* readable_store(UnsatCoreStore* store, int status)
 
 } // namespace
 
-Environment::unsat_core_iterator Environment::unsat_core_begin() { return readable_store(core_store, status)->begin(); }
+Environment::unsat_core_iterator Environment::unsat_core_begin()
+{
+    trace([](ApiTracer& t) { t.trace_get_unsat_core(); });
+    return readable_store(core_store, status)->begin();
+}
 
 Environment::unsat_core_iterator Environment::unsat_core_end() { return readable_store(core_store, status)->end(); }
 
 int Environment::new_interpolation_group()
 {
+    trace([](ApiTracer& t) { t.trace_new_interpolation_group(); });
     if (!config.interpolation) {
         throw error("Interpolation not enabled in this environment");
     }
@@ -48,6 +54,7 @@ int Environment::new_interpolation_group()
 
 void Environment::set_interpolation_group(int group)
 {
+    trace([=](ApiTracer& t) { t.trace_set_interpolation_group(group); });
     if (!config.interpolation) {
         throw error("Interpolation not enabled in this environment");
     }
@@ -59,6 +66,7 @@ void Environment::set_interpolation_group(int group)
 
 Term_ const* Environment::get_interpolant(std::vector<int> const& a_groups)
 {
+    trace([&](ApiTracer& t) { t.trace_get_interpolant(a_groups); });
     if (!config.interpolation) {
         throw error("Interpolation not enabled in this environment");
     }

@@ -163,9 +163,7 @@ void Environment::compute_model()
 
 Term_ const* Environment::get_model_value(Term_ const* term)
 {
-    if (tracer != nullptr) {
-        tracer->trace_get_model_value(term);
-    }
+    trace([&](ApiTracer& t) { t.trace_get_model_value(term); });
     require_model_store();
     if (model->get_state() == 0) {
         compute_model();
@@ -175,9 +173,7 @@ Term_ const* Environment::get_model_value(Term_ const* term)
 
 ModelStore::ModelIterator Environment::model_begin()
 {
-    if (tracer != nullptr) {
-        tracer->trace_get_model();
-    }
+    trace([](ApiTracer& t) { t.trace_get_model(); });
     require_model_store();
     if (model->get_state() == 0) {
         compute_model();
@@ -198,9 +194,7 @@ int Environment::allsat(AllSatModelFoundHook const& hook, std::vector<Term_ cons
 {
     CallerTypecheckHook checked_hook(hook, manager, manager->typecheck_enabled);
     TypecheckOff off(manager);
-    if (tracer != nullptr) {
-        tracer->trace_check_allsat(important);
-    }
+    trace([&](ApiTracer& t) { t.trace_check_allsat(important); });
     if (!config.solver_enabled) {
         return -1;
     }

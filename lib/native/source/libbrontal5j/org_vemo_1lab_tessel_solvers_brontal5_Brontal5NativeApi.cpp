@@ -12,7 +12,6 @@
 
 #include "api/brontal.h"
 #include "lib/native/source/libbrontal5j/java_text.h"
-#include "lib/native/source/libbrontal5j/pending_c_api.h"
 
 using namespace bron;
 
@@ -636,7 +635,7 @@ A_ES(bron_1get_1simple_1type, bron_get_simple_type)
 A_ES(bron_1make_1number, bron_make_number)
 A_ES(bron_1find_1decl, bron_find_decl)
 A_ES(bron_1from_1string, bron_from_string)
-A_ES(bron_1from_1smtlib1, pending::bron_from_smtlib1)
+A_ES(bron_1from_1smtlib1, ::bron_from_smtlib1)
 A_ES(bron_1from_1smtlib2, bron_from_smtlib2)
 
 A_ESL(bron_1declare_1function, bron_declare_function)
@@ -770,7 +769,7 @@ F_L(bron_1decl_1get_1name, bron_decl_get_name)
 F_L(bron_1decl_1repr, bron_decl_repr)
 F_L(bron_1term_1repr, bron_term_repr)
 
-F_EL(bron_1to_1smtlib1, pending::bron_to_smtlib1)
+F_EL(bron_1to_1smtlib1, ::bron_to_smtlib1)
 F_EL(bron_1to_1smtlib2, bron_to_smtlib2)
 F_EL(bron_1to_1smtlib2_1term, bron_to_smtlib2_term)
 
@@ -1194,7 +1193,7 @@ NATIVE(jobject, bron_1named_1list_1from_1smtlib2)(JNIEnv* je, jclass, jlong e, j
         return nullptr;
     }
     NamedList list;
-    int status = pending::bron_named_list_from_smtlib2(Handle{e}, chars.get(), &list.count, &list.names, &list.terms);
+    int status = ::bron_named_list_from_smtlib2(Handle{e}, chars.get(), &list.count, &list.names, &list.terms);
     chars.release();
     if (status != 0) {
         list.count = 0;
@@ -1377,7 +1376,7 @@ NATIVE(jstring, bron_1named_1list_1to_1smtlib2)(JNIEnv* je, jclass, jlong e, job
     if (!names.ok()) {
         return nullptr;
     }
-    char* text = pending::bron_named_list_to_smtlib2(Handle{e}, static_cast<std::size_t>(count), names.get(),
+    char* text = ::bron_named_list_to_smtlib2(Handle{e}, static_cast<std::size_t>(count), names.get(),
                                                      terms.data());
     names.release();
     terms.drop();
