@@ -13,11 +13,6 @@ namespace {
 
 using namespace fixtures;
 
-struct IntSet {
-    std::set<int> vars;
-    bool operator()(int v) const { return vars.count(v) != 0; }
-};
-
 // Interface variables 1..n in no row, each in [lo, hi], all at value.
 struct Free {
     Solver s{false, 0};

@@ -2,6 +2,7 @@
 #ifndef BRON_TESTS_LA_SIMPLEX_FIXTURES_H
 #define BRON_TESTS_LA_SIMPLEX_FIXTURES_H
 
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,12 @@ inline Equation defn(int slack, const std::vector<std::pair<long, int>>& terms)
     e.set_basic_word(slack);
     return e;
 }
+
+// An integer test naming its integer variables.
+struct IntSet {
+    std::set<int> vars;
+    bool operator()(int v) const { return vars.count(v) != 0; }
+};
 
 } // namespace fixtures
 } // namespace la

@@ -343,9 +343,19 @@ void Solver::build_model(const std::vector<Equation>& eqs)
             throw e;
         }
     }
+    // The assignment holds stale values for eliminated variables; their
+    // equations give the real ones, else an equation that is identically
+    // zero would look non-zero and collide at every delta.
+    const auto& elim = tableau_.eliminated();
+    Values abstract = cur_beta_;
+    for (const auto& entry : elim) {
+        if (tableau_.is_eliminated(entry.first)) {
+            get_abstract_value(entry.first, &abstract[entry.first]);
+        }
+    }
     std::vector<bool> zero(eqs.size());
     for (size_t j = 0; j < eqs.size(); ++j) {
-        zero[j] = eval_to_zero(eqs[j], cur_beta_);
+        zero[j] = eval_to_zero(eqs[j], abstract);
     }
     if (cur_beta_.size() > 0) {
         var_bounds_[static_cast<int>(cur_beta_.size()) - 1]; // every valued variable gets a model value
@@ -381,7 +391,6 @@ void Solver::build_model(const std::vector<Equation>& eqs)
             groups[a].push_back(x);
         }
     }
-    const auto& elim = tableau_.eliminated();
     for (size_t i = elim.size(); i-- > 0;) {
         const int x = elim[i].first;
         DNumber a;
