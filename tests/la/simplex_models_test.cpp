@@ -179,6 +179,12 @@ TEST(SimplexQueries, BoundsFloorsAndStack)
     DNumber b;
     EXPECT_EQ(*s.get_lower_bound(2, &b), DNumber(7, 0));
     EXPECT_TRUE(s.get_upper_bound(1, &b)->is_plus_inf());
+    s.tell_equation(100, defn(3, {{1, 1}}));
+    s.add_equation(100);
+    EXPECT_EQ(s.constraint_stack_.back(), std::make_pair(100, -1));
+    EXPECT_EQ(s.pop_constraint(), 100);
+    EXPECT_EQ(s.pop_constraint(), 9);
+    EXPECT_EQ(s.active_diseqs_.size(), 0u);
     s.cur_beta_[1] = DNumber(3, -1);
     QNumber f;
     ASSERT_TRUE(s.get_floor_value(1, &f));

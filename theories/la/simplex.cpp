@@ -257,17 +257,33 @@ bool Solver::push_constraint(int id)
     case RangeConstraint::UPPER_BOUND:
         return push_upper_bound(id, nullptr, false);
     case RangeConstraint::EQUAL_BOUND:
-        if (!push_lower_bound(id, nullptr, false)) {
-            constraint_stack_.emplace_back(id, -1);
-            return false;
-        }
-        return push_upper_bound(id, nullptr, false);
+        return push_equal_bound(id);
     default:
-        trace(1, "LA- push_diseq_bound: %d\n", id);
-        constraint_stack_.emplace_back(id, -1);
-        active_diseqs_.push_back(id);
-        return !in_conflict_;
+        return push_diseq_bound(id);
     }
+}
+
+bool Solver::push_equal_bound(int id)
+{
+    if (!push_lower_bound(id, nullptr, false)) {
+        constraint_stack_.emplace_back(id, -1); // the upper side's entry
+        return false;
+    }
+    return push_upper_bound(id, nullptr, false);
+}
+
+bool Solver::push_diseq_bound(int id)
+{
+    trace(1, "LA- push_diseq_bound: %d\n", id);
+    constraint_stack_.emplace_back(id, -1);
+    active_diseqs_.push_back(id);
+    return !in_conflict_;
+}
+
+void Solver::add_equation(int id)
+{
+    trace(1, "LA - add_equation: %d\n", id);
+    constraint_stack_.emplace_back(id, -1);
 }
 
 void Solver::bound_conflict(int id, RangeConstraint& c, int x, const DNumber& n, bool upper_push)

@@ -104,6 +104,14 @@ public:
     DNumber eval_equation(const Equation& row, const Values& values, bool skip_basic) const;
     // Asserts a told constraint; false on a conflict.
     bool push_constraint(int id);
+    // Both sides of an equality, lower first.
+    bool push_equal_bound(int id);
+    // A disequality: recorded, tested by the check.
+    bool push_diseq_bound(int id);
+    // An equation entry on the constraint stack.
+    void add_equation(int id);
+    // Consistency hook; checks nothing.
+    bool assert_valid(const Values&, bool, bool) const { return true; }
     // Asserts a lower bound (bound null: the constraint's own value).
     bool push_lower_bound(int id, DNumber* bound, bool temporary);
     // Asserts an upper bound (bound null: the constraint's own value).
