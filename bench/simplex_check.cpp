@@ -1,5 +1,6 @@
 // Incremental simplex checks on random sparse problems: checks per second and
-// pivots per second as the search would drive them (push, check, pop on conflict).
+// pivots per second as the search would drive them (push, check, pop on conflict),
+// with bound implications off (deduction level 0) and on (level 2).
 #include <random>
 #include <vector>
 
@@ -18,11 +19,13 @@ void BM_SimplexIncrementalChecks(benchmark::State& state)
 {
     const int originals = static_cast<int>(state.range(0));
     const int rows = originals;
-    int64_t checks = 0, pivots = 0;
+    const int deduction = static_cast<int>(state.range(1));
+    int64_t checks = 0, pivots = 0, implied = 0;
     for (auto _ : state) {
         std::mt19937 rng(7);
         auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
         Solver s(false, 0);
+        s.deduction_level_ = deduction;
         for (int r = 0; r < rows; ++r) {
             Equation e;
             for (int k = 0; k < 4; ++k) {
@@ -56,13 +59,18 @@ void BM_SimplexIncrementalChecks(benchmark::State& state)
                 }
             }
             ++checks;
+            implied += static_cast<int64_t>(s.impl_count_);
         }
         pivots += s.num_pivots_;
     }
     state.counters["checks/s"] = benchmark::Counter(static_cast<double>(checks), benchmark::Counter::kIsRate);
     state.counters["pivots/s"] = benchmark::Counter(static_cast<double>(pivots), benchmark::Counter::kIsRate);
+    state.counters["implied/check"] = benchmark::Counter(static_cast<double>(implied) / static_cast<double>(checks));
 }
-BENCHMARK(BM_SimplexIncrementalChecks)->Arg(20)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SimplexIncrementalChecks)
+    ->ArgNames({"vars", "deduction"})
+    ->ArgsProduct({{20, 100, 400}, {0, 2}})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 BENCHMARK_MAIN();

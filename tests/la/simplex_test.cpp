@@ -4,25 +4,14 @@
 #include <random>
 #include <sstream>
 
+#include "tests/la/simplex_fixtures.h"
 #include "theories/la/simplex.h"
 
 namespace bron {
 namespace la {
 namespace {
 
-QNumber q(long n, long d = 1) { return QNumber(n, d); }
-
-// slack = sum(terms), written sum - slack = 0 with the slack as basic variable.
-Equation defn(int slack, const std::vector<std::pair<long, int>>& terms)
-{
-    Equation e;
-    for (auto& t : terms) {
-        e.add_var(q(t.first), t.second);
-    }
-    e.add_var(q(-1), slack);
-    e.set_basic_word(slack);
-    return e;
-}
+using namespace fixtures;
 
 TEST(VariableBounds, PrintedStack)
 {

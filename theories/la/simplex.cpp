@@ -2,6 +2,7 @@
 // basic variables in to_check_, and commit/restore touch only changed_vars_.
 #include "theories/la/simplex.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <iostream>
@@ -58,6 +59,9 @@ Solver::~Solver()
         proof::Proof::release(h.second);
     }
     proof::Proof::release(conflict_proof_);
+    for (auto& p : impl_proofs_) {
+        proof::Proof::release(p.second);
+    }
 }
 
 void Solver::trace(int level, const char* fmt, ...) const
@@ -107,21 +111,40 @@ void Solver::commit_integral(const DNumber& v)
     }
 }
 
-// Values of variables that come back from elimination follow from their rows.
-void Solver::fix_after_uneliminate(const std::vector<int>& unelim)
+// A restored row's variable takes its row's value in both assignments. The
+// saved value comes from the saved assignment, not the current one, so that a
+// restore after a failed check leaves the row satisfied; the variable is listed
+// as changed so that a commit brings its saved value in step.
+void Solver::fix_value(int b, const Equation& row)
 {
-    for (int u : unelim) {
-        if (!tableau_.is_basic(u)) {
-            continue;
+    cur_beta_[b] = eval_equation(row, cur_beta_, true);
+    saved_beta_[b] = eval_equation(row, saved_beta_, true);
+    commit_integral(cur_beta_[b]);
+    changed_vars_.push_back(b);
+    set_to_check(b, out_of_bounds(b, cur_beta_[b]));
+}
+
+void Solver::fix_after_uneliminate(const Equation& row, const std::vector<int>& rows)
+{
+    for (int b : rows) {
+        if (tableau_.is_basic(b)) {
+            fix_value(b, *tableau_.get_row(b));
         }
-        const Equation& row = *tableau_.get_row(u);
-        cur_beta_[u] = eval_equation(row, cur_beta_, true);
-        saved_beta_[u] = eval_equation(row, saved_beta_, true);
-        commit_integral(saved_beta_[u]);
-        // Listed as changed so that commit or restore keeps it in step with its row.
-        changed_vars_.push_back(u);
-        set_to_check(u, out_of_bounds(u, cur_beta_[u]));
     }
+    const int b = row.basic_var();
+    if (b > 0 && tableau_.is_basic(b)) {
+        // The tableau's row is in solved form; row itself may still name basic variables.
+        fix_value(b, *tableau_.get_row(b));
+    }
+    auto_greedy_threshold_ = std::max(auto_greedy_threshold_, tableau_.get_num_variables());
+}
+
+LaProof* Solver::get_conflict_proof()
+{
+    if (conflict_proof_ != nullptr) {
+        conflict_proof_->retain();
+    }
+    return conflict_proof_;
 }
 
 void Solver::do_tell_bound(int id, int var, const DNumber& v, int kind)
@@ -132,9 +155,9 @@ void Solver::do_tell_bound(int id, int var, const DNumber& v, int kind)
     c.flags = static_cast<uint8_t>(kind | RangeConstraint::INACTIVE);
     var_constraints_[var].push_back(id);
     if (tableau_.is_eliminated(var)) {
-        std::vector<int> unelim{var};
+        std::vector<int> unelim;
         tableau_.uneliminate(var, &unelim);
-        fix_after_uneliminate(unelim);
+        fix_after_uneliminate(*tableau_.get_row(var), unelim);
     }
 }
 
@@ -149,8 +172,7 @@ void Solver::tell_equation(int id, const Equation& e)
     std::vector<int> unelim;
     tableau_.add_equation(e, initialized_, &unelim);
     if (initialized_) {
-        unelim.push_back(e.basic_var());
-        fix_after_uneliminate(unelim);
+        fix_after_uneliminate(e, unelim);
     }
 }
 
@@ -235,17 +257,33 @@ bool Solver::push_constraint(int id)
     case RangeConstraint::UPPER_BOUND:
         return push_upper_bound(id, nullptr, false);
     case RangeConstraint::EQUAL_BOUND:
-        if (!push_lower_bound(id, nullptr, false)) {
-            constraint_stack_.emplace_back(id, -1);
-            return false;
-        }
-        return push_upper_bound(id, nullptr, false);
+        return push_equal_bound(id);
     default:
-        trace(1, "LA- push_diseq_bound: %d\n", id);
-        constraint_stack_.emplace_back(id, -1);
-        active_diseqs_.push_back(id);
-        return !in_conflict_;
+        return push_diseq_bound(id);
     }
+}
+
+bool Solver::push_equal_bound(int id)
+{
+    if (!push_lower_bound(id, nullptr, false)) {
+        constraint_stack_.emplace_back(id, -1); // the upper side's entry
+        return false;
+    }
+    return push_upper_bound(id, nullptr, false);
+}
+
+bool Solver::push_diseq_bound(int id)
+{
+    trace(1, "LA- push_diseq_bound: %d\n", id);
+    constraint_stack_.emplace_back(id, -1);
+    active_diseqs_.push_back(id);
+    return !in_conflict_;
+}
+
+void Solver::add_equation(int id)
+{
+    trace(1, "LA - add_equation: %d\n", id);
+    constraint_stack_.emplace_back(id, -1);
 }
 
 void Solver::bound_conflict(int id, RangeConstraint& c, int x, const DNumber& n, bool upper_push)
@@ -317,15 +355,23 @@ bool Solver::push_bound(int id, DNumber* bound, bool temporary, bool upper_side)
     } else {
         var_bounds_[x].push_bounds(id, false, n, top.upper);
     }
+    bool moved = false;
     if (full_cmp(cur_beta_[x], n) * sign < 0) {
         if (!tableau_.is_basic(x)) {
             update(x, n, cur_beta_);
+            moved = true;
         } else {
             to_check_.insert(x);
         }
     }
     if (!temporary) {
         constraint_stack_.emplace_back(id, x);
+    }
+    if (deduction_level_ != 0) {
+        try_trivial_implications(id, c, upper_side);
+        if (deduction_level_ >= 2 && moved) {
+            touched_rows_.insert(tableau_.get_col(x));
+        }
     }
     return true;
 }
@@ -357,6 +403,10 @@ int Solver::pop_constraint()
     while (impl_count_ > 0 && implications_[impl_count_ - 1].second.stack_size >= constraint_stack_.size()) {
         constraints_[implications_[impl_count_ - 1].first].flags &= ~RangeConstraint::IMPLIED;
         --impl_count_;
+        if (proof_generation_ && !impl_proofs_.empty()) {
+            proof::Proof::release(impl_proofs_.back().second);
+            impl_proofs_.pop_back();
+        }
     }
     impl_cursor_ = std::min(impl_cursor_, impl_count_);
     --num_active_constraints_;
@@ -395,8 +445,19 @@ void Solver::update(int y, const DNumber& v, Values& values)
 
 bool Solver::check(bool approx)
 {
-    (void)approx; // the disequality search belongs to the disequality code
+    clear_abstract_value_cache();
     bool ok = do_check(cur_beta_);
+    if (ok && !active_diseqs_.empty() && !approx) {
+        ok = do_check_disequalities();
+    }
+    if (ok && deduction_level_ != 0) {
+        for (int v : touched_rows_) {
+            if (tableau_.is_basic(v) && !try_range_implications(v)) {
+                ok = false;
+                break;
+            }
+        }
+    }
     if (ok) {
         for (int v : changed_vars_) {
             saved_beta_[v] = cur_beta_[v];

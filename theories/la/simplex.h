@@ -57,6 +57,9 @@ struct RangeConstraint {
     DNumber bound;
     uint8_t flags = 0;
     int kind() const { return flags & 0x0f; }
+    // Whether this constraint, asserted, implies other on the same variable; a
+    // non-zero kind_filter limits what an equality implies to that kind.
+    bool can_deduce(const RangeConstraint& other, int kind_filter) const;
 };
 
 using Values = VarMap<DNumber, true, false>;
@@ -75,6 +78,9 @@ public:
     Solver& operator=(const Solver&) = delete;
     // Releases the proofs it holds.
     ~Solver();
+
+    // Entries (constraint id, variable or -1) of the constraint stack, bottom first.
+    using StackIterator = std::vector<std::pair<int, int>>::const_iterator;
 
     // Lazy set-up: builds the rows and eliminates unconstrained variables.
     bool initialize();
@@ -98,6 +104,14 @@ public:
     DNumber eval_equation(const Equation& row, const Values& values, bool skip_basic) const;
     // Asserts a told constraint; false on a conflict.
     bool push_constraint(int id);
+    // Both sides of an equality, lower first.
+    bool push_equal_bound(int id);
+    // A disequality: recorded, tested by the check.
+    bool push_diseq_bound(int id);
+    // An equation entry on the constraint stack.
+    void add_equation(int id);
+    // Consistency hook; checks nothing.
+    bool assert_valid(const Values&, bool, bool) const { return true; }
     // Asserts a lower bound (bound null: the constraint's own value).
     bool push_lower_bound(int id, DNumber* bound, bool temporary);
     // Asserts an upper bound (bound null: the constraint's own value).
@@ -122,6 +136,61 @@ public:
     LaHyp* get_or_create_hyp_proof(int id, bool lower_side);
     // Swaps the reason of an implied constraint into out; false when id has no record.
     bool get_explanation(std::vector<int>* out, int id);
+    // The proof of the last conflict, one reference for the caller.
+    LaProof* get_conflict_proof();
+    // Values of the rows the tableau restored, then of row's own variable.
+    void fix_after_uneliminate(const Equation& row, const std::vector<int>& rows);
+
+    // Tries both sides of every violated active disequality; false with a conflict.
+    bool do_check_disequalities();
+    // Moves the assignment so that the active disequalities hold; bounds stay.
+    void adjust_model_for_disequalities();
+    // The same with a step chosen from eqs; adjusted gets the variables still carrying an extra bound.
+    void adjust_model_for_disequalities(const std::vector<Equation>& eqs, std::vector<int>& adjusted);
+    // The search over the sides of the active disequalities.
+    void adjust_model_for_disequalities(std::vector<int>& adjusted, const DNumber& step);
+    // Whether sum + constant of e is exactly 0 under values.
+    bool eval_to_zero(const Equation& e, const Values& values) const;
+    // Rational model in model_values_; throws when no delta keeps values apart.
+    void build_model(const std::vector<Equation>& eqs);
+    // Delta-rational value of x (eliminated ones through their equations); false when none.
+    bool get_abstract_value(int x, DNumber* out);
+    // Forgets the values of eliminated variables.
+    void clear_abstract_value_cache();
+    // Value of x in the last model; false when absent.
+    bool get_value(int x, QNumber* out);
+    // Floor of the current value of x; always true.
+    bool get_floor_value(int x, QNumber* out);
+    // Current lower bound of x into out.
+    DNumber* get_lower_bound(int x, DNumber* out);
+    // Current upper bound of x into out.
+    DNumber* get_upper_bound(int x, DNumber* out);
+    // Whether both have the same abstract value.
+    bool are_equal(int x, int y);
+    // Distinct constraint ids on the stack, ascending.
+    std::vector<int> get_constraints_on_stack() const;
+    // First entry of the constraint stack.
+    StackIterator constraint_stack_begin() const { return constraint_stack_.begin(); }
+    // Past the last entry of the constraint stack.
+    StackIterator constraint_stack_end() const { return constraint_stack_.end(); }
+
+    // Told constraints on rc's variable that the pushed rc implies.
+    void try_trivial_implications(int id, const RangeConstraint& rc, bool from_upper);
+    // Told constraints on the basic x implied by its row; false on a conflict.
+    bool try_range_implications(int x);
+    // Reason (and proof) of the row's bound on side 1 lower, 3 upper, 2 both.
+    void build_range_implication_reason(const Equation& row, int side, std::vector<int>* reason,
+                                        proof::Proof** proof);
+    // Proof of an implication (id < 0: the one handed out last), one reference for the caller.
+    LaCombImp* get_implication_proof(int id);
+
+    // Moves non-basic interface variables off values they share (model_mutation.h).
+    template <typename IntTest>
+    void do_model_mutation(const IntTest& test);
+    // Whether every variable test calls integer has an integral value.
+    template <typename It, typename IntTest>
+    bool beta_is_integral(It first, It last, const IntTest& test);
+
     // Statistics as text lines.
     void print_stats(std::ostream& os) const;
     // Statistics as name/value pairs.
@@ -156,7 +225,9 @@ public:
     std::vector<std::pair<int, ImplInfo>> implications_;
     uint64_t impl_cursor_ = 0;
     uint64_t impl_count_ = 0;
+    VarSet reason_seen_;
     VarSet touched_rows_;
+    hsh::HashMap<int, QNumber> model_values_;
     int num_pivots_ = 0;
     VarSparseSet to_check_;
     QNumber pivot_coeff_inverse_;
@@ -164,7 +235,9 @@ public:
     VarSet interface_vars_;
     bool proof_generation_;
     hsh::HashMap<int, LaHyp*> hyp_proofs_;
+    std::vector<std::pair<int, LaCombImp*>> impl_proofs_;
     LaProof* conflict_proof_ = nullptr;
+    hsh::HashMap<int, DNumber> abstract_value_cache_;
     const TerminationTest* termination_test_ = nullptr;
     std::vector<int> adjusted_vars_;
     // Where internal errors go; none by default.
@@ -176,7 +249,10 @@ private:
     void row_figures(uint64_t& rows, uint64_t& sum, uint64_t& max) const;
     bool push_bound(int id, DNumber* bound, bool temporary, bool upper_side);
     void bound_conflict(int id, RangeConstraint& c, int x, const DNumber& n, bool upper_push);
-    void fix_after_uneliminate(const std::vector<int>& unelim);
+    void fix_value(int b, const Equation& row);
+    ImplInfo& new_implication(int e);
+    bool diseq_side(int k, int x, const DNumber& v, bool upper_side);
+    void pop_top_bound(int x);
     bool out_of_bounds(int x, const DNumber& v);
     void set_to_check(int x, bool violated);
     void commit_integral(const DNumber& v);

@@ -65,6 +65,8 @@ public:
     const VarSet& get_col(int x) const;
     // Whether x is currently eliminated.
     bool is_eliminated(int x) const { return elim_index_.find(x) != elim_index_.end(); }
+    // Every elimination in order, also of variables that came back since.
+    const std::vector<std::pair<int, Equation*>>& eliminated() const { return eliminated_; }
     // The rows, keyed by basic variable.
     const VarMap<Equation*, true, true>& rows() const { return rows_; }
     // Whether every eliminated equation had integral coefficients.
