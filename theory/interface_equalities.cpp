@@ -16,6 +16,7 @@
 #include "terms/term_manager.h"
 #include "theories/euf/euf_solver_interface.h"
 #include "theories/euf/interface_equality.h"
+#include "theory/tmanager_model_computer.h"
 
 namespace bron {
 
@@ -400,6 +401,10 @@ int TheoryManager::boolean_model_found()
     }
     bool added = false;
     int result = generate_interface_equalities(&added);
+    if (!added && model_computer_ != nullptr) {
+        // A full model passed combination: the array solvers' values are rebuilt once.
+        model_computer_->set_rebuild();
+    }
     if (!added && solver_enabled_[0] && model_generation()) {
         log(2) << "checking cardinality..." << endlog;
         do_build_model();

@@ -9,6 +9,7 @@
 #include "dpll/dpll_proof.h"
 #include "dpll/dpll_solver.h"
 #include "dpll/ghost_filter.h"
+#include "itp/atom_classifier.h"
 #include "terms/term.h"
 #include "terms/term_manager.h"
 #include "theory/theory_eq_propagator.h"
@@ -584,9 +585,17 @@ void TheoryManager::register_lemma_atom(TheoryLit lit, std::uint32_t flags, int 
     out.push_back(dpll::mk_lit(v, lit.is_negated()));
 }
 
-void TheoryManager::classify_lemma_atom(int /*var*/, int /*dep_var*/, Term_ const* /*atom*/)
+void TheoryManager::classify_lemma_atom(int var, int dep_var, Term_ const* atom)
 {
-    // Interpolation groups of lemma atoms come with the atom classifier.
+    // A lemma atom that stands for another joins that one's groups;
+    // otherwise every group whose symbols it fits.
+    if (dep_var != -1) {
+        classifier_->add_atom_to_same_groups(var, dep_var);
+        return;
+    }
+    for (int g : classifier_->get_compatible_groups(atom, false)) {
+        classifier_->add_atom(var, g);
+    }
 }
 
 unsigned TheoryManager::get_lemma(std::vector<Lit>& out, bool* problem, bool* permanent)

@@ -171,6 +171,9 @@ public:
     Term_ const* get_model_value(Term_ const* t);
     // The value the theories give t, or null.
     Term_ const* do_get_model_value(Term_ const* t);
+    // The value the enabled solvers of the groups in mask (bit 0: EUF
+    // extensions, bit 1: the others) give t, or null.
+    Term_ const* solver_value(Term_ const* t, unsigned mask);
     // The manager's counters (unnamed group), then per enabled solver its counters and own statistics.
     StatsGroups get_stats() const;
 

@@ -30,8 +30,9 @@ Term_ const* pick(Term_ const* found, Term_ const* answer)
 void TheoryManager::build_model()
 {
     // The cardinality check's repair holds while the models are built.
-    if (cardinality_checker_ != nullptr) {
-        cardinality_checker_->begin_build_model();
+    TheoryLemmaSource* checker = solver_enabled_[0] ? cardinality_checker_ : nullptr;
+    if (checker != nullptr) {
+        checker->begin_build_model();
     }
     struct End {
         TheoryLemmaSource* c;
@@ -41,7 +42,7 @@ void TheoryManager::build_model()
                 c->end_build_model();
             }
         }
-    } end{cardinality_checker_};
+    } end{checker};
     do_build_model();
 }
 
@@ -71,9 +72,17 @@ void TheoryManager::do_build_model()
 
 Term_ const* TheoryManager::do_get_model_value(Term_ const* t)
 {
+    // Every enabled solver is asked: a term's solver-group marks are
+    // undone with its atoms, while a model value is asked for any term.
+    return solver_value(t, 0xffff);
+}
+
+Term_ const* TheoryManager::solver_value(Term_ const* t, unsigned mask)
+{
     Term_ const* found = nullptr;
     for (std::size_t i = 1; i < solvers_.size(); ++i) {
-        if (solver_enabled_[i]) {
+        unsigned group = solvers_[i]->is_euf_extension() ? 0 : 1;
+        if (solver_enabled_[i] && (mask & (1u << group)) != 0) {
             found = pick(found, solvers_[i]->get_model_value(t));
 #if BRON_MACOS_BUILD
             if (found != nullptr) {
@@ -91,7 +100,7 @@ Term_ const* TheoryManager::get_model_value(Term_ const* t)
         return t;
     }
     if (!solver_enabled_[0]) {
-        Term_ const* v = do_get_model_value(t);
+        Term_ const* v = solver_value(t, 0xffff);
         return v != nullptr ? v : t;
     }
     TheorySolver* euf = solvers_[0];

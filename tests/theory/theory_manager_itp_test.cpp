@@ -149,5 +149,42 @@ TEST_F(ChainTest, Failures)
     EXPECT_EQ("no AtomClassifier available", error_of([&] { mgr->split_mixed_proof(&tac, &whole, map); }));
 }
 
+// New atoms of a lemma that asks for it are filed like their dependency,
+// or in every group whose symbols they fit.
+TEST_F(ChainTest, NewLemmaAtomsAreFiledInGroups)
+{
+    Term_ const* dep = tm.make_leq(c, b);
+    Term_ const* follows = tm.make_leq(b, c);
+    Term_ const* fits_a = tm.make_leq(b, a);
+    TheoryLemmaInfo info;
+    info.flags = TLEMMA_CLASSIFY_ATOMS | TLEMMA_DECISION_DEPENDENCY;
+    info.dependency = dep;
+    ManagerFixture::solver(0).lemmas.push_back({{TheoryLit(follows, false)}, info});
+    info.dependency = nullptr;
+    ManagerFixture::solver(0).lemmas.push_back({{TheoryLit(fits_a, false)}, info});
+    std::vector<dpll::Lit> out;
+    bool x;
+    bool y;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(mgr->has_lemmas());
+        mgr->get_lemma(out, &x, &y);
+    }
+    int v_follows = engine->term_to_var().find(follows)->second;
+    int v_fits = engine->term_to_var().find(fits_a)->second;
+    EXPECT_FALSE(groups.has_atom(v_follows, 0));
+    EXPECT_TRUE(groups.has_atom(v_follows, 1));
+    EXPECT_TRUE(groups.has_atom(v_fits, 0));
+    EXPECT_FALSE(groups.has_atom(v_fits, 1));
+    // Without the flag a new atom stays out of every group.
+    info.flags = 0;
+    Term_ const* other = tm.make_leq(a, tm.make_plus(a, b));
+    ManagerFixture::solver(0).lemmas.push_back({{TheoryLit(other, false)}, info});
+    ASSERT_TRUE(mgr->has_lemmas());
+    mgr->get_lemma(out, &x, &y);
+    int v_other = engine->term_to_var().find(other)->second;
+    EXPECT_FALSE(groups.has_atom(v_other, 0));
+    EXPECT_FALSE(groups.has_atom(v_other, 1));
+}
+
 } // namespace
 } // namespace bron
