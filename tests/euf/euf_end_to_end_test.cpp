@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -39,6 +40,8 @@ TEST(EufEndToEnd, RandomClauseSetsMatchBruteForce)
     std::uint64_t conflicts = 0;
     for (int round = 0; round < 200; ++round) {
         Configuration conf;
+        // Every mode of dynamic Ackermann lemmas, which must not change an answer.
+        conf.theory.euf.dyn_ack = round % 3;
         conf.theory.la.enabled = conf.theory.bv.enabled = conf.theory.fp.enabled = conf.theory.arr.enabled = false;
 #if BRON_LINUX_BUILD
         conf.theory.na.enabled = false;
@@ -108,6 +111,57 @@ TEST(EufEndToEnd, RandomClauseSetsMatchBruteForce)
     EXPECT_LT(sat, 180);
     EXPECT_GT(conflicts, 0u);
     EXPECT_GT(implications, 0u);
+}
+
+// A chain of diamonds whose steps pass through f: every conflict rests on
+// congruences, which the dynamic Ackermann modes turn into lemmas.
+TEST(EufEndToEnd, DiamondChainWithDynamicAckermannLemmas)
+{
+    for (int mode = 0; mode <= 2; ++mode) {
+        Configuration conf;
+        conf.theory.la.enabled = conf.theory.bv.enabled = conf.theory.fp.enabled = conf.theory.arr.enabled = false;
+#if BRON_LINUX_BUILD
+        conf.theory.na.enabled = false;
+#endif
+        conf.theory.euf.dyn_ack = mode;
+        TermManager tm;
+        testutil::EufSignature sig(tm);
+        DpllSolver engine(&conf.dpll, &tm);
+        TheoryManager mgr(&conf.theory, &tm, &engine);
+        engine.set_theory_manager(&mgr);
+        auto lit = [&](Term_ const* atom, bool positive) {
+            int v = -1;
+            engine.make_proxy(atom, &v);
+            return mk_lit(v, !positive);
+        };
+        int const n = 6;
+        std::vector<Term_ const*> x;
+        for (int i = 0; i <= n; ++i) {
+            x.push_back(sig.c("x" + std::to_string(i)));
+        }
+        for (int i = 0; i < n; ++i) {
+            Term_ const* y = sig.c("y" + std::to_string(i));
+            Term_ const* z = sig.c("z" + std::to_string(i));
+            // (x = y and f(y) = f(x')) or (x = z and f(z) = f(x')), through two selectors.
+            Lit s1 = lit(sig.eq(x[i], y), true);
+            Lit s2 = lit(sig.eq(x[i], z), true);
+            std::vector<Lit> c{s1, s2};
+            engine.add_clause_inplace(c, false, true);
+            c = {dpll::neg(s1), lit(sig.eq(sig.F(y), sig.F(x[i + 1])), true)};
+            engine.add_clause_inplace(c, false, true);
+            c = {dpll::neg(s2), lit(sig.eq(sig.F(z), sig.F(x[i + 1])), true)};
+            engine.add_clause_inplace(c, false, true);
+        }
+        std::vector<Lit> goal{lit(sig.eq(sig.F(x[0]), sig.F(x[n])), false)};
+        engine.add_clause_inplace(goal, false, true);
+        EXPECT_FALSE(engine.solve()) << mode;
+        auto stats = mgr.solvers()[0]->get_stats();
+        ASSERT_EQ(mode == 0 ? 7u : 9u, stats.size());
+        // Mode 1 counts a conflict only when its last congruence came before any atom.
+        if (mode == 2) {
+            EXPECT_GT(std::stoull(stats[7].second), 0u);
+        }
+    }
 }
 
 } // namespace

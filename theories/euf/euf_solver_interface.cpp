@@ -267,8 +267,6 @@ bool EufSolverInterface::check(bool approx)
     return ok;
 }
 
-void EufSolverInterface::enqueue_dyn_ack_lemmas() {}
-
 void EufSolverInterface::atoms_to_literals(std::vector<Term_ const*> const& atoms, bool first_negated,
                                            std::vector<TheoryLit>& out, dpll::proof::TheoryProof** proof)
 {
@@ -374,6 +372,26 @@ proof::Proof* EufSolverInterface::get_implied_proof(TheoryLit /*lit*/)
         last_proof_->retain();
     }
     return last_proof_;
+}
+
+TheorySolver::Stats EufSolverInterface::get_stats() const
+{
+    euf::Solver::Stats const g = egraph_->stats;
+    std::pair<const char*, std::uint64_t> const counters[] = {
+        {"egraph nodes created", g.nodes_created},   {"egraph nodes deleted", g.nodes_deleted},
+        {"num asserted equalities", g.asserted_eqs}, {"num asserted inequalities", g.asserted_neqs},
+        {"num merges", g.merges},                    {"num merges undone", g.merges_undone},
+        {"num atoms retold", g.atoms_retold},
+    };
+    Stats out;
+    for (auto const& c : counters) {
+        out.emplace_back(c.first, std::to_string(c.second));
+    }
+    if (config_->dyn_ack != 0) {
+        out.emplace_back("dynamic ackermann lemmas generated", std::to_string(dyn_ack_generated_));
+        out.emplace_back("dynamic ackermann lemmas deleted", std::to_string(dyn_ack_deleted_));
+    }
+    return out;
 }
 
 TheoryEq* EufSolverInterface::get_teq(TheoryLit lit) const

@@ -5,12 +5,14 @@
 #define BRON_THEORIES_EUF_EUF_SOLVER_INTERFACE_H
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <utility>
 #include <vector>
 
 #include "foundation/configuration.h"
 #include "foundation/hashtable.h"
+#include "terms/symbol_tag.h"
 #include "theories/euf/egraph.h"
 #include "theory/theory_solver.h"
 
@@ -63,6 +65,8 @@ public:
     proof::Proof* get_implied_proof(TheoryLit lit) override;
     // Whether the term lies outside EUF.
     bool is_alien(Term_ const* t) override;
+    // The E-graph's seven counters, then the lemma counters when dynamic Ackermann is on.
+    Stats get_stats() const override;
 
     // Whether the solver decides the atom.
     bool owns_atom(Term_ const* atom) const;
@@ -70,14 +74,45 @@ public:
     TheoryEq* get_teq(TheoryLit lit) const;
     // The E-graph.
     euf::Solver* get_solver() const { return egraph_; }
-    // Seam of the dynamic Ackermann lemmas: fed by conflicts of the cheap check.
+    // Counts the congruences of the last explanation; queues those that reach the threshold.
     void enqueue_dyn_ack_lemmas();
+    // Lets congruences between applications of an interpreted symbol with this tag get lemmas.
+    void add_dyn_ack_tag(SymbolTag::tag tag);
+    // Whether a dynamic Ackermann lemma is due.
+    bool has_lemmas() override;
+    // Appends the next lemma's clause; flags 2, no dependency.
+    TheoryLemmaInfo get_lemma(std::vector<TheoryLit>& out) override;
+    // An EqDynAck node over the lemma's congruence (one reference to the caller).
+    proof::Proof* get_lemma_proof(void* handle) override;
+    // Forgets the lemma and the count of its congruence.
+    void retract_lemma(void* handle) override;
+    // Builds the clause of a congruence into out (and holds a predicate's second clause).
+    void* make_dyn_ack_lemma(std::pair<Term_ const*, Term_ const*> const& congruence, std::vector<TheoryLit>& out);
+    // The next lemma id.
+    std::size_t new_dyn_ack_id() { return next_dyn_ack_id_++; }
 
     // Converts E-graph atoms into the literals the search assigned.
     void atoms_to_literals(std::vector<Term_ const*> const& atoms, bool first_negated, std::vector<TheoryLit>& out,
                            dpll::proof::TheoryProof** proof);
 
+    // What is known of one congruence pair.
+    struct DynAckInfo {
+        bool active = false;
+        std::size_t count = 0;
+    };
+    // Hash and equality of ordered congruence pairs.
+    struct dyn_ack_hash_eq {
+        std::uint64_t operator()(std::pair<Term_ const*, Term_ const*> const& p) const;
+        bool operator()(std::pair<Term_ const*, Term_ const*> const& a,
+                        std::pair<Term_ const*, Term_ const*> const& b) const
+        {
+            return a.first == b.first && a.second == b.second;
+        }
+    };
+
 private:
+    typedef std::pair<Term_ const*, Term_ const*> TermPair;
+
     Logger& log(int level);
 
     Configuration::Theory::Euf* config_;
@@ -93,6 +128,18 @@ private:
     // Atoms told and not retracted: only these are reported as implied.
     hsh::HashMap<Term_ const*, unsigned> told_atoms_;
     std::vector<TheoryLit> scratch_;
+
+    // Dynamic Ackermann lemmas.
+    std::size_t next_dyn_ack_id_ = 1;
+    hsh::HashMap<TermPair, DynAckInfo, dyn_ack_hash_eq, dyn_ack_hash_eq> dyn_ack_info_;
+    hsh::HashMap<std::size_t, TermPair> dyn_ack_lemmas_;
+    std::deque<TermPair> dyn_ack_queue_;
+    std::size_t active_dyn_ack_lemmas_ = 0;
+    std::vector<TheoryLit> held_lemma_;
+    std::size_t held_lemma_id_ = 0;
+    std::uint64_t dyn_ack_generated_ = 0;
+    std::uint64_t dyn_ack_deleted_ = 0;
+    std::vector<SymbolTag::tag> dyn_ack_tags_;
 };
 
 } // namespace bron
