@@ -374,6 +374,73 @@ proof::Proof* EufSolverInterface::get_implied_proof(TheoryLit /*lit*/)
     return last_proof_;
 }
 
+void EufSolverInterface::build_model(hsh::HashSet<Term_ const*> const& relevant)
+{
+    model_values_.clear(false);
+    model_classes_.clear(false);
+    std::vector<Term_ const*> reps;
+    egraph_->get_all_representatives(reps);
+    log(2) << "build_model - CONGRUENCE CLASSES:" << endlog;
+    for (Term_ const* r : reps) {
+        Logger& l = log(2);
+        l << "---" << outtlit{term_manager, TheoryLit(r, false)} << "---\n";
+        std::vector<Term_ const*> members;
+        egraph_->get_congruence_class(r, members);
+        // Relevant first, then constants, then if-then-else terms; the earliest wins a tie.
+        Term_ const* v = r;
+        bool v_relevant = relevant.find(r) != relevant.end();
+        for (std::size_t i = 0; i < members.size() && !(v_relevant && v->get_arity() == 0); ++i) {
+            Term_ const* m = members[i];
+            bool m_relevant = relevant.find(m) != relevant.end();
+            bool take = m_relevant && !v_relevant;
+            if (m_relevant == v_relevant && v->get_arity() > 0) {
+                take = m->get_arity() == 0 || (term_manager->is_term_ite(m->get_symbol(), nullptr) &&
+                                               !term_manager->is_term_ite(v->get_symbol(), nullptr));
+            }
+            if (take) {
+                v = m;
+                v_relevant = m_relevant;
+            }
+        }
+        for (Term_ const* m : members) {
+            l << "EUF - " << outtlit{term_manager, TheoryLit(m, false)} << " ";
+            model_values_[m] = v;
+        }
+        l << "EUF - " << "\n-------------------------" << endlog;
+        model_classes_[r] = std::move(members);
+    }
+}
+
+Term_ const* EufSolverInterface::get_model_value(Term_ const* t)
+{
+    auto it = model_values_.find(t);
+    return it == model_values_.end() ? nullptr : it->second;
+}
+
+std::vector<Term_ const*> const* EufSolverInterface::get_model_congruence_class(Term_ const* t) const
+{
+    auto it = model_classes_.find(t);
+    return it == model_classes_.end() ? nullptr : &it->second;
+}
+
+Term_ const* EufSolverInterface::get_representative(Term_ const* t) const
+{
+    Term_ const* r = egraph_->get_representative(t);
+    return r == nullptr ? t : r;
+}
+
+void EufSolverInterface::build_abstract_model() {}
+
+int EufSolverInterface::equal_in_model(Term_ const* a, Term_ const* b)
+{
+    Term_ const* ra = egraph_->get_representative(a);
+    Term_ const* rb = egraph_->get_representative(b);
+    if (ra == nullptr || rb == nullptr) {
+        return 2;
+    }
+    return ra == rb ? 0 : 1;
+}
+
 TheorySolver::Stats EufSolverInterface::get_stats() const
 {
     euf::Solver::Stats const g = egraph_->stats;

@@ -74,6 +74,27 @@ public:
     TheoryEq* get_teq(TheoryLit lit) const;
     // The E-graph.
     euf::Solver* get_solver() const { return egraph_; }
+
+    // Records the classes of the E-graph and one value term per class, preferring relevant terms.
+    void build_model(hsh::HashSet<Term_ const*> const& relevant);
+    using TheorySolver::build_model;
+    // The value term of t's class at the last build_model, or null.
+    Term_ const* get_model_value(Term_ const* t) override;
+    // The members of the class whose representative was t at the last build_model, or null.
+    std::vector<Term_ const*> const* get_model_congruence_class(Term_ const* t) const;
+    // The E-graph's representative of t, or t itself when it has no node.
+    Term_ const* get_representative(Term_ const* t) const;
+    // Iterator over t's class, from its root.
+    euf::Solver::ClassIterator congruence_class_begin(Term_ const* t) const
+    {
+        return egraph_->congruence_class_begin(t);
+    }
+    // End of the iteration over t's class.
+    euf::Solver::ClassIterator congruence_class_end(Term_ const* t) const { return egraph_->congruence_class_end(t); }
+    // Nothing to build: the E-graph's classes are the abstract model.
+    void build_abstract_model() override;
+    // 0 when a and b are in one class, 1 in different classes, 2 when either has no node.
+    int equal_in_model(Term_ const* a, Term_ const* b) override;
     // Counts the congruences of the last explanation; queues those that reach the threshold.
     void enqueue_dyn_ack_lemmas();
     // Lets congruences between applications of an interpreted symbol with this tag get lemmas.
@@ -140,6 +161,10 @@ private:
     std::uint64_t dyn_ack_generated_ = 0;
     std::uint64_t dyn_ack_deleted_ = 0;
     std::vector<SymbolTag::tag> dyn_ack_tags_;
+
+    // The model of the last build_model.
+    hsh::HashMap<Term_ const*, Term_ const*> model_values_;
+    hsh::HashMap<Term_ const*, std::vector<Term_ const*>> model_classes_;
 };
 
 } // namespace bron
