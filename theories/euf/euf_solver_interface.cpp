@@ -6,6 +6,7 @@
 #include "dpll/dpll_proof.h"
 #include "terms/term.h"
 #include "terms/term_manager.h"
+#include "theories/euf/euf_interpolator.h"
 #include "theories/euf/interface_equality.h"
 #include "theory/theory_eq_propagator.h"
 
@@ -84,6 +85,7 @@ EufSolverInterface::EufSolverInterface(Configuration::Theory::Euf* config, TermM
 
 EufSolverInterface::~EufSolverInterface()
 {
+    delete interpolator_;
     delete eq_propagator_;
     proof::Proof::release(last_proof_);
     delete egraph_;
@@ -439,6 +441,23 @@ int EufSolverInterface::equal_in_model(Term_ const* a, Term_ const* b)
         return 2;
     }
     return ra == rb ? 0 : 1;
+}
+
+Term_ const* EufSolverInterface::get_theory_interpolant(euf::AbClassifier* classifier, proof::Proof* p)
+{
+    if (interpolator_ == nullptr) {
+        interpolator_ = new euf::Interpolator(term_manager, egraph_);
+    }
+    return interpolator_->get_interpolant(classifier, dynamic_cast<euf::EqProof*>(p));
+}
+
+std::pair<proof::Proof*, proof::Proof*> EufSolverInterface::split_mixed_proof(euf::AbClassifier* classifier,
+                                                                              proof::Proof* p, euf::EqSplitMap& map)
+{
+    if (interpolator_ == nullptr) {
+        interpolator_ = new euf::Interpolator(term_manager, egraph_);
+    }
+    return interpolator_->split_mixed_proof(classifier, dynamic_cast<euf::EqProof*>(p), map);
 }
 
 TheorySolver::Stats EufSolverInterface::get_stats() const

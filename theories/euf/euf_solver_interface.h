@@ -13,12 +13,16 @@
 #include "foundation/configuration.h"
 #include "foundation/hashtable.h"
 #include "terms/symbol_tag.h"
+#include "theories/euf/ab_classifier.h"
 #include "theories/euf/egraph.h"
 #include "theory/theory_solver.h"
 
 namespace bron {
 
 class EufEqPropagator;
+namespace euf {
+class Interpolator;
+}
 
 class EufSolverInterface : public TheorySolver {
 public:
@@ -65,6 +69,13 @@ public:
     proof::Proof* get_implied_proof(TheoryLit lit) override;
     // Whether the term lies outside EUF.
     bool is_alien(Term_ const* t) override;
+    // Interpolant of one of its conflict proofs; the classifier seam stands in for the framework's.
+    Term_ const* get_theory_interpolant(euf::AbClassifier* classifier, proof::Proof* p);
+    using TheorySolver::get_theory_interpolant;
+    // A conflict proof rewritten over the split AB-mixed equalities (one reference of each proof).
+    std::pair<proof::Proof*, proof::Proof*> split_mixed_proof(euf::AbClassifier* classifier, proof::Proof* p,
+                                                              euf::EqSplitMap& map);
+    using TheorySolver::split_mixed_proof;
     // The E-graph's seven counters, then the lemma counters when dynamic Ackermann is on.
     Stats get_stats() const override;
 
@@ -165,6 +176,8 @@ private:
     // The model of the last build_model.
     hsh::HashMap<Term_ const*, Term_ const*> model_values_;
     hsh::HashMap<Term_ const*, std::vector<Term_ const*>> model_classes_;
+    // Made on the first interpolation request.
+    euf::Interpolator* interpolator_ = nullptr;
 };
 
 } // namespace bron
