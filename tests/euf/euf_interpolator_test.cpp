@@ -1,3 +1,10 @@
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <random>
 #include <set>
@@ -200,6 +207,67 @@ TEST_F(InterpolatorTest, ErrorsNameTheProblem)
     }
     // An unclassified term in a congruence edge.
     EXPECT_THROW(itp.are_compatible(sig.F(sig.c("zz")), sig.F(a)), Itp::error);
+}
+
+// An error between the checkpoint and its backtrack leaves nothing behind:
+// after a failed re-proof with a = b asserted, a = c no longer follows from
+// b = c alone.
+TEST_F(InterpolatorTest, ReproofGraphIsBacktrackedOnErrors)
+{
+    Term_ const* a = sig.c("a");
+    Term_ const* b = sig.c("b");
+    Term_ const* c = sig.c("c");
+    auto* broken = new euf::EqTrans(a, c);
+    broken->steps = {nullptr, new euf::EqHyp(a, b, sig.eq(a, b))};
+    hsh::HashSet<Term_ const*> atoms;
+    EXPECT_THROW(itp.recompute_proof(nullptr, broken, &atoms), Itp::error);
+    proof::Proof::release(broken);
+    auto* claim = new euf::EqHyp(a, c, sig.eq(b, c));
+    EXPECT_THROW(itp.recompute_proof(nullptr, claim, &atoms), euf::Solver::error);
+    proof::Proof::release(claim);
+    auto* good = new euf::EqHyp(b, c, sig.eq(b, c));
+    euf::EqProof* again = itp.recompute_proof(nullptr, good, &atoms);
+    ASSERT_NE(nullptr, again);
+    EXPECT_EQ(b, again->get_left());
+    proof::Proof::release(again);
+    proof::Proof::release(good);
+}
+
+// The check files are numbered per call, and a link in their place is not followed.
+TEST_F(InterpolatorTest, CheckFilesAreNumberedAndNeverFollowLinks)
+{
+    char dir_template[] = "/tmp/euf_itp_check_XXXXXX";
+    char* dir = mkdtemp(dir_template);
+    ASSERT_NE(nullptr, dir);
+    char old_dir[4096];
+    ASSERT_NE(nullptr, getcwd(old_dir, sizeof old_dir));
+    ASSERT_EQ(0, chdir(dir));
+    std::string target = std::string(dir) + "/target";
+    { std::ofstream(target.c_str()) << ""; }
+    ASSERT_EQ(0, symlink(target.c_str(), "euf_a_imp_itp.001.smt"));
+    Term_ const* a = sig.c("a");
+    Term_ const* b = sig.c("b");
+    Term_ const* ab = sig.eq(a, b);
+    cls.add_A_atom(ab);
+    itp.set_classifier(&cls);
+    auto* p = new euf::EqNeq(ab, new euf::EqHyp(a, b, ab), nullptr);
+    for (int i = 0; i < 3; ++i) {
+        itp.debug_dump_interpolation_check(p, tm.make_false());
+    }
+    proof::Proof::release(p);
+    auto read = [](char const* name) {
+        std::ifstream in(name);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    EXPECT_EQ(0u, read("euf_a_imp_itp.000.smt").find("(benchmark unnamed"));
+    EXPECT_NE(std::string::npos, read("euf_b_and_itp.002.smt").find("QF_UF"));
+    EXPECT_EQ("", read(target.c_str()));
+    for (char const* f : {"euf_a_imp_itp.000.smt", "euf_a_imp_itp.001.smt", "euf_a_imp_itp.002.smt",
+                          "euf_b_and_itp.000.smt", "euf_b_and_itp.001.smt", "euf_b_and_itp.002.smt", "target"}) {
+        std::remove(f);
+    }
+    ASSERT_EQ(0, chdir(old_dir));
+    rmdir(dir);
 }
 
 // x = t1 (A), t1 = c (A), c = y (B) against x != y, an AB-mixed atom: the
