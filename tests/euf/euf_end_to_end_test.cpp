@@ -10,6 +10,7 @@
 #include "dpll/dpll_test_util.h"
 #include "foundation/configuration.h"
 #include "theory/theory_manager.h"
+#include "theory/theory_test_util.h"
 #include "euf_test_util.h"
 
 namespace bron {
@@ -40,17 +41,14 @@ TEST(EufEndToEnd, RandomClauseSetsMatchBruteForce)
     std::uint64_t conflicts = 0;
     for (int round = 0; round < 200; ++round) {
         Configuration conf;
+        testutil::keep_one_theory(conf, true);
         // Every mode of dynamic Ackermann lemmas, which must not change an answer.
         conf.theory.euf.dyn_ack = round % 3;
-        conf.theory.la.enabled = conf.theory.bv.enabled = conf.theory.fp.enabled = conf.theory.arr.enabled = false;
-#if BRON_LINUX_BUILD
-        conf.theory.na.enabled = false;
-#endif
         TermManager tm;
         testutil::EufSignature sig(tm);
-        DpllSolver engine(&conf.dpll, &tm);
-        TheoryManager mgr(&conf.theory, &tm, &engine);
-        engine.set_theory_manager(&mgr);
+        testutil::TheoryEngine te(conf, tm);
+        DpllSolver& engine = te.engine;
+        TheoryManager& mgr = te.mgr;
         ASSERT_STREQ("euf", mgr.solvers()[0]->get_name());
         std::vector<Term_ const*> pool{sig.c("a"), sig.c("b"), sig.c("c")};
         pool.push_back(sig.F(pool[0]));
@@ -119,16 +117,13 @@ TEST(EufEndToEnd, DiamondChainWithDynamicAckermannLemmas)
 {
     for (int mode = 0; mode <= 2; ++mode) {
         Configuration conf;
-        conf.theory.la.enabled = conf.theory.bv.enabled = conf.theory.fp.enabled = conf.theory.arr.enabled = false;
-#if BRON_LINUX_BUILD
-        conf.theory.na.enabled = false;
-#endif
+        testutil::keep_one_theory(conf, true);
         conf.theory.euf.dyn_ack = mode;
         TermManager tm;
         testutil::EufSignature sig(tm);
-        DpllSolver engine(&conf.dpll, &tm);
-        TheoryManager mgr(&conf.theory, &tm, &engine);
-        engine.set_theory_manager(&mgr);
+        testutil::TheoryEngine te(conf, tm);
+        DpllSolver& engine = te.engine;
+        TheoryManager& mgr = te.mgr;
         auto lit = [&](Term_ const* atom, bool positive) {
             int v = -1;
             engine.make_proxy(atom, &v);

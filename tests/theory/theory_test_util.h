@@ -228,6 +228,29 @@ struct ManagerFixture {
     std::unique_ptr<TheoryManager> mgr;
 };
 
+// Switches off every theory family but EUF (when `euf`) or LA.
+inline void keep_one_theory(Configuration& conf, bool euf)
+{
+    conf.theory.euf.enabled = euf;
+    conf.theory.la.enabled = !euf;
+    conf.theory.bv.enabled = conf.theory.fp.enabled = conf.theory.arr.enabled = false;
+#if BRON_LINUX_BUILD
+    conf.theory.na.enabled = false;
+#endif
+}
+
+// The SAT engine with a theory manager over the configuration's solvers.
+struct TheoryEngine {
+    TheoryEngine(Configuration& conf, TermManager& tm,
+                 TheorySolverFactory const& factory = default_theory_solver_factory())
+        : engine(&conf.dpll, &tm), mgr(&conf.theory, &tm, &engine, factory)
+    {
+        engine.set_theory_manager(&mgr);
+    }
+    DpllSolver engine;
+    TheoryManager mgr;
+};
+
 } // namespace testutil
 } // namespace bron
 
