@@ -209,6 +209,21 @@ TEST_F(InterpolatorTest, ErrorsNameTheProblem)
     EXPECT_THROW(itp.are_compatible(sig.F(sig.c("zz")), sig.F(a)), Itp::error);
 }
 
+// A middle term of integer operators over Real arguments takes the rational symbol.
+TEST_F(InterpolatorTest, MiddleTermsOfMixedTypesUseRationalSymbols)
+{
+    Term_ const* i = tm.make_constant(tm.make_symbol("i", tm.get_integer_type()));
+    Term_ const* j = tm.make_constant(tm.make_symbol("j", tm.get_integer_type()));
+    Term_ const* r = tm.make_constant(tm.make_symbol("r", tm.get_rational_type()));
+    Term_ const* plus = tm.make_plus(i, j);
+    Term_ const* leq = tm.make_leq(i, j);
+    EXPECT_EQ(plus, itp.make_term_nosimpl(plus->get_symbol(), {i, j}));
+    EXPECT_STREQ("+_rat", itp.make_term_nosimpl(plus->get_symbol(), {r, j})->get_symbol()->get_name());
+    EXPECT_STREQ("<=_rat", itp.make_term_nosimpl(leq->get_symbol(), {i, r})->get_symbol()->get_name());
+    Term_ const* eq = itp.make_term_nosimpl(tm.make_equal(i, j)->get_symbol(), {r, j});
+    EXPECT_EQ(tm.make_equal(r, j)->get_symbol(), eq->get_symbol());
+}
+
 // An error between the checkpoint and its backtrack leaves nothing behind:
 // after a failed re-proof with a = b asserted, a = c no longer follows from
 // b = c alone.
@@ -228,6 +243,8 @@ TEST_F(InterpolatorTest, ReproofGraphIsBacktrackedOnErrors)
     auto* good = new euf::EqHyp(b, c, sig.eq(b, c));
     euf::EqProof* again = itp.recompute_proof(nullptr, good, &atoms);
     ASSERT_NE(nullptr, again);
+    std::set<Term_ const*> used;
+    EXPECT_EQ("", testutil::check_eq_proof(tm, again, used));
     EXPECT_EQ(b, again->get_left());
     proof::Proof::release(again);
     proof::Proof::release(good);
@@ -299,6 +316,10 @@ TEST_F(InterpolatorTest, MixedDisequalityIsSplitAtTheFirstSharedTerm)
     std::set<Term_ const*> ends2{second->get_left(), second->get_right()};
     EXPECT_EQ((std::set<Term_ const*>{x, c}), ends1);
     EXPECT_EQ((std::set<Term_ const*>{y, c}), ends2);
+    std::set<Term_ const*> used;
+    EXPECT_EQ("", testutil::check_eq_proof(tm, first, used));
+    EXPECT_EQ("", testutil::check_eq_proof(tm, second, used));
+    EXPECT_EQ((std::set<Term_ const*>{sig.eq(x, t1), sig.eq(t1, c), sig.eq(c, y)}), used);
     EXPECT_EQ(AbClassifier::A_LOCAL, cls.classify_atom(first->atom));
     EXPECT_EQ(AbClassifier::B_LOCAL, cls.classify_atom(second->atom));
     proof::Proof::release(r.first);
@@ -324,10 +345,11 @@ TEST_F(InterpolatorTest, MixedDisequalityIsSplitAtTheFirstSharedTerm)
     auto r2 = itp.split_mixed_proof(&cls, q, map);
     ASSERT_NE(nullptr, r2.first);
     EXPECT_EQ(nullptr, r2.second);
-    hsh::HashSet<Term_ const*> hyps;
-    itp.extract_constraints(dynamic_cast<euf::EqNeq*>(r2.first)->proof, hyps);
+    std::set<Term_ const*> hyps;
+    EXPECT_EQ("", testutil::check_eq_proof(tm, r2.first, hyps));
+    // x = y is replaced by its halves x = c and y = c.
     EXPECT_EQ(2u, hyps.size());
-    EXPECT_TRUE(hyps.find(xy) == hyps.end());
+    EXPECT_EQ(0u, hyps.count(xy));
     proof::Proof::release(r2.first);
     proof::Proof::release(q);
 
@@ -431,6 +453,8 @@ TEST(EufInterpolation, RandomProblemsGiveInterpolants)
         s.get_conflict(lits_out);
         proof::Proof* proof = s.get_conflict_proof();
         ASSERT_NE(nullptr, proof);
+        std::set<Term_ const*> hyps;
+        ASSERT_EQ("", testutil::check_eq_proof(tm, static_cast<euf::EqProof*>(proof), hyps));
         Term_ const* itp = s.get_theory_interpolant(&cls, proof);
         proof::Proof::release(proof);
         ++checked;
