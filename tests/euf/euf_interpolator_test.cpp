@@ -218,8 +218,8 @@ TEST_F(InterpolatorTest, MiddleTermsOfMixedTypesUseRationalSymbols)
     Term_ const* plus = tm.make_plus(i, j);
     Term_ const* leq = tm.make_leq(i, j);
     EXPECT_EQ(plus, itp.make_term_nosimpl(plus->get_symbol(), {i, j}));
-    EXPECT_STREQ("+_rat", itp.make_term_nosimpl(plus->get_symbol(), {r, j})->get_symbol()->get_name());
-    EXPECT_STREQ("<=_rat", itp.make_term_nosimpl(leq->get_symbol(), {i, r})->get_symbol()->get_name());
+    EXPECT_EQ(tm.get_rat_plus_symbol(), itp.make_term_nosimpl(plus->get_symbol(), {r, j})->get_symbol());
+    EXPECT_EQ(tm.get_rat_leq_symbol(), itp.make_term_nosimpl(leq->get_symbol(), {i, r})->get_symbol());
     Term_ const* eq = itp.make_term_nosimpl(tm.make_equal(i, j)->get_symbol(), {r, j});
     EXPECT_EQ(tm.make_equal(r, j)->get_symbol(), eq->get_symbol());
 }

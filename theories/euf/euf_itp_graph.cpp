@@ -327,7 +327,9 @@ Term_ const* Interpolator::make_term_nosimpl(Symbol const* symbol, std::vector<T
     case SymbolTag::TIMES:
     case SymbolTag::LEQ:
         if (differ01) {
-            s = manager_->get_symbol(tag == SymbolTag::PLUS ? "+_rat" : tag == SymbolTag::TIMES ? "*_rat" : "<=_rat");
+            s = tag == SymbolTag::PLUS    ? manager_->get_rat_plus_symbol()
+                : tag == SymbolTag::TIMES ? manager_->get_rat_times_symbol()
+                                          : manager_->get_rat_leq_symbol();
         }
         break;
     case SymbolTag::EQ:
