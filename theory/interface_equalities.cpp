@@ -177,9 +177,10 @@ void TheoryManager::get_interface_eqs_abstract_model(std::vector<Term_ const*>& 
             if (!solver_enabled_[i]) {
                 continue;
             }
-            bool s_eq = solvers_[i]->equal_in_model(a, b);
-            bool euf_eq = solvers_[0]->equal_in_model(a, b);
-            disagree = (!s_eq && euf_eq) || (!config_->eq_propagation && s_eq && !euf_eq);
+            // 0 equal, 1 different, 2 no opinion: only 0 against 1 disagrees.
+            int s_eq = solvers_[i]->equal_in_model(a, b);
+            int euf_eq = solvers_[0]->equal_in_model(a, b);
+            disagree = (s_eq == 1 && euf_eq == 0) || (!config_->eq_propagation && s_eq == 0 && euf_eq == 1);
         }
         if (!disagree || (k == 0 && !fits_one_group(classifier_, a, b))) {
             continue;

@@ -84,7 +84,7 @@ int TheorySolver::get_model_value_hint(Term_ const* /*t*/) { return -1; }
 
 void TheorySolver::build_abstract_model() { throw error("can't build abstract model"); }
 
-bool TheorySolver::equal_in_model(Term_ const* a, Term_ const* b)
+int TheorySolver::equal_in_model(Term_ const* a, Term_ const* b)
 {
     throw error("can't check equality of " + a->to_shallow_str() + " and " + b->to_shallow_str());
 }

@@ -117,8 +117,8 @@ public:
     virtual int get_model_value_hint(Term_ const* t);
     // Builds the model that compares interface terms.
     virtual void build_abstract_model();
-    // Whether two terms are equal in the abstract model.
-    virtual bool equal_in_model(Term_ const* a, Term_ const* b);
+    // Two terms in the model: 0 equal, 1 different, 2 no opinion.
+    virtual int equal_in_model(Term_ const* a, Term_ const* b);
     // Whether the term lies outside the solver's theory.
     virtual bool is_alien(Term_ const* t);
     // The term became an interface term.

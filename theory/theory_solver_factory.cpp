@@ -127,6 +127,6 @@ bool UnavailableTheorySolver::is_alien(Term_ const* /*t*/) { return true; }
 
 void UnavailableTheorySolver::build_abstract_model() {}
 
-bool UnavailableTheorySolver::equal_in_model(Term_ const* /*a*/, Term_ const* /*b*/) { return false; }
+int UnavailableTheorySolver::equal_in_model(Term_ const* /*a*/, Term_ const* /*b*/) { return 2; }
 
 } // namespace bron

@@ -99,7 +99,7 @@ public:
     // No model to build.
     void build_abstract_model() override;
     // Holds no term, so equates none.
-    bool equal_in_model(Term_ const* a, Term_ const* b) override;
+    int equal_in_model(Term_ const* a, Term_ const* b) override;
 
 private:
     // Whether terms of this type belong to the missing theory.

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "dpll/dpll_test_util.h"
 #include "foundation/configuration.h"
 #include "theory/theory_manager.h"
+#include "theory/theory_test_util.h"
 #include "euf_test_util.h"
 
 namespace bron {
@@ -39,15 +41,14 @@ TEST(EufEndToEnd, RandomClauseSetsMatchBruteForce)
     std::uint64_t conflicts = 0;
     for (int round = 0; round < 200; ++round) {
         Configuration conf;
-        conf.theory.la.enabled = conf.theory.bv.enabled = conf.theory.fp.enabled = conf.theory.arr.enabled = false;
-#if BRON_LINUX_BUILD
-        conf.theory.na.enabled = false;
-#endif
+        testutil::keep_one_theory(conf, true);
+        // Every mode of dynamic Ackermann lemmas, which must not change an answer.
+        conf.theory.euf.dyn_ack = round % 3;
         TermManager tm;
         testutil::EufSignature sig(tm);
-        DpllSolver engine(&conf.dpll, &tm);
-        TheoryManager mgr(&conf.theory, &tm, &engine);
-        engine.set_theory_manager(&mgr);
+        testutil::TheoryEngine te(conf, tm);
+        DpllSolver& engine = te.engine;
+        TheoryManager& mgr = te.mgr;
         ASSERT_STREQ("euf", mgr.solvers()[0]->get_name());
         std::vector<Term_ const*> pool{sig.c("a"), sig.c("b"), sig.c("c")};
         pool.push_back(sig.F(pool[0]));
@@ -108,6 +109,54 @@ TEST(EufEndToEnd, RandomClauseSetsMatchBruteForce)
     EXPECT_LT(sat, 180);
     EXPECT_GT(conflicts, 0u);
     EXPECT_GT(implications, 0u);
+}
+
+// A chain of diamonds whose steps pass through f: every conflict rests on
+// congruences, which the dynamic Ackermann modes turn into lemmas.
+TEST(EufEndToEnd, DiamondChainWithDynamicAckermannLemmas)
+{
+    for (int mode = 0; mode <= 2; ++mode) {
+        Configuration conf;
+        testutil::keep_one_theory(conf, true);
+        conf.theory.euf.dyn_ack = mode;
+        TermManager tm;
+        testutil::EufSignature sig(tm);
+        testutil::TheoryEngine te(conf, tm);
+        DpllSolver& engine = te.engine;
+        TheoryManager& mgr = te.mgr;
+        auto lit = [&](Term_ const* atom, bool positive) {
+            int v = -1;
+            engine.make_proxy(atom, &v);
+            return mk_lit(v, !positive);
+        };
+        int const n = 6;
+        std::vector<Term_ const*> x;
+        for (int i = 0; i <= n; ++i) {
+            x.push_back(sig.c("x" + std::to_string(i)));
+        }
+        for (int i = 0; i < n; ++i) {
+            Term_ const* y = sig.c("y" + std::to_string(i));
+            Term_ const* z = sig.c("z" + std::to_string(i));
+            // (x = y and f(y) = f(x')) or (x = z and f(z) = f(x')), through two selectors.
+            Lit s1 = lit(sig.eq(x[i], y), true);
+            Lit s2 = lit(sig.eq(x[i], z), true);
+            std::vector<Lit> c{s1, s2};
+            engine.add_clause_inplace(c, false, true);
+            c = {dpll::neg(s1), lit(sig.eq(sig.F(y), sig.F(x[i + 1])), true)};
+            engine.add_clause_inplace(c, false, true);
+            c = {dpll::neg(s2), lit(sig.eq(sig.F(z), sig.F(x[i + 1])), true)};
+            engine.add_clause_inplace(c, false, true);
+        }
+        std::vector<Lit> goal{lit(sig.eq(sig.F(x[0]), sig.F(x[n])), false)};
+        engine.add_clause_inplace(goal, false, true);
+        EXPECT_FALSE(engine.solve()) << mode;
+        auto stats = mgr.solvers()[0]->get_stats();
+        ASSERT_EQ(mode == 0 ? 7u : 9u, stats.size());
+        // Mode 1 counts a conflict only when its last congruence came before any atom.
+        if (mode == 2) {
+            EXPECT_GT(std::stoull(stats[7].second), 0u);
+        }
+    }
 }
 
 } // namespace

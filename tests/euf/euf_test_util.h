@@ -2,12 +2,14 @@
 #define BRON_TESTS_EUF_TEST_UTIL_H
 
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "terms/term.h"
 #include "terms/term_manager.h"
+#include "theories/euf/euf_proof.h"
 
 namespace bron {
 namespace testutil {
@@ -100,6 +102,77 @@ inline bool brute_force_euf_sat(std::vector<std::pair<Term_ const*, bool>> const
         }
     }
     return true;
+}
+
+// Checks an E-graph proof step by step: hypotheses join their atom's sides,
+// transitivity steps chain (a step may run either way), congruences join
+// applications of one symbol whose argument pairs are proved or identical,
+// a disequality's proof joins its atom's sides. The hypotheses used are
+// added to `hyps`. Returns an empty string or the first fault found.
+inline std::string check_eq_proof(TermManager& tm, euf::EqProof* p, std::set<Term_ const*>& hyps)
+{
+    auto same_ends = [](euf::EqProof* q, Term_ const* a, Term_ const* b) {
+        return (q->get_left() == a && q->get_right() == b) || (q->get_left() == b && q->get_right() == a);
+    };
+    if (p == nullptr) {
+        return "null step";
+    }
+    if (auto* h = dynamic_cast<euf::EqHyp*>(p)) {
+        hyps.insert(h->atom);
+        bool eq = tm.is_equality(h->atom->get_symbol());
+        if (eq ? !same_ends(h, h->atom->get_child(0), h->atom->get_child(1)) : h->left != h->atom) {
+            return "hypothesis does not match its atom: " + h->atom->to_str();
+        }
+        return "";
+    }
+    if (auto* t = dynamic_cast<euf::EqTrans*>(p)) {
+        Term_ const* cursor = t->left;
+        for (euf::EqProof* s : t->steps) {
+            std::string e = check_eq_proof(tm, s, hyps);
+            if (!e.empty()) {
+                return e;
+            }
+            if (s->get_left() == cursor) {
+                cursor = s->get_right();
+            } else if (s->get_right() == cursor) {
+                cursor = s->get_left();
+            } else {
+                return "broken transitivity chain at " + cursor->to_str();
+            }
+        }
+        return cursor == t->right ? "" : "transitivity ends at " + cursor->to_str();
+    }
+    if (auto* c = dynamic_cast<euf::EqCongr*>(p)) {
+        if (c->left->get_symbol() != c->right->get_symbol() || c->args.size() != c->left->get_arity()) {
+            return "congruence of different applications";
+        }
+        for (std::size_t i = 0; i < c->args.size(); ++i) {
+            Term_ const* a = c->left->get_child(i);
+            Term_ const* b = c->right->get_child(i);
+            if (c->args[i] == nullptr) {
+                if (a != b) {
+                    return "missing argument proof";
+                }
+                continue;
+            }
+            std::string e = check_eq_proof(tm, c->args[i], hyps);
+            if (!e.empty()) {
+                return e;
+            }
+            if (!same_ends(c->args[i], a, b)) {
+                return "argument proof of other terms";
+            }
+        }
+        return "";
+    }
+    if (auto* n = dynamic_cast<euf::EqNeq*>(p)) {
+        std::string e = check_eq_proof(tm, n->proof, hyps);
+        if (!e.empty()) {
+            return e;
+        }
+        return same_ends(n->proof, n->get_left(), n->get_right()) ? "" : "disequality proof of other terms";
+    }
+    return "unexpected proof node";
 }
 
 } // namespace testutil

@@ -78,11 +78,17 @@ struct OrderSolver : TheorySolver {
     void get_conflict(std::vector<TheoryLit>& out) override { out.insert(out.end(), asserted.begin(), asserted.end()); }
     void build_model() override { solve(); }
     void build_abstract_model() override { solve(); }
-    bool equal_in_model(Term_ const* a, Term_ const* b) override
+    int equal_in_model(Term_ const* a, Term_ const* b) override
     {
+        if (a == b) {
+            return 0;
+        }
         auto ia = index.find(a);
         auto ib = index.find(b);
-        return a == b || (ia != index.end() && ib != index.end() && value[ia->second] == value[ib->second]);
+        if (ia == index.end() || ib == index.end()) {
+            return 2;
+        }
+        return value[ia->second] == value[ib->second] ? 0 : 1;
     }
     Term_ const* get_model_value(Term_ const* t) override
     {

@@ -137,7 +137,7 @@ struct EqualInOrder {
         for (auto i = set.begin(); i != set.end() && out.size() <= limit; ++i) {
             auto j = i;
             for (++j; j != set.end() && out.size() <= limit; ++j) {
-                if (f.factory.order->equal_in_model(*i, *j) && !f.factory.euf->equal_in_model(*i, *j)) {
+                if (f.factory.order->equal_in_model(*i, *j) == 0 && f.factory.euf->equal_in_model(*i, *j) == 1) {
                     out.push_back(make_interface_equality(&f.tm, *i, *j));
                 }
             }

@@ -128,17 +128,14 @@ TEST(TheoryProtocolRandom, AnswersMatchBruteForceWithTheTheory)
     std::uint64_t conflicts = 0;
     for (int round = 0; round < 300; ++round) {
         Configuration conf;
-        conf.theory.euf.enabled = conf.theory.bv.enabled = conf.theory.fp.enabled = conf.theory.arr.enabled = false;
-#if BRON_LINUX_BUILD
-        conf.theory.na.enabled = false;
-#endif
+        testutil::keep_one_theory(conf, false);
         conf.dpll.preprocessor.mode = static_cast<int>(round % 3);
         TermManager tm;
-        DpllSolver engine(&conf.dpll, &tm);
         AmoFactory factory;
         factory.rng = &rng;
-        TheoryManager mgr(&conf.theory, &tm, &engine, factory);
-        engine.set_theory_manager(&mgr);
+        testutil::TheoryEngine te(conf, tm, factory);
+        DpllSolver& engine = te.engine;
+        TheoryManager& mgr = te.mgr;
         int const n = 5;
         std::vector<int> vars;
         for (int i = 0; i < n; ++i) {

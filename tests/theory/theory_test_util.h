@@ -57,7 +57,7 @@ struct FakeSolver : TheorySolver {
     // Owns no term, so theory combination leaves it out.
     bool is_alien(Term_ const*) override { return true; }
     void build_abstract_model() override {}
-    bool equal_in_model(Term_ const*, Term_ const*) override { return false; }
+    int equal_in_model(Term_ const*, Term_ const*) override { return 2; }
     void new_decision_level() override { note("new_decision_level"); }
     void cancel_until(int level) override
     {
@@ -230,6 +230,29 @@ struct ManagerFixture {
     FakeFactory factory;
     std::unique_ptr<DpllSolver> engine;
     std::unique_ptr<TheoryManager> mgr;
+};
+
+// Switches off every theory family but EUF (when `euf`) or LA.
+inline void keep_one_theory(Configuration& conf, bool euf)
+{
+    conf.theory.euf.enabled = euf;
+    conf.theory.la.enabled = !euf;
+    conf.theory.bv.enabled = conf.theory.fp.enabled = conf.theory.arr.enabled = false;
+#if BRON_LINUX_BUILD
+    conf.theory.na.enabled = false;
+#endif
+}
+
+// The SAT engine with a theory manager over the configuration's solvers.
+struct TheoryEngine {
+    TheoryEngine(Configuration& conf, TermManager& tm,
+                 TheorySolverFactory const& factory = default_theory_solver_factory())
+        : engine(&conf.dpll, &tm), mgr(&conf.theory, &tm, &engine, factory)
+    {
+        engine.set_theory_manager(&mgr);
+    }
+    DpllSolver engine;
+    TheoryManager mgr;
 };
 
 } // namespace testutil

@@ -364,6 +364,8 @@ private:
     void add_proof_edge(EqNode* x, EqNode* y);
     void reverse_proof_path(EqNode* n);
     EqProof* explain_edge(EqNode* n, EqNode* p, TermSet& out);
+    // Explains n = c for an ancestor c in n's proof tree, oriented from c when `from_ancestor`.
+    EqProof* explain_to_ancestor(EqNode* n, EqNode* c, bool from_ancestor, TermSet& out);
     EqProof* explain_args(EqNode* x, EqNode* y, TermSet& out);
     EqProof* explain_implied(Term_ const* atom, bool negated, std::vector<Term_ const*>& atoms, bool& first_negated);
     void start_explanation();

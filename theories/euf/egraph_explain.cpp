@@ -54,6 +54,32 @@ EqProof* Solver::explain_edge(EqNode* n, EqNode* p, TermSet& out)
     return explain_by_congr(n, p, out);
 }
 
+EqProof* Solver::explain_to_ancestor(EqNode* n, EqNode* c, bool from_ancestor, TermSet& out)
+{
+    if (n->proof_parent == c) {
+        if (from_ancestor && asserted_eqs_.find(ordered(n->term, c->term)) == asserted_eqs_.end()) {
+            return explain_by_congr(c, n, out);
+        }
+        return explain_edge(n, c, out);
+    }
+    EqTrans* t = nullptr;
+    if (proofs_enabled_) {
+        t = from_ancestor ? new EqTrans(c->term, n->term) : new EqTrans(n->term, c->term);
+    }
+    for (EqNode* m = n; m != c; m = m->proof_parent) {
+        EqProof* e = explain_edge(m, m->proof_parent, out);
+        if (t == nullptr) {
+            continue;
+        }
+        if (from_ancestor) {
+            t->steps.push_front(e);
+        } else {
+            t->steps.push_back(e);
+        }
+    }
+    return t;
+}
+
 EqProof* Solver::explain_by_trans(EqNode* a, EqNode* b, TermSet& out)
 {
     if (a->root != b->root || a->kind() != EqNode::TERM || b->kind() != EqNode::TERM) {
@@ -68,40 +94,8 @@ EqProof* Solver::explain_by_trans(EqNode* a, EqNode* b, TermSet& out)
         return cached->second;
     }
     EqNode* c = nearest_common_ancestor(a, b);
-    EqProof* side_a = nullptr;
-    EqProof* side_b = nullptr;
-    if (a != c) {
-        if (a->proof_parent == c) {
-            side_a = explain_edge(a, c, out);
-        } else {
-            EqTrans* t = proofs_enabled_ ? new EqTrans(a->term, c->term) : nullptr;
-            for (EqNode* n = a; n != c; n = n->proof_parent) {
-                EqProof* e = explain_edge(n, n->proof_parent, out);
-                if (t != nullptr) {
-                    t->steps.push_back(e);
-                }
-            }
-            side_a = t;
-        }
-    }
-    if (b != c) {
-        if (b->proof_parent == c) {
-            if (asserted_eqs_.find(ordered(b->term, c->term)) != asserted_eqs_.end()) {
-                side_b = explain_args(b, c, out);
-            } else {
-                side_b = explain_by_congr(c, b, out);
-            }
-        } else {
-            EqTrans* t = proofs_enabled_ ? new EqTrans(c->term, b->term) : nullptr;
-            for (EqNode* n = b; n != c; n = n->proof_parent) {
-                EqProof* e = explain_edge(n, n->proof_parent, out);
-                if (t != nullptr) {
-                    t->steps.push_front(e);
-                }
-            }
-            side_b = t;
-        }
-    }
+    EqProof* side_a = a != c ? explain_to_ancestor(a, c, false, out) : nullptr;
+    EqProof* side_b = b != c ? explain_to_ancestor(b, c, true, out) : nullptr;
     EqProof* result = nullptr;
     if (proofs_enabled_) {
         if (side_a != nullptr && side_b == nullptr) {

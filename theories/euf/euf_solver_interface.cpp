@@ -6,6 +6,7 @@
 #include "dpll/dpll_proof.h"
 #include "terms/term.h"
 #include "terms/term_manager.h"
+#include "theories/euf/euf_interpolator.h"
 #include "theories/euf/interface_equality.h"
 #include "theory/theory_eq_propagator.h"
 
@@ -84,6 +85,7 @@ EufSolverInterface::EufSolverInterface(Configuration::Theory::Euf* config, TermM
 
 EufSolverInterface::~EufSolverInterface()
 {
+    delete interpolator_;
     delete eq_propagator_;
     proof::Proof::release(last_proof_);
     delete egraph_;
@@ -179,15 +181,6 @@ bool EufSolverInterface::is_alien(Term_ const* t)
     return term_manager->is_finite_domain_type(s->get_output_type(), nullptr);
 }
 
-void EufSolverInterface::build_abstract_model() {}
-
-bool EufSolverInterface::equal_in_model(Term_ const* a, Term_ const* b)
-{
-    Term_ const* ra = egraph_->get_representative(a);
-    Term_ const* rb = egraph_->get_representative(b);
-    return a == b || (ra != nullptr && ra == rb);
-}
-
 void EufSolverInterface::new_decision_level()
 {
     log(3) << "new decision level: " << endlog;
@@ -275,8 +268,6 @@ bool EufSolverInterface::check(bool approx)
     }
     return ok;
 }
-
-void EufSolverInterface::enqueue_dyn_ack_lemmas() {}
 
 void EufSolverInterface::atoms_to_literals(std::vector<Term_ const*> const& atoms, bool first_negated,
                                            std::vector<TheoryLit>& out, dpll::proof::TheoryProof** proof)
@@ -383,6 +374,110 @@ proof::Proof* EufSolverInterface::get_implied_proof(TheoryLit /*lit*/)
         last_proof_->retain();
     }
     return last_proof_;
+}
+
+void EufSolverInterface::build_model(hsh::HashSet<Term_ const*> const& relevant)
+{
+    model_values_.clear(false);
+    model_classes_.clear(false);
+    std::vector<Term_ const*> reps;
+    egraph_->get_all_representatives(reps);
+    log(2) << "build_model - CONGRUENCE CLASSES:" << endlog;
+    for (Term_ const* r : reps) {
+        Logger& l = log(2);
+        l << "---" << outtlit{term_manager, TheoryLit(r, false)} << "---\n";
+        std::vector<Term_ const*> members;
+        egraph_->get_congruence_class(r, members);
+        // Relevant first, then constants, then if-then-else terms; the earliest wins a tie.
+        Term_ const* v = r;
+        bool v_relevant = relevant.find(r) != relevant.end();
+        for (std::size_t i = 0; i < members.size() && !(v_relevant && v->get_arity() == 0); ++i) {
+            Term_ const* m = members[i];
+            bool m_relevant = relevant.find(m) != relevant.end();
+            bool take = m_relevant && !v_relevant;
+            if (m_relevant == v_relevant && v->get_arity() > 0) {
+                take = m->get_arity() == 0 || (term_manager->is_term_ite(m->get_symbol(), nullptr) &&
+                                               !term_manager->is_term_ite(v->get_symbol(), nullptr));
+            }
+            if (take) {
+                v = m;
+                v_relevant = m_relevant;
+            }
+        }
+        for (Term_ const* m : members) {
+            l << "EUF - " << outtlit{term_manager, TheoryLit(m, false)} << " ";
+            model_values_[m] = v;
+        }
+        l << "EUF - " << "\n-------------------------" << endlog;
+        model_classes_[r] = std::move(members);
+    }
+}
+
+Term_ const* EufSolverInterface::get_model_value(Term_ const* t)
+{
+    auto it = model_values_.find(t);
+    return it == model_values_.end() ? nullptr : it->second;
+}
+
+std::vector<Term_ const*> const* EufSolverInterface::get_model_congruence_class(Term_ const* t) const
+{
+    auto it = model_classes_.find(t);
+    return it == model_classes_.end() ? nullptr : &it->second;
+}
+
+Term_ const* EufSolverInterface::get_representative(Term_ const* t) const
+{
+    Term_ const* r = egraph_->get_representative(t);
+    return r == nullptr ? t : r;
+}
+
+void EufSolverInterface::build_abstract_model() {}
+
+int EufSolverInterface::equal_in_model(Term_ const* a, Term_ const* b)
+{
+    Term_ const* ra = egraph_->get_representative(a);
+    Term_ const* rb = egraph_->get_representative(b);
+    if (ra == nullptr || rb == nullptr) {
+        return 2;
+    }
+    return ra == rb ? 0 : 1;
+}
+
+Term_ const* EufSolverInterface::get_theory_interpolant(euf::AbClassifier* classifier, proof::Proof* p)
+{
+    if (interpolator_ == nullptr) {
+        interpolator_ = new euf::Interpolator(term_manager, egraph_);
+    }
+    return interpolator_->get_interpolant(classifier, dynamic_cast<euf::EqProof*>(p));
+}
+
+std::pair<proof::Proof*, proof::Proof*> EufSolverInterface::split_mixed_proof(euf::AbClassifier* classifier,
+                                                                              proof::Proof* p, euf::EqSplitMap& map)
+{
+    if (interpolator_ == nullptr) {
+        interpolator_ = new euf::Interpolator(term_manager, egraph_);
+    }
+    return interpolator_->split_mixed_proof(classifier, dynamic_cast<euf::EqProof*>(p), map);
+}
+
+TheorySolver::Stats EufSolverInterface::get_stats() const
+{
+    euf::Solver::Stats const g = egraph_->stats;
+    std::pair<const char*, std::uint64_t> const counters[] = {
+        {"egraph nodes created", g.nodes_created},   {"egraph nodes deleted", g.nodes_deleted},
+        {"num asserted equalities", g.asserted_eqs}, {"num asserted inequalities", g.asserted_neqs},
+        {"num merges", g.merges},                    {"num merges undone", g.merges_undone},
+        {"num atoms retold", g.atoms_retold},
+    };
+    Stats out;
+    for (auto const& c : counters) {
+        out.emplace_back(c.first, std::to_string(c.second));
+    }
+    if (config_->dyn_ack != 0) {
+        out.emplace_back("dynamic ackermann lemmas generated", std::to_string(dyn_ack_generated_));
+        out.emplace_back("dynamic ackermann lemmas deleted", std::to_string(dyn_ack_deleted_));
+    }
+    return out;
 }
 
 TheoryEq* EufSolverInterface::get_teq(TheoryLit lit) const

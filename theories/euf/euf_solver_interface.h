@@ -5,18 +5,24 @@
 #define BRON_THEORIES_EUF_EUF_SOLVER_INTERFACE_H
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <utility>
 #include <vector>
 
 #include "foundation/configuration.h"
 #include "foundation/hashtable.h"
+#include "terms/symbol_tag.h"
+#include "theories/euf/ab_classifier.h"
 #include "theories/euf/egraph.h"
 #include "theory/theory_solver.h"
 
 namespace bron {
 
 class EufEqPropagator;
+namespace euf {
+class Interpolator;
+}
 
 class EufSolverInterface : public TheorySolver {
 public:
@@ -63,10 +69,15 @@ public:
     proof::Proof* get_implied_proof(TheoryLit lit) override;
     // Whether the term lies outside EUF.
     bool is_alien(Term_ const* t) override;
-    // The congruence classes are the abstract model: nothing to build.
-    void build_abstract_model() override;
-    // Whether a and b are in one congruence class (unknown terms only equal themselves).
-    bool equal_in_model(Term_ const* a, Term_ const* b) override;
+    // Interpolant of one of its conflict proofs; the classifier seam stands in for the framework's.
+    Term_ const* get_theory_interpolant(euf::AbClassifier* classifier, proof::Proof* p);
+    using TheorySolver::get_theory_interpolant;
+    // A conflict proof rewritten over the split AB-mixed equalities (one reference of each proof).
+    std::pair<proof::Proof*, proof::Proof*> split_mixed_proof(euf::AbClassifier* classifier, proof::Proof* p,
+                                                              euf::EqSplitMap& map);
+    using TheorySolver::split_mixed_proof;
+    // The E-graph's seven counters, then the lemma counters when dynamic Ackermann is on.
+    Stats get_stats() const override;
 
     // Whether the solver decides the atom.
     bool owns_atom(Term_ const* atom) const;
@@ -74,8 +85,36 @@ public:
     TheoryEq* get_teq(TheoryLit lit) const;
     // The E-graph.
     euf::Solver* get_solver() const { return egraph_; }
-    // Seam of the dynamic Ackermann lemmas: fed by conflicts of the cheap check.
+
+    // The E-graph's representative of t, or t itself when it has no node.
+    Term_ const* get_representative(Term_ const* t) const;
+    // Iterator over t's class, from its root.
+    euf::Solver::ClassIterator congruence_class_begin(Term_ const* t) const
+    {
+        return egraph_->congruence_class_begin(t);
+    }
+    // End of the iteration over t's class.
+    euf::Solver::ClassIterator congruence_class_end(Term_ const* t) const { return egraph_->congruence_class_end(t); }
+    // Nothing to build: the E-graph's classes are the abstract model.
+    void build_abstract_model() override;
+    // 0 when a and b are in one class, 1 in different classes, 2 when either has no node.
+    int equal_in_model(Term_ const* a, Term_ const* b) override;
+    // Counts the congruences of the last explanation; queues those that reach the threshold.
     void enqueue_dyn_ack_lemmas();
+    // Lets congruences between applications of an interpreted symbol with this tag get lemmas.
+    void add_dyn_ack_tag(SymbolTag::tag tag);
+    // Whether a dynamic Ackermann lemma is due.
+    bool has_lemmas() override;
+    // Appends the next lemma's clause; flags 2, no dependency.
+    TheoryLemmaInfo get_lemma(std::vector<TheoryLit>& out) override;
+    // An EqDynAck node over the lemma's congruence (one reference to the caller).
+    proof::Proof* get_lemma_proof(void* handle) override;
+    // Forgets the lemma and the count of its congruence.
+    void retract_lemma(void* handle) override;
+    // Builds the clause of a congruence into out (and holds a predicate's second clause).
+    void* make_dyn_ack_lemma(std::pair<Term_ const*, Term_ const*> const& congruence, std::vector<TheoryLit>& out);
+    // The next lemma id.
+    std::size_t new_dyn_ack_id() { return next_dyn_ack_id_++; }
 
     // Snapshots the E-graph's classes as the model, with one value term per
     // class, preferring members of `relevant`.
@@ -89,7 +128,24 @@ public:
     void atoms_to_literals(std::vector<Term_ const*> const& atoms, bool first_negated, std::vector<TheoryLit>& out,
                            dpll::proof::TheoryProof** proof);
 
+    // What is known of one congruence pair.
+    struct DynAckInfo {
+        bool active = false;
+        std::size_t count = 0;
+    };
+    // Hash and equality of ordered congruence pairs.
+    struct dyn_ack_hash_eq {
+        std::uint64_t operator()(std::pair<Term_ const*, Term_ const*> const& p) const;
+        bool operator()(std::pair<Term_ const*, Term_ const*> const& a,
+                        std::pair<Term_ const*, Term_ const*> const& b) const
+        {
+            return a.first == b.first && a.second == b.second;
+        }
+    };
+
 private:
+    typedef std::pair<Term_ const*, Term_ const*> TermPair;
+
     Logger& log(int level);
 
     Configuration::Theory::Euf* config_;
@@ -105,9 +161,24 @@ private:
     // Atoms told and not retracted: only these are reported as implied.
     hsh::HashMap<Term_ const*, unsigned> told_atoms_;
     std::vector<TheoryLit> scratch_;
+
+    // Dynamic Ackermann lemmas.
+    std::size_t next_dyn_ack_id_ = 1;
+    hsh::HashMap<TermPair, DynAckInfo, dyn_ack_hash_eq, dyn_ack_hash_eq> dyn_ack_info_;
+    hsh::HashMap<std::size_t, TermPair> dyn_ack_lemmas_;
+    std::deque<TermPair> dyn_ack_queue_;
+    std::size_t active_dyn_ack_lemmas_ = 0;
+    std::vector<TheoryLit> held_lemma_;
+    std::size_t held_lemma_id_ = 0;
+    std::uint64_t dyn_ack_generated_ = 0;
+    std::uint64_t dyn_ack_deleted_ = 0;
+    std::vector<SymbolTag::tag> dyn_ack_tags_;
+
     // The model of the last build_model.
     hsh::HashMap<Term_ const*, Term_ const*> model_values_;
     hsh::HashMap<Term_ const*, std::vector<Term_ const*>> model_classes_;
+    // Made on the first interpolation request.
+    euf::Interpolator* interpolator_ = nullptr;
 };
 
 } // namespace bron

@@ -1,0 +1,148 @@
+// Dynamic Ackermann lemmas: a congruence that keeps showing up in conflicts
+// is handed to the search as the clause "equal arguments imply equal
+// applications", so the search can learn over the argument equalities
+// instead of rediscovering the congruence in every conflict.
+#include "terms/term.h"
+#include "terms/term_manager.h"
+#include "theories/euf/euf_solver_interface.h"
+
+namespace bron {
+
+namespace {
+
+void* handle_of(std::size_t id) { return reinterpret_cast<void*>(id); }
+
+std::size_t id_of(void* handle) { return reinterpret_cast<std::size_t>(handle); }
+
+} // namespace
+
+std::uint64_t EufSolverInterface::dyn_ack_hash_eq::operator()(std::pair<Term_ const*, Term_ const*> const& p) const
+{
+    return (static_cast<std::uint64_t>(p.first->get_id()) << 32) + static_cast<std::uint64_t>(p.second->get_id());
+}
+
+void EufSolverInterface::add_dyn_ack_tag(SymbolTag::tag tag)
+{
+    for (SymbolTag::tag t : dyn_ack_tags_) {
+        if (t == tag) {
+            return;
+        }
+    }
+    dyn_ack_tags_.push_back(tag);
+}
+
+void EufSolverInterface::enqueue_dyn_ack_lemmas()
+{
+    if (config_->dyn_ack_limit != 0 && active_dyn_ack_lemmas_ >= config_->dyn_ack_limit) {
+        return;
+    }
+    std::vector<TermPair> const& used = egraph_->used_congruences_;
+    std::size_t n = used.size();
+    if (config_->dyn_ack == 1) {
+        n = egraph_->congruence_at_top_ && n > 0 ? 1 : 0;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        TermPair const& p = used[i];
+        DynAckInfo& info = dyn_ack_info_[p];
+        if (info.active || ++info.count != config_->dyn_ack_threshold) {
+            continue;
+        }
+        Symbol const* s = p.first->get_symbol();
+        bool eligible = term_manager->is_uninterpreted_function(s);
+        for (std::size_t k = 0; !eligible && k < dyn_ack_tags_.size(); ++k) {
+            eligible = term_manager->get_tag(s) == dyn_ack_tags_[k];
+        }
+        if (eligible) {
+            dyn_ack_queue_.push_back(p);
+        }
+    }
+}
+
+bool EufSolverInterface::has_lemmas() { return !dyn_ack_queue_.empty() || !held_lemma_.empty(); }
+
+TheoryLemmaInfo EufSolverInterface::get_lemma(std::vector<TheoryLit>& out)
+{
+    TheoryLemmaInfo info;
+    if (!held_lemma_.empty()) {
+        out.swap(held_lemma_);
+        held_lemma_.clear();
+        info.handle = handle_of(held_lemma_id_);
+        held_lemma_id_ = 0;
+    } else {
+        if (dyn_ack_queue_.empty()) {
+            throw error("internal error: no dynamic Ackermann lemma pending");
+        }
+        info.handle = make_dyn_ack_lemma(dyn_ack_queue_.front(), out);
+        dyn_ack_queue_.pop_front();
+    }
+    ++dyn_ack_generated_;
+    ++active_dyn_ack_lemmas_;
+    if (active_dyn_ack_lemmas_ >= config_->dyn_ack_limit) {
+        dyn_ack_queue_.clear();
+    }
+    info.flags = TLEMMA_NO_INTERFACE_SCAN;
+    info.dependency = nullptr;
+    return info;
+}
+
+void* EufSolverInterface::make_dyn_ack_lemma(std::pair<Term_ const*, Term_ const*> const& congruence,
+                                             std::vector<TheoryLit>& out)
+{
+    Term_ const* p = congruence.first;
+    Term_ const* q = congruence.second;
+    std::size_t id = new_dyn_ack_id();
+    DynAckInfo& info = dyn_ack_info_[congruence];
+    info.active = true;
+    dyn_ack_lemmas_[id] = congruence;
+    std::size_t first = out.size();
+    Term_ const* t = term_manager->make_true();
+    for (std::size_t i = 0; i < p->get_arity(); ++i) {
+        Term_ const* a = p->get_child(i);
+        Term_ const* b = q->get_child(i);
+        // Without the simplifier, a = a is not folded to true.
+        Term_ const* e = a == b ? t : term_manager->make_equal(a, b);
+        if (e != t) {
+            out.push_back(TheoryLit(e, true));
+        }
+    }
+    if (p->get_symbol()->get_output_type() == term_manager->get_bool_type()) {
+        held_lemma_.assign(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
+        held_lemma_id_ = new_dyn_ack_id();
+        out.push_back(TheoryLit(p, true));
+        out.push_back(TheoryLit(q, false));
+        held_lemma_.push_back(TheoryLit(q, true));
+        held_lemma_.push_back(TheoryLit(p, false));
+        TermPair reversed(q, p);
+        std::size_t count = dyn_ack_info_[congruence].count;
+        DynAckInfo& back = dyn_ack_info_[reversed];
+        back.active = true;
+        back.count = count;
+        dyn_ack_lemmas_[held_lemma_id_] = reversed;
+    } else {
+        out.push_back(TheoryLit(term_manager->make_equal(p, q), false));
+    }
+    return handle_of(id);
+}
+
+proof::Proof* EufSolverInterface::get_lemma_proof(void* handle)
+{
+    auto it = dyn_ack_lemmas_.find(id_of(handle));
+    if (it == dyn_ack_lemmas_.end()) {
+        throw error("internal error: unknown dynamic Ackermann lemma");
+    }
+    return new euf::EqDynAck(it->second.first, it->second.second);
+}
+
+void EufSolverInterface::retract_lemma(void* handle)
+{
+    auto it = dyn_ack_lemmas_.find(id_of(handle));
+    if (it == dyn_ack_lemmas_.end()) {
+        throw error("internal error: unknown dynamic Ackermann lemma");
+    }
+    dyn_ack_info_.erase(it->second);
+    dyn_ack_lemmas_.erase(id_of(handle));
+    --active_dyn_ack_lemmas_;
+    ++dyn_ack_deleted_;
+}
+
+} // namespace bron
