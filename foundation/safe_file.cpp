@@ -5,8 +5,27 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if BRON_LINUX_BUILD
+#include <sys/syscall.h>
+#endif
 
 namespace bron {
+
+namespace {
+
+// The file's status. The Linux library must load on C libraries older than
+// the one it is built on, whose fstat entry point is newer than the oldest
+// symbols it may bind; on x86-64 the kernel's stat record is the C library's.
+int file_status(int fd, struct stat* st)
+{
+#if BRON_LINUX_BUILD
+    return static_cast<int>(::syscall(SYS_fstat, fd, st));
+#else
+    return ::fstat(fd, st);
+#endif
+}
+
+} // namespace
 
 int open_private_for_writing(const char* name)
 {
@@ -18,7 +37,7 @@ int open_private_for_writing(const char* name)
         return -1;
     }
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1 ||
+    if (file_status(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1 ||
         ::ftruncate(fd, 0) != 0) {
         ::close(fd);
         return -1;

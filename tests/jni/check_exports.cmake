@@ -1,7 +1,8 @@
 # Compares the library's exported functions with the native methods the Java
 # class declares. Linux build: the JNI functions are the only exports, all under
-# BRONTAL5J, and memcpy is bound to its oldest version. macOS build: every
-# native method is exported beside the rest, and the callbacks stay local.
+# BRONTAL5J, memcpy is bound to its oldest version and no C library symbol is
+# newer than version 2.4. macOS build: every native method is exported beside
+# the rest, and the callbacks stay local.
 # Run as: cmake -DLIB=<library> -DOBJDUMP=<objdump> -DJAVA_SOURCE=<Brontal5NativeApi.java> -DMACOS=<ON|OFF> -P
 cmake_minimum_required(VERSION 3.25)
 file(READ ${JAVA_SOURCE} java)
@@ -47,6 +48,10 @@ foreach(line ${lines})
   endif()
   if(NOT MACOS AND line MATCHES "\\*UND\\*.*[ \t]memcpy$" AND NOT line MATCHES "GLIBC_2\\.2\\.5\\)? +memcpy$")
     list(APPEND problems "memcpy bound to another version: ${line}")
+  endif()
+  # Loadable on C libraries back to version 2.4.
+  if(NOT MACOS AND line MATCHES "\\*UND\\*.*GLIBC_2\\.([5-9]|[1-9][0-9])")
+    list(APPEND problems "needs a C library newer than 2.4: ${line}")
   endif()
 endforeach()
 list(SORT jni)
