@@ -13,8 +13,8 @@
 namespace bron {
 namespace {
 
-struct EufModelTest : ::testing::Test {
-    EufModelTest() : sig(tm), s(&conf.theory.euf, &tm) {}
+struct EufModelSnapshotTest : ::testing::Test {
+    EufModelSnapshotTest() : sig(tm), s(&conf.theory.euf, &tm) {}
     // Asserts the literals at a new decision level; true when consistent.
     bool assume(std::vector<TheoryLit> const& lits)
     {
@@ -32,7 +32,7 @@ struct EufModelTest : ::testing::Test {
     EufSolverInterface s;
 };
 
-TEST_F(EufModelTest, ClassValuePrefersRelevantThenConstantsThenIfThenElse)
+TEST_F(EufModelSnapshotTest, ClassValuePrefersRelevantThenConstantsThenIfThenElse)
 {
     Term_ const* a = sig.c("a");
     Term_ const* x = sig.c("x");
@@ -59,7 +59,7 @@ TEST_F(EufModelTest, ClassValuePrefersRelevantThenConstantsThenIfThenElse)
     EXPECT_EQ(ite, s.get_model_value(g));
 }
 
-TEST_F(EufModelTest, ModelOutlivesBacktrackingAndClassesAreKeyedByRepresentative)
+TEST_F(EufModelSnapshotTest, ModelOutlivesBacktrackingAndClassesAreKeyedByRepresentative)
 {
     Term_ const* a = sig.c("a");
     Term_ const* b = sig.c("b");
