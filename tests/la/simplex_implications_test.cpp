@@ -207,6 +207,7 @@ TEST(SimplexImplications, RangeConflictHasItsOwnProof)
     s.conflict_proof_ = new LaComb(nullptr, s.get_or_create_hyp_proof(1, true), nullptr,
                                    s.get_or_create_hyp_proof(9, true), 0, 0, 0); // an earlier conflict's
     LaProof* earlier = s.conflict_proof_;
+    earlier->retain(); // kept alive, so a new proof cannot take its address
     EXPECT_FALSE(s.try_range_implications(3)) << "x >= 2 from the row, x <= 0 asserted: told x >= 1 conflicts";
     EXPECT_EQ(s.conflict_, (std::vector<int>{1, 9, 8}));
     EXPECT_TRUE(s.in_conflict_);
@@ -219,6 +220,7 @@ TEST(SimplexImplications, RangeConflictHasItsOwnProof)
         p.told[id] = oracle::Told{c.var, c.kind(), c.bound};
     }
     oracle::check_refutation(p, s.conflict_proof_, s.conflict_);
+    proof::Proof::release(earlier);
 }
 
 TEST(SimplexImplications, RowOfItsBasicVariableAlone)
