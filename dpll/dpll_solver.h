@@ -27,6 +27,7 @@ class Term_;
 class TermManager;
 class TheoryManager;
 class DpllPreprocessor;
+class DpllProbe;
 
 namespace proof {
 class Proof;
@@ -39,6 +40,8 @@ class GhostFilter;
 // The conflict-driven clause-learning SAT engine.
 class DpllSolver {
     friend class DpllPreprocessor;
+    // Tests' access to internals (tests/dpll/dpll_probe.h).
+    friend class DpllProbe;
 
 public:
     BRON_NESTED_ERROR(interrupted);
