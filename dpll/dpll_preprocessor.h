@@ -108,7 +108,8 @@ private:
 // clause records, kept valid across backtrack points and new clauses.
 class DpllPreprocessor {
 public:
-    // Clause states, kept in the clause's extension word.
+    // Clause states, kept in the clause's extension word (their transitions are
+    // described in dpll_preprocessor_clause_states.cpp).
     enum State : std::uint32_t { ACTIVE = 0, INACTIVE = 1, IGNORED = 2, LOCKED = 3, DROPPED = 4 };
     // Mark bit of a clause that lost a literal by strengthening.
     static constexpr std::uint32_t STRENGTHENED = 1;

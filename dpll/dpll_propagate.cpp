@@ -442,8 +442,9 @@ void DpllSolver::new_decision_level()
         theory_qhead_stack_.push_back(static_cast<int>(theory_qhead_));
     }
     trail_lim_.push_back(static_cast<int>(trail_.size()));
-    // Everything assigned so far has been propagated before a new decision.
-    BRON_ASSERT(qhead_ <= trail_.size());
+    // The propagation and theory queues never run past the trail. Literals may
+    // still wait in them: units a pop asserted, then a push decided a label over.
+    BRON_ASSERT(qhead_ <= trail_.size() && theory_qhead_ <= trail_.size());
 }
 
 void DpllSolver::cancel_until(unsigned long level)
@@ -478,7 +479,8 @@ void DpllSolver::cancel_until(unsigned long level)
         qhead_ = std::min(qhead_, static_cast<std::size_t>(stop));
         trail_.resize(static_cast<std::size_t>(stop));
         trail_lim_.resize(level);
-        BRON_ASSERT(trail_lim_.empty() || trail_lim_.back() <= static_cast<int>(trail_.size()));
+        // What stays on the trail was assigned at the kept levels.
+        BRON_ASSERT(trail_.empty() || levels_[var(trail_.back())] <= static_cast<int>(level));
         if (theory_qhead_ > trail_.size()) {
             theory_qhead_ = trail_.size();
         }

@@ -27,6 +27,7 @@ class Term_;
 class TermManager;
 class TheoryManager;
 class DpllPreprocessor;
+class DpllProbe;
 
 namespace proof {
 class Proof;
@@ -39,12 +40,15 @@ class GhostFilter;
 // The conflict-driven clause-learning SAT engine.
 class DpllSolver {
     friend class DpllPreprocessor;
+    // Tests' access to internals (tests/dpll/dpll_probe.h).
+    friend class DpllProbe;
 
 public:
     BRON_NESTED_ERROR(interrupted);
     typedef dpll::Lit Lit;
     typedef dpll::Clause Clause;
 
+    // An entry of a literal's watch list.
     struct Watch {
         Lit blocker;
         std::uintptr_t cref; // clause pointer, bit 0 set for binary clauses
@@ -53,6 +57,7 @@ public:
         bool binary() const { return (cref & 1) != 0; }
     };
 
+    // The branching heap's order: higher activity first, ties by variable.
     struct VarOrderLt {
         std::vector<double> const* activity;
         bool operator()(int a, int b) const
@@ -72,6 +77,7 @@ public:
         bool operator()(Lit x, Lit y) const;
     };
 
+    // The learnt-database reduction order: clauses to drop first.
     struct ReduceDbClauseLess {
         float theory_factor;
         bool operator()(Clause const* x, Clause const* y) const;
@@ -91,208 +97,313 @@ public:
         std::uint64_t theory_conflicts = 0;
     };
 
+    // --- set-up and variables (dpll_solver.cpp) ---------------------------------------------
+    // An engine over config (not owned); tm may be null for pure SAT use.
     DpllSolver(Configuration::Dpll* config, TermManager* tm);
     virtual ~DpllSolver();
     DpllSolver(DpllSolver const&) = delete;
     DpllSolver& operator=(DpllSolver const&) = delete;
 
-    // --- virtual interface (dpll_solver.cpp, dpll_propagate.cpp, dpll_search.cpp, dpll_btpoints.cpp,
-    //     dpll_models.cpp, dpll_theory.cpp, dpll_preprocessor_hooks.cpp) ---------------------------------
-    virtual bool make_proxy(Term_ const* term, int* var);
-    virtual Clause* add_clause_inplace(std::vector<Lit>& lits, bool theory_flag, bool ghost_flag);
-    virtual bool solve();
-    virtual int push_backtrack_point();
-    virtual int pop_backtrack_point();
-    virtual int next_var() const { return static_cast<int>(assigns_.size()); }
-    virtual void build_model();
-    virtual void set_frozen(int var, bool frozen);
-    virtual int new_var();
-    virtual int pop_var();
-    virtual bool enqueue_theory_implications();
-    virtual lbool add_theory_lemmas();
-    virtual void cancel_until(unsigned long level);
-    virtual bool solve(std::vector<Lit> const& assumptions);
-    virtual void remove_clauses_containing(int var);
-
-    // --- set-up (dpll_solver.cpp) ------------------------------------------
+    // Connects the theory manager that checks assignments and supplies lemmas.
     void set_theory_manager(TheoryManager* tm);
+    // The test polled during long searches; it throws to stop them.
     void set_termination_test(TerminationTest const* t) { termination_test_ = t; }
-    void set_proof_logging(bool on) { proof_logging_ = on; }
+    // Whether resolution proofs of unsatisfiability are recorded.
     bool proof_logging() const { return proof_logging_; }
+    // Marks var as belonging to the input problem (its value is reported in models).
     void set_problem_var(int var, bool value);
+    // Whether var belongs to the input problem.
     bool is_problem_var(int var) const;
     // Replaces the engine's logger (not owned) and sets the log section and
     // the prefix of every log line.
     void set_logger(Logger* logger, std::string const& section, std::string const& prefix);
+    // The engine's logger.
     Logger* logger() const { return logger_; }
+    // The variable standing for term, made when new (returns true then).
+    virtual bool make_proxy(Term_ const* term, int* var);
+    // Adds a fresh unassigned variable and returns it.
+    virtual int new_var();
+    // Removes the newest variable; returns the new variable count.
+    virtual int pop_var();
+    // The number of variables, which is also the next one new_var makes.
+    virtual int next_var() const { return static_cast<int>(assigns_.size()); }
 
-    // --- clauses and propagation (dpll_propagate.cpp) -----------------------
+    // --- clauses and propagation (dpll_propagate.cpp) ----------------------------------------
+    // Adds a clause under the current backtrack point (lits gets its guard);
+    // the stored clause, null when none was stored.
+    virtual Clause* add_clause_inplace(std::vector<Lit>& lits, bool theory_flag, bool ghost_flag);
+    // Adds a problem clause, simplified at the root when simplify allows it;
+    // out is the stored clause or null; false when the formula became unsat.
     bool do_add_clause(std::vector<Lit>& lits, Clause*& out, bool simplify);
+    // do_add_clause with simplification and no interest in the stored clause.
     bool do_add_clause(std::vector<Lit>& lits);
+    // Puts c on the watch lists of its first two literals.
     void attach_clause(Clause& c);
+    // Takes c off the watch lists.
     void detach_clause(Clause& c);
+    // Back at the root, asserts the pending clauses' units; false on a conflict.
     bool add_pending_units();
     // Queues c to be checked for a unit or a conflict at the next root-level
     // pass; the queue holds its own reference.
     void pend(Clause* c);
     // Empties the pending queue, dropping its references.
     void drop_pending();
-    // Pends the reasons of literals above level whose causes all lie at or
-    // below it, before a cancel to level would lose them.
-    void pend_lower_implications(int level);
+    // Assigns l true with reason (null for a decision) without checking its value.
     void unchecked_enqueue(Lit l, Clause* reason);
+    // Unit propagation to a fixpoint; the conflicting clause (retained) or null.
     Clause* propagate();
+    // Opens a new decision level.
     void new_decision_level();
+    // Undoes every assignment above level.
+    virtual void cancel_until(unsigned long level);
+    // Detaches c and frees its proof; a theory lemma is kept for the theory
+    // unless retract_from_theory. False when c must stay.
     bool remove_clause(Clause& c, bool retract_from_theory);
+    // Frees the recorded proof of c, if any.
     void delete_proof(Clause* c);
 
-    // --- analysis and learning (dpll_analyze.cpp) ------------------------------
+    // --- analysis and learning (dpll_analyze.cpp) -----------------------------------------------
+    // The first-UIP clause of conflict and the level to jump back to.
     void analyze(Clause* conflict, std::vector<Lit>& learnt, int& btlevel);
+    // Whether l is implied by other literals of the learnt clause (minimization).
     bool lit_redundant(Lit l, unsigned abstract_levels, bool level0_allowed);
+    // Learns from conflict and jumps back; false when the conflict ends the search.
     bool backjump_and_learn(Clause* conflict);
+    // The assumptions responsible for p being false, into out.
     void analyze_final(Lit p, std::vector<Lit>& out);
+    // Records the proof of a conflict at the root (when proofs or theory lemmas are stored).
     void build_toplevel_conflict_proof(Clause* conflict);
+    // The same for a label or assumption l found false at the root.
     void build_toplevel_conflict_proof(Lit l);
+    // Makes l's unit clause a hypothesis of the proof and the reason of l.
     void create_assumption_proof(Lit l);
+    // Records p as the proof of c.
     void store_proof(Clause* c, proof::Proof* p);
+    // Records c as a hypothesis (an input clause) of the proof.
     void store_hyp_proof(Clause* c);
+    // The recorded proof of c, or null.
     proof::Proof* get_proof_of(Clause const* c);
+    // The number of distinct decision levels among c's literals (its LBD),
+    // the first literal counted at first_level when that is not negative.
     unsigned long get_clause_levels(Clause const& c, int first_level);
+    // Raises v's branching activity.
+    void var_bump_activity(int v);
+    // Raises c's activity in the learnt database.
+    void cla_bump_activity(Clause& c);
 
-    // --- theory interaction (dpll_theory.cpp) -------------------------------------
+    // --- theory interaction (dpll_theory.cpp) ------------------------------------------------
+    // Offers the new assignments to the theories and checks them (approx: a cheap check).
     void check_theory(bool approx);
+    // The theories' conflict as a clause under the current guard.
     Clause* get_theory_conflict();
+    // The clause that explains the theory-implied lit, or null when none is given.
     Clause* get_theory_reason(Lit lit, bool lazy);
+    // Assigns what the theories imply; true when they implied anything.
+    virtual bool enqueue_theory_implications();
+    // Adds the theories' lemmas; l_False on unsat, l_True on a conflict handled, else l_Undef.
+    virtual lbool add_theory_lemmas();
+    // Lets var be branched on or not (and the variables that follow it).
     void set_decision_var(int var, bool flag);
+    // Makes var branchable exactly when master is.
     void set_decision_var_dep(int var, int master);
 
-    // --- branching (dpll_branch.cpp) ---------------------------------------------
+    // --- branching (dpll_branch.cpp) ---------------------------------------------------
+    // The next decision, or lit_Undef when every branchable variable is assigned.
     Lit pick_branch_lit();
+    // Puts var ahead of the activity order in the next decisions.
     void add_preferred_for_branching(int var) { preferred_.push_back(var); }
+    // Forgets the preferred variables.
     void clear_preferred_for_branching() { preferred_.clear(); }
     // One draw of the engine's random generator (advances the state).
     std::uint32_t random_draw();
 
-    // --- search (dpll_search.cpp) -------------------------------------------------
+    // --- search (dpll_search.cpp) --------------------------------------------------------
+    // Checks satisfiability; true when satisfiable (the model is then built).
+    virtual bool solve();
+    // Checks satisfiability under assumptions.
+    virtual bool solve(std::vector<Lit> const& assumptions);
+    // solve under bounds on conflicts, propagations and decisions (0 is none);
+    // l_Undef when a bound stops it.
     lbool solve_limited(std::vector<Lit> const& assumptions, unsigned long long conflicts,
                         unsigned long long propagations, unsigned long long decisions);
+    // The check itself, with the preprocessing and restarts around search.
     lbool do_solve(std::vector<Lit> const& assumptions);
+    // One search between restarts: l_True sat, l_False unsat, l_Undef restart.
     lbool search();
     // The complete theory check on a full assignment: l_Undef when the theories agree,
     // l_True when a conflict was learnt and the search goes on, l_False when it ends it.
     lbool complete_theory_check();
+    // Re-decides the next backtrack-point label: 0 when one was decided, 1 when
+    // one is false (unsat), 2 when all of them hold.
     char search_btpoints();
+    // Drops the less useful half of the learnt clauses; returns how many went.
     int reduce_db();
+    // Removes from list the clauses satisfied at the root (or up to label_var's point).
     void remove_satisfied(std::vector<Clause*>& list, int label_var);
+    // Root-level simplification of the clause database; false when unsat.
     bool simplify();
-    void verify_model() {}
+    // The index-th element of the Luby sequence.
     static int luby(int index);
 
-    // --- backtrack points (dpll_btpoints.cpp) ---------------------------------------
+    // --- backtrack points (dpll_btpoints.cpp) ---------------------------------------------
+    // Opens a backtrack point; returns its label variable.
+    virtual int push_backtrack_point();
+    // Closes the innermost backtrack point and everything added under it;
+    // returns its label variable.
+    virtual int pop_backtrack_point();
+    // Pends the reasons of literals above level whose causes all lie at or
+    // below it, before a cancel to level would lose them.
+    void pend_lower_implications(int level);
+    // Removes every clause mentioning var (a popped label).
+    virtual void remove_clauses_containing(int var);
+    // Removes the problem clauses in set that are not reasons; returns how many went.
     unsigned remove_clauses(hsh::HashSet<Clause const*> const& set);
+    // Removes every learnt clause; returns how many went.
     unsigned remove_learnt_clauses();
+    // The label variables of the open backtrack points, outermost first.
     void get_backtrack_points(std::vector<int>& out) const;
+    // Zeroes every activity and refills the branching heap.
     void reset_var_order();
 
-    // --- All-SAT and models (dpll_models.cpp) ---------------------------------------
-    int allsat(AllSatModelFoundHook const* hook, std::vector<int> const& important);
-    bool allsat_backjump_and_learn();
-    long minimize_model();
+    // --- models, All-SAT and proofs (dpll_models.cpp) ---------------------------------------
+    // Copies the assignment into the model and extends it over eliminated variables.
+    virtual void build_model();
+    // The model's value of var (l_Undef when out of range).
     lbool get_model_value(int var) const;
+    // Unassigns model values no clause needs (with the ghost filter on); returns how many.
+    long minimize_model();
+    // Whether the model satisfies every problem clause (literals of non-decision
+    // variables left unassigned count when allow_undef_non_decision).
     bool model_is_good(bool allow_undef_non_decision) const;
+    // Logs the assignment of the branchable variables.
     void dump_bool_model();
+    // Forgets the term var stands for.
     void unproxy(int var);
+    // Enumerates the models over important, handing each to hook; returns their number.
+    int allsat(AllSatModelFoundHook const* hook, std::vector<int> const& important);
+    // Blocks the model just found and backjumps; false when none is left.
+    bool allsat_backjump_and_learn();
+    // Whether the theories or the All-SAT hook have lemmas to add.
     bool pending_theory_lemmas();
+    // The next pending lemma into out; returns the theory's lemma id (0 for All-SAT clauses).
     unsigned next_theory_lemma(std::vector<Lit>& out, bool* ghost_relevant, bool* permanent);
-
-    // --- statistics, proof access and dumps (dpll_models.cpp) -------------------------
+    // The counters so far.
     stats get_stats() const { return stats_; }
+    // The proof of the last unsat answer (null without proof logging).
     proof::Proof* get_unsat_proof();
-    bool check_unsat_proof(proof::Proof*, std::vector<Lit>*) { return true; }
+    // Prints the unsat proof.
     std::ostream& print_proof(std::ostream& os);
+    // Prints the trail (only literals standing for atoms when atoms_only).
     std::ostream& dump_trail(std::ostream& os, bool atoms_only);
     // The trail dump on standard output.
     std::ostream& dump_trail(bool atoms_only);
-    // The trail as an SMT-LIB v2 script, one assertion per literal; ghost
-    // literals are commented out when mark_ghosts is set.
-    void dump_trail_smtlib(std::ostream& os, bool atoms_only, bool mark_ghosts);
-    void dump_trail_smtlib(bool atoms_only, bool mark_ghosts);
+    // Prints every variable with its value, level, reason and term.
     std::ostream& debug_dump(std::ostream& os);
     // The per-variable dump on standard output.
     std::ostream& debug_dump();
+    // The per-variable dump into the file at path.
     void debug_dump(char const* path);
 
-    // --- state read by other components and tests (inline; activity bumps in dpll_analyze.cpp) ---
+    // --- trail dumps in SMT-LIB (dpll_dump_smtlib.cpp) -------------------------------------
+    // The trail as an SMT-LIB v2 script, one assertion per literal; ghost
+    // literals are commented out when mark_ghosts is set.
+    void dump_trail_smtlib(std::ostream& os, bool atoms_only, bool mark_ghosts);
+    // The SMT-LIB trail dump on standard output.
+    void dump_trail_smtlib(bool atoms_only, bool mark_ghosts);
+
+    // --- preprocessor control (dpll_preprocessor_hooks.cpp) -------------------------------
+    // Keeps var from being eliminated (it is seen from outside the clauses).
+    virtual void set_frozen(int var, bool frozen);
+
+    // --- state read by other components and tests (inline) ---------------------------------
+    // The value of variable v.
     lbool value(int v) const { return assigns_[v]; }
     // Truth of a literal: 0 true, 1 false, 2/3 unassigned.
     int tv(Lit l) const { return dpll::sign(l) ^ assigns_[dpll::var(l)]; }
+    // Whether l is true.
     bool is_true(Lit l) const { return tv(l) == 0; }
+    // Whether l is false.
     bool is_false(Lit l) const { return tv(l) == 1; }
+    // Whether l is unassigned.
     bool is_unassigned(Lit l) const { return (tv(l) & 2) != 0; }
+    // The decision level v was assigned at.
     int level(int v) const { return levels_[v]; }
+    // The clause that implied v (null for decisions and unassigned ones).
     Clause* reason(int v) const { return reasons_[v]; }
+    // v's position on the trail, -1 when unassigned.
     int trail_pos(int v) const { return trail_pos_[v]; }
+    // The current decision level.
     int decision_level() const { return static_cast<int>(trail_lim_.size()); }
+    // The assigned literals in assignment order.
     std::vector<Lit> const& trail() const { return trail_; }
+    // Where each decision level starts on the trail.
     std::vector<int> const& trail_limits() const { return trail_lim_; }
-    std::size_t propagation_head() const { return qhead_; }
+    // The problem clauses.
     std::vector<Clause*> const& problem_clauses() const { return clauses_; }
+    // The learnt clauses.
     std::vector<Clause*> const& learnt_clauses() const { return learnts_; }
+    // The clauses queued for the next root-level pass.
     std::vector<Clause*> const& pending_clauses() const { return pending_; }
+    // The unit clauses kept as proof hypotheses.
     std::vector<Clause*> const& unit_proof_clauses() const { return unit_proof_clauses_; }
+    // The theory lemmas kept for unsat cores.
     std::vector<Clause*> const& stored_theory_lemmas() const { return stored_tlemmas_; }
+    // The watch list of l.
     ReallocVector<Watch> const& watches(Lit l) const { return watches_[l]; }
+    // The backtrack-point depth at which the formula became unsat, -1 while it is not.
     int unsat_marker() const { return unsat_marker_; }
+    // The reason standing for "implied by a theory, explanation not yet asked".
     Clause* theory_reason_marker() const { return theory_reason_marker_; }
+    // The model of the last satisfiable check.
     std::vector<lbool> const& model() const { return model_; }
+    // The assumptions behind the last unsatisfiable check under assumptions.
     std::vector<Lit> const& final_conflict() const { return final_conflict_; }
+    // The phase v takes when next decided.
     std::uint8_t saved_phase(int v) const { return polarity_[v]; }
+    // Sets the phase v takes when next decided.
     void set_saved_phase(int v, std::uint8_t p) { polarity_[v] = p; }
-    lbool preferred_phase(int v) const { return preferred_phase_[v]; }
+    // Sets the phase v always takes when decided (l_Undef for none).
     void set_preferred_phase(int v, lbool p) { preferred_phase_[v] = p; }
+    // Whether v is branched on.
     bool decision_var(int v) const { return decision_[v] != 0; }
+    // v's branching activity.
     double activity(int v) const { return activity_[v]; }
+    // Sets v's branching activity (the heap is not reordered).
     void set_activity(int v, double a) { activity_[v] = a; }
-    void var_bump_activity(int v);
-    void cla_bump_activity(Clause& c);
+    // The branching heap.
     Heap<VarOrderLt>& order_heap() { return order_heap_; }
-    std::vector<int> const& deferred_heap_vars() const { return deferred_heap_vars_; }
-    std::vector<int> const& preferred_for_branching() const { return preferred_; }
+    // The seed of the random generator.
     std::uint64_t random_seed() const { return random_seed_; }
-    std::uint64_t problem_literals() const { return problem_literals_; }
-    std::uint64_t learnt_literals() const { return learnt_literals_; }
-    std::uint64_t attached_learnt_theory_clauses() const { return attached_learnt_theory_clauses_; }
-    std::uint64_t learnt_literals_before_minimization() const { return learnt_before_; }
-    std::uint64_t learnt_literals_after_minimization() const { return learnt_after_; }
+    // Clause id to the theory's lemma id, for the lemmas the theory still holds.
     hsh::HashMap<int, int> const& theory_lemma_map() const { return theory_lemma_map_; }
+    // Whether an All-SAT enumeration is running.
     bool allsat_mode() const { return allsat_; }
-    std::vector<int> const& important_vars() const { return allsat_important_; }
+    // The ghost-literal filter, null when ghost filtering is off.
     dpll::GhostFilter* ghost_filter() const { return ghost_filter_; }
+    // The SAT-level preprocessor, null when preprocessing is off.
     DpllPreprocessor* preprocessor() const { return preprocessor_; }
-    TheoryManager* theory_manager() const { return theory_manager_; }
-    TermManager* term_manager() const { return term_manager_; }
+    // The engine's configuration.
     Configuration::Dpll* config() const { return config_; }
+    // The term each variable stands for (null for none).
     std::vector<Term_ const*> const& var_to_term() const { return var_to_term_; }
+    // The variable of each term with a proxy.
     hsh::HashMap<Term_ const*, int> const& term_to_var() const { return term_to_var_; }
+    // The labels of the open backtrack points, outermost first.
     std::vector<Lit> const& backtrack_labels() const { return btpoint_labels_; }
-    std::vector<Lit>& assumptions() { return assumptions_; }
-    proof::Proof* learnt_proof() const { return learnt_proof_; }
+    // The root of the last unsat proof.
     proof::Proof* unsat_proof_root() const { return unsat_proof_; }
+    // The recorded proofs by clause id.
     hsh::HashMap<int, proof::Proof*> const& proofs() const { return proofs_; }
+    // The learnt-clause count that triggers the next reduction.
     std::uint64_t learnt_limit() const { return learnt_limit_; }
+    // The conflicts before the first reduction.
     std::uint64_t reduce_base() const { return reduce_base_; }
+    // The growth of the reduction interval.
     std::uint64_t reduce_step() const { return reduce_step_; }
-    std::uint64_t reduce_multiplier() const { return reduce_mult_; }
-    double var_inc() const { return var_inc_; }
-    double cla_inc() const { return cla_inc_; }
-    double agility() const { return agility_; }
-    int restart_strategy() const { return restart_strategy_; }
+    // The analysis mark of v (clear between analyses).
     unsigned char seen(int v) const { return seen_[v]; }
-    int next_clause_id() const { return next_clause_id_; }
     // The next clause id, consumed.
     int take_clause_id() { return next_clause_id_++; }
-    std::vector<int> const& theory_queue_head_stack() const { return theory_qhead_stack_; }
-    std::size_t theory_queue_head() const { return theory_qhead_; }
 
 protected:
     bool has_extension() const { return preprocessor_ != nullptr; }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dpll/dpll_probe.h"
 #include "dpll/dpll_solver.h"
 #include "foundation/logger.h"
 
@@ -31,29 +32,6 @@ std::vector<Lit> lits_of(std::vector<int> const& ds)
     return out;
 }
 
-// Opens up the engine state the checks below look at.
-class Engine : public DpllSolver {
-public:
-    explicit Engine(Configuration::Dpll* c) : DpllSolver(c, nullptr) {}
-    std::vector<lbool>& model_ref() { return model_; }
-    std::vector<Clause*>& clauses_ref() { return clauses_; }
-    std::vector<Clause*>& learnts_ref() { return learnts_; }
-    DpllPreprocessor& pp() { return *preprocessor_; }
-    // A backtrack point as the engine makes it: a frozen label variable
-    // decided true on a level of its own.
-    int open_point()
-    {
-        int v = new_var();
-        preprocessor_->set_frozen(v, true);
-        btpoint_labels_.push_back(dpll::mk_lit(v));
-        btpoint_vars_.insert(v);
-        new_decision_level();
-        unchecked_enqueue(dpll::mk_lit(v), nullptr);
-        preprocessor_->push_backtrack_point();
-        return v;
-    }
-};
-
 struct Fixture {
     explicit Fixture(int mode = 1, int nvars = 0,
                      std::function<void(Configuration::Dpll::Preprocessor&)> const& set = nullptr)
@@ -62,12 +40,12 @@ struct Fixture {
         if (set) {
             set(cfg.dpll.preprocessor);
         }
-        engine.reset(new Engine(&cfg.dpll));
+        engine.reset(new DpllSolver(&cfg.dpll, nullptr));
         for (int i = 0; i < nvars; ++i) {
             engine->new_var();
         }
     }
-    DpllPreprocessor& pp() { return engine->pp(); }
+    DpllPreprocessor& pp() { return DpllProbe::preprocessor(*engine); }
     Clause* add(std::vector<int> const& ds)
     {
         std::vector<Lit> ls = lits_of(ds);
@@ -92,7 +70,7 @@ struct Fixture {
     }
 
     Configuration cfg;
-    std::unique_ptr<Engine> engine;
+    std::unique_ptr<DpllSolver> engine;
 };
 
 bool has_watch(DpllSolver const& e, Clause const* c)
@@ -144,7 +122,7 @@ TEST(DpllPreprocessorTest, SubsumptionQueueSizeFilter)
 TEST(DpllPreprocessorTest, CheckSatisfiedClasses)
 {
     Fixture f(1, 5);
-    Engine& e = *f.engine;
+    DpllSolver& e = *f.engine;
     int lvl = 0;
     Lit unit = dpll::lit_Undef;
     // A variable twice: class 4 before any literal is looked at again.
@@ -273,8 +251,8 @@ TEST(DpllPreprocessorTest, EliminationSizeLimit)
 TEST(DpllPreprocessorTest, ResolventWithTrueLiteralIsParked)
 {
     Fixture f(1, 4);
-    Engine& e = *f.engine;
-    int g = e.open_point();
+    DpllSolver& e = *f.engine;
+    int g = DpllProbe::open_point(e);
     e.unchecked_enqueue(L(3), nullptr); // true at level 1
     f.enter({1, 2});
     f.enter({-1, 3});
@@ -314,8 +292,8 @@ TEST(DpllPreprocessorTest, SubsumptionAndStrengthening)
 TEST(DpllPreprocessorTest, LaterGuardSetsAsideInsteadOfDropping)
 {
     Fixture f(1, 6);
-    Engine& e = *f.engine;
-    int g = e.open_point();
+    DpllSolver& e = *f.engine;
+    int g = DpllProbe::open_point(e);
     int label = g + 1;
     Clause* d = f.enter({1, 2, 3});
     Clause* c = f.enter({1, 2, -label}, g);
@@ -333,8 +311,8 @@ TEST(DpllPreprocessorTest, LaterGuardSetsAsideInsteadOfDropping)
 TEST(DpllPreprocessorTest, StrengtheningToNegatedLabelIsUnsat)
 {
     Fixture f(1, 2);
-    Engine& e = *f.engine;
-    int g = e.open_point(); // variable 2, label 3
+    DpllSolver& e = *f.engine;
+    int g = DpllProbe::open_point(e); // variable 2, label 3
     f.enter({1, -3}, g);
     f.enter({-1, -3}, g);
     EXPECT_FALSE(f.pp().backward_subsumption_check());
@@ -344,7 +322,7 @@ TEST(DpllPreprocessorTest, StrengtheningToNegatedLabelIsUnsat)
 TEST(DpllPreprocessorTest, SatisfiedClausePassUsesTrailMark)
 {
     Fixture f(1, 4);
-    Engine& e = *f.engine;
+    DpllSolver& e = *f.engine;
     Clause* a = f.enter({1, 2});
     Clause* b = f.enter({-1, 3, 4});
     e.unchecked_enqueue(L(1), nullptr);
@@ -363,15 +341,15 @@ TEST(DpllPreprocessorTest, SatisfiedClausePassUsesTrailMark)
 TEST(DpllPreprocessorTest, GlueLearntClausesSurviveCleaning)
 {
     Fixture f(1, 3);
-    Engine& e = *f.engine;
+    DpllSolver& e = *f.engine;
     for (unsigned lbd : {2u, 3u}) {
         Clause* c = dpll::Clause_new(true, e.take_clause_id(), lits_of({1, 2, 3}), true, false);
         c->set_lbd(lbd);
         e.attach_clause(*c);
-        e.learnts_ref().push_back(c);
+        DpllProbe::learnts(e).push_back(c);
     }
     e.unchecked_enqueue(L(1), nullptr);
-    f.pp().clean_learnt_clauses(e.learnts_ref());
+    f.pp().clean_learnt_clauses(DpllProbe::learnts(e));
     ASSERT_EQ(e.learnt_clauses().size(), 1u);
     EXPECT_EQ(e.learnt_clauses()[0]->lbd(), 2u);
 }
@@ -381,7 +359,7 @@ TEST(DpllPreprocessorTest, GlueLearntClausesSurviveCleaning)
 TEST(DpllPreprocessorTest, OneLiteralClauseGoesToPendingUnits)
 {
     Fixture f(1, 2);
-    Engine& e = *f.engine;
+    DpllSolver& e = *f.engine;
     e.new_decision_level();
     e.unchecked_enqueue(L(1), nullptr); // true above level 0 only
     Clause* c = dpll::Clause_new(true, e.take_clause_id(), lits_of({1}), false, false);
@@ -441,7 +419,7 @@ TEST(DpllPreprocessorTest, ModelExtensionPrefersPositiveListOnTies)
     f.enter({-1, 3});
     ASSERT_TRUE(f.pp().eliminate(0));
     ASSERT_TRUE(f.pp().has_been_eliminated(0));
-    std::vector<lbool>& m = f.engine->model_ref();
+    std::vector<lbool>& m = DpllProbe::model(*f.engine);
     // Both saved clauses satisfied without x: x takes the value that
     // satisfies the negative list (false), after the positive list was read.
     m = {l_True, l_True, l_True};
@@ -579,7 +557,7 @@ bool brute_sat(Cnf const& cnf, int n)
 
 // The live clause set of the engine: active problem clauses plus the
 // level-0 assignment.
-Cnf live_set(Engine& e)
+Cnf live_set(DpllSolver& e)
 {
     Cnf out;
     for (Clause* c : e.problem_clauses()) {
@@ -617,7 +595,7 @@ Cnf random_cnf(std::mt19937& rng, int n, int m)
 }
 
 // Checks the engine's simplified set against the given clauses.
-void check_against(Engine& e, Cnf const& given, int n, std::string const& what)
+void check_against(DpllSolver& e, Cnf const& given, int n, std::string const& what)
 {
     bool expect = brute_sat(given, n);
     if (e.unsat_marker() >= 0) {
@@ -633,12 +611,12 @@ void check_against(Engine& e, Cnf const& given, int n, std::string const& what)
             continue;
         }
         ++checked;
-        std::vector<lbool>& m = e.model_ref();
+        std::vector<lbool>& m = DpllProbe::model(e);
         m.assign(e.next_var(), l_Undef);
         for (int i = 0; i < n; ++i) {
-            m[i] = e.pp().has_been_eliminated(i) ? l_Undef : (a[i] ? l_True : l_False);
+            m[i] = DpllProbe::preprocessor(e).has_been_eliminated(i) ? l_Undef : (a[i] ? l_True : l_False);
         }
-        e.pp().extend_model();
+        DpllProbe::preprocessor(e).extend_model();
         std::vector<bool> ext(n);
         for (int i = 0; i < n; ++i) {
             ASSERT_NE(m[i], l_Undef) << what << " var " << i;
@@ -733,11 +711,11 @@ TEST(DpllPreprocessorTest, ModesAgreeThroughPushAddSolvePop)
             }
         }
         Configuration cfgs[3];
-        std::unique_ptr<Engine> es[3];
+        std::unique_ptr<DpllSolver> es[3];
         for (int m = 0; m < 3; ++m) {
             cfgs[m].dpll.preprocessor.mode = m;
             cfgs[m].dpll.preprocessor.try_reelimination = round % 3 != 0;
-            es[m].reset(new Engine(&cfgs[m].dpll));
+            es[m].reset(new DpllSolver(&cfgs[m].dpll, nullptr));
             for (int i = 0; i < n; ++i) {
                 es[m]->new_var();
             }

@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 
+#include "dpll/dpll_probe.h"
 #include "dpll/dpll_proof.h"
 #include "dpll/dpll_solver.h"
 #include "dpll/dpll_test_util.h"
@@ -209,7 +210,7 @@ TEST(DpllReduce, KeepsGlueAndLockedClauses)
     }
     // Hand them to the engine as learnt clauses through the learning path's lists.
     for (Clause* c : made) {
-        const_cast<std::vector<Clause*>&>(e.s->learnt_clauses()).push_back(c);
+        DpllProbe::learnts(*e.s).push_back(c);
         e.s->attach_clause(*c);
     }
     // Increment 1.0 over 10 clauses: the threshold is 0.1; the first half

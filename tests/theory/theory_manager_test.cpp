@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "dpll/dpll_proof.h"
+#include "random_theory_check.h"
 #include "theory/theory_eq_propagator.h"
 #include "theory/theory_manager.h"
 #include "theory_test_util.h"
@@ -43,9 +44,8 @@ TEST(TheoryManagerBuild, EverySolverExistsInOrderAndDisabledOnesAreNeverCalled)
 {
     ManagerFixture f;
     Configuration::Theory& th = f.conf.theory;
-    th.euf.enabled = th.la.enabled = th.bv.enabled = th.fp.enabled = th.arr.enabled = false;
+    testutil::disable_all_theories(th);
 #if BRON_LINUX_BUILD
-    th.na.enabled = false;
     EXPECT_EQ((std::vector<std::string>{"euf", "la", "bv", "fp", "arr", "na"}), kind_names());
 #else
     EXPECT_EQ((std::vector<std::string>{"euf", "la", "bv", "fp", "arr"}), kind_names());

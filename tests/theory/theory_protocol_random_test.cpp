@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "dpll/dpll_test_util.h"
+#include "random_theory_check.h"
 #include "theory_test_util.h"
 
 namespace bron {
@@ -144,12 +145,7 @@ TEST(TheoryProtocolRandom, AnswersMatchBruteForceWithTheTheory)
             engine.make_proxy(tm.make_leq(x, tm.make_number(QNumber(i))), &v);
             vars.push_back(v);
         }
-        testutil::Cnf f = testutil::random_cnf(rng, n, 3 + static_cast<int>(rng() % 8), 3);
-        for (auto& c : f) {
-            for (Lit& l : c) {
-                l = mk_lit(vars[dpll::var(l)], dpll::sign(l) != 0);
-            }
-        }
+        testutil::Cnf f = testutil::over_vars(testutil::random_cnf(rng, n, 3 + static_cast<int>(rng() % 8), 3), vars);
         // The theory's constraint as clauses, for the brute force only.
         testutil::Cnf with_theory = f;
         for (int i = 0; i < n; ++i) {
@@ -158,19 +154,12 @@ TEST(TheoryProtocolRandom, AnswersMatchBruteForceWithTheTheory)
             }
         }
         bool expected = testutil::brute_force_sat(n, with_theory);
-        for (auto c : f) {
-            engine.add_clause_inplace(c, false, true);
-        }
-        bool got = engine.solve();
+        bool got = testutil::solve_and_check_model(engine, f, with_theory, "round " + std::to_string(round));
         lemmas += factory.amo->handed_out;
         implications += mgr.solver_stats()[1].implications;
         conflicts += mgr.solver_stats()[1].conflicts;
         ASSERT_EQ(expected, got) << "round " << round;
-        if (got) {
-            ++sat;
-            std::vector<lbool> const& m = engine.model();
-            EXPECT_TRUE(testutil::satisfies(m, with_theory)) << "round " << round;
-        }
+        sat += got ? 1 : 0;
     }
     EXPECT_GT(sat, 30);
     EXPECT_LT(sat, 270);

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "random_theory_check.h"
 #include "dpll/dpll_solver.h"
 #include "foundation/configuration.h"
 #include "proof/proof.h"
@@ -235,12 +236,9 @@ struct ManagerFixture {
 // Switches off every theory family but EUF (when `euf`) or LA.
 inline void keep_one_theory(Configuration& conf, bool euf)
 {
+    disable_all_theories(conf.theory);
     conf.theory.euf.enabled = euf;
     conf.theory.la.enabled = !euf;
-    conf.theory.bv.enabled = conf.theory.fp.enabled = conf.theory.arr.enabled = false;
-#if BRON_LINUX_BUILD
-    conf.theory.na.enabled = false;
-#endif
 }
 
 // The SAT engine with a theory manager over the configuration's solvers.
