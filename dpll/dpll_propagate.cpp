@@ -323,15 +323,35 @@ bool DpllSolver::add_pending_units()
             }
             continue;
         }
-        if (is_unassigned(l)) {
-            bool rest_false = true;
-            for (std::size_t i = 1; i < n && rest_false; ++i) {
-                rest_false = is_false((*c)[i]);
-            }
-            if (rest_false) {
-                enqueue(l, c);
+        // The clause is unit when one literal is open and the rest false;
+        // that literal goes first, as a reason's implied literal must.
+        std::size_t open = n;
+        bool unit = true;
+        for (std::size_t i = 0; i < n && unit; ++i) {
+            if (is_unassigned((*c)[i])) {
+                unit = open == n;
+                open = i;
+            } else {
+                unit = is_false((*c)[i]);
             }
         }
+        if (!unit || open == n) {
+            continue;
+        }
+        if (open != 0) {
+            bool watched = false;
+            for (Watch const& w : watches_[neg((*c)[0])]) {
+                watched = watched || w.clause() == c;
+            }
+            if (watched) {
+                detach_clause(*c);
+            }
+            std::swap((*c)[0], (*c)[open]);
+            if (watched) {
+                attach_clause(*c);
+            }
+        }
+        enqueue((*c)[0], c);
     }
     drop_pending();
     return true;

@@ -364,6 +364,10 @@ public:
     void set_saved_phase(int v, std::uint8_t p) { polarity_[v] = p; }
     // Sets the phase v always takes when decided (l_Undef for none).
     void set_preferred_phase(int v, lbool p) { preferred_phase_[v] = p; }
+    // The phase v always takes when decided (l_Undef for none).
+    lbool preferred_phase(int v) const { return preferred_phase_[v]; }
+    // The term manager the engine's atoms come from.
+    TermManager* term_manager() const { return term_manager_; }
     // Whether v is branched on.
     bool decision_var(int v) const { return decision_[v] != 0; }
     // v's branching activity.

@@ -65,6 +65,15 @@ TEST(DpllIncremental, SequencesThatWentWrong)
         {"v;v;p;x 1 2;s;o;s;x 2", [](Configuration::Dpll& d) { d.allsat_minimize_model = true; }},
         // A minimised model dropped the assumed variables.
         {"v;s;l 3 0 0 -1;s 1", [](Configuration::Dpll& d) { d.minimize_model = true; }},
+        // A pending clause whose open literal was not its first was never
+        // asserted: after the pop it stayed unit at the root.
+        {"v;s;v;a -1 2;v;a 1 -2 1 -2;s;a 1 2 2;s -2;a -2 3;p;a -1;p;o;x 3;o;s",
+         [](Configuration::Dpll& d) {
+             d.preprocessor.clause_size_limit = 0;
+             d.preprocessor.elimination_grow_limit = 1;
+             d.preprocessor.elimination_phase = 1;
+             d.allsat_minimize_model = true;
+         }},
         // A clause given back by an undone elimination was false under the
         // point; after the pop it was unit at the root and never propagated.
         {"v;v;v;s;a 1 2;s;a 3;a -3 -2;p;a -1;s -2 -3;o;s",
