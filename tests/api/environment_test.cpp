@@ -14,21 +14,6 @@ namespace {
 
 using envtest::make_env;
 
-// Throws on every poll until disarmed.
-class StopTest : public TerminationTest {
-public:
-    int operator()() const override
-    {
-        ++polls;
-        if (armed) {
-            throw terminated("user-requested termination");
-        }
-        return 0;
-    }
-    bool armed = true;
-    mutable int polls = 0;
-};
-
 std::string error_of(std::function<void()> const& f)
 {
     try {
@@ -166,7 +151,7 @@ TEST(Environment, InterruptedCheckRebuildsAndReplays)
         auto env = make_env({}, shallow);
         TermManager* m = env->get_manager();
         auto p = envtest::bool_inputs(*env, 8);
-        StopTest stop;
+        envtest::StopTest stop;
         env->set_termination_test(&stop);
         env->assert_formula(m->make_or(p[0], p[1]));
         env->push_backtrack_point();
@@ -190,7 +175,7 @@ TEST(Environment, ResetAssertionsKeepsTheTerminationTest)
     auto env = make_env();
     TermManager* m = env->get_manager();
     auto p = envtest::bool_inputs(*env, 8);
-    StopTest stop;
+    envtest::StopTest stop;
     env->set_termination_test(&stop);
     env->assert_formula(m->make_false());
     env->push_backtrack_point();
