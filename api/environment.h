@@ -385,7 +385,7 @@ private:
     std::int32_t unsat_itp_group;
     TerminationTest const* termination_test;
     RewriteStack* rewrite_stack;
-    ToplevelPropagator* toplevel_propagator; // not built yet (see init): always null
+    ToplevelPropagator* toplevel_propagator; // null unless top-level propagation is on
     TermNormalizer* normalizer;
     FreeCoder* free_coder;
     ConstraintEncoder* encoder;

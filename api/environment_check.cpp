@@ -438,6 +438,11 @@ int Environment::do_check_with_assumptions(std::vector<TheoryLit> const& assumpt
                 }
             }
         }
+        if (toplevel_propagator != nullptr) {
+            // The atom has a variable of its own now: a later fact must not
+            // substitute it away and leave that variable unconstrained.
+            toplevel_propagator->set_protected(atom);
+        }
         lits.push_back(dpll::mk_lit(var, a.is_negated()));
         caller_assumptions.insert(lits.back());
         dpll->set_frozen(var, true);

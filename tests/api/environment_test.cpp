@@ -222,7 +222,8 @@ TEST(Environment, AllSatLeavesTheStackAsItWas)
 
 TEST(Environment, AllSatOverEveryAtomAndOnUnsat)
 {
-    auto env = make_env();
+    // Every atom the engine has: top-level propagation would take p0 away.
+    auto env = make_env({{"preprocessor.toplevel_propagation", "false"}});
     TermManager* m = env->get_manager();
     auto p = envtest::bool_inputs(*env, 2);
     env->assert_formula(m->make_iff(p[0], p[1]));
@@ -416,7 +417,8 @@ namespace {
 TEST(Environment, FailedReplayIsRebuiltNotSkipped)
 {
     for (bool per_formula : {false, true}) {
-        envtest::Options o;
+        // Propagating not p0 would make the level false before the atom is reached.
+        envtest::Options o = {{"preprocessor.toplevel_propagation", "false"}};
         if (per_formula) {
             o.push_back({"unsat_core_generation", "3"});
         }
