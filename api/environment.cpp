@@ -204,7 +204,9 @@ void Environment::init()
     theory_manager->set_logger(&logger);
 
     rewrite_stack = new RewriteStack();
-    if (config.preprocessor.toplevel_propagation) {
+    // With free-input propagation the pair still answers wrongly under
+    // assumptions: the free inputs stay unpropagated for now.
+    if (config.preprocessor.toplevel_propagation && !config.preprocessor.free_input_propagation) {
         toplevel_propagator = new ToplevelPropagator(manager, rewrite_stack, config.model_generation, true);
         toplevel_propagator->set_logger(&logger);
     }
