@@ -204,9 +204,12 @@ void Environment::init()
     theory_manager->set_logger(&logger);
 
     rewrite_stack = new RewriteStack();
-    // Top-level propagation stays off for now: its facts outlive the shallow
-    // levels they came from, and substituted atoms lose their variables for
-    // all-SAT; the pass joins once the road handles both (see the check road).
+    // With free-input propagation the pair still answers wrongly under
+    // assumptions: the free inputs stay unpropagated for now.
+    if (config.preprocessor.toplevel_propagation && !config.preprocessor.free_input_propagation) {
+        toplevel_propagator = new ToplevelPropagator(manager, rewrite_stack, config.model_generation, true);
+        toplevel_propagator->set_logger(&logger);
+    }
     if ((config.preprocessor.simplification & (2 | 4 | 8)) != 0) {
         normalizer = new TermNormalizer(manager);
         normalizer->set_logger(&logger);

@@ -363,6 +363,14 @@ private:
     void restore_after_gc(std::vector<Term_ const*>& stack, std::vector<std::int32_t>& groups);
     // Drops the names of labels a collection freed.
     void forget_freed_labels();
+    // The interpolation groups made and the current one, which a rebuilt
+    // solver must know again: callers hold their indices.
+    struct ItpGroups {
+        int count = 0;
+        int current = -1;
+    };
+    ItpGroups itp_groups() const;
+    void restore_itp_groups(ItpGroups const& kept);
 
     Configuration config;
     file_ostream out_stream;
@@ -377,7 +385,7 @@ private:
     std::int32_t unsat_itp_group;
     TerminationTest const* termination_test;
     RewriteStack* rewrite_stack;
-    ToplevelPropagator* toplevel_propagator; // not built yet (see init): always null
+    ToplevelPropagator* toplevel_propagator; // null unless top-level propagation is on
     TermNormalizer* normalizer;
     FreeCoder* free_coder;
     ConstraintEncoder* encoder;
@@ -406,6 +414,8 @@ private:
     std::int32_t status;
     proof::Proof* ie_local_proof;
     bool interrupted;
+    // The groups of a solver taken down for a collection.
+    ItpGroups gc_itp_groups;
     // The engine's final conflict belongs to an earlier search (the last
     // check under assumptions answered without one).
     bool stale_final_conflict = false;

@@ -142,19 +142,27 @@ void Environment::replay_pending()
         return;
     }
     // The replay files each formula under its own group; the caller's
-    // current group is the one for formulas asserted later.
+    // current group is the one for formulas asserted later, also after a
+    // replay cut short (a rebuild keeps the current group it finds).
     int caller_group = config.interpolation ? classifier->get_current_group() : -1;
-    while (num_processed < pending_assertions.size()) {
-        std::size_t i = num_processed++;
-        Term_ const* entry = pending_assertions[i];
-        if (entry == nullptr) {
-            do_push_backtrack_point();
-            continue;
+    try {
+        while (num_processed < pending_assertions.size()) {
+            std::size_t i = num_processed++;
+            Term_ const* entry = pending_assertions[i];
+            if (entry == nullptr) {
+                do_push_backtrack_point();
+                continue;
+            }
+            if (config.interpolation) {
+                classifier->set_current_group(pending_itp_groups[i]);
+            }
+            do_assert_formula(entry, true);
         }
+    } catch (...) {
         if (config.interpolation) {
-            classifier->set_current_group(pending_itp_groups[i]);
+            classifier->set_current_group(caller_group);
         }
-        do_assert_formula(entry, true);
+        throw;
     }
     if (config.interpolation) {
         classifier->set_current_group(caller_group);
@@ -430,6 +438,11 @@ int Environment::do_check_with_assumptions(std::vector<TheoryLit> const& assumpt
                 }
             }
         }
+        if (toplevel_propagator != nullptr) {
+            // The atom has a variable of its own now: a later fact must not
+            // substitute it away and leave that variable unconstrained.
+            toplevel_propagator->set_protected(atom);
+        }
         lits.push_back(dpll::mk_lit(var, a.is_negated()));
         caller_assumptions.insert(lits.back());
         dpll->set_frozen(var, true);
@@ -566,10 +579,15 @@ void Environment::reset_after_interrupted()
     stack.swap(pending_assertions);
     groups.swap(pending_itp_groups);
     labels.swap(shallow_labels);
+    ItpGroups kept = itp_groups();
     trace([&](ApiTracer& t) {
         t.trace_reset_assertions();
-        // The rebuilt solver gets the whole recorded stack again; the trace
-        // must give it to a replay too, or the replay answers differently.
+        // The rebuilt solver gets the whole recorded stack and the groups
+        // again; the trace must give them to a replay too, or the replay
+        // answers differently.
+        for (int g = 0; g < kept.count; ++g) {
+            t.trace_new_interpolation_group();
+        }
         for (std::size_t i = 0; i < stack.size(); ++i) {
             if (stack[i] == nullptr) {
                 t.trace_push_backtrack_point();
@@ -580,13 +598,40 @@ void Environment::reset_after_interrupted()
             }
             t.trace_assert_formula(stack[i]);
         }
+        if (kept.current >= 0) {
+            t.trace_set_interpolation_group(kept.current);
+        }
     });
     do_reset();
     init();
+    restore_itp_groups(kept);
     // The replay applies every backtrack point again and makes their labels
     // anew, so the old labels do not come back.
     stack.swap(pending_assertions);
     groups.swap(pending_itp_groups);
+}
+
+Environment::ItpGroups Environment::itp_groups() const
+{
+    ItpGroups kept;
+    if (classifier != nullptr) {
+        kept.count = classifier->num_groups();
+        kept.current = classifier->get_current_group();
+    }
+    return kept;
+}
+
+void Environment::restore_itp_groups(ItpGroups const& kept)
+{
+    if (classifier == nullptr) {
+        return;
+    }
+    // Made before any backtrack point, the groups outlive every pop as the
+    // old ones did (a pop only empties a group made inside its scope).
+    while (classifier->num_groups() < kept.count) {
+        classifier->new_group_index();
+    }
+    classifier->set_current_group(kept.current);
 }
 
 void Environment::add_preferred_for_branching(Term_ const* atom, lbool phase)

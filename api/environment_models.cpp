@@ -10,6 +10,7 @@
 #include "preprocess/dpll_clause_sink.h"
 #include "preprocess/polarity_checker.h"
 #include "preprocess/rewrite_stack.h"
+#include "preprocess/toplevel_propagator.h"
 #include "proof/unsat_core_store.h"
 #include "smtlib/api_tracer.h"
 #include "terms/term_manager.h"
@@ -250,6 +251,9 @@ int Environment::allsat(AllSatModelFoundHook const& hook, std::vector<Term_ cons
                 logger("ENV") << loglevel(1) << "WARNING: unknown allsat important symbol: " << t->to_shallow_str()
                               << ", assuming it is unconstrained" << endlog;
                 dpll->make_proxy(t, &v);
+                if (toplevel_propagator != nullptr) {
+                    toplevel_propagator->set_protected(t);
+                }
             }
             vars.push_back(v);
         }

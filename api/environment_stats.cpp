@@ -66,12 +66,14 @@ void Environment::stash_for_gc(std::vector<Term_ const*>& stack, std::vector<std
     stack.swap(pending_assertions);
     groups.swap(pending_itp_groups);
     labels.swap(shallow_labels);
+    gc_itp_groups = itp_groups();
     do_reset();
 }
 
 void Environment::restore_after_gc(std::vector<Term_ const*>& stack, std::vector<std::int32_t>& groups)
 {
     init();
+    restore_itp_groups(gc_itp_groups);
     // The replay applies every backtrack point again and makes its label
     // anew (init set num_processed to 0), so the old labels stay out.
     stack.swap(pending_assertions);

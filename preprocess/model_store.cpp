@@ -323,6 +323,7 @@ void ModelStore::compute()
         constraints.push_back({t, nullptr, b == l_True});
     }
     if (theory == nullptr) {
+        compute_bool_rewrites();
         return;
     }
     for (Term_ const* x : theory_terminals) {
@@ -339,6 +340,48 @@ void ModelStore::compute()
         RewriteStep* step = *it;
         if (step->is_active() && step->dst() != nullptr) {
             rewrites.push_back({step->src(), step->dst(), step->is_adhoc()});
+        }
+    }
+}
+
+void ModelStore::compute_bool_rewrites()
+{
+    if (rewrite_stack == nullptr) {
+        return;
+    }
+    // Boolean constants a preprocessor eliminated have no SAT variable: each
+    // takes the value of its definition under the engine's values, the newest
+    // step first, since an older definition may mention a newer eliminated
+    // constant. A constant of no assignment is free: false.
+    std::vector<RewriteStep*> steps;
+    for (auto it = rewrite_stack->begin(), e = rewrite_stack->end(); it != e; ++it) {
+        RewriteStep* step = *it;
+        if (step->is_active() && step->dst() != nullptr && !step->is_adhoc() && is_bool_constant(step->src())) {
+            steps.push_back(step);
+        }
+    }
+    for (std::size_t i = steps.size(); i-- > 0;) {
+        Term_ const* def = steps[i]->dst();
+        hsh::HashSet<Term_ const*> consts;
+        std::vector<Term_ const*> todo{def};
+        while (!todo.empty()) {
+            Term_ const* t = todo.back();
+            todo.pop_back();
+            if (!consts.insert(t).second) {
+                continue;
+            }
+            if (is_bool_constant(t) && values.find(t) == values.end()) {
+                values[t] = tm->make_false();
+            }
+            for (std::size_t k = 0; k < t->get_arity(); ++k) {
+                todo.push_back(t->get_child(k));
+            }
+        }
+        hsh::HashMap<Term_ const*, Term_ const*> cache(values);
+        std::vector<bool> marks;
+        Term_ const* v = tm->substitute(def, cache, marks, true);
+        if (v == tm->make_true() || v == tm->make_false()) {
+            values[steps[i]->src()] = v;
         }
     }
 }

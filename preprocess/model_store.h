@@ -174,6 +174,8 @@ private:
     void check_attached() const;
     // Terminal collection of compute().
     void find_terminals();
+    // The values of eliminated Boolean constants, for a store without theory values.
+    void compute_bool_rewrites();
     // Sorted iteration list, built once.
     void init_iter_terminals();
     // The representative used by the evaluation.

@@ -11,6 +11,7 @@
 #include "foundation/configuration.h"
 #include "foundation/configuration_setter.h"
 #include "foundation/exception.h"
+#include "foundation/termination_test.h"
 #include "terms/term_manager.h"
 
 namespace bron {
@@ -108,6 +109,21 @@ inline bool brute_force_sat(TermManager const& m, std::vector<Term_ const*> cons
     }
     return false;
 }
+
+// A termination test that stops every poll until disarmed, and counts them.
+class StopTest : public TerminationTest {
+public:
+    int operator()() const override
+    {
+        ++polls;
+        if (armed) {
+            throw terminated("user-requested termination");
+        }
+        return 0;
+    }
+    bool armed = true;
+    mutable int polls = 0;
+};
 
 } // namespace envtest
 } // namespace bron

@@ -470,6 +470,59 @@ TEST(EnvironmentGroups, ReplayKeepsTheCallersGroup)
     EXPECT_EQ(m->make_true(), env->get_interpolant({0}));
     EXPECT_EQ(m->make_false(), env->get_interpolant({1}));
 }
+// A rebuilt solver (after an interrupted check or a collection) knows the
+// caller's groups and current group again: old indices stay valid and file
+// formulas where they did.
+TEST(EnvironmentGroups, GroupsSurviveARebuild)
+{
+    for (bool by_gc : {false, true}) {
+        for (std::string cores : {"0", "1"}) {
+            auto env = make_env({{"interpolation", "true"}, {"unsat_core_generation", cores}});
+            TermManager* m = env->get_manager();
+            auto p = envtest::bool_inputs(*env, 10);
+            Term_ const* chain = p[0];
+            for (std::size_t i = 1; i < p.size(); ++i) {
+                chain = m->make_iff(chain, p[i]);
+            }
+            EXPECT_EQ(0, env->new_interpolation_group());
+            EXPECT_EQ(1, env->new_interpolation_group());
+            EXPECT_EQ(2, env->new_interpolation_group());
+            env->set_interpolation_group(0);
+            env->assert_formula(m->make_or(p[0], p[1]));
+            env->push_backtrack_point();
+            env->set_interpolation_group(1);
+            env->assert_formula(chain);
+            envtest::StopTest stop;
+            if (by_gc) {
+                env->gc(hsh::HashSet<Term_ const*>());
+            } else {
+                env->set_termination_test(&stop);
+                EXPECT_THROW(env->check(), TerminationTest::terminated);
+                stop.armed = false;
+            }
+            EXPECT_EQ(1, env->check());
+            // The current group is still 1.
+            env->assert_formula(m->make_false());
+            EXPECT_EQ(0, env->check());
+            EXPECT_EQ(m->make_false(), env->get_interpolant({1}));
+            EXPECT_EQ(m->make_true(), env->get_interpolant({0, 2}));
+            env->pop_backtrack_point();
+            EXPECT_EQ(1, env->check());
+            EXPECT_EQ("Invalid interpolation group", error_of([&] { env->set_interpolation_group(3); }));
+            env->set_interpolation_group(2);
+            env->assert_formula(m->make_false());
+            EXPECT_EQ(0, env->check());
+            EXPECT_EQ(m->make_false(), env->get_interpolant({2}));
+            EXPECT_EQ(m->make_true(), env->get_interpolant({0, 1}));
+            if (cores == "1") {
+                auto core = core_of(*env);
+                EXPECT_EQ(std::vector<Term_ const*>{m->make_false()}, core) << by_gc;
+                expect_valid_core(*env, core);
+            }
+            EXPECT_EQ(3, env->new_interpolation_group()) << by_gc;
+        }
+    }
+}
 
 } // namespace
 } // namespace bron

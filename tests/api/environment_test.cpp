@@ -14,21 +14,6 @@ namespace {
 
 using envtest::make_env;
 
-// Throws on every poll until disarmed.
-class StopTest : public TerminationTest {
-public:
-    int operator()() const override
-    {
-        ++polls;
-        if (armed) {
-            throw terminated("user-requested termination");
-        }
-        return 0;
-    }
-    bool armed = true;
-    mutable int polls = 0;
-};
-
 std::string error_of(std::function<void()> const& f)
 {
     try {
@@ -166,7 +151,7 @@ TEST(Environment, InterruptedCheckRebuildsAndReplays)
         auto env = make_env({}, shallow);
         TermManager* m = env->get_manager();
         auto p = envtest::bool_inputs(*env, 8);
-        StopTest stop;
+        envtest::StopTest stop;
         env->set_termination_test(&stop);
         env->assert_formula(m->make_or(p[0], p[1]));
         env->push_backtrack_point();
@@ -190,7 +175,7 @@ TEST(Environment, ResetAssertionsKeepsTheTerminationTest)
     auto env = make_env();
     TermManager* m = env->get_manager();
     auto p = envtest::bool_inputs(*env, 8);
-    StopTest stop;
+    envtest::StopTest stop;
     env->set_termination_test(&stop);
     env->assert_formula(m->make_false());
     env->push_backtrack_point();
@@ -237,7 +222,8 @@ TEST(Environment, AllSatLeavesTheStackAsItWas)
 
 TEST(Environment, AllSatOverEveryAtomAndOnUnsat)
 {
-    auto env = make_env();
+    // Every atom the engine has: top-level propagation would take p0 away.
+    auto env = make_env({{"preprocessor.toplevel_propagation", "false"}});
     TermManager* m = env->get_manager();
     auto p = envtest::bool_inputs(*env, 2);
     env->assert_formula(m->make_iff(p[0], p[1]));
@@ -431,7 +417,8 @@ namespace {
 TEST(Environment, FailedReplayIsRebuiltNotSkipped)
 {
     for (bool per_formula : {false, true}) {
-        envtest::Options o;
+        // Propagating not p0 would make the level false before the atom is reached.
+        envtest::Options o = {{"preprocessor.toplevel_propagation", "false"}};
         if (per_formula) {
             o.push_back({"unsat_core_generation", "3"});
         }

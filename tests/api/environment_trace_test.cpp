@@ -171,18 +171,6 @@ TEST(EnvironmentTrace, DeclarationsAndQueriesAreTraced)
     EXPECT_EQ(q + 24, body.find("(pop 1)\n"));
 }
 
-class StopTest : public TerminationTest {
-public:
-    int operator()() const override
-    {
-        if (armed) {
-            throw terminated("user-requested termination");
-        }
-        return 0;
-    }
-    bool armed = true;
-};
-
 TEST(EnvironmentTrace, RecoveryAfterAnInterruptionKeepsTheStackInTheTrace)
 {
     std::string path = temp_path("interrupted.smt2");
@@ -193,7 +181,7 @@ TEST(EnvironmentTrace, RecoveryAfterAnInterruptionKeepsTheStackInTheTrace)
                                       {"debug.api_call_trace_dump_config", "false"}});
         TermManager* m = env->get_manager();
         auto p = envtest::bool_inputs(*env, 3);
-        StopTest stop;
+        envtest::StopTest stop;
         env->set_termination_test(&stop);
         env->assert_formula(m->make_or(p[0], p[1]));
         env->push_backtrack_point();

@@ -133,6 +133,8 @@ TEST(CApiProofs, ExportedProofIsADagOfRulesAndTermLeaves)
 {
     bron_config cfg = bron_create_config();
     ASSERT_EQ(0, bron_set_option(cfg, "proof_generation", "true"));
+    // Propagating not p would answer before the search, with no proof.
+    ASSERT_EQ(0, bron_set_option(cfg, "preprocessor.toplevel_propagation", "false"));
     bron_env env = bron_create_env(cfg);
     bron_destroy_config(cfg);
     bron_type b = bron_get_bool_type(env);
