@@ -401,8 +401,8 @@ Term_ const* fold_constants(TermManager& tm, Term_ const* t)
 typedef std::vector<std::pair<Term_ const*, bool>> Lits;
 
 // Random A and B literal sets over A-local, B-local and shared constants and f
-// of them; false when together they are satisfiable.
-bool random_unsat_sides(std::mt19937& rng, testutil::EufSignature& sig, Lits lits[2])
+// of them.
+void random_sides(std::mt19937& rng, testutil::EufSignature& sig, Lits lits[2])
 {
     std::vector<Term_ const*> side_terms[2];
     for (int side = 0; side < 2; ++side) {
@@ -428,10 +428,25 @@ bool random_unsat_sides(std::mt19937& rng, testutil::EufSignature& sig, Lits lit
             }
         }
     }
-    Lits all = lits[0];
-    all.insert(all.end(), lits[1].begin(), lits[1].end());
-    return !testutil::brute_force_euf_sat(all);
 }
+
+// One round's problem: its manager, its two sides and their union.
+struct RandomProblem {
+    explicit RandomProblem(std::mt19937& rng) : sig(tm)
+    {
+        conf.proof_generation = true;
+        random_sides(rng, sig, lits);
+        all = lits[0];
+        all.insert(all.end(), lits[1].begin(), lits[1].end());
+        unsat = !testutil::brute_force_euf_sat(all);
+    }
+    Configuration conf;
+    TermManager tm;
+    testutil::EufSignature sig;
+    Lits lits[2];
+    Lits all;
+    bool unsat = false;
+};
 
 // The E-graph's conflict proof of the literals (one reference to the caller).
 proof::Proof* conflict_proof(TermManager& tm, EufSolverInterface& s, Lits const& lits)
@@ -506,25 +521,21 @@ TEST(EufInterpolation, RandomProblemsGiveInterpolants)
     std::mt19937 rng(4242);
     int checked = 0;
     for (int round = 0; round < 400 && checked < 40; ++round) {
-        Configuration conf;
-        conf.proof_generation = true;
-        TermManager tm;
-        testutil::EufSignature sig(tm);
-        SetClassifier cls(tm);
-        Lits lits[2];
-        if (!random_unsat_sides(rng, sig, lits)) {
+        RandomProblem p(rng);
+        if (!p.unsat) {
             continue;
         }
+        TermManager& tm = p.tm;
+        Lits const* lits = p.lits;
+        SetClassifier cls(tm);
         for (auto const& l : lits[0]) {
             cls.add_A_atom(l.first);
         }
         for (auto const& l : lits[1]) {
             cls.add_B_atom(l.first);
         }
-        Lits all = lits[0];
-        all.insert(all.end(), lits[1].begin(), lits[1].end());
-        EufSolverInterface s(&conf.theory.euf, &tm);
-        proof::Proof* proof = conflict_proof(tm, s, all);
+        EufSolverInterface s(&p.conf.theory.euf, &tm);
+        proof::Proof* proof = conflict_proof(tm, s, p.all);
         ASSERT_NE(nullptr, proof);
         Term_ const* itp = s.get_theory_interpolant(&cls, proof);
         proof::Proof::release(proof);
@@ -585,26 +596,22 @@ TEST(EufInterpolation, FrameworkClassifierThroughTheSolverInterface)
     std::mt19937 rng(977);
     int checked = 0;
     for (int round = 0; round < 200 && checked < 15; ++round) {
-        Configuration conf;
-        conf.proof_generation = true;
-        TermManager tm;
-        testutil::EufSignature sig(tm);
-        Lits lits[2];
-        if (!random_unsat_sides(rng, sig, lits)) {
+        RandomProblem p(rng);
+        if (!p.unsat) {
             continue;
         }
-        FrameworkSides sides(conf, tm);
+        TermManager& tm = p.tm;
+        Lits const* lits = p.lits;
+        FrameworkSides sides(p.conf, tm);
         sides.file(lits[0], lits[1]);
         Lits a_side;
         Lits b_side = lits[1];
         for (auto const& l : lits[0]) {
             (sides.groups.has_atom(sides.var_of(l.first), 1) ? b_side : a_side).push_back(l);
         }
-        Lits all = lits[0];
-        all.insert(all.end(), lits[1].begin(), lits[1].end());
-        EufSolverInterface s(&conf.theory.euf, &tm);
+        EufSolverInterface s(&p.conf.theory.euf, &tm);
         TheorySolver& ts = s;
-        proof::Proof* proof = conflict_proof(tm, s, all);
+        proof::Proof* proof = conflict_proof(tm, s, p.all);
         ASSERT_NE(nullptr, proof);
         Term_ const* itp = ts.get_theory_interpolant(sides.lemma.get(), proof);
         ++checked;
@@ -619,7 +626,7 @@ TEST(EufInterpolation, FrameworkClassifierThroughTheSolverInterface)
         EXPECT_EQ(root, pm.find_in_cache(proof));
         EXPECT_STREQ("euf-neq", root->get_name());
         std::set<Term_ const*> atoms;
-        for (auto const& l : all) {
+        for (auto const& l : p.all) {
             atoms.insert(l.first);
         }
         int hyps = 0;
