@@ -14,7 +14,12 @@
 #include <gtest/gtest.h>
 
 #include "api/environment.h"
+#include "dpll/dpll_solver.h"
 #include "foundation/configuration.h"
+#include "itp/atom_classifier.h"
+#include "itp/eq_itp_map.h"
+#include "itp/theory_atom_classifier.h"
+#include "proof/proof_manager.h"
 #include "theories/euf/egraph.h"
 #include "theories/euf/euf_interpolator.h"
 #include "theories/euf/euf_solver_interface.h"
@@ -393,122 +398,303 @@ Term_ const* fold_constants(TermManager& tm, Term_ const* t)
     }
 }
 
-// Random A and B literal sets over A-local, B-local and shared symbols; each
-// unsatisfiable pair's EUF conflict gets an interpolant I, checked by the
-// library's own solver: A and not I, I and B both unsatisfiable, and I over
-// shared symbols only.
+typedef std::vector<std::pair<Term_ const*, bool>> Lits;
+
+// Random A and B literal sets over A-local, B-local and shared constants and f
+// of them.
+void random_sides(std::mt19937& rng, testutil::EufSignature& sig, Lits lits[2])
+{
+    std::vector<Term_ const*> side_terms[2];
+    for (int side = 0; side < 2; ++side) {
+        std::string p = side == 0 ? "a" : "b";
+        for (int i = 0; i < 2; ++i) {
+            side_terms[side].push_back(sig.c(p + std::to_string(i)));
+        }
+    }
+    std::vector<Term_ const*> shared{sig.c("s0"), sig.c("s1")};
+    for (int side = 0; side < 2; ++side) {
+        std::vector<Term_ const*> pool = side_terms[side];
+        pool.insert(pool.end(), shared.begin(), shared.end());
+        std::size_t base = pool.size();
+        for (std::size_t i = 0; i < base; ++i) {
+            pool.push_back(sig.F(pool[i]));
+        }
+        int n = 3 + static_cast<int>(rng() % 3);
+        while (static_cast<int>(lits[side].size()) < n) {
+            Term_ const* x = pool[rng() % pool.size()];
+            Term_ const* y = pool[rng() % pool.size()];
+            if (x != y) {
+                lits[side].emplace_back(sig.eq(x, y), rng() % 4 != 0);
+            }
+        }
+    }
+}
+
+// One round's problem: its manager, its two sides and their union.
+struct RandomProblem {
+    explicit RandomProblem(std::mt19937& rng) : sig(tm)
+    {
+        conf.proof_generation = true;
+        random_sides(rng, sig, lits);
+        all = lits[0];
+        all.insert(all.end(), lits[1].begin(), lits[1].end());
+        unsat = !testutil::brute_force_euf_sat(all);
+    }
+    Configuration conf;
+    TermManager tm;
+    testutil::EufSignature sig;
+    Lits lits[2];
+    Lits all;
+    bool unsat = false;
+};
+
+// The E-graph's conflict proof of the literals (one reference to the caller).
+proof::Proof* conflict_proof(TermManager& tm, EufSolverInterface& s, Lits const& lits)
+{
+    for (auto const& l : lits) {
+        s.tell_atom(l.first);
+        s.assume(TheoryLit(l.first, !l.second));
+    }
+    EXPECT_FALSE(s.check(true));
+    std::vector<TheoryLit> out;
+    s.get_conflict(out);
+    proof::Proof* proof = s.get_conflict_proof();
+    EXPECT_NE(nullptr, proof);
+    std::set<Term_ const*> hyps;
+    EXPECT_EQ("", testutil::check_eq_proof(tm, static_cast<euf::EqProof*>(proof), hyps));
+    return proof;
+}
+
+// The conjunction of the literals.
+Term_ const* conj(TermManager& tm, Lits const& ls)
+{
+    Term_ const* f = tm.make_true();
+    for (auto const& l : ls) {
+        f = tm.make_and(f, l.second ? l.first : tm.make_not(l.first));
+    }
+    return f;
+}
+
+// Whether the conjunction of the formulas is unsatisfiable, by the library
+// itself (a constant folded away first).
+bool library_unsat(TermManager& tm, std::vector<Term_ const*> const& fs)
+{
+    Configuration c;
+    c.preprocessor.simplification = 0;
+    Environment env(c, &tm);
+    for (Term_ const* f0 : fs) {
+        Term_ const* f = fold_constants(tm, f0);
+        if (f == tm.make_false()) {
+            return true;
+        }
+        if (f != tm.make_true()) {
+            env.assert_formula(f);
+        }
+    }
+    return env.check() == 0;
+}
+
+// Checks I against its sides: A implies I, I and B are unsatisfiable, and
+// every uninterpreted symbol of I is shared.
+template <typename Shared>
+void check_interpolant(TermManager& tm, Term_ const* itp, Lits const& a_side, Lits const& b_side, Shared shared)
+{
+    std::vector<Term_ const*> stack{itp};
+    while (!stack.empty()) {
+        Term_ const* t = stack.back();
+        stack.pop_back();
+        if (!tm.is_interpreted(t->get_symbol())) {
+            EXPECT_TRUE(shared(t->get_symbol())) << itp->to_str();
+        }
+        for (std::size_t i = 0; i < t->get_arity(); ++i) {
+            stack.push_back(t->get_child(i));
+        }
+    }
+    EXPECT_TRUE(library_unsat(tm, {conj(tm, a_side), tm.make_not(itp)})) << "A does not imply " << itp->to_str();
+    EXPECT_TRUE(library_unsat(tm, {itp, conj(tm, b_side)})) << itp->to_str() << " is consistent with B";
+}
+
+// Random A and B literal sets; each unsatisfiable pair's EUF conflict gets an
+// interpolant I, checked against the sides.
 TEST(EufInterpolation, RandomProblemsGiveInterpolants)
 {
     std::mt19937 rng(4242);
     int checked = 0;
     for (int round = 0; round < 400 && checked < 40; ++round) {
-        Configuration conf;
-        conf.proof_generation = true;
-        TermManager tm;
-        testutil::EufSignature sig(tm);
-        SetClassifier cls(tm);
-        std::vector<Term_ const*> side_terms[2];
-        for (int side = 0; side < 2; ++side) {
-            std::string p = side == 0 ? "a" : "b";
-            for (int i = 0; i < 2; ++i) {
-                side_terms[side].push_back(sig.c(p + std::to_string(i)));
-            }
-        }
-        std::vector<Term_ const*> shared{sig.c("s0"), sig.c("s1")};
-        std::vector<std::pair<Term_ const*, bool>> lits[2];
-        for (int side = 0; side < 2; ++side) {
-            std::vector<Term_ const*> pool = side_terms[side];
-            pool.insert(pool.end(), shared.begin(), shared.end());
-            std::size_t base = pool.size();
-            for (std::size_t i = 0; i < base; ++i) {
-                pool.push_back(sig.F(pool[i]));
-            }
-            int n = 3 + static_cast<int>(rng() % 3);
-            while (static_cast<int>(lits[side].size()) < n) {
-                Term_ const* x = pool[rng() % pool.size()];
-                Term_ const* y = pool[rng() % pool.size()];
-                if (x != y) {
-                    lits[side].emplace_back(sig.eq(x, y), rng() % 4 != 0);
-                }
-            }
-        }
-        std::vector<std::pair<Term_ const*, bool>> all = lits[0];
-        all.insert(all.end(), lits[1].begin(), lits[1].end());
-        if (testutil::brute_force_euf_sat(all)) {
+        RandomProblem p(rng);
+        if (!p.unsat) {
             continue;
         }
+        TermManager& tm = p.tm;
+        Lits const* lits = p.lits;
+        SetClassifier cls(tm);
         for (auto const& l : lits[0]) {
             cls.add_A_atom(l.first);
         }
         for (auto const& l : lits[1]) {
             cls.add_B_atom(l.first);
         }
-        EufSolverInterface s(&conf.theory.euf, &tm);
-        for (auto const& l : all) {
-            s.tell_atom(l.first);
-            s.assume(TheoryLit(l.first, !l.second));
-        }
-        ASSERT_FALSE(s.check(true));
-        std::vector<TheoryLit> lits_out;
-        s.get_conflict(lits_out);
-        proof::Proof* proof = s.get_conflict_proof();
+        EufSolverInterface s(&p.conf.theory.euf, &tm);
+        proof::Proof* proof = conflict_proof(tm, s, p.all);
         ASSERT_NE(nullptr, proof);
-        std::set<Term_ const*> hyps;
-        ASSERT_EQ("", testutil::check_eq_proof(tm, static_cast<euf::EqProof*>(proof), hyps));
         Term_ const* itp = s.get_theory_interpolant(&cls, proof);
         proof::Proof::release(proof);
         ++checked;
 
-        std::set<Symbol const*> shared_symbols;
-        for (Symbol const* x : cls.symbols[0]) {
-            if (cls.symbols[1].count(x) != 0) {
-                shared_symbols.insert(x);
-            }
-        }
-        std::vector<Term_ const*> stack{itp};
-        while (!stack.empty()) {
-            Term_ const* t = stack.back();
-            stack.pop_back();
-            if (!tm.is_interpreted(t->get_symbol())) {
-                EXPECT_EQ(1u, shared_symbols.count(t->get_symbol())) << itp->to_str();
-            }
-            for (std::size_t i = 0; i < t->get_arity(); ++i) {
-                stack.push_back(t->get_child(i));
-            }
-        }
-        auto conj = [&](std::vector<std::pair<Term_ const*, bool>> const& ls) {
-            Term_ const* f = tm.make_true();
-            for (auto const& l : ls) {
-                f = tm.make_and(f, l.second ? l.first : tm.make_not(l.first));
-            }
-            return f;
-        };
-        // The conjunction of the formulas is unsatisfiable (a constant folded away first).
-        auto unsat = [&](std::vector<Term_ const*> const& fs) {
-            Configuration c;
-            c.preprocessor.simplification = 0;
-            Environment env(c, &tm);
-            for (Term_ const* f0 : fs) {
-                Term_ const* f = fold_constants(tm, f0);
-                if (f == tm.make_false()) {
-                    return true;
-                }
-                if (f != tm.make_true()) {
-                    env.assert_formula(f);
-                }
-            }
-            return env.check() == 0;
-        };
         // A literal of an atom that both sides have counts on the B side.
-        std::vector<std::pair<Term_ const*, bool>> a_side;
-        std::vector<std::pair<Term_ const*, bool>> b_side = lits[1];
+        Lits a_side;
+        Lits b_side = lits[1];
         for (auto const& l : lits[0]) {
             (cls.classify_atom(l.first) == AbClassifier::AB_COMMON ? b_side : a_side).push_back(l);
         }
-        EXPECT_TRUE(unsat({conj(a_side), tm.make_not(itp)})) << "A does not imply " << itp->to_str();
-        EXPECT_TRUE(unsat({itp, conj(b_side)})) << itp->to_str() << " is consistent with B";
+        check_interpolant(tm, itp, a_side, b_side, [&](Symbol const* x) {
+            return cls.symbols[0].count(x) != 0 && cls.symbols[1].count(x) != 0;
+        });
     }
     EXPECT_GE(checked, 20);
+}
+
+// The query's classifier with the atoms filed in group 0 (A) or 1 (B), and
+// the framework's lemma classifier over it, as the theory manager makes them.
+struct FrameworkSides {
+    FrameworkSides(Configuration& conf, TermManager& tm) : dpll(&conf.dpll, &tm) { groups.set_solver(&dpll); }
+    int var_of(Term_ const* t)
+    {
+        int v = -1;
+        dpll.make_proxy(t, &v);
+        return v;
+    }
+    // Files the literals' atoms; an atom in both lists goes to B only.
+    void file(Lits const& a, Lits const& b)
+    {
+        for (auto const& l : b) {
+            groups.add_atom(var_of(l.first), 1);
+        }
+        for (auto const& l : a) {
+            if (!groups.has_atom(var_of(l.first), 1)) {
+                groups.add_atom(var_of(l.first), 0);
+            }
+        }
+        groups.set_A_groups({0});
+        lemma.reset(new itp::TheoryAtomClassifier(&groups));
+        for (Lits const* ls : {&a, &b}) {
+            for (auto const& l : *ls) {
+                lemma->add_atom(var_of(l.first));
+            }
+        }
+    }
+    DpllSolver dpll;
+    itp::AtomClassifier groups;
+    std::unique_ptr<itp::TheoryAtomClassifier> lemma;
+};
+
+// The same check through the theory-solver interface with the framework's
+// classifier, and the conflict's proof exported through the proof manager:
+// an "euf-neq" root whose hypotheses are atoms of the problem.
+TEST(EufInterpolation, FrameworkClassifierThroughTheSolverInterface)
+{
+    std::mt19937 rng(977);
+    int checked = 0;
+    for (int round = 0; round < 200 && checked < 15; ++round) {
+        RandomProblem p(rng);
+        if (!p.unsat) {
+            continue;
+        }
+        TermManager& tm = p.tm;
+        Lits const* lits = p.lits;
+        FrameworkSides sides(p.conf, tm);
+        sides.file(lits[0], lits[1]);
+        Lits a_side;
+        Lits b_side = lits[1];
+        for (auto const& l : lits[0]) {
+            (sides.groups.has_atom(sides.var_of(l.first), 1) ? b_side : a_side).push_back(l);
+        }
+        EufSolverInterface s(&p.conf.theory.euf, &tm);
+        TheorySolver& ts = s;
+        proof::Proof* proof = conflict_proof(tm, s, p.all);
+        ASSERT_NE(nullptr, proof);
+        Term_ const* itp = ts.get_theory_interpolant(sides.lemma.get(), proof);
+        ++checked;
+        check_interpolant(tm, itp, a_side, b_side, [&](Symbol const* x) {
+            return sides.lemma->classify_symbol(x) == itp::TheoryAtomClassifier::AB_COMMON;
+        });
+
+        ProofManager pm(&tm, &sides.dpll, nullptr, proof);
+        ExternalProof* root = ts.get_external_proof(&pm, proof);
+        proof::Proof::release(proof);
+        ASSERT_NE(nullptr, root);
+        EXPECT_EQ(root, pm.find_in_cache(proof));
+        EXPECT_STREQ("euf-neq", root->get_name());
+        std::set<Term_ const*> atoms;
+        for (auto const& l : p.all) {
+            atoms.insert(l.first);
+        }
+        int hyps = 0;
+        std::vector<ExternalProof*> stack{root};
+        while (!stack.empty()) {
+            ExternalProof* n = stack.back();
+            stack.pop_back();
+            ASSERT_NE(nullptr, n);
+            if (n->is_term()) {
+                continue;
+            }
+            if (std::string(n->get_name()) == "euf-hyp") {
+                ++hyps;
+                ASSERT_EQ(1u, n->get_arity());
+                EXPECT_EQ(1u, atoms.count(n->get_child(0)->get_term()));
+            }
+            for (std::size_t i = 0; i < n->get_arity(); ++i) {
+                stack.push_back(n->get_child(i));
+            }
+        }
+        EXPECT_GT(hyps, 0);
+    }
+    EXPECT_GE(checked, 10);
+}
+
+// A mixed disequality x != y, split through the interface into the
+// framework's map: x = c becomes an A atom of the lemma classifier, c = y a B one.
+TEST(EufInterpolation, FrameworkSplitOfAMixedDisequality)
+{
+    Configuration conf;
+    conf.proof_generation = true;
+    TermManager tm;
+    testutil::EufSignature sig(tm);
+    Term_ const* x = sig.c("x");
+    Term_ const* c = sig.c("c");
+    Term_ const* y = sig.c("y");
+    Term_ const* xy = sig.eq(x, y);
+    Lits a{{sig.eq(x, c), true}};
+    Lits b{{sig.eq(c, y), true}};
+    FrameworkSides sides(conf, tm);
+    sides.file(a, b);
+    EufSolverInterface s(&conf.theory.euf, &tm);
+    TheorySolver& ts = s;
+    proof::Proof* proof = conflict_proof(tm, s, {a[0], b[0], {xy, false}});
+    ASSERT_NE(nullptr, proof);
+    itp::EqItpMap map(&tm);
+    map.set_classifier(sides.lemma.get());
+    auto parts = ts.split_mixed_proof(sides.lemma.get(), proof, map);
+    proof::Proof::release(proof);
+    ASSERT_NE(nullptr, parts.first);
+    ASSERT_NE(nullptr, parts.second);
+    ASSERT_EQ(1u, map.splits.count(xy));
+    itp::EqItpInfo info = map.splits.find(xy)->second;
+    EXPECT_EQ(x, info.a);
+    EXPECT_EQ(y, info.b);
+    EXPECT_EQ(c, info.c);
+    auto* first = dynamic_cast<euf::EqNeq*>(parts.first);
+    auto* second = dynamic_cast<euf::EqNeq*>(parts.second);
+    ASSERT_TRUE(first != nullptr && second != nullptr);
+    EXPECT_EQ(itp::TheoryAtomClassifier::A_LOCAL, sides.lemma->classify_atom(first->atom));
+    EXPECT_EQ(itp::TheoryAtomClassifier::B_LOCAL, sides.lemma->classify_atom(second->atom));
+    // Each half is a conflict of its own side: its interpolant is false (A) or true (B).
+    Term_ const* i1 = ts.get_theory_interpolant(sides.lemma.get(), parts.first);
+    Term_ const* i2 = ts.get_theory_interpolant(sides.lemma.get(), parts.second);
+    EXPECT_TRUE(library_unsat(tm, {i1})) << i1->to_str();
+    EXPECT_TRUE(library_unsat(tm, {tm.make_not(i2)})) << i2->to_str();
+    proof::Proof::release(parts.first);
+    proof::Proof::release(parts.second);
 }
 
 } // namespace

@@ -11,8 +11,8 @@ namespace bron {
 namespace {
 
 // A solver whose E-graph holds the classes asserted by equalities.
-struct EufModelTest : ::testing::Test {
-    EufModelTest() : sig(tm), s(&conf.theory.euf, &tm) {}
+struct EufModelValuesTest : ::testing::Test {
+    EufModelValuesTest() : sig(tm), s(&conf.theory.euf, &tm) {}
     void assert_eqs(std::vector<std::pair<Term_ const*, Term_ const*>> const& eqs)
     {
         for (auto const& e : eqs) {
@@ -37,7 +37,7 @@ struct EufModelTest : ::testing::Test {
     EufSolverInterface s;
 };
 
-TEST_F(EufModelTest, ValueTermPrefersRelevantThenConstantThenIte)
+TEST_F(EufModelValuesTest, ValueTermPrefersRelevantThenConstantThenIte)
 {
     Term_ const* a = sig.c("a");
     Term_ const* fa = sig.F(a);
@@ -82,7 +82,7 @@ TEST_F(EufModelTest, ValueTermPrefersRelevantThenConstantThenIte)
     EXPECT_EQ(b, s.get_representative(b));
 }
 
-TEST_F(EufModelTest, ApplicationsOnlyChooseTheIfThenElse)
+TEST_F(EufModelValuesTest, ApplicationsOnlyChooseTheIfThenElse)
 {
     Term_ const* a = sig.c("a");
     Term_ const* b = sig.c("b");
@@ -98,7 +98,7 @@ TEST_F(EufModelTest, ApplicationsOnlyChooseTheIfThenElse)
     EXPECT_EQ(ite, s.get_model_value(fa));
 }
 
-TEST_F(EufModelTest, EqualInModelIsThreeValued)
+TEST_F(EufModelValuesTest, EqualInModelIsThreeValued)
 {
     Term_ const* a = sig.c("a");
     Term_ const* b = sig.c("b");

@@ -1,7 +1,7 @@
 // What EUF interpolation needs of the interpolation framework: the A/B
 // status of atoms and terms, and the map of split AB-mixed equalities. The
-// framework's classifier and equality map implement these two interfaces
-// (or adapt to them); the interpolator depends on nothing else of it.
+// framework's classifier and equality map reach the interpolator through
+// the adapters of euf_itp_adapter.h; it depends on nothing else of it.
 #ifndef BRON_THEORIES_EUF_AB_CLASSIFIER_H
 #define BRON_THEORIES_EUF_AB_CLASSIFIER_H
 

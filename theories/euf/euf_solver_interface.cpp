@@ -4,9 +4,12 @@
 #include "theories/euf/euf_solver_interface.h"
 
 #include "dpll/dpll_proof.h"
+#include "proof/proof_manager.h"
 #include "terms/term.h"
 #include "terms/term_manager.h"
+#include "theories/euf/euf_external_proof.h"
 #include "theories/euf/euf_interpolator.h"
+#include "theories/euf/euf_itp_adapter.h"
 #include "theories/euf/interface_equality.h"
 #include "theory/theory_eq_propagator.h"
 
@@ -443,21 +446,54 @@ int EufSolverInterface::equal_in_model(Term_ const* a, Term_ const* b)
     return ra == rb ? 0 : 1;
 }
 
-Term_ const* EufSolverInterface::get_theory_interpolant(euf::AbClassifier* classifier, proof::Proof* p)
+namespace {
+
+// An adapter lives for one call only: the interpolator must not keep it, however the call ends.
+struct ForgetClassifier {
+    euf::Interpolator* i;
+    ~ForgetClassifier() { i->set_classifier(nullptr); }
+};
+
+} // namespace
+
+euf::Interpolator* EufSolverInterface::interpolator()
 {
     if (interpolator_ == nullptr) {
         interpolator_ = new euf::Interpolator(term_manager, egraph_);
     }
-    return interpolator_->get_interpolant(classifier, dynamic_cast<euf::EqProof*>(p));
+    return interpolator_;
+}
+
+Term_ const* EufSolverInterface::get_theory_interpolant(euf::AbClassifier* classifier, proof::Proof* p)
+{
+    return interpolator()->get_interpolant(classifier, dynamic_cast<euf::EqProof*>(p));
+}
+
+Term_ const* EufSolverInterface::get_theory_interpolant(itp::TheoryAtomClassifier* classifier, proof::Proof* p)
+{
+    euf::TheoryClassifierAdapter sides(classifier);
+    ForgetClassifier forget{interpolator()};
+    return get_theory_interpolant(&sides, p);
 }
 
 std::pair<proof::Proof*, proof::Proof*> EufSolverInterface::split_mixed_proof(euf::AbClassifier* classifier,
                                                                               proof::Proof* p, euf::EqSplitMap& map)
 {
-    if (interpolator_ == nullptr) {
-        interpolator_ = new euf::Interpolator(term_manager, egraph_);
-    }
-    return interpolator_->split_mixed_proof(classifier, dynamic_cast<euf::EqProof*>(p), map);
+    return interpolator()->split_mixed_proof(classifier, dynamic_cast<euf::EqProof*>(p), map);
+}
+
+std::pair<proof::Proof*, proof::Proof*>
+EufSolverInterface::split_mixed_proof(itp::TheoryAtomClassifier* classifier, proof::Proof* p, itp::EqItpMap& map)
+{
+    euf::TheoryClassifierAdapter sides(classifier);
+    euf::EqItpMapAdapter splits(&map);
+    ForgetClassifier forget{interpolator()};
+    return split_mixed_proof(&sides, p, splits);
+}
+
+ExternalProof* EufSolverInterface::get_external_proof(ProofManager* manager, proof::Proof* p)
+{
+    return euf::ExternalProofExport::run(manager, p, term_manager->make_true());
 }
 
 TheorySolver::Stats EufSolverInterface::get_stats() const

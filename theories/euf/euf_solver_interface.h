@@ -69,13 +69,18 @@ public:
     proof::Proof* get_implied_proof(TheoryLit lit) override;
     // Whether the term lies outside EUF.
     bool is_alien(Term_ const* t) override;
-    // Interpolant of one of its conflict proofs; the classifier seam stands in for the framework's.
+    // Interpolant of one of its conflict proofs, the sides given through the interpolator's seam.
     Term_ const* get_theory_interpolant(euf::AbClassifier* classifier, proof::Proof* p);
-    using TheorySolver::get_theory_interpolant;
+    // The same with the framework's lemma classifier.
+    Term_ const* get_theory_interpolant(itp::TheoryAtomClassifier* classifier, proof::Proof* p) override;
     // A conflict proof rewritten over the split AB-mixed equalities (one reference of each proof).
     std::pair<proof::Proof*, proof::Proof*> split_mixed_proof(euf::AbClassifier* classifier, proof::Proof* p,
                                                               euf::EqSplitMap& map);
-    using TheorySolver::split_mixed_proof;
+    // The same with the framework's classifier and split map.
+    std::pair<proof::Proof*, proof::Proof*> split_mixed_proof(itp::TheoryAtomClassifier* classifier,
+                                                              proof::Proof* p, itp::EqItpMap& map) override;
+    // The external form of one of its proofs; an EUF step without an external rule is an error.
+    ExternalProof* get_external_proof(ProofManager* manager, proof::Proof* p) override;
     // The E-graph's seven counters, then the lemma counters when dynamic Ackermann is on.
     Stats get_stats() const override;
 
@@ -147,6 +152,8 @@ private:
     typedef std::pair<Term_ const*, Term_ const*> TermPair;
 
     Logger& log(int level);
+    // The interpolator, made on first use.
+    euf::Interpolator* interpolator();
 
     Configuration::Theory::Euf* config_;
     euf::Solver* egraph_;
