@@ -315,16 +315,6 @@ void BVRorAdHocCalculator::operator()(Term_ const* term, Term_ const* value)
     calculated_value(a.t, tm->make_bv_number(rotate_left(numval(tm, value), k, w), w));
 }
 
-namespace {
-
-// Both free: a gets the target and b the neutral element.
-bool both_free_split(AdHocCalculator::Arg const& a, AdHocCalculator::Arg const& b)
-{
-    return a.free && b.free;
-}
-
-} // namespace
-
 void BVAndAdHocCalculator::operator()(Term_ const* term, Term_ const* value)
 {
     assign_both_free(term, value, value);
@@ -335,38 +325,37 @@ void BVOrAdHocCalculator::operator()(Term_ const* term, Term_ const* value)
     assign_both_free(term, value, value);
 }
 
-void BVXorAdHocCalculator::operator()(Term_ const* term, Term_ const* value)
+void AdHocCalculator::assign_through_inverse(Term_ const* term, Term_ const* value, char const* not_free,
+                                             std::function<Term_ const*(Term_ const*, Term_ const*)> const& inverse)
 {
     Arg a = resolve(term, 0);
     Arg b = resolve(term, 1);
-    std::size_t w = width_of(tm, term);
-    if (both_free_split(a, b)) {
+    if (a.free && b.free) {
+        // a takes the target, b the neutral element.
         calculated_value(a.t, value);
-        calculated_value(b.t, tm->make_bv_number(QNumber(0), w));
+        calculated_value(b.t, tm->make_bv_number(QNumber(0), width_of(tm, term)));
     } else if (a.free || b.free) {
         Arg const& f = a.free ? a : b;
-        Term_ const* other = a.free ? b.t : a.t;
-        calculated_value(f.t, fold<termsimpl::BVXorSimpl>(tm, tm->make_bv_xor_symbol(w), value, other));
+        calculated_value(f.t, inverse(value, a.free ? b.t : a.t));
     } else {
-        throw error(NOT_FREE);
+        throw error(not_free);
     }
+}
+
+void BVXorAdHocCalculator::operator()(Term_ const* term, Term_ const* value)
+{
+    std::size_t w = width_of(tm, term);
+    assign_through_inverse(term, value, NOT_FREE, [&](Term_ const* v, Term_ const* other) {
+        return fold<termsimpl::BVXorSimpl>(tm, tm->make_bv_xor_symbol(w), v, other);
+    });
 }
 
 void BVAddAdHocCalculator::operator()(Term_ const* term, Term_ const* value)
 {
-    Arg a = resolve(term, 0);
-    Arg b = resolve(term, 1);
     std::size_t w = width_of(tm, term);
-    if (both_free_split(a, b)) {
-        calculated_value(a.t, value);
-        calculated_value(b.t, tm->make_bv_number(QNumber(0), w));
-    } else if (a.free || b.free) {
-        Arg const& f = a.free ? a : b;
-        Term_ const* other = a.free ? b.t : a.t;
-        calculated_value(f.t, fold<termsimpl::BVSubSimpl>(tm, tm->make_bv_sub_symbol(w), value, other));
-    } else {
-        throw error("term was not free..\n");
-    }
+    assign_through_inverse(term, value, "term was not free..\n", [&](Term_ const* v, Term_ const* other) {
+        return fold<termsimpl::BVSubSimpl>(tm, tm->make_bv_sub_symbol(w), v, other);
+    });
 }
 
 void BVSubAdHocCalculator::operator()(Term_ const* term, Term_ const* value)
@@ -374,7 +363,8 @@ void BVSubAdHocCalculator::operator()(Term_ const* term, Term_ const* value)
     Arg a = resolve(term, 0);
     Arg b = resolve(term, 1);
     std::size_t w = width_of(tm, term);
-    if (both_free_split(a, b)) {
+    if (a.free && b.free) {
+        // a takes the target, b the neutral element.
         calculated_value(a.t, value);
         calculated_value(b.t, tm->make_bv_number(QNumber(0), w));
     } else if (b.free) {
@@ -391,7 +381,8 @@ void BVMulAdHocCalculator::operator()(Term_ const* term, Term_ const* value)
     Arg a = resolve(term, 0);
     Arg b = resolve(term, 1);
     std::size_t w = width_of(tm, term);
-    if (both_free_split(a, b)) {
+    if (a.free && b.free) {
+        // a takes the target, b the neutral element.
         calculated_value(a.t, value);
         calculated_value(b.t, tm->make_bv_number(QNumber(1), w));
         return;

@@ -5,6 +5,8 @@
 // proxy, the search valued only the proxy, and the model still needs values
 // for the term's free inputs that give the term the proxy's value.
 
+#include <functional>
+
 #include "foundation/exception.h"
 
 namespace bron {
@@ -41,6 +43,10 @@ protected:
     void assign_both_free(Term_ const* term, Term_ const* va, Term_ const* vb);
     // The w-bit numeral n.
     Term_ const* bv(long n, Term_ const* typed_like);
+    // For an operator with neutral element 0 and an inverse: both free take
+    // (value, 0); one free takes inverse(value, other); none fails with not_free.
+    void assign_through_inverse(Term_ const* term, Term_ const* value, char const* not_free,
+                                std::function<Term_ const*(Term_ const*, Term_ const*)> const& inverse);
 
     TermManager* tm;    // not owned
     ModelStore* store;  // not owned

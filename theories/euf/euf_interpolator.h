@@ -82,6 +82,34 @@ public:
     std::pair<EqProof*, EqProof*> split_mixed_proof(AbClassifier* classifier, EqProof* proof, EqSplitMap& map);
     // Adds every hypothesis atom of the proof to the set.
     void extract_constraints(EqProof* proof, hsh::HashSet<Term_ const*>& out);
+    // Calls f on each hypothesis of the proof once, depth first; any other
+    // step than a transitivity or a congruence fails with `unknown_step`.
+    template <typename F>
+    void each_hypothesis(EqProof* proof, char const* unknown_step, F&& f)
+    {
+        std::vector<EqProof*> stack{proof};
+        hsh::HashSet<EqProof*> seen;
+        while (!stack.empty()) {
+            EqProof* n = stack.back();
+            stack.pop_back();
+            if (n != nullptr && !seen.insert(n).second) {
+                continue;
+            }
+            if (auto* h = dynamic_cast<EqHyp*>(n)) {
+                f(h);
+            } else if (auto* t = dynamic_cast<EqTrans*>(n)) {
+                stack.insert(stack.end(), t->steps.begin(), t->steps.end());
+            } else if (auto* c = dynamic_cast<EqCongr*>(n)) {
+                for (EqProof* a : c->args) {
+                    if (a != nullptr) {
+                        stack.push_back(a);
+                    }
+                }
+            } else {
+                throw error(unknown_step);
+            }
+        }
+    }
 
     // Fills an empty graph from the proof of an equality (atom: the disequality or null).
     bool make_graph(Term_ const* atom, EqProof* proof, EufItpGraph* graph);

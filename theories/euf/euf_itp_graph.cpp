@@ -230,30 +230,11 @@ EqProof* Interpolator::recompute_proof(Term_ const* atom, EqProof* proof, hsh::H
 {
     Solver* g = reproof_solver_;
     CheckpointGuard guard(g);
-    std::vector<EqProof*> stack{proof};
-    hsh::HashSet<EqProof*> seen;
-    while (!stack.empty()) {
-        EqProof* n = stack.back();
-        stack.pop_back();
-        if (n != nullptr && !seen.insert(n).second) {
-            continue;
-        }
-        if (auto* h = dynamic_cast<EqHyp*>(n)) {
-            g->tell_atom(h->atom);
-            g->push_constraint(h->atom, true);
-            atoms->insert(h->atom);
-        } else if (auto* t = dynamic_cast<EqTrans*>(n)) {
-            stack.insert(stack.end(), t->steps.begin(), t->steps.end());
-        } else if (auto* c = dynamic_cast<EqCongr*>(n)) {
-            for (EqProof* a : c->args) {
-                if (a != nullptr) {
-                    stack.push_back(a);
-                }
-            }
-        } else {
-            throw error("Unrecognized proof step");
-        }
-    }
+    each_hypothesis(proof, "Unrecognized proof step", [&](EqHyp* h) {
+        g->tell_atom(h->atom);
+        g->push_constraint(h->atom, true);
+        atoms->insert(h->atom);
+    });
     if (atom != nullptr) {
         if (g->find_node(atom) == nullptr) {
             g->tell_atom(atom);

@@ -13,28 +13,7 @@ namespace euf {
 
 void Interpolator::extract_constraints(EqProof* proof, hsh::HashSet<Term_ const*>& out)
 {
-    std::vector<EqProof*> stack{proof};
-    hsh::HashSet<EqProof*> seen;
-    while (!stack.empty()) {
-        EqProof* n = stack.back();
-        stack.pop_back();
-        if (n != nullptr && !seen.insert(n).second) {
-            continue;
-        }
-        if (auto* h = dynamic_cast<EqHyp*>(n)) {
-            out.insert(h->atom);
-        } else if (auto* t = dynamic_cast<EqTrans*>(n)) {
-            stack.insert(stack.end(), t->steps.begin(), t->steps.end());
-        } else if (auto* c = dynamic_cast<EqCongr*>(n)) {
-            for (EqProof* a : c->args) {
-                if (a != nullptr) {
-                    stack.push_back(a);
-                }
-            }
-        } else {
-            throw error("unexpected proof step in extract_constraints");
-        }
-    }
+    each_hypothesis(proof, "unexpected proof step in extract_constraints", [&](EqHyp* h) { out.insert(h->atom); });
 }
 
 std::pair<EqProof*, EqProof*> Interpolator::split_mixed_proof(AbClassifier* classifier, EqProof* proof,
