@@ -4,6 +4,7 @@
 // mode, with and without free-input propagation.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -61,10 +62,15 @@ Term_ const* random_formula(TermManager* m, std::vector<Term_ const*> const& in,
     }
 }
 
+// Longer runs by hand: BRON_ENV_SEED (first seed) and BRON_ENV_ROUNDS.
 TEST_P(StackRandom, AgreesWithBruteForce)
 {
-    std::mt19937 rng(12345 + GetParam().sat_preprocessor * 7 + (GetParam().shallow ? 1 : 0));
-    for (int round = 0; round < 12; ++round) {
+    char const* seed = std::getenv("BRON_ENV_SEED");
+    char const* rounds = std::getenv("BRON_ENV_ROUNDS");
+    unsigned base = seed != nullptr ? static_cast<unsigned>(std::atol(seed)) : 12345;
+    int n = rounds != nullptr ? std::atoi(rounds) : 12;
+    std::mt19937 rng(base + GetParam().sat_preprocessor * 7 + (GetParam().shallow ? 1 : 0));
+    for (int round = 0; round < n; ++round) {
         Configuration c = envtest::make_config(options());
         c.shallow_incrementality = GetParam().shallow;
         c.preprocessor.free_input_propagation = GetParam().free_inputs;
