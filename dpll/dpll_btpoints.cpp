@@ -83,36 +83,6 @@ int DpllSolver::push_backtrack_point()
     return v;
 }
 
-void DpllSolver::pend_lower_implications(int level)
-{
-    // A literal implied on a higher level than its reason's literals (the
-    // preprocessor asserts at the innermost point, where a clause it gave
-    // back turned unit) would be lost by the cancel: the propagation head
-    // has passed its causes. Its reason waits with the pending clauses.
-    if (level >= decision_level()) {
-        return;
-    }
-    // Only the points' own levels: above them the search propagates in order.
-    std::size_t end = decision_level() > num_btpoints() ? static_cast<std::size_t>(trail_lim_[num_btpoints()])
-                                                       : trail_.size();
-    for (std::size_t i = static_cast<std::size_t>(trail_lim_[level]); i < end; ++i) {
-        Clause* c = reasons_[var(trail_[i])];
-        if (c == nullptr || c == theory_reason_marker_) {
-            continue;
-        }
-        bool lower = true;
-        for (Lit x : *c) {
-            if (var(x) != var(trail_[i]) && levels_[var(x)] > level) {
-                lower = false;
-                break;
-            }
-        }
-        if (lower) {
-            pend(c);
-        }
-    }
-}
-
 int DpllSolver::pop_backtrack_point()
 {
     if (btpoint_labels_.empty()) {
@@ -121,7 +91,6 @@ int DpllSolver::pop_backtrack_point()
     int n = num_btpoints();
     Lit l = btpoint_labels_.back();
     int v = var(l);
-    pend_lower_implications(is_false(l) && levels_[v] < n ? std::max(levels_[v] - 1, 0) : n - 1);
     cancel_until(static_cast<unsigned long>(n - 1));
     bool reinstate = false;
     if (is_false(l)) {

@@ -251,9 +251,6 @@ public:
     // Closes the innermost backtrack point and everything added under it;
     // returns its label variable.
     virtual int pop_backtrack_point();
-    // Pends the reasons of literals above level whose causes all lie at or
-    // below it, before a cancel to level would lose them.
-    void pend_lower_implications(int level);
     // Removes every clause mentioning var (a popped label).
     virtual void remove_clauses_containing(int var);
     // Removes the problem clauses in set that are not reasons; returns how many went.
