@@ -224,6 +224,12 @@ bool DpllPreprocessor::strenghten_clause(Clause* d, Lit p)
                 ++falses;
             }
         }
+        if (falses == d->size()) {
+            // Strengthened under the points by literals false there: a
+            // conflict that watching false literals would never report.
+            note_false_clause(*d);
+            return false;
+        }
         if (undef == 1 && falses + 1 == d->size()) {
             int L = level(engine_, var((*d)[1]));
             if (L == decision_level(engine_)) {

@@ -83,6 +83,9 @@ TEST(DpllIncremental, SequencesThatWentWrong)
              d.preprocessor.elimination_grow_limit = 0;
              d.preprocessor.elimination_phase = 2;
          }},
+        // A clause strengthened under the points with all its literals false
+        // there was watched as if open: All-SAT gave a model it falsified.
+        {"v;a -1;s -1;v;v;p;a 1 3;a -3 1 2;s;p;x 2 1", nullptr},
     };
     run_cases(cases, sizeof(cases) / sizeof(cases[0]));
 }
@@ -222,6 +225,7 @@ TEST(DpllIncremental, RandomSequencesAgreeWithBruteForce)
         std::printf("%ld sequences, %ld answers checked\n", done, answers);
     }
 }
+
 
 } // namespace
 } // namespace bron
