@@ -204,9 +204,7 @@ void Environment::init()
     theory_manager->set_logger(&logger);
 
     rewrite_stack = new RewriteStack();
-    // With free-input propagation the pair still answers wrongly under
-    // assumptions: the free inputs stay unpropagated for now.
-    if (config.preprocessor.toplevel_propagation && !config.preprocessor.free_input_propagation) {
+    if (config.preprocessor.toplevel_propagation) {
         toplevel_propagator = new ToplevelPropagator(manager, rewrite_stack, config.model_generation, true);
         toplevel_propagator->set_logger(&logger);
     }

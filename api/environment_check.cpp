@@ -171,7 +171,10 @@ void Environment::replay_pending()
 
 void Environment::do_assert_formula(Term_ const* f, bool encode, bool definitions)
 {
-    if (unsat_level != -1) {
+    // Definitions go in even when the set is known unsatisfiable: the
+    // free-input pass counts their constraints as restored from now on, and
+    // a shallow pop that clears the answer never asks for them again.
+    if (unsat_level != -1 && !definitions) {
         return;
     }
     // Definitions belong to no asserted formula: they hold at every level.
@@ -221,6 +224,9 @@ void Environment::do_assert_formula(Term_ const* f, bool encode, bool definition
     logger("") << loglevel(2) << "done" << endlog;
     if (f == manager->make_false()) {
         release_model();
+        if (unsat_level != -1 && unsat_level <= current_depth()) {
+            return; // already unsatisfiable from a shallower level
+        }
         unsat_level = current_depth();
         if (core_store != nullptr) {
             core_store->set_trivial_unsat_core();
@@ -515,6 +521,15 @@ void Environment::convert_definition(Term_ const* definition)
 {
     if (definition == manager->make_true()) {
         return;
+    }
+    if (free_coder != nullptr) {
+        // A substituted value may mention inputs the free-input pass replaced
+        // by proxies since: like any formula, it brings their constraints back.
+        free_coder->open_session();
+        Term_ const* g = (*free_coder)(definition);
+        Term_ const* restored = nullptr;
+        free_coder->close_session(restored);
+        definition = manager->make_and(g, restored);
     }
     std::vector<Term_ const*> side;
     Term_ const* f = encoder->encode(definition, &side);

@@ -8,6 +8,7 @@
 #include "preprocess/cnf_generator.h"
 #include "preprocess/constraint_encoder.h"
 #include "preprocess/dpll_clause_sink.h"
+#include "preprocess/free_coder.h"
 #include "preprocess/polarity_checker.h"
 #include "preprocess/rewrite_stack.h"
 #include "preprocess/toplevel_propagator.h"
@@ -226,6 +227,11 @@ int Environment::allsat(AllSatModelFoundHook const& hook, std::vector<Term_ cons
         // Everything the enumeration adds (definitions, label units, blocking
         // clauses) goes under one internal backtrack point.
         rewrite_stack->push_backtrack_point();
+        if (free_coder != nullptr) {
+            // Definitions converted here pass the free-input pass: what it
+            // records goes with them.
+            free_coder->push_backtrack_point();
+        }
         cnf->push_backtrack_point();
         dpll->push_backtrack_point();
         // Open shallow levels hold here as they do in a check.
@@ -277,6 +283,9 @@ int Environment::allsat(AllSatModelFoundHook const& hook, std::vector<Term_ cons
         dpll->pop_backtrack_point();
         encoder->reset();
         rewrite_stack->pop_backtrack_point();
+        if (free_coder != nullptr) {
+            free_coder->pop_backtrack_point();
+        }
         cnf->pop_backtrack_point();
     } catch (...) {
         // A stopped enumeration leaves the internal point open: rebuild at the next replay.

@@ -133,7 +133,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, StackRandom,
                                          StackMode{false, 2, false, false}, StackMode{true, 0, false, false},
                                          StackMode{true, 1, false, false}, StackMode{true, 2, false, false},
                                          StackMode{false, 0, true, false}, StackMode{true, 2, true, false},
-                                         StackMode{false, 1, false, true}, StackMode{true, 0, true, true}),
+                                         StackMode{false, 1, false, true}, StackMode{true, 0, true, true},
+                                         StackMode{true, 1, false, true}, StackMode{false, 2, true, true}),
                          mode_name);
 
 } // namespace

@@ -586,6 +586,50 @@ TEST(Environment, AssumptionsOnFreedInputs)
     }
 }
 
+// A constraint restored by an assumption while the stack is already known
+// unsatisfiable still holds once the pop clears that answer.
+TEST(Environment, ConstraintsRestoredWhileUnsatSurviveThePop)
+{
+    for (bool shallow : {false, true}) {
+        for (char const* cores : {"0", "3"}) {
+            Configuration c = envtest::make_config({{"unsat_core_generation", cores}});
+            c.shallow_incrementality = shallow;
+            c.preprocessor.free_input_propagation = true;
+            Environment env(c);
+            TermManager* m = env.get_manager();
+            auto p = envtest::bool_inputs(env, 3);
+            Term_ const* n1 = m->make_not(p[1]);
+            env.assert_formula(m->make_and(m->make_iff(m->make_not(p[2]), n1), n1));
+            env.push_backtrack_point();
+            env.assert_formula(m->make_and(p[0], m->make_not(p[0])));
+            EXPECT_EQ(0, env.check());
+            EXPECT_EQ(0, env.check_with_assumptions({TheoryLit(p[1], false)}));
+            env.pop_backtrack_point();
+            EXPECT_EQ(0, env.check_with_assumptions({TheoryLit(p[1], false)})) << shallow << cores;
+            EXPECT_EQ(1, env.check_with_assumptions({TheoryLit(p[1], true)})) << shallow << cores;
+        }
+    }
+}
+
+// p2 is substituted away by top-level propagation, so the free-input pass
+// never sees the first formula and frees p0 and p1 in the second. The
+// definition an assumption on p2 brings back must restore them.
+TEST(Environment, SubstitutedDefinitionsRestoreFreedInputs)
+{
+    for (bool shallow : {false, true}) {
+        auto envp = envtest::make_free_input_env(shallow);
+        Environment& env = *envp;
+        TermManager* m = env.get_manager();
+        auto p = envtest::bool_inputs(env, 3);
+        env.assert_formula(m->make_iff(p[2], m->make_iff(m->make_not(p[0]), m->make_not(p[1]))));
+        env.push_backtrack_point();
+        env.assert_formula(p[2]);
+        EXPECT_EQ(0, env.check_with_assumptions({TheoryLit(p[1], true), TheoryLit(p[2], true)})) << shallow;
+        EXPECT_EQ(1, env.check_with_assumptions({TheoryLit(p[1], true), TheoryLit(p[0], true)})) << shallow;
+        EXPECT_EQ(0, env.check_with_assumptions({TheoryLit(p[1], true), TheoryLit(p[0], false)})) << shallow;
+    }
+}
+
 } // namespace
 } // namespace bron
 
