@@ -40,8 +40,8 @@ struct FakeModelComputer : arr::ModelComputer {
         if (element == tm.get_integer_type()) {
             return tm.make_array_const(type, tm.make_number(QNumber(0)));
         }
-        if (element == tm.get_bool_type()) {
-            return tm.make_array_const(type, tm.make_false());
+        if (tm.is_array_type(element, nullptr, nullptr)) {
+            return tm.make_array_const(type, get_base_array_value(element));
         }
         return nullptr;
     }
