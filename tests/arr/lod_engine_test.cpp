@@ -29,14 +29,7 @@ namespace {
 
 typedef std::vector<TheoryLit> Clause;
 
-struct LodEngineTest : ::testing::Test {
-    Configuration conf;
-    TermManager tm;
-    std::unique_ptr<EufSolverInterface> euf;
-    testutil::FakeModelComputer mc{tm};
-    std::unique_ptr<arr::ArraySolverLOD> lod;
-    DataType const* I = tm.get_integer_type();
-    DataType const* AI = tm.get_array_type(I, I);
+struct LodEngineTest : ::testing::Test, testutil::LodEngineBase {
     Term_ const* a = var("a", AI);
     Term_ const* b = var("b", AI);
     Term_ const* i = var("i", I);
@@ -44,14 +37,6 @@ struct LodEngineTest : ::testing::Test {
     Term_ const* k = var("k", I);
     Term_ const* e = var("e", I);
 
-    LodEngineTest() { make(); }
-    void make()
-    {
-        lod.reset();
-        euf.reset(new EufSolverInterface(&conf.theory.euf, &tm));
-        lod.reset(new arr::ArraySolverLOD(&conf.theory.arr, &tm, euf.get()));
-        lod->set_model_computer(&mc);
-    }
     Term_ const* var(std::string const& name, DataType const* t) { return tm.make_constant(tm.make_symbol(name, t)); }
     Term_ const* num(long v) { return tm.make_number(QNumber(v)); }
     Term_ const* rd(Term_ const* x, Term_ const* idx) { return tm.make_array_read(x, idx); }

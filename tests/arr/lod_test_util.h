@@ -2,8 +2,13 @@
 #define BRON_TESTS_ARR_LOD_TEST_UTIL_H
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "foundation/configuration.h"
+#include "theories/arr/lod_engine.h"
+#include "theories/euf/euf_solver_interface.h"
 
 #include "foundation/qnumber.h"
 #include "terms/term.h"
@@ -52,6 +57,32 @@ struct FakeModelComputer : arr::ModelComputer {
     std::map<Term_ const*, Term_ const*> values;
     std::map<Term_ const*, int> hints;
     std::vector<Term_ const*> notified;
+};
+
+// An engine over a shared EUF solver and a scripted model, Int arrays at hand.
+struct LodEngineBase {
+    LodEngineBase() { make(); }
+    ~LodEngineBase()
+    {
+        lod.reset();
+        euf.reset();
+    }
+    // A new engine and EUF solver under the current configuration.
+    void make()
+    {
+        lod.reset();
+        euf.reset(new EufSolverInterface(&conf.theory.euf, &tm));
+        lod.reset(new arr::ArraySolverLOD(&conf.theory.arr, &tm, euf.get()));
+        lod->set_model_computer(&mc);
+    }
+
+    Configuration conf;
+    TermManager tm;
+    FakeModelComputer mc{tm};
+    std::unique_ptr<EufSolverInterface> euf;
+    std::unique_ptr<arr::ArraySolverLOD> lod;
+    DataType const* I = tm.get_integer_type();
+    DataType const* AI = tm.get_array_type(I, I);
 };
 
 } // namespace testutil
