@@ -19,10 +19,15 @@
 
 #include <gtest/gtest.h>
 
+#include "dpll/dpll_solver.h"
 #include "foundation/configuration.h"
+#include "itp/atom_classifier.h"
+#include "itp/theory_atom_classifier.h"
 #include "foundation/qnumber.h"
 #include "terms/term.h"
 #include "terms/term_manager.h"
+#include "theories/arr/array_interpolator.h"
+#include "theories/arr/array_lemma_proof.h"
 #include "theories/arr/lod_engine.h"
 #include "theories/euf/euf_solver_interface.h"
 #include "arr/lod_test_util.h"
@@ -72,6 +77,16 @@ struct LemmaLoop : testutil::LodEngineBase {
     std::vector<std::pair<Clause, int>> clauses;
     std::vector<std::pair<TheoryLit, int>> asserted;
     std::vector<Clause> lemmas;
+#if BRON_LINUX_BUILD
+    // The proof of each lemma, when proof generation is on.
+    std::vector<arr::LemmaProof*> proofs;
+    ~LemmaLoop()
+    {
+        for (arr::LemmaProof* p : proofs) {
+            proof::Proof::release(p);
+        }
+    }
+#endif
     std::map<Term_ const*, long> numerals;
     std::set<Term_ const*> declared;
     int depth = 0;
@@ -109,6 +124,9 @@ struct LemmaLoop : testutil::LodEngineBase {
         if (n != numerals.end()) {
             return std::to_string(n->second);
         }
+        if (t == tm.make_true() || t == tm.make_false()) {
+            return t == tm.make_true() ? "true" : "false";
+        }
         if (t->get_arity() == 0) {
             return std::string("|") + t->get_symbol()->get_name() + "|";
         }
@@ -125,7 +143,12 @@ struct LemmaLoop : testutil::LodEngineBase {
         if (is_const(t)) {
             return "((as const (Array Int Int))" + args + ")";
         }
-        return "(=" + args + ")";
+        Symbol const* f = t->get_symbol();
+        char const* op = f == tm.get_and_symbol() ? "and"
+                         : f == tm.get_or_symbol() ? "or"
+                         : f == tm.get_not_symbol() ? "not"
+                         : "=";
+        return std::string("(") + op + args + ")";
     }
     std::string smt(TheoryLit l) const { return l.is_negated() ? "(not " + smt(l.atom()) + ")" : smt(l.atom()); }
 
@@ -184,6 +207,9 @@ struct LemmaLoop : testutil::LodEngineBase {
             }
             clauses.emplace_back(c, depth);
             lemmas.push_back(c);
+#if BRON_LINUX_BUILD
+            proofs.push_back(lod->take_last_proof());
+#endif
         }
     }
 
@@ -384,28 +410,43 @@ struct LemmaLoop : testutil::LodEngineBase {
         return "no answer";
     }
 
-    // Every lemma valid: one z3 run, one check per lemma.
-    std::string lemma_report()
+    // The uninterpreted constants under the roots.
+    std::set<Term_ const*> constants(std::vector<Term_ const*> stack) const
     {
-        std::string text = "";
-        std::set<Term_ const*> consts;
-        std::vector<Term_ const*> stack;
-        for (Clause const& c : lemmas) {
-            for (TheoryLit l : c) {
-                stack.push_back(l.atom());
-            }
-        }
+        std::set<Term_ const*> out;
         while (!stack.empty()) {
             Term_ const* t = stack.back();
             stack.pop_back();
-            if (t->get_arity() == 0 && numerals.count(t) == 0 && consts.insert(t).second) {
-                text += std::string("(declare-fun |") + t->get_symbol()->get_name() + "| () " +
-                        (t->get_symbol()->get_output_type() == I ? "Int" : "(Array Int Int)") + ")\n";
+            if (t->get_arity() == 0 && numerals.count(t) == 0 && t != tm.make_true() && t != tm.make_false()) {
+                out.insert(t);
             }
             for (std::size_t k = 0; k < t->get_arity(); ++k) {
                 stack.push_back(t->get_child(k));
             }
         }
+        return out;
+    }
+    std::string declarations(std::set<Term_ const*> const& consts) const
+    {
+        std::string text;
+        for (Term_ const* t : consts) {
+            text += std::string("(declare-fun |") + t->get_symbol()->get_name() + "| () " +
+                    (t->get_symbol()->get_output_type() == I ? "Int" : "(Array Int Int)") + ")\n";
+        }
+        return text;
+    }
+
+    // Every lemma valid: one z3 run, one check per lemma.
+    std::string lemma_report()
+    {
+        std::vector<Term_ const*> roots;
+        for (Clause const& c : lemmas) {
+            for (TheoryLit l : c) {
+                roots.push_back(l.atom());
+            }
+        }
+        std::set<Term_ const*> consts = constants(roots);
+        std::string text = declarations(consts);
         for (Clause const& c : lemmas) {
             std::string disj = "(or false";
             for (TheoryLit l : c) {
@@ -471,6 +512,57 @@ TEST(LodLoopTest, WriteLemmaTakenByAPopComesBack)
     EXPECT_EQ("", s.model_error);
 }
 
+// Five variables, a constant array, reads, writes, asserted literals, push,
+// pop and checks; the answers of every check.
+std::vector<std::string> random_script(LemmaLoop& s, std::mt19937& rng)
+{
+    std::vector<Term_ const*> arrays = {s.var("a", s.AI), s.var("b", s.AI),
+                                        s.tm.make_array_const(s.AI, s.num(0))};
+    std::vector<Term_ const*> scalars = {s.var("i", s.I), s.var("j", s.I), s.var("x", s.I), s.num(0),
+                                         s.num(1)};
+    auto pick = [&](std::vector<Term_ const*> const& v) { return v[rng() % v.size()]; };
+    auto array = [&]() {
+        Term_ const* t = pick(arrays);
+        for (unsigned d = rng() % 3 / 2; d > 0; --d) {
+            t = s.tm.make_array_write(t, pick(scalars), pick(scalars));
+        }
+        return t;
+    };
+    auto atom = [&]() -> Term_ const* {
+        switch (rng() % 3) {
+        case 0:
+            return s.tm.make_equal(array(), array());
+        case 1:
+            return s.tm.make_equal(s.tm.make_array_read(array(), pick(scalars)), pick(scalars));
+        default:
+            return s.tm.make_equal(s.tm.make_array_read(array(), pick(scalars)),
+                                   s.tm.make_array_read(array(), pick(scalars)));
+        }
+    };
+    std::vector<std::string> answers;
+    int open = 0;
+    for (int step = 0; step < 6; ++step) {
+        unsigned what = rng() % 6;
+        if (what == 0 && open < 2) {
+            s.push();
+            ++open;
+        } else if (what == 1 && open > 0) {
+            s.pop();
+            --open;
+        } else if (what == 2) {
+            answers.push_back(s.check_sat());
+        } else {
+            Term_ const* t = atom();
+            if (t == s.tm.make_true() || t == s.tm.make_false() || t->get_arity() != 2) {
+                continue;
+            }
+            s.assert_lit(TheoryLit(t, rng() % 3 == 0));
+        }
+    }
+    answers.push_back(s.check_sat());
+    return answers;
+}
+
 TEST(LodLoopTest, RandomScriptsAgreeWithZ3)
 {
     if (!have_z3()) {
@@ -486,50 +578,7 @@ TEST(LodLoopTest, RandomScriptsAgreeWithZ3)
     for (int n = 0; n < scripts; ++n) {
         SCOPED_TRACE("script " + std::to_string(n));
         LemmaLoop s;
-        std::vector<Term_ const*> arrays = {s.var("a", s.AI), s.var("b", s.AI),
-                                            s.tm.make_array_const(s.AI, s.num(0))};
-        std::vector<Term_ const*> scalars = {s.var("i", s.I), s.var("j", s.I), s.var("x", s.I), s.num(0),
-                                             s.num(1)};
-        auto pick = [&](std::vector<Term_ const*> const& v) { return v[rng() % v.size()]; };
-        auto array = [&]() {
-            Term_ const* t = pick(arrays);
-            for (unsigned d = rng() % 3 / 2; d > 0; --d) {
-                t = s.tm.make_array_write(t, pick(scalars), pick(scalars));
-            }
-            return t;
-        };
-        auto atom = [&]() -> Term_ const* {
-            switch (rng() % 3) {
-            case 0:
-                return s.tm.make_equal(array(), array());
-            case 1:
-                return s.tm.make_equal(s.tm.make_array_read(array(), pick(scalars)), pick(scalars));
-            default:
-                return s.tm.make_equal(s.tm.make_array_read(array(), pick(scalars)),
-                                       s.tm.make_array_read(array(), pick(scalars)));
-            }
-        };
-        std::vector<std::string> answers;
-        int open = 0;
-        for (int step = 0; step < 6; ++step) {
-            unsigned what = rng() % 6;
-            if (what == 0 && open < 2) {
-                s.push();
-                ++open;
-            } else if (what == 1 && open > 0) {
-                s.pop();
-                --open;
-            } else if (what == 2) {
-                answers.push_back(s.check_sat());
-            } else {
-                Term_ const* t = atom();
-                if (t == s.tm.make_true() || t == s.tm.make_false() || t->get_arity() != 2) {
-                    continue;
-                }
-                s.assert_lit(TheoryLit(t, rng() % 3 == 0));
-            }
-        }
-        answers.push_back(s.check_sat());
+        std::vector<std::string> answers = random_script(s, rng);
         EXPECT_EQ("", s.model_error) << s.script;
         EXPECT_EQ("", s.lemma_report()) << s.script;
         // The enumeration of the search gives up on scripts with many atoms.
@@ -544,6 +593,98 @@ TEST(LodLoopTest, RandomScriptsAgreeWithZ3)
     EXPECT_LE(skipped * 4, scripts);
     EXPECT_LT(0, unsat);
 }
+
+#if BRON_LINUX_BUILD
+// Each lemma under random A/B splits of its symbols: A implies the
+// interpolant, the interpolant and B are unsat, and it speaks of shared
+// symbols only.
+TEST(LodLoopTest, LemmaInterpolantsOfRandomSplits)
+{
+    if (!have_z3()) {
+        GTEST_SKIP() << "z3 not installed";
+    }
+    typedef itp::TheoryAtomClassifier TAC;
+    std::mt19937 rng(7);
+    int checked = 0;
+    for (int n = 0; n < 8; ++n) {
+        SCOPED_TRACE("script " + std::to_string(n));
+        LemmaLoop s;
+        s.conf.proof_generation = true;
+        random_script(s, rng);
+        DpllSolver solver{&s.conf.dpll, &s.tm};
+        itp::AtomClassifier groups;
+        groups.set_solver(&solver);
+        arr::Interpolator interpolator(&s.tm);
+        std::string queries;
+        std::vector<Term_ const*> roots;
+        for (std::size_t k = 0; k < s.lemmas.size(); ++k) {
+            Clause const& c = s.lemmas[k];
+            if (dynamic_cast<arr::ExtProof*>(s.proofs[k]) != nullptr) {
+                continue;
+            }
+            for (int split = 0; split < 3; ++split) {
+                // 0 A only, 1 B only, 2 both.
+                std::map<Term_ const*, unsigned> side;
+                std::vector<Term_ const*> atoms;
+                for (TheoryLit l : c) {
+                    atoms.push_back(l.atom());
+                }
+                for (Term_ const* t : s.constants(atoms)) {
+                    side[t] = rng() % 3;
+                }
+                auto on = [&](Term_ const* atom, unsigned own) {
+                    for (Term_ const* t : s.constants({atom})) {
+                        if (side[t] != own && side[t] != 2) {
+                            return false;
+                        }
+                    }
+                    return true;
+                };
+                TAC k_sides(&groups);
+                for (Term_ const* atom : atoms) {
+                    if (on(atom, 0)) {
+                        k_sides.add_A_atom(atom);
+                    }
+                    if (on(atom, 1)) {
+                        k_sides.add_B_atom(atom);
+                    }
+                }
+                Term_ const* itp = nullptr;
+                try {
+                    itp = interpolator.get_interpolant(&k_sides, s.proofs[k]);
+                } catch (arr::Interpolator::error const&) {
+                    continue;
+                }
+                for (Term_ const* t : s.constants({itp})) {
+                    EXPECT_EQ(2u, side[t]) << s.smt(itp);
+                }
+                std::string a_part = "(and true";
+                std::string b_part = "(and true";
+                for (TheoryLit l : c) {
+                    TAC::status st = k_sides.classify_atom(l.atom());
+                    bool to_a = itp == s.tm.make_false() ? k_sides.is_A_colorable(st)
+                                                         : st == TAC::A_LOCAL;
+                    bool to_b = itp == s.tm.make_true() ? k_sides.is_B_colorable(st)
+                                                        : st == TAC::B_LOCAL;
+                    (to_a ? a_part : b_part) += to_a || to_b ? " " + s.smt(l.negation()) : "";
+                }
+                a_part += ")";
+                b_part += ")";
+                queries += "(push 1)\n(assert (and " + a_part + " (not " + s.smt(itp) + ")))\n(check-sat)\n(pop 1)\n";
+                queries += "(push 1)\n(assert (and " + b_part + " " + s.smt(itp) + "))\n(check-sat)\n(pop 1)\n";
+                roots.push_back(itp);
+                roots.insert(roots.end(), atoms.begin(), atoms.end());
+                checked += 2;
+            }
+        }
+        std::vector<std::string> out = z3_lines(s.declarations(s.constants(roots)) + queries);
+        for (std::string const& line : out) {
+            EXPECT_EQ("unsat", line) << queries;
+        }
+    }
+    EXPECT_LT(0, checked);
+}
+#endif
 
 } // namespace
 } // namespace bron
