@@ -21,6 +21,7 @@ namespace arr {
 
 class LemmaProof;
 
+// The interpolator of array lemmas.
 class Interpolator {
 public:
     BRON_NESTED_ERROR(error);

@@ -36,6 +36,7 @@ class LemmaProof;
 class ModelBuilder;
 class ModelComputer;
 
+// The array engine of "theory.arr.mode" 1.
 class ArraySolverLOD {
 public:
     // One step of a read through the array graph (a seed when the read is an array equality).
@@ -43,10 +44,10 @@ public:
         // How the read got from its parent array to the array it is examined at.
         enum Kind : std::int32_t { DOWN = 0, UP = 1, EQ = 2, INIT = 3 };
 
-        Term_ const* read;
-        Term_ const* array;
-        Term_ const* parent;
-        std::int32_t kind;
+        Term_ const* read;   // the read, or the asserted array equality of a seed
+        Term_ const* array;  // where the read's value is examined (null in a seed)
+        Term_ const* parent; // where the read came from (null at its start)
+        std::int32_t kind;   // a Kind
 
         // "[r:" read " c:" array " p:" parent " t: " kind " ]".
         std::string to_str() const;
@@ -59,8 +60,8 @@ public:
     struct ArrTermVisitor {
         ArraySolverLOD* engine;
         ArrVisitMode mode;
-        Term_ const* atom;
-        bool owned;
+        Term_ const* atom; // the atom being walked
+        bool owned;        // some subterm was taken
 
         // Registers or removes t after its arguments; does not enter a term if-then-else.
         int visit(Term_ const* t, bool preorder);
@@ -68,8 +69,9 @@ public:
 
     // Reads ordered by decision level, then id; a read without a level comes last.
     struct TermLevelLt {
-        hsh::HashMap<Term_ const*, std::int32_t> const* levels;
+        hsh::HashMap<Term_ const*, std::int32_t> const* levels; // -1 or missing: no level
 
+        // Whether a comes before b.
         bool operator()(Term_ const* a, Term_ const* b) const;
     };
 
@@ -147,17 +149,24 @@ public:
 #endif
 
 private:
+    // The first step that reached one array, by the value of its read's index.
     typedef hsh::HashMap<Term_ const*, ToCheck> IndexMap;
 
+    // The logger opened on "ARR" at level 4.
     Logger& log();
+    // Whether t has an array type.
     bool is_array_term(Term_ const* t) const;
+    // Whether t is an equality between arrays.
     bool is_array_equality(Term_ const* t) const;
     // The registration of one subterm; whether the engine took it.
     bool register_term(Term_ const* t, Term_ const* atom);
+    // The removal of one subterm of a retracted atom.
     void remove_term(Term_ const* t, Term_ const* atom);
     // The witness reads and their equality of an array equality.
     void witness_reads_of(Term_ const* eq, Term_ const*& r1, Term_ const*& r2);
+    // Registers or removes every subterm of the atom once, arguments first.
     void walk_atom(Term_ const* atom, ArrVisitMode mode, bool& owned);
+    // The value of t in the current check.
     Term_ const* value(Term_ const* t) { return compute_model_value(t, value_cache); }
     // Moves to the step that brought the read to step's parent; false at the path's start.
     bool previous_step(ToCheck& step);
@@ -165,7 +174,9 @@ private:
     void constant_base_lemmas();
     // Whether writes over the index type may cover every index of x's and y's chains.
     bool chains_may_cover(Term_ const* x, Term_ const* y) const;
+    // The lemma of a read whose value is not the constant array's element e.
     void constant_conflict(ToCheck const& x, Term_ const* e);
+    // The lemma of two reads with equal index values and different values at one array.
     void two_read_conflict(ToCheck const& x, ToCheck const& y);
     // The equality of two terms, true for one term twice.
     Term_ const* equality(Term_ const* x, Term_ const* y);
@@ -176,16 +187,21 @@ private:
     // The pair of the extensionality lemma of a registered array equality.
     std::pair<Term_ const*, Term_ const*> ext_lemma_of(Term_ const* eq);
 #if BRON_LINUX_BUILD
+    // The interpolation groups whose symbols cover t.
     std::vector<int> groups_of(Term_ const* t);
+    // The common members of two ascending lists.
     static std::vector<int> intersect(std::vector<int> const& a, std::vector<int> const& b);
     // Starts the colouring of a lemma over its two terms.
     void start_colouring(Term_ const* first, Term_ const* second);
-    // Narrows the lemma's groups by t's; false (and colour 0) when none is left.
+    // Adds the negated reasons, narrowing the lemma's groups (colour 0 when none is left).
     void colour_reasons(std::vector<Term_ const*> const& reasons);
+    // The literals of a read's path, in path order (i2 null for a constant conflict).
     void add_path_literals(ToCheck const& x, Term_ const* i, Term_ const* i2);
+    // The literal of a write index j on the path.
     void add_index_literal(Term_ const* j, Term_ const* i, Term_ const* i2);
     // (j = x) for the model value x of idx, with the clause's ¬(idx = x) that makes it valid.
     void add_value_substitute(Term_ const* j, Term_ const* idx);
+    // Keeps the proof of the lemma handed out, releasing the one before.
     void set_last_proof(LemmaProof* p);
 #endif
 
