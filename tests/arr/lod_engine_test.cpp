@@ -114,6 +114,13 @@ TEST_F(LodEngineTest, WriteThenExtensionalityThenRefinementWithIdsAcrossKinds)
               lod->get_stats());
 }
 
+TEST_F(LodEngineTest, AskingForALemmaWhenNoneIsPendingIsAnError)
+{
+    Clause c;
+    EXPECT_THROW(lod->get_lemma(c), arr::ArraySolverLOD::error);
+    EXPECT_TRUE(c.empty());
+}
+
 TEST_F(LodEngineTest, WriteLemmasComeOutLastRegisteredFirstAndAreLogged)
 {
     Logger log;

@@ -1041,6 +1041,8 @@ TheoryLemmaInfo ArraySolverLOD::get_lemma(std::vector<TheoryLit>& out)
             set_last_proof(new ExtProof(lemma.second->get_child(0), lemma.second->get_child(1)));
         }
 #endif
+    } else if (refinement_lemmas.empty()) {
+        throw error("get_lemma: no array lemma is pending");
     } else {
         out = std::move(refinement_lemmas.front());
         refinement_lemmas.pop_front();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/configuration.h"
+#include "foundation/exception.h"
 #include "foundation/hashtable.h"
 #include "foundation/logger.h"
 #include "foundation/termination_test.h"
@@ -39,6 +40,8 @@ class ModelComputer;
 // The array engine of "theory.arr.mode" 1.
 class ArraySolverLOD {
 public:
+    BRON_NESTED_ERROR(error);
+
     // One step of a read through the array graph (a seed when the read is an array equality).
     struct ToCheck {
         // How the read got from its parent array to the array it is examined at.
@@ -112,7 +115,7 @@ public:
     bool check(bool approx);
     // Whether a lemma is pending.
     bool has_lemmas() const;
-    // The next lemma's clause into out (write, then extensionality, then refinement).
+    // The next lemma's clause into out (write, then extensionality, then refinement); an error when none is pending.
     TheoryLemmaInfo get_lemma(std::vector<TheoryLit>& out);
     // Nothing: handed-out lemmas are not kept.
     void retract_lemma(void* handle);
