@@ -74,7 +74,7 @@ struct LodEngineTest : ::testing::Test, testutil::LodEngineBase {
     // The write lemma of w.
     Clause write_lemma(Term_ const* w)
     {
-        return {TheoryLit(eq(arr::make_unsimplified_read(&tm, w, w->get_child(1)), w->get_child(2)), false)};
+        return {TheoryLit(eq(arr::unsimplified_read(&tm, w, w->get_child(1)), w->get_child(2)), false)};
     }
 };
 
@@ -459,8 +459,9 @@ TEST_F(LodEngineTest, LemmaProofsAreHandedOverOnce)
     lod->get_lemma(c);
     p = lod->take_last_proof();
     ASSERT_NE(nullptr, dynamic_cast<arr::ExtProof*>(p));
-    EXPECT_EQ(w, static_cast<arr::ExtProof*>(p)->a);
-    EXPECT_EQ(b, static_cast<arr::ExtProof*>(p)->b);
+    EXPECT_EQ(w, static_cast<arr::ExtProof*>(p)->first);
+    EXPECT_EQ(b, static_cast<arr::ExtProof*>(p)->second);
+    EXPECT_EQ(c[0].atom()->get_child(0)->get_child(1), static_cast<arr::ExtProof*>(p)->index);
     proof::Proof::release(p);
     // An unclaimed proof is released with the engine.
     Term_ const* r1 = rd(a, j);

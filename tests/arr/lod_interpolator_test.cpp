@@ -60,7 +60,7 @@ struct ArrayInterpolatorTest : ::testing::Test {
 
 TEST_F(ArrayInterpolatorTest, WriteLemmaTakesTheColourOfItsAtom)
 {
-    Term_ const* atom = tm.make_equal(arr::make_unsimplified_read(&tm, w, i), v);
+    Term_ const* atom = tm.make_equal(arr::unsimplified_read(&tm, w, i), v);
     struct Case {
         Side side;
         Term_ const* itp;
@@ -117,7 +117,7 @@ TEST_F(ArrayInterpolatorTest, TwoAtomLemmas)
 TEST_F(ArrayInterpolatorTest, UnsupportedProofs)
 {
     TheoryAtomClassifier k(&groups);
-    arr::ExtProof ext(a, var("b", AU));
+    arr::ExtProof ext(a, var("b", AU), i);
     EXPECT_EQ("unsupported proof type arr::ExtProof", error_of([&] { itp.get_interpolant(&k, &ext); }));
     arr::LemmaProof plain;
     std::string text = error_of([&] { itp.get_interpolant(&k, &plain); });

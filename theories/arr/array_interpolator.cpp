@@ -43,7 +43,7 @@ Term_ const* Interpolator::get_interpolant(itp::TheoryAtomClassifier* classifier
     if (WriteProof* p = dynamic_cast<WriteProof*>(proof)) {
         Term_ const* w = p->write;
 #if BRON_LINUX_BUILD
-        Term_ const* read = make_unsimplified_read(tm, w, p->index);
+        Term_ const* read = unsimplified_read(tm, w, p->index);
 #else
         Term_ const* read = tm->make_array_read(w, p->index);
 #endif
@@ -51,7 +51,7 @@ Term_ const* Interpolator::get_interpolant(itp::TheoryAtomClassifier* classifier
     }
 #if BRON_LINUX_BUILD
     if (ConstProof* p = dynamic_cast<ConstProof*>(proof)) {
-        return get_trivial_interpolant(classifier, p->first, p->second);
+        return get_trivial_interpolant(classifier, p->array_equality, p->value_equality);
     }
     if (RoWProof* p = dynamic_cast<RoWProof*>(proof)) {
         return get_lemma_interpolant(classifier, p->clause);
@@ -65,7 +65,7 @@ Term_ const* Interpolator::get_interpolant(itp::TheoryAtomClassifier* classifier
         return get_trivial_interpolant(classifier, first, second);
     }
     if (ConstProof* p = dynamic_cast<ConstProof*>(proof)) {
-        return get_trivial_interpolant(classifier, p->first, p->second);
+        return get_trivial_interpolant(classifier, p->array_equality, p->value_equality);
     }
 #endif
     if (dynamic_cast<ExtProof*>(proof) != nullptr) {

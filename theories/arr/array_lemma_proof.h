@@ -24,8 +24,8 @@ class LemmaProof : public proof::Proof {
 class WriteProof : public LemmaProof {
 public:
     WriteProof(Term_ const* write, Term_ const* index) : write(write), index(index) {}
-    Term_ const* const write;
-    Term_ const* const index;
+    Term_ const* write;
+    Term_ const* index;
 };
 
 #if BRON_LINUX_BUILD
@@ -33,34 +33,38 @@ public:
 class RoWProof : public LemmaProof {
 public:
     explicit RoWProof(std::vector<TheoryLit> clause) : clause(std::move(clause)) {}
-    std::vector<TheoryLit> const clause;
+    std::vector<TheoryLit> clause;
 };
 #else
 // The read-over-write lemma of w = write(a, i, v) at the read index j.
 class RoWProof : public LemmaProof {
 public:
     RoWProof(Term_ const* write, Term_ const* index) : write(write), index(index) {}
-    Term_ const* const write;
-    Term_ const* const index;
+    Term_ const* write;
+    Term_ const* index;
 };
 #endif
 
-// A lemma over two atoms (a constant-array lemma).
+// not array_equality, or value_equality: two arrays over constant arrays.
 class ConstProof : public LemmaProof {
 public:
-    ConstProof(Term_ const* first, Term_ const* second) : first(first), second(second) {}
-    Term_ const* const first;
-    Term_ const* const second;
+    ConstProof(Term_ const* array_equality, Term_ const* value_equality)
+        : array_equality(array_equality), value_equality(value_equality)
+    {
+    }
+    Term_ const* array_equality;
+    Term_ const* value_equality;
 };
 
-// The extensionality lemma of two arrays (with the witness index when the
-// engine names one).
+// first = second, or the two arrays differ at the witness index.
 class ExtProof : public LemmaProof {
 public:
-    ExtProof(Term_ const* a, Term_ const* b, Term_ const* witness = nullptr) : a(a), b(b), witness(witness) {}
-    Term_ const* const a;
-    Term_ const* const b;
-    Term_ const* const witness;
+    ExtProof(Term_ const* first, Term_ const* second, Term_ const* index) : first(first), second(second), index(index)
+    {
+    }
+    Term_ const* first;
+    Term_ const* second;
+    Term_ const* index;
 };
 
 } // namespace arr
