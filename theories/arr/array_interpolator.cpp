@@ -1,0 +1,166 @@
+// An array lemma is local to one side when all of its atoms are; only a
+// lemma whose atoms fall on both sides needs a real interpolant, which
+// equality substitution finds over the lemma's negated literals.
+#include "theories/arr/array_interpolator.h"
+
+#include <typeinfo>
+
+#include "itp/eq_subst_interpolator.h"
+#include "itp/theory_atom_classifier.h"
+#include "terms/term.h"
+#include "terms/term_manager.h"
+#include "theories/arr/array_lemma_proof.h"
+#include "theories/arr/unsimplified_read.h"
+
+namespace bron {
+namespace arr {
+
+namespace {
+
+typedef itp::TheoryAtomClassifier TAC;
+
+TAC::status combine(TAC::status x, TAC::status y)
+{
+    if (x == TAC::AB_MIXED || y == TAC::AB_MIXED) {
+        return TAC::AB_MIXED;
+    }
+    if (x == TAC::UNKNOWN || y == TAC::UNKNOWN) {
+        return TAC::UNKNOWN;
+    }
+    if (x == TAC::AB_COMMON) {
+        return y;
+    }
+    if (y == TAC::AB_COMMON || x == y) {
+        return x;
+    }
+    return TAC::UNKNOWN;
+}
+
+} // namespace
+
+Term_ const* Interpolator::get_interpolant(itp::TheoryAtomClassifier* classifier, LemmaProof* proof)
+{
+    if (WriteProof* p = dynamic_cast<WriteProof*>(proof)) {
+        Term_ const* w = p->write;
+#if BRON_LINUX_BUILD
+        Term_ const* read = unsimplified_read(tm, w, p->index);
+#else
+        Term_ const* read = tm->make_array_read(w, p->index);
+#endif
+        return get_trivial_interpolant(classifier, tm->make_equal(read, w->get_child(2)), nullptr);
+    }
+#if BRON_LINUX_BUILD
+    if (ConstProof* p = dynamic_cast<ConstProof*>(proof)) {
+        return get_trivial_interpolant(classifier, p->array_equality, p->value_equality);
+    }
+    if (RoWProof* p = dynamic_cast<RoWProof*>(proof)) {
+        return get_lemma_interpolant(classifier, p->clause);
+    }
+#else
+    if (RoWProof* p = dynamic_cast<RoWProof*>(proof)) {
+        Term_ const* w = p->write;
+        Term_ const* j = p->index;
+        Term_ const* first = tm->make_equal(w->get_child(1), j);
+        Term_ const* second = tm->make_equal(tm->make_array_read(w->get_child(0), j), tm->make_array_read(w, j));
+        return get_trivial_interpolant(classifier, first, second);
+    }
+    if (ConstProof* p = dynamic_cast<ConstProof*>(proof)) {
+        return get_trivial_interpolant(classifier, p->array_equality, p->value_equality);
+    }
+#endif
+    if (dynamic_cast<ExtProof*>(proof) != nullptr) {
+        throw error("unsupported proof type arr::ExtProof");
+    }
+    throw error(std::string("unknown proof type: ") + (proof != nullptr ? typeid(*proof).name() : "null"));
+}
+
+Term_ const* Interpolator::get_trivial_interpolant(itp::TheoryAtomClassifier* classifier, Term_ const* first,
+                                                   Term_ const* second)
+{
+    TAC::status c1 = classifier->classify_atom(first);
+    TAC::status c2 = c1;
+    TAC::status c = c1;
+    if (second != nullptr) {
+        c2 = classifier->classify_atom(second);
+        if (c1 == TAC::AB_MIXED || c2 == TAC::AB_MIXED) {
+            throw error("uncolorable atom found in Array proof");
+        }
+        c = c1 == TAC::UNKNOWN || c2 == TAC::UNKNOWN ? TAC::UNKNOWN : combine(c1, c2);
+    }
+    if (c == TAC::B_LOCAL) {
+        return tm->make_true();
+    }
+    if (c == TAC::A_LOCAL || c == TAC::AB_COMMON) {
+        return tm->make_false();
+    }
+    if (c == TAC::AB_MIXED) {
+        throw error("uncolorable atom found in Array proof");
+    }
+    if (second == nullptr) {
+        throw error("uncolored atom found in Array proof");
+    }
+    std::vector<TheoryLit> a_side;
+    std::vector<TheoryLit> b_side;
+    for (auto const& atom : {std::make_pair(first, c1), std::make_pair(second, c2)}) {
+        bool in_a = classifier->is_A_colorable(atom.second);
+        bool in_b = classifier->is_B_colorable(atom.second);
+        if (in_a && !in_b) {
+            a_side.push_back(TheoryLit(atom.first, false));
+        } else if (in_b && !in_a) {
+            b_side.push_back(TheoryLit(atom.first, false));
+        }
+    }
+    if (a_side.size() + b_side.size() == 2) {
+        itp::EqSubstInterpolator eqs(tm, classifier);
+        if (Term_ const* itp = eqs.get_interpolant(a_side, b_side)) {
+            return itp;
+        }
+    }
+    throw error("uncolored atom found in Array proof");
+}
+
+#if BRON_LINUX_BUILD
+Term_ const* Interpolator::get_lemma_interpolant(itp::TheoryAtomClassifier* classifier,
+                                                 std::vector<TheoryLit> const& clause)
+{
+    if (clause.empty()) {
+        throw error("uncolorable Array proof");
+    }
+    TAC::status s = classifier->classify_atom(clause[0].atom());
+    for (std::size_t k = 1; k < clause.size() && s != TAC::UNKNOWN && s != TAC::AB_MIXED; ++k) {
+        s = combine(s, classifier->classify_atom(clause[k].atom()));
+    }
+    if (s == TAC::AB_MIXED) {
+        throw error("uncolorable atom found in Array proof");
+    }
+    if (s == TAC::B_LOCAL) {
+        return tm->make_true();
+    }
+    if (s == TAC::A_LOCAL || s == TAC::AB_COMMON) {
+        return tm->make_false();
+    }
+    std::vector<TheoryLit> a_side;
+    std::vector<TheoryLit> b_side;
+    for (TheoryLit l : clause) {
+        TAC::status c = classifier->classify_atom(l.atom());
+        bool in_a = classifier->is_A_colorable(c);
+        bool in_b = classifier->is_B_colorable(c);
+        if (in_a && !in_b) {
+            a_side.push_back(l.negation());
+        } else if (in_b && !in_a) {
+            b_side.push_back(l.negation());
+        } else {
+            throw error("uncolorable Array proof");
+        }
+    }
+    itp::EqSubstInterpolator eqs(tm, classifier);
+    Term_ const* itp = eqs.get_interpolant(a_side, b_side);
+    if (itp == nullptr) {
+        throw error("uncolorable Array proof");
+    }
+    return itp;
+}
+#endif
+
+} // namespace arr
+} // namespace bron

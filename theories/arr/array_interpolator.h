@@ -1,0 +1,49 @@
+// Interpolants of single array lemmas: from the colours of the lemma's atoms,
+// by equality substitution when they fall on both sides.
+#ifndef BRON_THEORIES_ARR_ARRAY_INTERPOLATOR_H
+#define BRON_THEORIES_ARR_ARRAY_INTERPOLATOR_H
+
+#include <vector>
+
+#include "foundation/exception.h"
+#include "theory/theory_lit.h"
+
+namespace bron {
+
+class Term_;
+class TermManager;
+
+namespace itp {
+class TheoryAtomClassifier;
+}
+
+namespace arr {
+
+class LemmaProof;
+
+// The interpolator of array lemmas.
+class Interpolator {
+public:
+    BRON_NESTED_ERROR(error);
+
+    // An interpolator over the manager (not owned).
+    explicit Interpolator(TermManager* tm) : tm(tm) {}
+
+    // The interpolant of the lemma whose proof is given.
+    Term_ const* get_interpolant(itp::TheoryAtomClassifier* classifier, LemmaProof* proof);
+    // The interpolant of a lemma of one or two atoms.
+    Term_ const* get_trivial_interpolant(itp::TheoryAtomClassifier* classifier, Term_ const* first,
+                                         Term_ const* second);
+#if BRON_LINUX_BUILD
+    // The interpolant of a lemma given as its clause.
+    Term_ const* get_lemma_interpolant(itp::TheoryAtomClassifier* classifier, std::vector<TheoryLit> const& clause);
+#endif
+
+private:
+    TermManager* tm;
+};
+
+} // namespace arr
+} // namespace bron
+
+#endif

@@ -1,0 +1,167 @@
+// Array models are read off the checks' reads: an array's value is its base
+// array overwritten at every index value a read of its class was seen at.
+#include "theories/arr/array_model_builder.h"
+
+#include <utility>
+
+#include "foundation/sort.h"
+#include "terms/term.h"
+#include "terms/term_manager.h"
+#include "theories/euf/egraph.h"
+#include "theory/array_model_computer.h"
+
+namespace bron {
+namespace arr {
+
+namespace {
+
+DataType const* type_of(Term_ const* t) { return t->get_symbol()->get_output_type(); }
+
+} // namespace
+
+ModelEvaluator::ModelEvaluator(TermManager* tm, hsh::HashMap<Term_ const*, Term_ const*>& cache,
+                               ModelComputer* computer)
+    : tm(tm), cache(cache), computer(computer)
+{
+}
+
+int ModelEvaluator::visit(Term_ const* t, bool preorder)
+{
+    if (cache.find(t) != cache.end()) {
+        return 1;
+    }
+    Symbol const* s = t->get_symbol();
+    bool ite = tm->is_term_ite(s, nullptr);
+    if (preorder) {
+        return ite ? 1 : 2;
+    }
+    Term_ const* value;
+    if (tm->is_number(s, nullptr) || s == tm->get_true_symbol() || s == tm->get_false_symbol()) {
+        value = t;
+    } else {
+        value = (*computer)(t);
+        if (value == nullptr || value == t) {
+            if (ite) {
+                value = t;
+            } else {
+                args.clear();
+                for (std::uint64_t i = 0; i < t->get_arity(); ++i) {
+                    args.push_back(cache[t->get_child(i)]);
+                }
+                value = t->get_arity() == 0 ? t : tm->make_term(s, args);
+            }
+        }
+    }
+    cache[t] = value;
+    return 2;
+}
+
+ModelBuilder::ModelBuilder(TermManager* tm, ModelComputer* computer, euf::Solver* egraph)
+    : tm(tm), computer(computer), egraph(egraph)
+{
+}
+
+void ModelBuilder::add_read(Term_ const* read, Term_ const* array) { reads_at[array].push_back(read); }
+
+void ModelBuilder::add_class(std::vector<Term_ const*> members)
+{
+    std::uint64_t index = classes.size();
+    for (Term_ const* m : members) {
+        class_of[m] = index;
+    }
+    base_values.push_back(get_base_value(members));
+    classes.push_back(std::move(members));
+}
+
+void ModelBuilder::build_model()
+{
+    class_of.clear();
+    classes.clear();
+    base_values.clear();
+    std::vector<Term_ const*> reps;
+    egraph->get_all_representatives(reps);
+    for (Term_ const* rep : reps) {
+        if (tm->is_array_type(type_of(rep), nullptr, nullptr)) {
+            std::vector<Term_ const*> members;
+            egraph->get_congruence_class(rep, members);
+            add_class(std::move(members));
+        }
+    }
+    for (auto const& entry : reads_at) {
+        if (class_of.find(entry.first) == class_of.end()) {
+            add_class({entry.first});
+        }
+    }
+}
+
+Term_ const* ModelBuilder::get_base_value(std::vector<Term_ const*> const& cls) const
+{
+    for (Term_ const* m : cls) {
+        Term_ const* bottom = m;
+        while (tm->is_array_write(bottom->get_symbol(), nullptr, nullptr)) {
+            bottom = bottom->get_child(0);
+        }
+        if (tm->is_array_const(bottom->get_symbol(), nullptr, nullptr)) {
+            return bottom;
+        }
+    }
+    return nullptr;
+}
+
+Term_ const* ModelBuilder::get_value(Term_ const* t)
+{
+    if (computer == nullptr || !tm->is_array_type(type_of(t), nullptr, nullptr)) {
+        return nullptr;
+    }
+    auto found = class_of.find(t);
+    if (found == class_of.end()) {
+        return nullptr;
+    }
+    std::uint64_t index = found->second;
+    Term_ const* base = base_values[index];
+    if (base == nullptr) {
+        base = computer->get_base_array_value(type_of(t));
+    }
+    if (base == nullptr) {
+        return nullptr;
+    }
+    Term_ const* default_element = nullptr;
+    if (tm->is_array_const(base->get_symbol(), nullptr, nullptr)) {
+        default_element = base->get_child(0);
+    }
+    typedef std::pair<Term_ const*, Term_ const*> IndexValue;
+    std::vector<IndexValue> pairs;
+    // A copy: get_value of nested reads may grow the tables.
+    std::vector<Term_ const*> members = classes[index];
+    for (Term_ const* m : members) {
+        auto reads = reads_at.find(m);
+        if (reads == reads_at.end()) {
+            continue;
+        }
+        std::vector<Term_ const*> const rs = reads->second;
+        for (Term_ const* r : rs) {
+            Term_ const* idx = (*computer)(r->get_child(1));
+            Term_ const* elem =
+                tm->is_array_type(type_of(r), nullptr, nullptr) ? get_value(r) : (*computer)(r);
+            if (idx != nullptr && elem != nullptr && elem != default_element) {
+                pairs.emplace_back(idx, elem);
+            }
+        }
+    }
+    sortimpl::sort(pairs.begin(), pairs.size(), [](IndexValue const& a, IndexValue const& b) {
+        return a.first->get_symbol()->get_id() < b.first->get_symbol()->get_id();
+    });
+    Term_ const* value = base;
+    Term_ const* last_index = nullptr;
+    for (std::size_t k = pairs.size(); k-- > 0;) {
+        if (pairs[k].first == last_index) {
+            continue;
+        }
+        value = tm->make_array_write(value, pairs[k].first, pairs[k].second);
+        last_index = pairs[k].first;
+    }
+    return value;
+}
+
+} // namespace arr
+} // namespace bron

@@ -1,0 +1,75 @@
+// Array values for models: the evaluator turns a term into a value term from
+// the other theories' values, the builder makes each array class a chain of
+// writes over a base array from the reads that reached it.
+#ifndef BRON_THEORIES_ARR_ARRAY_MODEL_BUILDER_H
+#define BRON_THEORIES_ARR_ARRAY_MODEL_BUILDER_H
+
+#include <cstdint>
+#include <vector>
+
+#include "foundation/hashtable.h"
+
+namespace bron {
+
+class Term_;
+class TermManager;
+
+namespace euf {
+class Solver;
+}
+
+namespace arr {
+
+class ModelComputer;
+
+// Bottom-up evaluation of a term: the callback of a term walk.
+class ModelEvaluator {
+public:
+    // An evaluator filling the caller's cache from the computer's values.
+    ModelEvaluator(TermManager* tm, hsh::HashMap<Term_ const*, Term_ const*>& cache, ModelComputer* computer);
+    // The walk's callback: 1 skips the arguments, 2 goes on.
+    int visit(Term_ const* t, bool preorder);
+
+private:
+    TermManager* tm;
+    hsh::HashMap<Term_ const*, Term_ const*>& cache;
+    ModelComputer* computer;
+    std::vector<Term_ const*> args;
+};
+
+// The values of the arrays of one check.
+class ModelBuilder {
+public:
+    // A builder over the manager, the value source and the E-graph of the classes (none owned).
+    ModelBuilder(TermManager* tm, ModelComputer* computer, euf::Solver* egraph);
+    // Frees the tables only.
+    ~ModelBuilder() = default;
+    ModelBuilder(ModelBuilder const&) = delete;
+    ModelBuilder& operator=(ModelBuilder const&) = delete;
+
+    // The read's value belongs to the array too.
+    void add_read(Term_ const* read, Term_ const* array);
+    // Builds the array classes and their base arrays.
+    void build_model();
+    // The model value of an array term, null when it has none.
+    Term_ const* get_value(Term_ const* t);
+    // The constant array under the first member that rests on one, or null.
+    Term_ const* get_base_value(std::vector<Term_ const*> const& cls) const;
+
+private:
+    // Opens a class of the given members.
+    void add_class(std::vector<Term_ const*> members);
+
+    TermManager* tm;
+    ModelComputer* computer;
+    euf::Solver* egraph;
+    hsh::HashMap<Term_ const*, std::uint64_t> class_of;
+    std::vector<std::vector<Term_ const*>> classes;
+    std::vector<Term_ const*> base_values;
+    hsh::HashMap<Term_ const*, std::vector<Term_ const*>> reads_at;
+};
+
+} // namespace arr
+} // namespace bron
+
+#endif

@@ -1,0 +1,1076 @@
+// The lemmas-on-demand engine never decides array constraints itself: the
+// other theories' values give every index and element a value, reads walk
+// the arrays of that candidate model, and each place the model breaks an
+// array axiom becomes a lemma for the SAT engine.
+#include "theories/arr/lod_engine.h"
+
+#include <climits>
+#include <sstream>
+
+#include "foundation/qnumber.h"
+#include "foundation/sort.h"
+#include "terms/term.h"
+#include "terms/term_manager.h"
+#include "terms/term_visitor.h"
+#include "theories/arr/array_lemma_proof.h"
+#include "theories/arr/array_model_builder.h"
+#include "theories/arr/unsimplified_read.h"
+#include "theories/euf/euf_solver_interface.h"
+#include "theory/array_model_computer.h"
+#if BRON_LINUX_BUILD
+#include "itp/atom_classifier.h"
+#endif
+
+namespace bron {
+namespace arr {
+
+namespace {
+
+DataType const* type_of(Term_ const* t) { return t->get_symbol()->get_output_type(); }
+
+void print_term(std::ostream& out, Term_ const* t)
+{
+    if (t == nullptr) {
+        out << "X";
+    } else {
+        out << t->to_shallow_str() << " (" << t->get_id() << ") ";
+    }
+}
+
+std::string lits_str(TermManager const* tm, std::vector<TheoryLit> const& lits)
+{
+    std::ostringstream out;
+    out << "[ ";
+    for (TheoryLit l : lits) {
+        out << outtlit{tm, l} << " ";
+    }
+    out << "]";
+    return out.str();
+}
+
+// Undoes the check's checkpoint of the private E-graph also when the check is interrupted.
+struct CheckpointGuard {
+    euf::Solver& g;
+    ~CheckpointGuard() { g.backtrack(1); }
+};
+
+} // namespace
+
+std::string ArraySolverLOD::ToCheck::to_str() const
+{
+    std::ostringstream out;
+    out << "[r:";
+    print_term(out, read);
+    out << " c:";
+    print_term(out, array);
+    out << " p:";
+    print_term(out, parent);
+    out << " t: " << (kind == EQ ? "EQ" : kind == UP ? "UP" : kind == DOWN ? "DOWN" : "INIT") << " ]";
+    return out.str();
+}
+
+int ArraySolverLOD::ArrTermVisitor::visit(Term_ const* t, bool preorder)
+{
+    if (preorder) {
+        return engine->mgr->is_term_ite(t->get_symbol(), nullptr) ? 1 : 2;
+    }
+    if (mode == VISIT_REGISTER) {
+        owned = engine->register_term(t, atom) || owned;
+    } else {
+        engine->remove_term(t, atom);
+    }
+    return 2;
+}
+
+bool ArraySolverLOD::TermLevelLt::operator()(Term_ const* a, Term_ const* b) const
+{
+    // Reads without a level go last: the check feeds the lowest levels first.
+    auto key = [this](Term_ const* t) {
+        auto it = levels->find(t);
+        std::int64_t l = it == levels->end() ? -1 : it->second;
+        return l < 0 ? std::int64_t(INT_MAX) + 1 : l;
+    };
+    std::int64_t la = key(a);
+    std::int64_t lb = key(b);
+    return la != lb ? la < lb : a->get_id() < b->get_id();
+}
+
+ArraySolverLOD::ArraySolverLOD(Configuration::Theory::Arr* config, TermManager* mgr, EufSolverInterface* euf)
+    : config(config), mgr(mgr), logger(new Logger()), euf(euf), array_egraph(mgr)
+{
+    if (config->parent != nullptr && !config->parent->euf.enabled) {
+        try {
+            this->euf = new EufSolverInterface(&private_config.theory.euf, mgr);
+        } catch (...) {
+            delete logger;
+            throw;
+        }
+        owns_euf = true;
+    }
+}
+
+ArraySolverLOD::~ArraySolverLOD()
+{
+    delete model_builder;
+    if (owns_euf) {
+        delete euf;
+    }
+    if (owns_logger) {
+        delete logger;
+    }
+#if BRON_LINUX_BUILD
+    proof::Proof::release(last_proof);
+#endif
+}
+
+void ArraySolverLOD::set_logger(Logger* l)
+{
+    if (owns_logger) {
+        delete logger;
+    }
+    owns_logger = false;
+    logger = l;
+}
+
+Logger& ArraySolverLOD::log()
+{
+    Logger& l = (*logger)("ARR");
+    return l << loglevel(4);
+}
+
+bool ArraySolverLOD::is_array_term(Term_ const* t) const { return mgr->is_array_type(type_of(t), nullptr, nullptr); }
+
+bool ArraySolverLOD::is_array_equality(Term_ const* t) const
+{
+    return mgr->is_equality(t->get_symbol()) && t->get_arity() == 2 && is_array_term(t->get_child(0));
+}
+
+// ---------------------------------------------------------------- registration
+
+void ArraySolverLOD::walk_atom(Term_ const* atom, ArrVisitMode mode, bool& owned)
+{
+    ArrTermVisitor cb{this, mode, atom, false};
+    // Own marks: registration calls out (model computer, term building),
+    // which may walk terms with the manager's shared marks.
+    std::vector<bool> marks;
+    TermVisitor<ArrTermVisitor> walk(&cb, true);
+    walk.set_marks(&marks);
+    walk.visit(atom, true);
+    owned = cb.owned;
+}
+
+std::pair<bool, bool> ArraySolverLOD::tell_atom(Term_ const* atom)
+{
+    bool owned = false;
+    walk_atom(atom, VISIT_REGISTER, owned);
+    known_atoms.insert(atom);
+    return {owned, true};
+}
+
+void ArraySolverLOD::retract_atom(Term_ const* atom)
+{
+    if (owns_euf) {
+        euf->retract_atom(atom);
+    }
+    bool owned = false;
+    walk_atom(atom, VISIT_REMOVE, owned);
+    known_atoms.erase(atom);
+}
+
+Term_ const* ArraySolverLOD::make_witness_index(DataType const* index_type, Term_ const* eq)
+{
+    Term_ const*& w = witnesses[eq];
+    if (w == nullptr) {
+        // Never a caller's symbol: a user's ".array_witness57" would make the
+        // extensionality lemma speak of a constrained index.
+        std::string name = std::string(".") + "array_witness" + std::to_string(eq->get_id());
+        w = mgr->make_constant(mgr->make_unique_symbol(name, index_type));
+    }
+    return w;
+}
+
+void ArraySolverLOD::witness_reads_of(Term_ const* eq, Term_ const*& r1, Term_ const*& r2)
+{
+    DataType const* index = nullptr;
+    mgr->is_array_type(type_of(eq->get_child(0)), &index, nullptr);
+    Term_ const* w = make_witness_index(index, eq);
+    r1 = unsimplified_read(mgr, eq->get_child(0), w);
+    r2 = unsimplified_read(mgr, eq->get_child(1), w);
+}
+
+std::pair<Term_ const*, Term_ const*> ArraySolverLOD::ext_lemma_of(Term_ const* eq)
+{
+    Term_ const* r1;
+    Term_ const* r2;
+    witness_reads_of(eq, r1, r2);
+    SimplificationOff off(mgr);
+    return {mgr->make_equal(r2, r1), eq};
+}
+
+bool ArraySolverLOD::register_term(Term_ const* t, Term_ const* atom)
+{
+    Symbol const* s = t->get_symbol();
+    if (is_array_equality(t) && ext_equalities.insert(t).second) {
+        Term_ const* r1;
+        Term_ const* r2;
+        witness_reads_of(t, r1, r2);
+        std::pair<Term_ const*, Term_ const*> lemma = ext_lemma_of(t);
+        for (Term_ const* r : {r2, r1}) {
+            if (mgr->is_array_read(r->get_symbol(), nullptr, nullptr)) {
+                witness_reads[r] = t;
+            }
+        }
+        pending_ext_lemmas.push_back(lemma);
+        if (model_computer != nullptr) {
+            model_computer->notify(witnesses[t]);
+        }
+        return true;
+    }
+    if ((mgr->is_constant(s) || mgr->is_term_ite(s, nullptr)) && is_array_term(t)) {
+        return true;
+    }
+    if (mgr->is_array_write(s, nullptr, nullptr)) {
+        if (write_atoms.find(t) != write_atoms.end()) {
+            return false;
+        }
+        Term_ const* a = t->get_child(0);
+        write_atoms[t] = atom;
+        writes_over[a].insert(t);
+        pending_write_lemmas.push_back(t);
+        if (model_computer != nullptr) {
+            model_computer->notify(t->get_child(1));
+        }
+        auto base = const_base.find(a);
+        if (base != const_base.end()) {
+            Term_ const* c = base->second;
+            const_base[t] = c;
+        }
+        return true;
+    }
+    if (mgr->is_array_read(s, nullptr, nullptr)) {
+        auto found = read_atoms.find(t);
+        if (found == read_atoms.end()) {
+            if (model_computer != nullptr) {
+                model_computer->notify(t->get_child(1));
+            }
+            found = read_atoms.insert({t, hsh::HashSet<Term_ const*>()}).first;
+        }
+        found->second.insert(atom);
+        return true;
+    }
+    if (mgr->is_array_const(s, nullptr, nullptr)) {
+        ++const_refs[t];
+        const_base[t] = t;
+        if (model_computer != nullptr) {
+            model_computer->notify(t->get_child(0));
+        }
+        return true;
+    }
+    return false;
+}
+
+void ArraySolverLOD::remove_term(Term_ const* t, Term_ const* atom)
+{
+    Symbol const* s = t->get_symbol();
+    if (is_array_equality(t) && ext_equalities.find(t) != ext_equalities.end()) {
+        Term_ const* r1;
+        Term_ const* r2;
+        witness_reads_of(t, r1, r2);
+        witness_reads.erase(r1);
+        witness_reads.erase(r2);
+        ext_equalities.erase(t);
+    } else if (mgr->is_array_write(s, nullptr, nullptr)) {
+        auto found = write_atoms.find(t);
+        if (found != write_atoms.end() && found->second == atom) {
+            auto over = writes_over.find(t->get_child(0));
+            if (over != writes_over.end()) {
+                over->second.erase(t);
+                if (over->second.empty()) {
+                    writes_over.erase(t->get_child(0));
+                }
+            }
+            write_atoms.erase(t);
+            const_base.erase(t);
+        }
+    } else if (mgr->is_array_read(s, nullptr, nullptr)) {
+        auto found = read_atoms.find(t);
+        if (found != read_atoms.end()) {
+            found->second.erase(atom);
+            if (found->second.empty()) {
+                read_atoms.erase(t);
+            }
+        }
+    } else if (mgr->is_array_const(s, nullptr, nullptr)) {
+        auto found = const_refs.find(t);
+        if (found != const_refs.end() && --found->second == 0) {
+            const_refs.erase(t);
+            const_base.erase(t);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- trail and backtracking
+
+bool ArraySolverLOD::assume(TheoryLit lit)
+{
+    trail.push_back(lit);
+    if (owns_euf && is_array_equality(lit.atom())) {
+        euf->assume(lit);
+    }
+    return true;
+}
+
+void ArraySolverLOD::new_decision_level()
+{
+    trail.push_back(TheoryLit());
+    ++decision_level;
+    if (owns_euf) {
+        euf->new_decision_level();
+    }
+}
+
+void ArraySolverLOD::cancel_until(int level)
+{
+    lemma_lits.clear();
+    if (owns_euf) {
+        euf->cancel_until(level);
+    }
+    std::uint64_t target = level < 0 ? 0 : static_cast<std::uint64_t>(level);
+    while (decision_level > target) {
+        while (!trail.empty()) {
+            TheoryLit l = trail.back();
+            trail.pop_back();
+            if (l == TheoryLit()) {
+                break;
+            }
+        }
+        --decision_level;
+    }
+}
+
+void ArraySolverLOD::push_backtrack_point()
+{
+    handed_out_writes.emplace_back();
+    handed_out_exts.emplace_back();
+    if (owns_euf) {
+        euf->push_backtrack_point();
+    }
+}
+
+void ArraySolverLOD::pop_backtrack_point()
+{
+    reads.clear();
+    lemma_lits.clear();
+    for (std::size_t k = 0; k < pending_write_lemmas.size();) {
+        if (write_atoms.find(pending_write_lemmas[k]) == write_atoms.end()) {
+            pending_write_lemmas[k] = pending_write_lemmas.back();
+            pending_write_lemmas.pop_back();
+        } else {
+            ++k;
+        }
+    }
+    for (std::size_t k = 0; k < pending_ext_lemmas.size();) {
+        if (ext_equalities.find(pending_ext_lemmas[k].second) == ext_equalities.end()) {
+            pending_ext_lemmas[k] = pending_ext_lemmas.back();
+            pending_ext_lemmas.pop_back();
+        } else {
+            ++k;
+        }
+    }
+    // The pop removed the clauses of lemmas handed out under the point; the
+    // terms still registered need theirs again.
+    if (!handed_out_writes.empty()) {
+        for (Term_ const* w : handed_out_writes.back()) {
+            if (write_atoms.find(w) != write_atoms.end()) {
+                pending_write_lemmas.push_back(w);
+            }
+        }
+        handed_out_writes.pop_back();
+    }
+    if (!handed_out_exts.empty()) {
+        for (Term_ const* eq : handed_out_exts.back()) {
+            if (ext_equalities.find(eq) != ext_equalities.end()) {
+                pending_ext_lemmas.push_back(ext_lemma_of(eq));
+            }
+        }
+        handed_out_exts.pop_back();
+    }
+    if (owns_euf) {
+        euf->pop_backtrack_point();
+    }
+}
+
+void ArraySolverLOD::get_conflict(std::vector<TheoryLit>& out) { euf->get_conflict(out); }
+
+// ---------------------------------------------------------------- model values
+
+Term_ const* ArraySolverLOD::compute_model_value(Term_ const* t, ValueCache& cache)
+{
+    if (model_computer == nullptr) {
+        return t;
+    }
+    auto found = cache.find(t);
+    if (found != cache.end()) {
+        return found->second;
+    }
+    ModelEvaluator eval(mgr, cache, model_computer);
+    TermVisitor<ModelEvaluator> walk(&eval, true);
+    walk.set_marks(&value_marks);
+    walk.visit(t, true);
+    return cache[t];
+}
+
+bool ArraySolverLOD::build_internal_model()
+{
+    value_cache.clear();
+    value_marks.clear();
+    return model_computer != nullptr && model_computer->compute();
+}
+
+void ArraySolverLOD::build_model()
+{
+    if (model_builder != nullptr) {
+        model_builder->build_model();
+    }
+}
+
+Term_ const* ArraySolverLOD::get_model_value(Term_ const* t)
+{
+    return model_builder != nullptr ? model_builder->get_value(t) : nullptr;
+}
+
+// ---------------------------------------------------------------- the check
+
+bool ArraySolverLOD::check(bool approx)
+{
+    delete model_builder;
+    model_builder = nullptr;
+    if (approx) {
+        if (owns_euf && !euf->check(true)) {
+            ++euf_conflicts;
+            return false;
+        }
+        return true;
+    }
+    if (owns_euf && !euf->check(false)) {
+        ++euf_conflicts;
+        return false;
+    }
+    if (!build_internal_model()) {
+        return true;
+    }
+    constant_base_lemmas();
+    array_egraph.push_checkpoint();
+    CheckpointGuard guard{array_egraph};
+    visited.clear();
+    queue.clear();
+    reads.clear();
+    for (auto const& entry : read_atoms) {
+        reads.push_back(entry.first);
+    }
+    for (TheoryLit l : trail) {
+        if (l != TheoryLit() && !l.is_negated() && is_array_equality(l.atom())) {
+            queue.push_back(ToCheck{l.atom(), nullptr, nullptr, ToCheck::DOWN});
+        }
+    }
+    if (reads.empty() && queue.empty()) {
+        return true;
+    }
+    Configuration const* top = config->parent != nullptr ? config->parent->parent : nullptr;
+    if (top != nullptr && top->model_generation) {
+        model_builder = new ModelBuilder(mgr, model_computer, euf->get_solver());
+    }
+    assign_term_levels(reads);
+    TermLevelLt less{&levels};
+    sortimpl::sort(reads.begin(), reads.size(), less);
+    auto level_of = [this](Term_ const* t) {
+        auto it = levels.find(t);
+        return it == levels.end() ? -1 : it->second;
+    };
+    lemma_lits.clear();
+    std::int32_t current = reads.empty() ? -1 : level_of(reads.front());
+    for (Term_ const* r : reads) {
+        std::int32_t level = level_of(r);
+        if (level != current) {
+            bool ok = check_queue();
+            current = level;
+            if (!ok && queue_refinement_lemma()) {
+                queue.clear();
+                break;
+            }
+        }
+        auto witness = witness_reads.find(r);
+        if (witness != witness_reads.end()) {
+            Term_ const* eq = witness->second;
+            if (euf->equal_in_model(eq->get_child(0), eq->get_child(1)) == 0) {
+                continue;
+            }
+        }
+        queue.push_back(ToCheck{r, r->get_child(0), nullptr, ToCheck::INIT});
+    }
+    if (!check_queue()) {
+        queue_refinement_lemma();
+    }
+    return true;
+}
+
+bool ArraySolverLOD::check_queue()
+{
+    while (!queue.empty()) {
+        ToCheck x = queue.front();
+        queue.pop_front();
+        log() << "Handling " << x.to_str() << " .." << endlog;
+        if (mgr->is_equality(x.read->get_symbol())) {
+            if (array_egraph.find_node(x.read) == nullptr) {
+                array_egraph.tell_atom(x.read);
+            }
+            array_egraph.push_constraint(x.read, true);
+            array_egraph.check();
+            Term_ const* a = x.read->get_child(0);
+            Term_ const* b = x.read->get_child(1);
+            for (auto const& side : {std::make_pair(a, b), std::make_pair(b, a)}) {
+                auto found = visited.find(side.first);
+                if (found == visited.end()) {
+                    continue;
+                }
+                std::vector<ToCheck> moved;
+                for (auto const& entry : found->second) {
+                    moved.push_back(ToCheck{entry.second.read, side.second, side.first, ToCheck::EQ});
+                }
+                queue.insert(queue.end(), moved.begin(), moved.end());
+            }
+            continue;
+        }
+        Term_ const* r = x.read;
+        Term_ const* c = x.array;
+        if (model_builder != nullptr) {
+            model_builder->add_read(r, c);
+        }
+        Term_ const* vi = value(r->get_child(1));
+        Term_ const* vr = value(r);
+        if (mgr->is_array_const(c->get_symbol(), nullptr, nullptr)) {
+            Term_ const* e = c->get_child(0);
+            if (value(e) != vr) {
+                constant_conflict(x, e);
+                return false;
+            }
+        }
+        IndexMap& at = visited[c];
+        auto seen = at.find(vi);
+        if (seen != at.end()) {
+            if (value(seen->second.read) == vr) {
+                continue;
+            }
+            ToCheck y = seen->second;
+            two_read_conflict(x, y);
+            return false;
+        }
+        at.insert({vi, x});
+        if (mgr->is_array_write(c->get_symbol(), nullptr, nullptr) && value(c->get_child(1)) != vi) {
+            queue.push_back(ToCheck{r, c->get_child(0), c, ToCheck::DOWN});
+        }
+        auto over = writes_over.find(c);
+        if (over != writes_over.end()) {
+            for (Term_ const* w : over->second) {
+                if (value(w->get_child(1)) != vi) {
+                    queue.push_back(ToCheck{r, w, c, ToCheck::UP});
+                }
+            }
+        }
+        if (array_egraph.find_node(c) != nullptr) {
+            std::vector<Term_ const*> members;
+            array_egraph.get_congruence_class(c, members);
+            for (Term_ const* d : members) {
+                if (d != c) {
+                    queue.push_back(ToCheck{r, d, c, ToCheck::EQ});
+                }
+            }
+        }
+    }
+    return true;
+}
+
+bool ArraySolverLOD::previous_step(ToCheck& step)
+{
+    auto at = visited.find(step.parent);
+    if (at == visited.end()) {
+        return false;
+    }
+    auto prev = at->second.find(value(step.read->get_child(1)));
+    if (prev == at->second.end()) {
+        return false;
+    }
+    step = prev->second;
+    return true;
+}
+
+void ArraySolverLOD::calculate_reason(ToCheck const& x, std::vector<Term_ const*>& reasons,
+                                      std::vector<Term_ const*>& indices)
+{
+    ToCheck step = x;
+    while (step.parent != nullptr) {
+        if (step.kind == ToCheck::EQ) {
+            proof::Proof::release(array_egraph.get_congruence_reason(step.array, step.parent, reasons));
+        } else if (step.kind == ToCheck::UP) {
+            indices.push_back(step.array->get_child(1));
+        } else if (step.kind == ToCheck::DOWN) {
+            indices.push_back(step.parent->get_child(1));
+        }
+        if (!previous_step(step)) {
+            break;
+        }
+    }
+}
+
+void ArraySolverLOD::assign_term_levels(std::vector<Term_ const*> const& terms)
+{
+    levels.clear();
+    std::int32_t counter = 0;
+    for (TheoryLit l : trail) {
+        if (l == TheoryLit()) {
+            ++counter;
+        } else {
+            levels[l.atom()] = counter;
+        }
+    }
+    for (Term_ const* t : terms) {
+        auto atoms = read_atoms.find(t);
+        if (atoms == read_atoms.end()) {
+            continue;
+        }
+        std::int32_t level = model_computer != nullptr ? model_computer->get_hint(t) : -1;
+        if (level == -1) {
+            for (Term_ const* a : atoms->second) {
+                auto found = levels.find(a);
+                if (found != levels.end() && (level == -1 || found->second < level)) {
+                    level = found->second;
+                }
+            }
+        }
+        levels[t] = level;
+    }
+}
+
+void ArraySolverLOD::constant_base_lemmas()
+{
+    euf::Solver* g = euf->get_solver();
+    std::vector<Term_ const*> members;
+    for (auto const& entry : const_base) {
+        Term_ const* x = entry.first;
+        Term_ const* c = entry.second;
+        Term_ const* vc = value(c->get_child(0));
+        members.clear();
+        if (g->find_node(x) == nullptr) {
+            continue;
+        }
+        g->get_congruence_class(x, members);
+        for (Term_ const* y : members) {
+            auto other = const_base.find(y);
+            if (y == x || other == const_base.end()) {
+                continue;
+            }
+            Term_ const* c2 = other->second;
+            if (value(c2->get_child(0)) == vc || chains_may_cover(x, y)) {
+                continue;
+            }
+            reason_terms.clear();
+            proof::Proof::release(g->get_congruence_reason(x, y, reason_terms));
+            lemma_lits.clear();
+            lemma_seen.clear();
+            for (Term_ const* reason : reason_terms) {
+                add_lemma_lit(reason, true);
+            }
+            Term_ const* eq = mgr->make_equal(c->get_child(0), c2->get_child(0));
+            if (eq != mgr->make_false()) {
+                add_lemma_lit(eq, false);
+            }
+            refinement_lemmas.push_back(std::move(lemma_lits));
+            lemma_lits.clear();
+        }
+    }
+}
+
+bool ArraySolverLOD::chains_may_cover(Term_ const* x, Term_ const* y) const
+{
+    // The two constants must agree only at an index that no write of the two
+    // chains covers; over a finite index type the writes may cover them all.
+    DataType const* index = nullptr;
+    mgr->is_array_type(type_of(x), &index, nullptr);
+    QNumber size;
+    if (!mgr->is_finite_domain_type(index, &size)) {
+        return false;
+    }
+    std::uint64_t writes = 0;
+    for (Term_ const* t : {x, y}) {
+        while (mgr->is_array_write(t->get_symbol(), nullptr, nullptr)) {
+            ++writes;
+            t = t->get_child(0);
+        }
+    }
+    return QNumber(static_cast<long>(writes)) >= size;
+}
+
+// ---------------------------------------------------------------- conflicts and lemmas
+
+Term_ const* ArraySolverLOD::equality(Term_ const* x, Term_ const* y)
+{
+    return x == y ? mgr->make_true() : mgr->make_equal(x, y);
+}
+
+void ArraySolverLOD::add_lemma_lit(Term_ const* atom, bool negated)
+{
+    if (atom == (negated ? mgr->make_true() : mgr->make_false())) {
+        return;
+    }
+    TheoryLit l(atom, negated);
+    if (lemma_seen.insert(l).second) {
+        lemma_lits.push_back(l);
+    }
+}
+
+#if !BRON_LINUX_BUILD
+
+void ArraySolverLOD::constant_conflict(ToCheck const& x, Term_ const* e)
+{
+    Term_ const* r = x.read;
+    Term_ const* i = r->get_child(1);
+    std::vector<Term_ const*> reasons;
+    std::vector<Term_ const*> indices;
+    calculate_reason(x, reasons, indices);
+    lemma_lits.clear();
+    lemma_seen.clear();
+    for (Term_ const* t : reasons) {
+        add_lemma_lit(t, true);
+    }
+    for (Term_ const* j : indices) {
+        add_lemma_lit(equality(i, j), false);
+    }
+    add_lemma_lit(equality(e, r), false);
+}
+
+void ArraySolverLOD::two_read_conflict(ToCheck const& x, ToCheck const& y)
+{
+    Term_ const* r = x.read;
+    Term_ const* i = r->get_child(1);
+    Term_ const* r2 = y.read;
+    Term_ const* i2 = r2->get_child(1);
+    std::vector<Term_ const*> reasons;
+    std::vector<Term_ const*> indices;
+    calculate_reason(y, reasons, indices);
+    calculate_reason(x, reasons, indices);
+    lemma_lits.clear();
+    lemma_seen.clear();
+    for (Term_ const* t : reasons) {
+        add_lemma_lit(t, true);
+    }
+    seen_index_eqs.clear();
+    for (Term_ const* j : indices) {
+        Term_ const* u = equality(i, j);
+        Term_ const* v = equality(i2, j);
+        if (u == mgr->make_false() || seen_index_eqs.count(u) != 0 || v == mgr->make_false() ||
+            seen_index_eqs.count(v) != 0) {
+            continue;
+        }
+        Term_ const* chosen = v;
+        if (known_atoms.count(u) != 0) {
+            chosen = known_atoms.count(v) != 0 && v->get_id() < u->get_id() ? v : u;
+        }
+        add_lemma_lit(chosen, false);
+        seen_index_eqs.insert(chosen);
+        known_atoms.insert(chosen);
+    }
+    Term_ const* same = equality(i2, i);
+    if (same != mgr->make_true()) {
+        add_lemma_lit(same, true);
+    }
+    add_lemma_lit(equality(r2, r), false);
+}
+
+bool ArraySolverLOD::queue_refinement_lemma()
+{
+    refinement_lemmas.push_back(std::move(lemma_lits));
+    lemma_lits.clear();
+    return config->lazy_lemmas;
+}
+
+#else
+
+std::vector<int> ArraySolverLOD::groups_of(Term_ const* t) { return classifier->get_compatible_groups(t, false); }
+
+std::vector<int> ArraySolverLOD::intersect(std::vector<int> const& a, std::vector<int> const& b)
+{
+    std::vector<int> out;
+    std::size_t p = 0;
+    std::size_t q = 0;
+    while (p < a.size() && q < b.size()) {
+        if (a[p] < b[q]) {
+            ++p;
+        } else if (b[q] < a[p]) {
+            ++q;
+        } else {
+            out.push_back(a[p]);
+            ++p;
+            ++q;
+        }
+    }
+    return out;
+}
+
+void ArraySolverLOD::start_colouring(Term_ const* first, Term_ const* second)
+{
+    lemma_lits.clear();
+    lemma_seen.clear();
+    seen_index_eqs.clear();
+    lemma_colour = 0;
+    lemma_groups.clear();
+    if (group_filter && classifier != nullptr) {
+        lemma_groups = intersect(groups_of(first), groups_of(second));
+        lemma_colour = lemma_groups.empty() ? 0 : 1;
+    }
+}
+
+void ArraySolverLOD::colour_reasons(std::vector<Term_ const*> const& reasons)
+{
+    for (Term_ const* t : reasons) {
+        add_lemma_lit(t, true);
+        if (lemma_colour != 0) {
+            lemma_groups = intersect(lemma_groups, groups_of(t));
+            if (lemma_groups.empty()) {
+                lemma_colour = 0;
+            }
+        }
+    }
+}
+
+void ArraySolverLOD::add_value_substitute(Term_ const* j, Term_ const* idx)
+{
+    Term_ const* x = value(idx);
+    Term_ const* holds = equality(idx, x);
+    if (holds != mgr->make_true()) {
+        add_lemma_lit(holds, true);
+    }
+    Term_ const* lit = equality(j, x);
+    add_lemma_lit(lit, false);
+    seen_index_eqs.insert(lit);
+    known_atoms.insert(lit);
+}
+
+void ArraySolverLOD::add_index_literal(Term_ const* j, Term_ const* i, Term_ const* i2)
+{
+    if (i2 == nullptr) {
+        // A constant conflict: only the read's own index.
+        Term_ const* cand = equality(j, i);
+        if (lemma_colour != 0) {
+            std::vector<int> common = intersect(lemma_groups, groups_of(cand));
+            if (!common.empty()) {
+                lemma_groups = common;
+            } else {
+                lemma_colour = 2;
+                add_value_substitute(j, i);
+                return;
+            }
+        }
+        if (cand != mgr->make_true()) {
+            add_lemma_lit(cand, false);
+        }
+        return;
+    }
+    Term_ const* v = equality(i2, j);
+    Term_ const* u = equality(i, j);
+    if (lemma_colour != 0) {
+        std::vector<int> gv = intersect(lemma_groups, groups_of(v));
+        std::vector<int> gu = intersect(lemma_groups, groups_of(u));
+        bool take_v = gv.size() >= gu.size();
+        std::vector<int>& g = take_v ? gv : gu;
+        if (g.empty()) {
+            lemma_colour = 2;
+            add_value_substitute(j, i2);
+            return;
+        }
+        lemma_groups = g;
+        Term_ const* chosen = take_v ? v : u;
+        add_lemma_lit(chosen, false);
+        seen_index_eqs.insert(chosen);
+        known_atoms.insert(chosen);
+        return;
+    }
+    if (v == mgr->make_false() || seen_index_eqs.count(v) != 0 || u == mgr->make_false() ||
+        seen_index_eqs.count(u) != 0) {
+        return;
+    }
+    bool kv = known_atoms.count(v) != 0;
+    bool ku = known_atoms.count(u) != 0;
+    Term_ const* chosen = !kv ? u : !ku ? v : (v->get_id() < u->get_id() ? v : u);
+    add_lemma_lit(chosen, false);
+    seen_index_eqs.insert(chosen);
+    known_atoms.insert(chosen);
+}
+
+void ArraySolverLOD::add_path_literals(ToCheck const& x, Term_ const* i, Term_ const* i2)
+{
+    ToCheck step = x;
+    while (step.parent != nullptr) {
+        if (step.kind == ToCheck::EQ) {
+            reason_terms.clear();
+            proof::Proof::release(array_egraph.get_congruence_reason(step.array, step.parent, reason_terms));
+            colour_reasons(reason_terms);
+        } else if (step.kind == ToCheck::UP) {
+            add_index_literal(step.array->get_child(1), i, i2);
+        } else if (step.kind == ToCheck::DOWN) {
+            add_index_literal(step.parent->get_child(1), i, i2);
+        }
+        if (!previous_step(step)) {
+            break;
+        }
+    }
+}
+
+void ArraySolverLOD::constant_conflict(ToCheck const& x, Term_ const* e)
+{
+    Term_ const* r = x.read;
+    start_colouring(e, r);
+    add_path_literals(x, r->get_child(1), nullptr);
+    Term_ const* last = equality(e, r);
+    if (last != mgr->make_true()) {
+        add_lemma_lit(last, false);
+    }
+}
+
+void ArraySolverLOD::two_read_conflict(ToCheck const& x, ToCheck const& y)
+{
+    Term_ const* r = x.read;
+    Term_ const* i = r->get_child(1);
+    Term_ const* r2 = y.read;
+    Term_ const* i2 = r2->get_child(1);
+    start_colouring(r2, r);
+    add_path_literals(y, i, i2);
+    add_path_literals(x, i, i2);
+    Term_ const* q = equality(i2, i);
+    std::vector<int> common;
+    if (lemma_colour != 0) {
+        common = intersect(lemma_groups, groups_of(q));
+    }
+    if (lemma_colour != 0 && common.empty()) {
+        lemma_colour = 2;
+        Term_ const* xv = value(i2);
+        for (Term_ const* t : {equality(i2, xv), equality(xv, i)}) {
+            if (t != mgr->make_true()) {
+                add_lemma_lit(t, true);
+            }
+        }
+    } else {
+        if (lemma_colour != 0) {
+            lemma_groups = common;
+        }
+        if (q != mgr->make_true()) {
+            add_lemma_lit(q, true);
+        }
+    }
+    Term_ const* last = equality(r2, r);
+    if (last != mgr->make_true()) {
+        add_lemma_lit(last, false);
+    }
+}
+
+bool ArraySolverLOD::queue_refinement_lemma()
+{
+    // An uncolourable lemma is still queued: dropping it would let the check
+    // accept a candidate model that breaks the array axioms.
+    refinement_lemmas.push_back(std::move(lemma_lits));
+    lemma_lits.clear();
+    return config->lazy_lemmas && (!group_filter || lemma_colour == 1);
+}
+
+LemmaProof* ArraySolverLOD::take_last_proof()
+{
+    LemmaProof* p = last_proof;
+    last_proof = nullptr;
+    return p;
+}
+
+void ArraySolverLOD::set_last_proof(LemmaProof* p)
+{
+    proof::Proof::release(last_proof);
+    last_proof = p;
+}
+
+#endif
+
+// ---------------------------------------------------------------- lemmas
+
+bool ArraySolverLOD::has_lemmas() const
+{
+    return !refinement_lemmas.empty() || !pending_write_lemmas.empty() || !pending_ext_lemmas.empty();
+}
+
+TheoryLemmaInfo ArraySolverLOD::get_lemma(std::vector<TheoryLit>& out)
+{
+    out.clear();
+#if BRON_LINUX_BUILD
+    Configuration const* top = config->parent != nullptr ? config->parent->parent : nullptr;
+    bool proofs = top != nullptr && top->proof_generation;
+#endif
+    if (!pending_write_lemmas.empty()) {
+        Term_ const* w = pending_write_lemmas.back();
+        pending_write_lemmas.pop_back();
+        Term_ const* e = mgr->make_equal(unsimplified_read(mgr, w, w->get_child(1)), w->get_child(2));
+        out.push_back(TheoryLit(e, false));
+        ++write_lemmas_added;
+        if (!handed_out_writes.empty()) {
+            handed_out_writes.back().push_back(w);
+        }
+        log() << "Generate Write Lemma: " << outtlit{mgr, out[0]} << " ==> " << e->get_id() << " .." << endlog;
+#if BRON_LINUX_BUILD
+        if (proofs) {
+            set_last_proof(new WriteProof(w, w->get_child(1)));
+        }
+#endif
+    } else if (!pending_ext_lemmas.empty()) {
+        std::pair<Term_ const*, Term_ const*> lemma = pending_ext_lemmas.back();
+        pending_ext_lemmas.pop_back();
+        out.push_back(TheoryLit(lemma.first, true));
+        out.push_back(TheoryLit(lemma.second, false));
+        ++ext_lemmas_added;
+        if (!handed_out_exts.empty()) {
+            handed_out_exts.back().push_back(lemma.second);
+        }
+        log() << "Generate Ext Lemm: " << lits_str(mgr, out) << " ==> " << lemma.first->get_id() << ", "
+              << lemma.second->get_id() << " .." << endlog;
+#if BRON_LINUX_BUILD
+        if (proofs) {
+            set_last_proof(
+                new ExtProof(lemma.second->get_child(0), lemma.second->get_child(1), witnesses[lemma.second]));
+        }
+#endif
+    } else if (refinement_lemmas.empty()) {
+        throw error("get_lemma: no array lemma is pending");
+    } else {
+        out = std::move(refinement_lemmas.front());
+        refinement_lemmas.pop_front();
+        ++refinement_lemmas_added;
+        log() << "Generate Refinement Lemma: " << lits_str(mgr, out) << " .." << endlog;
+#if BRON_LINUX_BUILD
+        if (proofs) {
+            set_last_proof(new RoWProof(out));
+        }
+#endif
+    }
+    TheoryLemmaInfo info;
+    info.handle = reinterpret_cast<void*>(static_cast<std::uintptr_t>(next_lemma_id++));
+    info.flags = 1;
+    info.dependency = nullptr;
+    return info;
+}
+
+void ArraySolverLOD::retract_lemma(void* /*handle*/) {}
+
+TheorySolver::Stats ArraySolverLOD::get_stats() const
+{
+    return {{"write lemmas added", std::to_string(write_lemmas_added)},
+            {"ext lemmas added", std::to_string(ext_lemmas_added)},
+            {"refinement lemmas added", std::to_string(refinement_lemmas_added)},
+            {"euf conflicts", std::to_string(euf_conflicts)}};
+}
+
+} // namespace arr
+} // namespace bron
