@@ -456,6 +456,58 @@ BRON_API size_t bron_proof_get_arity(bron_proof p);
 /* Child i, or the error proof when i is not below the arity. */
 BRON_API bron_proof bron_proof_get_child(bron_proof p, size_t i);
 
+/* --- external SAT engine -------------------------------------------------------------- */
+/* The callback handle an external engine receives through set_callback. */
+typedef struct { void *ptr; } bron_dpll_callback;
+#define BRON_ERROR_DPLL_CALLBACK(x) ((x).ptr == NULL)
+/* A caller's SAT engine: every function receives the record's own address
+ * first. Variables and literals are DIMACS numbers (variable 1 up, negative
+ * for a negated literal), lists end with 0. The record is the caller's and
+ * must outlive the environment. */
+typedef struct bron_external_dpll_engine bron_external_dpll_engine;
+struct bron_external_dpll_engine {
+    /* Makes the next variable: its number, 0 to tell none, negative on failure. */
+    int (*new_var)(bron_external_dpll_engine *self, int decision, int frozen);
+    /* 0 on success for this and the other int-answering functions below. */
+    int (*set_decision_var)(bron_external_dpll_engine *self, int var, int flag);
+    /* A frozen variable must never be eliminated. */
+    int (*set_frozen)(bron_external_dpll_engine *self, int var, int flag);
+    /* Adds the clause; in_callback: called from inside one of the engine's callbacks. */
+    int (*add_clause)(bron_external_dpll_engine *self, int *lits, int ghost, int in_callback);
+    /* 1 sat; 0 unsat with *out at the failed assumptions (the engine's memory); -1 unknown. */
+    int (*solve)(bron_external_dpll_engine *self, int *assumptions, int **out);
+    /* After sat: 1 true, 0 false, anything else undefined. */
+    int (*model_value)(bron_external_dpll_engine *self, int var);
+    /* A literal the theories imply, to be assigned. */
+    int (*enqueue_assignment)(bron_external_dpll_engine *self, int lit);
+    /* Drops every clause that mentions the variable. */
+    int (*remove_clauses_containing)(bron_external_dpll_engine *self, int var);
+    /* Forget every variable and clause: the solver around the engine was rebuilt. */
+    int (*reset)(bron_external_dpll_engine *self);
+    /* The handle through which the engine reports its search. */
+    int (*set_callback)(bron_external_dpll_engine *self, bron_dpll_callback cb);
+};
+/* Replaces the environment's SAT engine (null: its own again); only while
+ * nothing is asserted. */
+BRON_API int bron_set_external_dpll_engine(bron_env e, bron_external_dpll_engine *engine);
+/* The engine's reports, from inside its solve. Propagation ended without a
+ * conflict, or (model_found) every variable is assigned: *out_status 0 for a
+ * theory conflict, whose clause is *out_lits; -1 when clauses, implied
+ * literals or variables were handed to the engine and the search must go on
+ * (*out_lits empty); 1 when all is well. The list stays valid until the next
+ * of these calls or a reason request. */
+BRON_API int bron_dpll_callback_no_conflict_after_bcp(bron_dpll_callback cb, int *out_status, int **out_lits);
+BRON_API int bron_dpll_callback_model_found(bron_dpll_callback cb, int *out_status, int **out_lits);
+/* The engine assigned lit. */
+BRON_API int bron_dpll_callback_notify_assignment(bron_dpll_callback cb, int lit);
+/* The engine opened a decision level. */
+BRON_API int bron_dpll_callback_notify_new_level(bron_dpll_callback cb);
+/* The engine went back to level. */
+BRON_API int bron_dpll_callback_notify_backtrack(bron_dpll_callback cb, int level);
+/* The clause that explains an implied literal (the literal first); -1 when
+ * the theories give none. */
+BRON_API int bron_dpll_callback_ask_theory_reason(bron_dpll_callback cb, int lit, int **out_reason);
+
 /* --- SMT-LIB text ------------------------------------------------------------ */
 /* The conjunction of the SMT-LIB v2 terms of the text. */
 BRON_API bron_term bron_from_string(bron_env e, const char *text);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "api/brontal.h"
+#include "api/c_external_dpll.h"
 #include "api/environment.h"
 #include "foundation/configuration.h"
 #include "foundation/configuration_setter.h"
@@ -36,6 +37,8 @@ struct CEnv {
     Environment* env = nullptr;
     std::string message;
     CTerminationTest termination;
+    // The caller's SAT engine, when one is installed.
+    CExternalDpllInterface external;
     // Two bits per term id for walks and substitutions, clear between calls.
     std::vector<bool> marks;
     ~CEnv() { delete env; }

@@ -8,6 +8,7 @@
 
 #include "api/classifier_sink.h"
 #include "api/manager_share.h"
+#include "dpll/external_dpll_hook.h"
 #include "itp/atom_classifier.h"
 #include "preprocess/constraint_encoder.h"
 #include "preprocess/free_coder.h"
@@ -195,9 +196,15 @@ void Environment::init()
     model = nullptr;
 
     if (external_engine != nullptr) {
-        throw error("external SAT engines are not available");
+        // Every rebuild starts the hook's variables from the first one again:
+        // the engine must forget the old ones, or the numbering would drift.
+        external_engine->reset_interface();
+        ExternalDpllEngineHook* hook = new ExternalDpllEngineHook(&config.dpll, manager);
+        dpll = hook;
+        hook->set_dpll_engine_interface(external_engine);
+    } else {
+        dpll = new DpllSolver(&config.dpll, manager);
     }
-    dpll = new DpllSolver(&config.dpll, manager);
     theory_manager = new TheoryManager(&config.theory, manager, dpll);
     dpll->set_theory_manager(theory_manager);
     dpll->set_logger(&logger, config.verbosity > 2 ? "DPLL" : "", "");
@@ -341,12 +348,18 @@ void Environment::set_external_solver(dpll::ExternalDpllInterface* engine)
     if (!pending_assertions.empty()) {
         throw error("can't set external solver, assertion stack is not empty");
     }
-    if (engine != nullptr) {
-        throw error("external SAT engines are not available");
-    }
-    external_engine = nullptr;
+    external_engine = engine;
     do_reset();
-    init();
+    try {
+        init();
+    } catch (...) {
+        // An engine the solver cannot be built around is not kept: the
+        // environment goes back to its own engine, usable as before.
+        external_engine = nullptr;
+        do_reset();
+        init();
+        throw;
+    }
 }
 
 DataType const* Environment::get_simple_type(std::string const& name)

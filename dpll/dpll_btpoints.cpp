@@ -194,20 +194,7 @@ int DpllSolver::pop_backtrack_point()
     if (unsat_marker_ >= 0 && unsat_marker_ > num_btpoints()) {
         unsat_marker_ = -1;
     }
-    while (!decision_deps_undo_.empty()) {
-        std::pair<int, int> e = decision_deps_undo_.back();
-        decision_deps_undo_.pop_back();
-        if (e.first == -1) {
-            break;
-        }
-        auto it = decision_deps_.find(e.first);
-        if (it != decision_deps_.end()) {
-            it->second.erase(e.second);
-            if (it->second.empty()) {
-                decision_deps_.erase(e.first);
-            }
-        }
-    }
+    undo_decision_deps();
     if (theory_manager_ != nullptr) {
         theory_manager_->pop_backtrack_point();
     }
@@ -223,6 +210,24 @@ int DpllSolver::pop_backtrack_point()
     }
     searched_ = false;
     return v;
+}
+
+void DpllSolver::undo_decision_deps()
+{
+    while (!decision_deps_undo_.empty()) {
+        std::pair<int, int> e = decision_deps_undo_.back();
+        decision_deps_undo_.pop_back();
+        if (e.first == -1) {
+            break;
+        }
+        auto it = decision_deps_.find(e.first);
+        if (it != decision_deps_.end()) {
+            it->second.erase(e.second);
+            if (it->second.empty()) {
+                decision_deps_.erase(e.first);
+            }
+        }
+    }
 }
 
 void DpllSolver::remove_clauses_containing(int v)

@@ -422,6 +422,8 @@ protected:
     bool decide_label(Lit label);
     void offer_trail_to_theory();
     void append_guard(std::vector<Lit>& lits, bool innermost);
+    // Drops the decision dependencies recorded since the innermost backtrack point.
+    void undo_decision_deps();
     std::uint8_t initial_phase() const { return config_->branching_initial_phase == 1 ? 0 : 1; }
     lbool sign_for(int v, bool random_polarity);
     bool eligible(int v) const;
