@@ -231,10 +231,27 @@ bool ExternalDpllEngineHook::solve_with(std::vector<Lit> const& assumptions)
         // The mirror of the engine's trail means nothing outside a search.
         abandon_callback();
         cancel_until(0);
+        drop_theory_clauses();
         throw;
     }
     cancel_until(0);
+    drop_theory_clauses();
     return sat;
+}
+
+void ExternalDpllEngineHook::drop_theory_clauses()
+{
+    // The engine has its own copies of the conflicts and reasons handed to
+    // it; ours only serve the mirrored trail, so they go once no assignment
+    // rests on them, or a long run of checks would keep every one.
+    std::size_t j = 0;
+    for (Clause* c : learnts_) {
+        bool keep = (c->size() > 0 && locked(*c)) || theory_lemma_map_.count(c->id()) != 0;
+        if (keep || !remove_clause(*c, false)) {
+            learnts_[j++] = c;
+        }
+    }
+    learnts_.resize(j);
 }
 
 void ExternalDpllEngineHook::build_model()

@@ -53,6 +53,8 @@ public:
 
     // Marks the start of an engine callback.
     void set_incallback();
+    // Releases the theory clauses no assignment of the mirrored trail rests on.
+    void drop_theory_clauses();
     // Ends a callback: applies a deferred backtrack and the assignments
     // reported after it.
     void unset_incallback();

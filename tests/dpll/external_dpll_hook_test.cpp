@@ -294,6 +294,31 @@ TEST_F(ExternalHook, TheoryAnswersOfTheChecks)
     EXPECT_TRUE(out.empty());
 }
 
+// The engine keeps its copies of conflicts and reasons; the hook's go when
+// the check ends, so a long run of checks does not keep them all.
+TEST_F(ExternalHook, TheoryClausesDoNotOutliveTheCheck)
+{
+    hook.new_var();
+    hook.new_var();
+    engine.on_solve = [this] {
+        for (int round = 0; round < 5; ++round) {
+            decide(1);
+            decide(-2);
+            std::vector<int> out;
+            theory.conflicting = true;
+            theory.conflict_lits = {mk_lit(0), mk_lit(1, true)};
+            EXPECT_EQ(DpllCallbackEvents::CONFLICT, events->no_conflict_ater_bcp(out));
+            theory.conflicting = false;
+            events->inform_hook_of_backtrack(0);
+        }
+        return false;
+    };
+    for (int check = 0; check < 3; ++check) {
+        EXPECT_FALSE(hook.solve());
+        EXPECT_TRUE(hook.learnt_clauses().empty()) << check;
+    }
+}
+
 TEST_F(ExternalHook, ReasonsAndLiteralNumbersAreChecked)
 {
     hook.new_var();
