@@ -110,9 +110,8 @@ int EagerBVModelEvaluator::EvaluatorVisitor::visit(Term_ const* u, bool before_c
         if (!evaluator->clausifier->is_terminal(u)) {
             return 2;
         }
-        if (Term_ const* v = evaluator->default_value(u)) {
-            (*values)[u] = v;
-        }
+        // Null for a sort without a value: it marks the leaf as done.
+        (*values)[u] = evaluator->default_value(u);
         return 1;
     }
     if (values->find(u) != values->end()) {
@@ -121,8 +120,9 @@ int EagerBVModelEvaluator::EvaluatorVisitor::visit(Term_ const* u, bool before_c
     args.clear();
     for (std::size_t i = 0; i < u->get_arity(); ++i) {
         auto it = values->find(u->get_child(i));
-        if (it == values->end()) {
+        if (it == values->end() || it->second == nullptr) {
             // A part without a value leaves the whole without one.
+            (*values)[u] = nullptr;
             return 2;
         }
         args.push_back(it->second);
