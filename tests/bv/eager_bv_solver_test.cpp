@@ -222,6 +222,9 @@ TEST_F(EagerSolverTest, ModelValuesFromBits)
     Term_ const* i = tm.make_constant(tm.make_symbol("i", tm.get_integer_type()));
     Term_ const* mixed = tm.make_bv_add(x, tm.make_int_to_bv(4, i));
     EXPECT_EQ(nullptr, eval(mixed, true, true, false)) << mixed->to_str();
+    // Floating-point and rounding-mode leaves take values of their sorts.
+    Term_ const* f = tm.make_constant(tm.make_symbol("f", tm.get_fp_type(5, 10)));
+    EXPECT_EQ(tm.make_bv_number(QNumber(0), 16), eval(tm.make_fp_as_ieeebv(f), true, true, false));
     EXPECT_FALSE(tm.simplification_enabled);
     tm.simplifier = nullptr;
 }

@@ -117,6 +117,19 @@ TYPED_TEST(HooksTest, WiringOperatorsRearrangeBitsOnly)
     EXPECT_EQ(std::vector<unsigned long>(80, TypeParam::constant(this->wc, false)), out);
 }
 
+// Shifters over wide words: stages from 2^i >= w on only choose the fill,
+// and no stage number overflows the shift that computes 2^i.
+TYPED_TEST(HooksTest, WideShiftersSaturate)
+{
+    Term_ const* x = this->bv("x", 70);
+    Term_ const* s = this->bv("s", 70);
+    for (Term_ const* t : {this->tm.make_bv_lshl(x, s), this->tm.make_bv_lshr(x, s), this->tm.make_bv_ashr(x, s)}) {
+        EXPECT_EQ(70u, this->blast(t).size());
+    }
+    // The arithmetic shift keeps the sign bit on top without a gate.
+    EXPECT_EQ(this->blast(x).back(), this->blast(this->tm.make_bv_ashr(x, s)).back());
+}
+
 TYPED_TEST(HooksTest, ConstantWordsFoldCompletely)
 {
     TermManager& tm = this->tm;
