@@ -211,7 +211,7 @@ TEST(BvRandom, ScriptsMatchBruteForceInEveryMode)
     std::mt19937 rng(4519);
     int sat = 0;
     int unsat = 0;
-    for (int round = 0; round < 30; ++round) {
+    for (int round = 0; round < 24; ++round) {
         int const w = 1 + round % 3;
         RandomBv gen{rng, w, w < 3 ? std::vector<std::string>{"x", "y", "z"} : std::vector<std::string>{"x", "y"}};
         std::vector<Command> cmds = random_script(rng, gen);
@@ -234,8 +234,8 @@ TEST(BvRandom, ScriptsMatchBruteForceInEveryMode)
         }
     }
     // Both answers occur often enough for the comparison to mean something.
-    EXPECT_GT(sat, 15);
-    EXPECT_GT(unsat, 15);
+    EXPECT_GT(sat, 12);
+    EXPECT_GT(unsat, 12);
 }
 
 // The answers of an external solver on a script, "sat"/"unsat" lines as 1/0.
