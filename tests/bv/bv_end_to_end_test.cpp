@@ -58,5 +58,20 @@ TEST(BvEndToEnd, UnsatAtEveryWidth)
     }
 }
 
+// Without the lazy back end, `theory.bv.eager` false refuses bit-vector
+// formulas with an error and leaves every other formula alone.
+TEST(BvEndToEnd, LazyBackEndRefused)
+{
+    envtest::Options const lazy{{"theory.bv.eager", "false"}};
+    std::unique_ptr<Environment> env = envtest::make_env(lazy);
+    std::istringstream boolean("(declare-fun p () Bool) (assert p)");
+    env->assert_formula(env->from_smt2_script(boolean));
+    EXPECT_EQ(1, env->check());
+    env = envtest::make_env(lazy);
+    std::istringstream bits("(declare-fun x () (_ BitVec 4)) (assert (bvult x #x3))");
+    env->assert_formula(env->from_smt2_script(bits));
+    EXPECT_THROW(env->check(), Exception);
+}
+
 } // namespace
 } // namespace bron
