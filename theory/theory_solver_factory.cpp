@@ -7,6 +7,7 @@
 #include "foundation/hashtable.h"
 #include "terms/term.h"
 #include "terms/term_manager.h"
+#include "theories/bv/bv_solver_interface.h"
 #include "theories/euf/euf_solver_interface.h"
 #include "theory/cardinality_checker.h"
 
@@ -49,6 +50,13 @@ public:
         switch (kind) {
         case TheoryKind::EUF:
             return new EufSolverInterface(&ctx.config->euf, ctx.term_manager);
+        case TheoryKind::BV:
+            // Without the lazy back end, `theory.bv.eager` false leaves the
+            // stand-in, which refuses bit-vector atoms and nothing else.
+            if (!ctx.config->bv.eager) {
+                return nullptr;
+            }
+            return new BVSolverInterface(&ctx.config->bv, ctx.term_manager, ctx.dpll);
         default:
             return nullptr;
         }

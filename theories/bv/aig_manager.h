@@ -11,6 +11,7 @@
 #include <ostream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "foundation/hashtable.h"
 
@@ -61,6 +62,14 @@ public:
     unsigned long simplify_2(unsigned long a, unsigned long b) const;
     // Two-level operand rewriting; true when an operand was replaced.
     bool simplify_3(unsigned long& a, unsigned long& b) const;
+
+    // Counts, per node of the cone of root, the distinct conjunctions using it
+    // (the root's own entry is keyed by the root reference); stack comes back empty.
+    void find_parents(std::vector<unsigned long>& stack, unsigned long root,
+                      hsh::HashMap<unsigned long, int>& counts) const;
+    // Tseitin conversion of the cone of root through an adapter sink (aig_tseitin.h).
+    template <typename Sink>
+    void aig2cnf_tseitin(unsigned long root, Sink& sink) const;
 
     // The nested prefix text of a ("(and ...)", "(not ...)", "vN").
     std::string aig2str(unsigned long a) const;

@@ -15,19 +15,13 @@
 #include "foundation/pool.h"
 #include "terms/symbol_tag.h"
 #include "terms/term_manager.h"
-#include "theories/bv/word_clausifier_interface.h"
+#include "theories/bv/clausifier_common.h"
 
 namespace bron {
 namespace bv {
 
-// Wraps a term for a log line; the text is made only when the line is written.
-struct outshallow {
-    Term_ const* term;
-};
-std::ostream& operator<<(std::ostream& out, outshallow t);
-
 // Bit-blaster of bit-blast mode 0.
-class WordClausifier : public WordClausifierInterface {
+class WordClausifier : public ClausifierCommon {
 public:
     // An operator hook: bits for a term whose arguments have bits.
     typedef void (WordClausifier::*Hook)(ClauseSink*, Term_ const*);
@@ -35,13 +29,11 @@ public:
 
     // The configuration may be null (every setting then has its default).
     WordClausifier(TermManager* tm, Configuration::Theory::Bv* config);
-    ~WordClausifier() override;
+    ~WordClausifier() override = default;
     WordClausifier(WordClausifier const&) = delete;
     WordClausifier& operator=(WordClausifier const&) = delete;
 
-    void set_logger(Logger* logger) override;
-    void set_termination_test(TerminationTest const* test) override { termination_test = test; }
-    bool is_cached(Term_ const* t) override { return bit_cache.find(t) != bit_cache.end(); }
+    bool is_cached(Term_ const* t) override { return cache.contains(t); }
     bool get_bits(Term_ const* t, std::vector<BvLit>& out) override;
     BvLit bit_blast(Term_ const* t, ClauseSink* sink) override;
     void set_bits(Term_ const* t, ClauseSink* sink, std::vector<BvLit> const& bits) override;
@@ -49,18 +41,15 @@ public:
     void retract_upto(Term_ const* t) override;
     bool bit_blast_theory_eq(BvLit l, Term_ const* a, Term_ const* b, ClauseSink* sink) override;
     void notify_interface_term(Term_ const* t, ClauseSink* sink) override;
-    bool is_terminal(Term_ const* t) override;
-    void push_backtrack_point() override { trail.push_back(nullptr); }
+    void push_backtrack_point() override { cache.trail.push_back(nullptr); }
     void pop_backtrack_point() override { retract_upto(nullptr); }
-    void set_fp_combination(FpBvCombination* c) override { fp_combination = c; }
-    bool get_new_fp_terms(std::vector<Term_ const*>& out) override;
     // Raises `error` when t has no bits.
     bool make_bits(Term_ const* t, std::vector<BvLit>& bits, ClauseSink* sink) override;
 
     // Sets the hook of a tag, growing the table as needed.
     void register_hook(SymbolTag::tag tag, Hook hook);
     // The cached bits of a term, or null.
-    Bits* lookup(Term_ const* t);
+    Bits* lookup(Term_ const* t) { return cache.lookup(t); }
     // Dispatches one term to its hook or to the leaf fallbacks.
     void call_hook(ClauseSink* sink, Term_ const* u, SymbolTag::tag tag);
     // Raises the unsupported-term error; never returns.
@@ -68,7 +57,7 @@ public:
     // Number of entries of the hook table.
     std::size_t hook_count() const { return hooks.size(); }
     // The terms in the order they received bits; null entries are backtrack marks.
-    std::vector<Term_ const*> const& get_trail() const { return trail; }
+    std::vector<Term_ const*> const& get_trail() const { return cache.trail; }
 
     // Gates: the output literal, folding constant and repeated inputs first.
     BvLit bit_not(BvLit a) { return -a; }
@@ -92,6 +81,50 @@ public:
     // The hook of one-bit comparison terms, which have no variable of their own.
     void word_equal_noproxy(ClauseSink* sink, Term_ const* t) { word_equal(sink, t, false); }
 
+    // Sum and carry of a + b + c, folding constant and repeated inputs.
+    void full_adder(ClauseSink* sink, BvLit& sum, BvLit& carry, BvLit a, BvLit b, BvLit c);
+    // A pooled vector of x + y modulo 2^n; the caller owns it.
+    Bits* word_add(ClauseSink* sink, Bits const* x, Bits const* y);
+    // A pooled vector of -x modulo 2^n; the caller owns it.
+    Bits* word_neg(ClauseSink* sink, Bits const* x);
+    // A pooled vector of x shifted right by the word s, filled with the sign bit when arithmetic.
+    Bits* word_sr(ClauseSink* sink, Bits const* x, Bits const* s, bool arithmetic);
+    // A pooled vector of x shifted left by the word s.
+    Bits* word_sl(ClauseSink* sink, Bits const* x, Bits const* s);
+    // The bits of a right-shift term; a numeral amount is wired.
+    Bits* word_sr(ClauseSink* sink, Term_ const* t, bool arithmetic);
+
+    // Hooks of the bit-vector operators.
+    void word_not(ClauseSink* sink, Term_ const* t);
+    void word_and(ClauseSink* sink, Term_ const* t);
+    void word_or(ClauseSink* sink, Term_ const* t);
+    void word_xor(ClauseSink* sink, Term_ const* t);
+    void word_lsl(ClauseSink* sink, Term_ const* t);
+    void word_lsr(ClauseSink* sink, Term_ const* t);
+    void word_asr(ClauseSink* sink, Term_ const* t);
+    void word_rol(ClauseSink* sink, Term_ const* t);
+    void word_ror(ClauseSink* sink, Term_ const* t);
+    void word_sel(ClauseSink* sink, Term_ const* t);
+    void word_concat(ClauseSink* sink, Term_ const* t);
+    void word_zext(ClauseSink* sink, Term_ const* t);
+    void word_sext(ClauseSink* sink, Term_ const* t);
+    void word_neg(ClauseSink* sink, Term_ const* t);
+    void word_add(ClauseSink* sink, Term_ const* t);
+    void word_sub(ClauseSink* sink, Term_ const* t);
+    // Hooks of the predicates and connectives.
+    void word_ult(ClauseSink* sink, Term_ const* t);
+    void word_ule(ClauseSink* sink, Term_ const* t);
+    void word_slt(ClauseSink* sink, Term_ const* t);
+    void word_sle(ClauseSink* sink, Term_ const* t);
+    void bool_not(ClauseSink* sink, Term_ const* t);
+    void bool_and(ClauseSink* sink, Term_ const* t);
+    void bool_or(ClauseSink* sink, Term_ const* t);
+    void bool_iff(ClauseSink* sink, Term_ const* t);
+    void bool_true(ClauseSink* sink, Term_ const* t);
+    void bool_false(ClauseSink* sink, Term_ const* t);
+    // The hook of operators whose circuits this clausifier lacks: refuses the term.
+    void unsupported(ClauseSink* sink, Term_ const* t) { fail(sink, t); }
+
     // Constant bits of a numeral; the sink is not used.
     void word_constant(ClauseSink* sink, Term_ const* t);
     // Fresh bits for a bit-vector term.
@@ -106,32 +139,26 @@ public:
     void fp_rounding_variable(ClauseSink* sink, Term_ const* t);
 
     // A vector from the pool, empty.
-    Bits* new_bits();
+    Bits* new_bits() { return cache.make(); }
     // Frees a vector's storage and gives it back to the pool.
-    void release_bits(Bits* v);
+    void release_bits(Bits* v) { cache.release(v); }
     // Caches v under t and pushes t on the trail.
-    void store(Term_ const* t, Bits* v);
+    void store(Term_ const* t, Bits* v) { cache.store(t, v); }
 
 protected:
-    // Whether a line of the given level can be written at all.
-    bool logs(int level) const { return logger->verbosity >= level; }
-    // Starts a line of the driver's section at a level, with the prefix.
-    Logger& log(int level);
     // Writes one clause of the given literals.
     void clause(ClauseSink* sink, std::initializer_list<BvLit> lits);
+    // The full adder's step without its header line.
+    void add_step(ClauseSink* sink, BvLit& sum, BvLit& carry, BvLit a, BvLit b, BvLit c);
+    // The bits of child i of t.
+    Bits const& child_bits(Term_ const* t, std::size_t i) { return *lookup(t->get_child(i)); }
+    // The proxy of an atom, or 0 when the sink offers none.
+    BvLit proxy_of(ClauseSink* sink, Term_ const* t);
+    // Signed comparison over the unsigned comparison r of the whole words.
+    void signed_compare(ClauseSink* sink, Term_ const* t, Bits* r);
 
-    TermManager* manager; // not owned
-    Configuration::Theory::Bv* config; // not owned; may be null
-    Logger* logger;
-    bool owns_logger = true;
-    TerminationTest const* termination_test = nullptr;
-    hsh::HashMap<Term_ const*, Bits*> bit_cache;
-    std::vector<Term_ const*> trail;
+    BitCache<BvLit> cache;
     std::vector<Hook> hooks;
-    MemoryPool<sizeof(Bits)> vector_pool;
-    FpBvCombination* fp_combination = nullptr; // not owned
-    std::vector<Term_ const*> new_fp_terms;
-    std::vector<Term_ const*> work_stack;
 };
 
 } // namespace bv

@@ -4,6 +4,8 @@
 #include "theories/bv/word_clausifier.h"
 
 #include "foundation/qnumber.h"
+#include "theories/bv/word_walk.h"
+#include "theories/bv/word_wiring.h"
 
 namespace bron {
 namespace bv {
@@ -15,21 +17,8 @@ void WordClausifier::word_constant(ClauseSink*, Term_ const* t)
     }
     QNumber value(0);
     manager->is_number(t->get_symbol(), &value);
-    DataType const* type = t->get_symbol()->get_output_type();
-    std::size_t width = 1;
-    IEEEFloat::format f;
-    if (manager->is_bv_type(type, &width)) {
-    } else if (manager->is_fp_type(type, &f)) {
-        width = 1 + f.exp_width + f.mant_width;
-    } else {
-        width = 1;
-    }
-    std::size_t const length = value.sign() < 0 ? width : value.bit_length();
     Bits* v = new_bits();
-    v->resize(width);
-    for (std::size_t i = 0; i < width; ++i) {
-        (*v)[i] = (i < length && value.test_bit(i)) ? l_true : l_false;
-    }
+    wire_constant(*v, value, numeral_width(manager, t->get_symbol()->get_output_type()), l_true, l_false);
     if (logs(3)) {
         log(3) << "Constant " << outshallow{t} << ": " << outlits{v} << endlog;
     }

@@ -1,0 +1,290 @@
+// Random bit-vector scripts with push and pop, solved through the environment
+// and the SMT-LIB reader in both bit-blast modes, with the SAT preprocessor on
+// and off. Every answer is checked against brute force over all values of the
+// variables, and every model against every live assertion. A disabled test
+// runs the same scripts at widths up to 8 against z3 and cvc5 as black boxes
+// (run by hand with --gtest_also_run_disabled_tests).
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "api/env_test_util.h"
+#include "terms/term.h"
+
+namespace bron {
+namespace {
+
+// Random terms of one width over a few variables, as SMT-LIB text.
+struct RandomBv {
+    std::mt19937& rng;
+    int w;
+    std::vector<std::string> vars;
+
+    int pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
+    std::string num(int width) { return "(_ bv" + std::to_string(rng() % (1u << width)) + " " + std::to_string(width) + ")"; }
+    std::string leaf() { return pick(4) == 0 ? num(w) : vars[static_cast<std::size_t>(pick(static_cast<int>(vars.size())))]; }
+    std::string amount()
+    {
+        int const choices[] = {0, 1, w, 2 * w + 1, pick(3 * w + 2)};
+        return std::to_string(choices[pick(5)]);
+    }
+
+    std::string term(int depth)
+    {
+        if (depth == 0 || pick(5) == 0) {
+            return leaf();
+        }
+        static char const* const binary[] = {"bvand", "bvor", "bvxor", "bvadd", "bvsub", "bvshl", "bvlshr", "bvashr"};
+        switch (pick(6)) {
+        case 0:
+            return std::string("(") + (pick(2) ? "bvnot " : "bvneg ") + term(depth - 1) + ")";
+        case 1:
+            return std::string("((_ ") + (pick(2) ? "rotate_left " : "rotate_right ") + amount() + ") " +
+                   term(depth - 1) + ")";
+        case 2: {
+            int const lo = pick(w);
+            int const hi = lo + pick(w - lo);
+            std::string ext = "((_ extract " + std::to_string(hi) + " " + std::to_string(lo) + ") " + term(depth - 1) + ")";
+            return std::string("((_ ") + (pick(2) ? "zero_extend " : "sign_extend ") + std::to_string(w - (hi - lo + 1)) +
+                   ") " + ext + ")";
+        }
+        case 3:
+            if (w >= 2) {
+                int const j = 1 + pick(w - 1);
+                return "(concat ((_ extract " + std::to_string(w - 1) + " " + std::to_string(j) + ") " + term(depth - 1) +
+                       ") ((_ extract " + std::to_string(j - 1) + " 0) " + term(depth - 1) + "))";
+            }
+            return term(depth - 1);
+        default:
+            return std::string("(") + binary[pick(8)] + " " + term(depth - 1) + " " + term(depth - 1) + ")";
+        }
+    }
+
+    std::string atom()
+    {
+        static char const* const preds[] = {"=", "bvult", "bvule", "bvslt", "bvsle", "bvugt", "bvsge", "distinct"};
+        std::string a = std::string("(") + preds[pick(8)] + " " + term(2) + " " + term(2) + ")";
+        return pick(3) == 0 ? "(not " + a + ")" : a;
+    }
+
+    std::string formula() { return pick(3) == 0 ? "(or " + atom() + " " + atom() + ")" : atom(); }
+};
+
+// One script: a sequence of commands over declared variables.
+struct Command {
+    enum Kind { PUSH, POP, ASSERT, CHECK } kind;
+    std::string text;
+};
+
+std::vector<Command> random_script(std::mt19937& rng, RandomBv& gen)
+{
+    std::vector<Command> cmds;
+    int depth = 0;
+    int const n = 6 + gen.pick(8);
+    for (int i = 0; i < n; ++i) {
+        int const k = gen.pick(10);
+        if (k < 2) {
+            cmds.push_back({Command::PUSH, ""});
+            ++depth;
+        } else if (k < 3 && depth > 0) {
+            cmds.push_back({Command::POP, ""});
+            --depth;
+        } else if (k < 8) {
+            cmds.push_back({Command::ASSERT, gen.formula()});
+        } else {
+            cmds.push_back({Command::CHECK, ""});
+        }
+    }
+    cmds.push_back({Command::CHECK, ""});
+    (void)rng;
+    return cmds;
+}
+
+std::string script_text(RandomBv const& gen, std::vector<Command> const& cmds)
+{
+    std::ostringstream out;
+    out << "(set-logic QF_BV)\n";
+    for (std::string const& v : gen.vars) {
+        out << "(declare-fun " << v << " () (_ BitVec " << gen.w << "))\n";
+    }
+    for (Command const& c : cmds) {
+        switch (c.kind) {
+        case Command::PUSH:
+            out << "(push 1)\n";
+            break;
+        case Command::POP:
+            out << "(pop 1)\n";
+            break;
+        case Command::ASSERT:
+            out << "(assert " << c.text << ")\n";
+            break;
+        case Command::CHECK:
+            out << "(check-sat)\n";
+            break;
+        }
+    }
+    return out.str();
+}
+
+// Runs the script through an environment; answers in order. Checks every
+// model on every live assertion, and with `brute` every answer against all
+// values of the variables.
+std::vector<int> run(envtest::Options const& options, RandomBv const& gen, std::vector<Command> const& cmds, bool brute)
+{
+    std::unique_ptr<Environment> env = envtest::make_env(options);
+    TermManager* tm = env->get_manager();
+    std::vector<Term_ const*> vars;
+    for (std::string const& v : gen.vars) {
+        vars.push_back(tm->make_constant(env->declare_function(v, tm->get_bv_type(static_cast<std::size_t>(gen.w)))));
+    }
+    std::vector<std::vector<Term_ const*>> frames(1);
+    std::vector<int> answers;
+    for (Command const& c : cmds) {
+        switch (c.kind) {
+        case Command::PUSH:
+            env->push_backtrack_point();
+            frames.emplace_back();
+            break;
+        case Command::POP:
+            env->pop_backtrack_point();
+            frames.pop_back();
+            break;
+        case Command::ASSERT: {
+            Term_ const* f = env->from_smt2(c.text);
+            env->assert_formula(f);
+            frames.back().push_back(f);
+            break;
+        }
+        case Command::CHECK: {
+            int const r = env->check();
+            answers.push_back(r);
+            std::vector<Term_ const*> live;
+            for (auto const& fr : frames) {
+                live.insert(live.end(), fr.begin(), fr.end());
+            }
+            if (r == 1) {
+                hsh::HashMap<Term_ const*, Term_ const*> model;
+                for (Term_ const* v : vars) {
+                    Term_ const* value = env->get_model_value(v);
+                    EXPECT_TRUE(tm->is_number(value->get_symbol(), nullptr)) << value->to_str();
+                    model[v] = value;
+                }
+                for (Term_ const* f : live) {
+                    EXPECT_EQ(tm->make_true(), env->apply_substitution(f, model)) << f->to_str();
+                }
+            }
+            if (brute) {
+                int expected = 0;
+                std::size_t const n = vars.size() * static_cast<std::size_t>(gen.w);
+                for (unsigned long m = 0; m < (1UL << n) && expected == 0; ++m) {
+                    hsh::HashMap<Term_ const*, Term_ const*> values;
+                    for (std::size_t i = 0; i < vars.size(); ++i) {
+                        unsigned long const x = (m >> (i * static_cast<std::size_t>(gen.w))) & ((1UL << gen.w) - 1);
+                        values[vars[i]] = tm->make_bv_number(QNumber(static_cast<long>(x)), static_cast<std::size_t>(gen.w));
+                    }
+                    bool all = true;
+                    for (Term_ const* f : live) {
+                        Term_ const* v = env->apply_substitution(f, values);
+                        EXPECT_TRUE(v == tm->make_true() || v == tm->make_false()) << v->to_str();
+                        all = all && v == tm->make_true();
+                    }
+                    expected = all ? 1 : 0;
+                }
+                EXPECT_EQ(expected, r);
+            }
+            break;
+        }
+        }
+    }
+    return answers;
+}
+
+TEST(BvRandom, ScriptsMatchBruteForceInEveryMode)
+{
+    std::mt19937 rng(4519);
+    int sat = 0;
+    int unsat = 0;
+    for (int round = 0; round < 24; ++round) {
+        int const w = 1 + round % 3;
+        RandomBv gen{rng, w, w < 3 ? std::vector<std::string>{"x", "y", "z"} : std::vector<std::string>{"x", "y"}};
+        std::vector<Command> cmds = random_script(rng, gen);
+        SCOPED_TRACE(script_text(gen, cmds));
+        std::vector<int> first;
+        for (char const* mode : {"0", "1"}) {
+            for (char const* pre : {"0", "1"}) {
+                std::vector<int> answers = run({{"theory.bv.bit_blast_mode", mode}, {"model_generation", "true"},
+                                                {"dpll.preprocessor.mode", pre}},
+                                               gen, cmds, first.empty());
+                if (first.empty()) {
+                    first = answers;
+                } else {
+                    EXPECT_EQ(first, answers) << "mode " << mode << " preprocessor " << pre;
+                }
+            }
+        }
+        for (int a : first) {
+            (a == 1 ? sat : unsat) += 1;
+        }
+    }
+    // Both answers occur often enough for the comparison to mean something.
+    EXPECT_GT(sat, 12);
+    EXPECT_GT(unsat, 12);
+}
+
+// The answers of an external solver on a script, "sat"/"unsat" lines as 1/0.
+std::vector<int> oracle(std::string const& command, std::string const& path)
+{
+    std::vector<int> answers;
+    std::string const line = command + " " + path;
+    FILE* p = popen(line.c_str(), "r");
+    if (p == nullptr) {
+        return answers;
+    }
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p) != nullptr) {
+        std::string s(buf);
+        if (s.rfind("sat", 0) == 0) {
+            answers.push_back(1);
+        } else if (s.rfind("unsat", 0) == 0) {
+            answers.push_back(0);
+        }
+    }
+    pclose(p);
+    return answers;
+}
+
+TEST(BvRandom, DISABLED_ScriptsMatchZ3AndCvc5)
+{
+    std::mt19937 rng(90210);
+    std::string const path = ::testing::TempDir() + "bv_random_oracle.smt2";
+    for (int round = 0; round < 300; ++round) {
+        RandomBv gen{rng, 1 + round % 8, {"x", "y", "z"}};
+        std::vector<Command> cmds = random_script(rng, gen);
+        std::string const text = script_text(gen, cmds);
+        std::ofstream(path) << text;
+        SCOPED_TRACE(text);
+        std::vector<int> z3 = oracle("z3 -smt2", path);
+        std::vector<int> cvc5 = oracle("cvc5 --incremental --lang smt2", path);
+        for (char const* mode : {"0", "1"}) {
+            for (char const* pre : {"0", "1"}) {
+                std::vector<int> answers = run({{"theory.bv.bit_blast_mode", mode}, {"model_generation", "true"},
+                                                {"dpll.preprocessor.mode", pre}},
+                                               gen, cmds, false);
+                EXPECT_EQ(z3, answers) << "z3, mode " << mode << " preprocessor " << pre;
+                if (!cvc5.empty()) {
+                    EXPECT_EQ(cvc5, answers) << "cvc5, mode " << mode << " preprocessor " << pre;
+                }
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace bron
