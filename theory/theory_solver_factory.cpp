@@ -8,6 +8,7 @@
 #include "terms/term.h"
 #include "terms/term_manager.h"
 #include "theories/euf/euf_solver_interface.h"
+#include "theories/la/la_solver_interface.h"
 #include "theory/cardinality_checker.h"
 
 namespace bron {
@@ -49,6 +50,8 @@ public:
         switch (kind) {
         case TheoryKind::EUF:
             return new EufSolverInterface(&ctx.config->euf, ctx.term_manager);
+        case TheoryKind::LA:
+            return new LaSolverInterface(&ctx.config->la, ctx.term_manager);
         default:
             return nullptr;
         }
