@@ -12,6 +12,7 @@
 #include "itp/atom_classifier.h"
 #include "terms/term.h"
 #include "terms/term_manager.h"
+#include "theories/euf/interface_equality.h"
 
 namespace bron {
 
@@ -374,10 +375,12 @@ bool LaSolverInterface::assume(TheoryEq* eq)
         return true;
     }
     Term_ const* e = term_manager->make_equal(eq->first, eq->second);
-    if (e == term_manager->make_true()) {
+    // Without on-the-fly simplification 1 = 2 stays a term: the canonical form decides it.
+    Term_ const* canonical = make_interface_equality(term_manager, eq->first, eq->second);
+    if (e == term_manager->make_true() || canonical == term_manager->make_true()) {
         return true;
     }
-    if (e == term_manager->make_false()) {
+    if (e == term_manager->make_false() || canonical == term_manager->make_false()) {
         TheoryEq::destroy(false_teq_);
         false_teq_ = eq->new_copy();
         return false;
