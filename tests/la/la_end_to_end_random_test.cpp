@@ -332,6 +332,60 @@ void run_random(bool uf_models)
 
 TEST(LaEndToEndRandom, AnswersAgreeWithTheOracleAndModelsHold) { run_random(false); }
 
+#if BRON_MACOS_BUILD
+// A complete answer whose model disagrees with a product is refused.
+TEST(LaEndToEnd, ProductsMustAgreeWithTheModel)
+{
+    for (long product : {7L, 6L}) {
+        Configuration conf;
+        Environment env(conf);
+        TermManager* m = env.get_manager();
+        Term_ const* x = m->make_constant(env.declare_function("x", m->get_rational_type()));
+        Term_ const* y = m->make_constant(env.declare_function("y", m->get_rational_type()));
+        // Bounds rather than equalities, which preprocessing would substitute.
+        for (auto const& bound : {std::make_pair(x, 2L), std::make_pair(y, 3L)}) {
+            env.assert_formula(m->make_leq(bound.first, m->make_number(QNumber(bound.second))));
+            env.assert_formula(m->make_leq(m->make_number(QNumber(bound.second)), bound.first));
+        }
+        env.assert_formula(m->make_equal(m->make_times(x, y), m->make_number(QNumber(product))));
+        if (product == 6) {
+            EXPECT_EQ(1, env.check());
+            continue;
+        }
+        try {
+            ADD_FAILURE() << "x*y = 7 with x = 2, y = 3 was answered " << env.check();
+        } catch (Exception const& e) {
+            EXPECT_NE(std::string::npos, std::string(e.what()).find("sat, but with non-linear terms")) << e.what();
+        }
+    }
+}
+#endif
+
+#if BRON_LINUX_BUILD
+// Without the non-linear solver, products of unknowns and quotients are refused
+// rather than answered as unknowns of their own.
+TEST(LaEndToEnd, NonLinearAtomsAreRefusedWithoutTheirSolver)
+{
+    Configuration conf;
+    TermManager* m = nullptr;
+    for (int quotient = 0; quotient < 2; ++quotient) {
+        Environment env(conf);
+        m = env.get_manager();
+        Term_ const* x = m->make_constant(env.declare_function("x", m->get_rational_type()));
+        Term_ const* y = m->make_constant(env.declare_function("y", m->get_rational_type()));
+        Term_ const* t = quotient ? m->make_term(m->get_rat_divide_symbol(), {x, m->make_number(QNumber(2))})
+                                  : m->make_times(x, y);
+        env.assert_formula(m->make_leq(t, m->make_number(QNumber(1))));
+        try {
+            env.check();
+            ADD_FAILURE() << "answered with " << t->to_str();
+        } catch (Exception const& e) {
+            EXPECT_NE(std::string::npos, std::string(e.what()).find("no na solver")) << e.what();
+        }
+    }
+}
+#endif
+
 // Models of problems mixing EUF and arithmetic: the model store still finds
 // some of them inconsistent ("Invalid model"), so this runs by hand for now.
 TEST(LaEndToEndRandom, DISABLED_UfModelsHold) { run_random(true); }

@@ -233,6 +233,37 @@ TEST_F(LaFixture, NonIntegralModelWithoutIntegerLayerIsAnError)
     EXPECT_THROW(la->check(false), TheorySolver::error);
 }
 
+TEST_F(LaFixture, ImpliedLiteralsAreExplainedLazilyBeyondTheThreshold)
+{
+    struct Case {
+        unsigned threshold;
+        bool first_forced;
+        bool first_answer;
+    } cases[] = {{0, false, false}, {0, true, true}, {10, false, true}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.threshold);
+        conf.theory.la.lazy_expl_threshold = c.threshold;
+        make_solver();
+        Term_ const* x = var("x");
+        TheoryLit a(tm.make_leq(x, num(1)), false);
+        TheoryLit b(tm.make_leq(x, num(2)), false);
+        la->tell_atom(a.atom());
+        la->tell_atom(b.atom());
+        la->new_decision_level();
+        la->assume(a);
+        ASSERT_TRUE(la->check(true));
+        // The engine asks for the reason right after the literal, forced or not.
+        ASSERT_EQ(b, la->get_next_implied());
+        std::vector<TheoryLit> out;
+        EXPECT_EQ(c.first_answer, la->get_explanation(b, c.first_forced, out));
+        EXPECT_EQ(TheoryLit(), la->get_next_implied());
+        // Asked again later, forced, the reason is still there.
+        out.clear();
+        ASSERT_TRUE(la->get_explanation(b, true, out));
+        EXPECT_EQ(std::vector<TheoryLit>{a}, out);
+    }
+}
+
 // Throws once its count of polls reaches `at` (0: never), counting all the same.
 struct CountingTest : TerminationTest {
     int operator()() const override

@@ -278,12 +278,15 @@ bool LaSolverInterface::get_explanation(TheoryLit lit, bool force, std::vector<T
     const int k = mapper_.lit_to_constraint(lit);
     Expl& e = explanations_[k];
     if (k == last_implied_) {
+        // The simplex hands its reason over once: later requests use the entry.
+        e.ids.clear();
         simplex_->get_explanation(&e.ids, k);
         if (proofs_) {
             proof::Proof* p = simplex_->get_implication_proof(k);
             proof::Proof::release(e.proof);
             e.proof = p;
         }
+        last_implied_ = 0;
     }
     const std::size_t limit = force ? static_cast<std::size_t>(-1) : config_->lazy_expl_threshold;
     if (e.ids.size() > limit) {

@@ -224,18 +224,22 @@ bool LaSolverInterface::check_nonlinear_model()
         }
     }
     std::fill(marks.begin(), marks.end(), false);
+    std::vector<Term_ const*> from;
     std::vector<Term_ const*> values;
-    values.reserve(inner.size());
     for (Term_ const* t : inner) {
-        values.push_back(get_model_value(t));
+        if (Term_ const* value = get_model_value(t)) {
+            from.push_back(t);
+            values.push_back(value);
+        }
     }
     for (int v : mapper_.nonlinear_vars_) {
         Term_ const* t = mapper_.term(v);
         Term_ const* expected = get_model_value(t);
-        Term_ const* actual = term_manager->substitute(t, inner, values);
-        if (actual != expected) {
+        Term_ const* actual = term_manager->substitute(t, from, values);
+        if (expected == nullptr || actual != expected) {
             log(2) << "eval_nonlinear: evaluation of " << t->to_shallow_str() << " gives " << actual->to_shallow_str()
-                   << ", but expected is " << expected->to_shallow_str() << endlog;
+                   << ", but expected is " << (expected != nullptr ? expected->to_shallow_str() : "nothing")
+                   << endlog;
             return false;
         }
     }
