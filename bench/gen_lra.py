@@ -33,9 +33,12 @@ def dense(n, m, seed):
         out.append("(declare-fun x%d () Real)" % i)
         out.append("(assert (and (<= (- 10) x%d) (<= x%d 10)))" % (i, i))
 
+    def num(k):
+        return "(- %d)" % -k if k < 0 else "%d" % k
+
     def ineq():
-        terms = " ".join("(* %d x%d)" % (rng.randint(-5, 5), i) for i in rng.sample(range(n), min(n, 4)))
-        return "(<= (+ %s) %d)" % (terms, rng.randint(-8, 8))
+        terms = " ".join("(* %s x%d)" % (num(rng.randint(-5, 5)), i) for i in rng.sample(range(n), min(n, 4)))
+        return "(<= (+ %s) %s)" % (terms, num(rng.randint(-8, 8)))
 
     k = 0
     while k < m:
