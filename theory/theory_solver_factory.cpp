@@ -9,6 +9,7 @@
 #include "terms/term_manager.h"
 #include "theories/bv/bv_solver_interface.h"
 #include "theories/euf/euf_solver_interface.h"
+#include "theories/la/la_solver_interface.h"
 #include "theory/cardinality_checker.h"
 
 namespace bron {
@@ -57,6 +58,8 @@ public:
                 return nullptr;
             }
             return new BVSolverInterface(&ctx.config->bv, ctx.term_manager, ctx.dpll);
+        case TheoryKind::LA:
+            return new LaSolverInterface(&ctx.config->la, ctx.term_manager);
         default:
             return nullptr;
         }
@@ -91,8 +94,9 @@ bool UnavailableTheorySolver::is_euf_extension() const
     return kind_ == TheoryKind::EUF || kind_ == TheoryKind::ARR;
 }
 
-bool UnavailableTheorySolver::is_of_theory(DataType const* type) const
+bool UnavailableTheorySolver::is_of_theory(Term_ const* t) const
 {
+    DataType const* type = t->get_symbol()->get_output_type();
     switch (kind_) {
     case TheoryKind::LA:
         return type == term_manager->get_integer_type() || type == term_manager->get_rational_type();
@@ -102,8 +106,21 @@ bool UnavailableTheorySolver::is_of_theory(DataType const* type) const
         return term_manager->is_fp_type(type, nullptr) || type == term_manager->get_fprounding_type();
     case TheoryKind::ARR:
         return term_manager->is_array_type(type, nullptr, nullptr);
+#if BRON_LINUX_BUILD
+    case TheoryKind::NA: {
+        // The linear solver takes a product of unknowns, or any quotient, as
+        // an unknown of its own: sound for its unsatisfiable answers only, so
+        // without this theory's solver the atom is refused.
+        SymbolTag::tag tag = term_manager->get_tag(t->get_symbol());
+        if (tag == SymbolTag::DIVIDE) {
+            return true;
+        }
+        return tag == SymbolTag::TIMES && !term_manager->is_number(t->get_child(0)->get_symbol(), nullptr) &&
+               !term_manager->is_number(t->get_child(1)->get_symbol(), nullptr);
+    }
+#endif
     default:
-        // Products reach the arithmetic stand-in too; EUF's own sorts are every sort.
+        // EUF's own sorts are every sort.
         return false;
     }
 }
@@ -120,7 +137,7 @@ std::pair<bool, bool> UnavailableTheorySolver::tell_atom(Term_ const* atom)
         if (!seen.insert(t).second) {
             continue;
         }
-        if (is_of_theory(t->get_symbol()->get_output_type())) {
+        if (is_of_theory(t)) {
             throw error(std::string("no ") + get_name() + " solver in this build for the atom " +
                         atom->to_shallow_str());
         }

@@ -102,8 +102,9 @@ public:
     int equal_in_model(Term_ const* a, Term_ const* b) override;
 
 private:
-    // Whether terms of this type belong to the missing theory.
-    bool is_of_theory(DataType const* type) const;
+    // Whether the term belongs to the missing theory: by its type, or for
+    // non-linear arithmetic as a product of two non-numerals or a quotient.
+    bool is_of_theory(Term_ const* t) const;
 
     TheoryKind kind_;
 };

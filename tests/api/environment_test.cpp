@@ -425,11 +425,13 @@ TEST(Environment, FailedReplayIsRebuiltNotSkipped)
         auto env = make_env(o);
         TermManager* m = env->get_manager();
         auto p = envtest::bool_inputs(*env, 2);
-        Term_ const* x = m->make_constant(env->declare_function("x", m->get_integer_type()));
+        DataType const* f = m->get_fp_type(8, 24);
+        Term_ const* x = m->make_constant(env->declare_function("x", f));
+        Term_ const* y = m->make_constant(env->declare_function("y", f));
         env->assert_formula(m->make_not(p[0]));
         env->push_backtrack_point();
         env->assert_formula(p[0]);
-        env->assert_formula(m->make_leq(x, m->make_number(QNumber(1)))); // no solver takes this atom yet
+        env->assert_formula(m->make_fp_le(x, y)); // no solver takes this atom yet
         EXPECT_THROW(env->check(), Exception);
         // The failure must not leave p0 out of the solver.
         EXPECT_THROW(env->check(), Exception);

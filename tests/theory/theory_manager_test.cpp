@@ -163,14 +163,17 @@ TEST(TheoryManagerBuild, MissingBuildersBecomeSolversThatRefuseTheirAtoms)
     int v = -1;
     Term_ const* p = tm.make_constant(tm.make_symbol("p", tm.get_bool_type()));
     EXPECT_TRUE(engine.make_proxy(p, &v)); // purely Boolean: fine
-    Term_ const* x = tm.make_constant(tm.make_symbol("x", tm.get_integer_type()));
-    Term_ const* atom = tm.make_leq(x, tm.make_number(QNumber(1)));
+    DataType const* f = tm.get_fp_type(8, 24);
+    Term_ const* atom = tm.make_fp_le(tm.make_constant(tm.make_symbol("f", f)), tm.make_constant(tm.make_symbol("g", f)));
     try {
         engine.make_proxy(atom, &v);
         ADD_FAILURE() << "a theory atom without its solver was accepted";
     } catch (TheorySolver::error const& e) {
-        EXPECT_EQ("no la solver in this build for the atom " + atom->to_shallow_str(), e.what());
+        EXPECT_EQ("no fp solver in this build for the atom " + atom->to_shallow_str(), e.what());
     }
+    // Arithmetic has its solver.
+    Term_ const* x = tm.make_constant(tm.make_symbol("x", tm.get_integer_type()));
+    EXPECT_TRUE(engine.make_proxy(tm.make_leq(x, tm.make_number(QNumber(1))), &v));
     // An atom of a theory that has its solver is not refused by the missing ones.
     DataType const* u = tm.get_simple_type("U", false);
     Term_ const* a = tm.make_constant(tm.make_symbol("a", u));

@@ -1,0 +1,8 @@
+(set-logic QF_LRA)
+(set-info :status sat)
+(declare-fun x () Real)
+(declare-fun y () Real)
+(assert (or (< (+ x (* 2 y)) 3) (> x 5)))
+(assert (>= y 1))
+(assert (= (- x y) 1.5))
+(check-sat)
