@@ -1,0 +1,82 @@
+#ifndef BRON_TESTS_ARR_FRONT_TEST_UTIL_H
+#define BRON_TESTS_ARR_FRONT_TEST_UTIL_H
+
+#include <string>
+#include <vector>
+
+#include "foundation/configuration.h"
+#include "foundation/qnumber.h"
+#include "terms/term.h"
+#include "terms/term_manager.h"
+#include "theories/arr/array_solver_lai.h"
+#include "theories/euf/egraph.h"
+
+namespace bron {
+namespace arrtest {
+
+// Arrays from an uninterpreted index sort I to Int, with the lazy-axiom
+// engine over a bare E-graph that hears every atom the test tells.
+struct EngineFixture {
+    EngineFixture() : graph(&tm), lai(&conf.theory.arr, &tm, &graph)
+    {
+        graph.set_logger(&quiet);
+        index = tm.get_simple_type("I", false);
+        element = tm.get_integer_type();
+        array = tm.get_array_type(index, element);
+        f = tm.make_symbol("f", tm.get_function_type({array, array}, element));
+        h = tm.make_symbol("h", tm.get_function_type({array}, element));
+    }
+    Term_ const* arr(std::string const& name) { return tm.make_constant(tm.make_symbol(name, array)); }
+    Term_ const* idx(std::string const& name) { return tm.make_constant(tm.make_symbol(name, index)); }
+    Term_ const* num(long v) { return tm.make_number(QNumber(v)); }
+    Term_ const* rd(Term_ const* a, Term_ const* i) { return tm.make_array_read(a, i); }
+    Term_ const* wr(Term_ const* a, Term_ const* i, Term_ const* v) { return tm.make_array_write(a, i, v); }
+    Term_ const* cst(long v) { return tm.make_array_const(array, num(v)); }
+    Term_ const* eq(Term_ const* a, Term_ const* b) { return tm.make_equal(a, b); }
+    // Tells the atom to the E-graph and the engine; the engine's answer.
+    bool tell(Term_ const* atom)
+    {
+        graph.tell_atom(atom);
+        return lai.tell_atom(atom);
+    }
+    // Asserts the atom in the E-graph.
+    void assume(Term_ const* atom, bool value = true)
+    {
+        graph.tell_atom(atom);
+        graph.push_constraint(atom, value);
+    }
+    // Runs a full check with an abstract model and takes every lemma.
+    std::vector<std::vector<TheoryLit>> final_check()
+    {
+        lai.set_abstract_model_ready(true);
+        lai.check(false);
+        return drain();
+    }
+    // Takes every queued lemma.
+    std::vector<std::vector<TheoryLit>> drain()
+    {
+        std::vector<std::vector<TheoryLit>> out;
+        while (lai.has_lemmas()) {
+            out.emplace_back();
+            lai.get_lemma(out.back());
+            proof::Proof::release(lai.get_lemma_proof());
+        }
+        return out;
+    }
+
+    Configuration conf;
+    TermManager tm;
+    Logger quiet;
+    euf::Solver graph;
+    arr::ArraySolverLAI lai;
+    DataType const* index;
+    DataType const* element;
+    DataType const* array;
+    Symbol const* f;
+    Symbol const* h;
+};
+
+} // namespace arrtest
+} // namespace bron
+
+#endif
