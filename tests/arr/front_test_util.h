@@ -1,18 +1,76 @@
 #ifndef BRON_TESTS_ARR_FRONT_TEST_UTIL_H
 #define BRON_TESTS_ARR_FRONT_TEST_UTIL_H
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "foundation/configuration.h"
 #include "foundation/qnumber.h"
 #include "terms/term.h"
 #include "terms/term_manager.h"
 #include "theories/arr/array_solver_lai.h"
+#include "smtlib/smtlib2_term_printer.h"
 #include "theories/euf/egraph.h"
 
 namespace bron {
 namespace arrtest {
+
+// z3's first answer line for a script (check-sat added); empty when z3
+// cannot be run.
+inline std::string z3_script(std::string const& script)
+{
+    char path[] = "/tmp/brontal_arr_XXXXXX";
+    int fd = mkstemp(path);
+    if (fd < 0) {
+        return "";
+    }
+    close(fd);
+    std::ofstream(path) << script << "(check-sat)\n";
+    std::string cmd = std::string("z3 -smt2 ") + path + " 2>&1";
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[256];
+        if (std::fgets(buf, sizeof buf, p) != nullptr) {
+            out = buf;
+        }
+        while (std::fgets(buf, sizeof buf, p) != nullptr) {
+        }
+        pclose(p);
+    }
+    std::remove(path);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) {
+        out.pop_back();
+    }
+    return out;
+}
+
+// z3's answer for the formula, printed as a script.
+inline std::string z3_answer(TermManager* tm, Term_ const* formula)
+{
+    std::ostringstream text;
+    SmtLib2TermPrinter printer(tm, nullptr, "", "", false, nullptr);
+    printer.print_formula(text, formula);
+    return z3_script(text.str());
+}
+
+// Whether z3 finds the negation of the clause unsatisfiable.
+inline bool valid_clause(TermManager* tm, std::vector<TheoryLit> const& clause)
+{
+    Term_ const* f = tm->make_true();
+    for (TheoryLit l : clause) {
+        f = tm->make_and(f, l.is_negated() ? l.atom() : tm->make_not(l.atom()));
+    }
+    return z3_answer(tm, f) == "unsat";
+}
+
+// Whether z3 can be run.
+inline bool have_z3() { return std::system("command -v z3 >/dev/null 2>&1") == 0; }
 
 // Arrays from an uninterpreted index sort I to Int, with the lazy-axiom
 // engine over a bare E-graph that hears every atom the test tells.

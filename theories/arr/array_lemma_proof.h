@@ -4,6 +4,8 @@
 #ifndef BRON_THEORIES_ARR_ARRAY_LEMMA_PROOF_H
 #define BRON_THEORIES_ARR_ARRAY_LEMMA_PROOF_H
 
+#if BRON_LINUX_BUILD
+
 #include <vector>
 
 #include "proof/proof.h"
@@ -58,5 +60,7 @@ public:
 
 } // namespace arr
 } // namespace bron
+
+#endif
 
 #endif

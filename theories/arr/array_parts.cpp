@@ -2,6 +2,8 @@
 // answers null, and the front refuses what would need the part.
 #include "theories/arr/array_parts.h"
 
+#if BRON_LINUX_BUILD
+
 namespace bron {
 namespace arr {
 
@@ -19,3 +21,5 @@ InterpolatorPart* make_interpolator(TermManager* /*tm*/) { return nullptr; }
 
 } // namespace arr
 } // namespace bron
+
+#endif

@@ -5,6 +5,8 @@
 #ifndef BRON_THEORIES_ARR_ARRAY_PARTS_H
 #define BRON_THEORIES_ARR_ARRAY_PARTS_H
 
+#if BRON_LINUX_BUILD
+
 #include <utility>
 #include <vector>
 
@@ -100,5 +102,7 @@ InterpolatorPart* make_interpolator(TermManager* tm);
 
 } // namespace arr
 } // namespace bron
+
+#endif
 
 #endif
