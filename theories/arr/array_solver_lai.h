@@ -170,6 +170,8 @@ public:
     ArgTable const& get_array_args() const { return array_args; }
     hsh::HashMap<Term_ const*, Term_ const*> const& get_const_base() const { return const_base; }
     std::deque<PendingLemma> const& get_pending() const { return pending; }
+    bool get_respect_partition() const { return respect_partition; }
+    bool get_abstract_model_ready() const { return abstract_model_ready; }
 
 private:
     Logger& log(int level);

@@ -253,13 +253,25 @@ ArraySolverLAI::PendingLemma ArraySolverLAI::make_ext_lemma(Term_ const* a, Term
     Term_ const* eq = mgr->make_equal(a, b);
     PendingLemma l;
     l.source = eq;
-    Term_ const* k = witness_index(a, b, eq, index);
-    Term_ const* g = mgr->make_equal(make_unsimplified_read(mgr, a, k), make_unsimplified_read(mgr, b, k));
     if (!is_false(eq)) {
         l.clause.push_back(TheoryLit(eq, false));
     }
-    if (!is_true(g)) {
-        l.clause.push_back(TheoryLit(g, true));
+    Term_ const* k = nullptr;
+    std::vector<Term_ const*> at;
+    if (index == mgr->get_bool_type()) {
+        // Over Bool the two indices are the witnesses: a fresh Boolean
+        // constant inside reads is never decided, so a difference there
+        // would stay unfounded.
+        at = {mgr->make_true(), mgr->make_false()};
+    } else {
+        k = witness_index(a, b, eq, index);
+        at = {k};
+    }
+    for (Term_ const* x : at) {
+        Term_ const* g = mgr->make_equal(make_unsimplified_read(mgr, a, x), make_unsimplified_read(mgr, b, x));
+        if (!is_true(g)) {
+            l.clause.push_back(TheoryLit(g, true));
+        }
     }
     if (proofs_on()) {
         l.proof = new ExtProof(a, b, k);
