@@ -21,43 +21,57 @@
 namespace bron {
 namespace arrtest {
 
-// z3's first answer line for a script (check-sat added); empty when z3
-// cannot be run.
-inline std::string z3_script(std::string const& script)
+// z3's answer lines for scripts run one after another (check-sat added
+// to each); empty when z3 cannot be run.
+inline std::vector<std::string> z3_scripts(std::vector<std::string> const& scripts)
 {
     char path[] = "/tmp/brontal_arr_XXXXXX";
     int fd = mkstemp(path);
     if (fd < 0) {
-        return "";
+        return {};
     }
     close(fd);
-    std::ofstream(path) << script << "(check-sat)\n";
-    std::string cmd = std::string("z3 -smt2 ") + path + " 2>&1";
-    std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[256];
-        if (std::fgets(buf, sizeof buf, p) != nullptr) {
-            out = buf;
+    {
+        std::ofstream file(path);
+        for (std::string const& s : scripts) {
+            file << s << "(check-sat)\n(reset)\n";
         }
+    }
+    std::string cmd = std::string("z3 -smt2 ") + path + " 2>&1";
+    std::vector<std::string> out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[512];
         while (std::fgets(buf, sizeof buf, p) != nullptr) {
+            std::string line = buf;
+            while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+                line.pop_back();
+            }
+            out.push_back(line);
         }
         pclose(p);
     }
     std::remove(path);
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) {
-        out.pop_back();
-    }
     return out;
 }
 
-// z3's answer for the formula, printed as a script.
-inline std::string z3_answer(TermManager* tm, Term_ const* formula)
+// z3's answer for one script.
+inline std::string z3_script(std::string const& script)
+{
+    std::vector<std::string> out = z3_scripts({script});
+    return out.empty() ? std::string() : out[0];
+}
+
+// A formula printed as a script.
+inline std::string script_of(TermManager* tm, Term_ const* formula)
 {
     std::ostringstream text;
     SmtLib2TermPrinter printer(tm, nullptr, "", "", false, nullptr);
     printer.print_formula(text, formula);
-    return z3_script(text.str());
+    return text.str();
 }
+
+// z3's answer for the formula, printed as a script.
+inline std::string z3_answer(TermManager* tm, Term_ const* formula) { return z3_script(script_of(tm, formula)); }
 
 // Whether z3 finds the negation of the clause unsatisfiable.
 inline bool valid_clause(TermManager* tm, std::vector<TheoryLit> const& clause)

@@ -188,6 +188,12 @@ private:
     bool is_array_term(Term_ const* t) const;
     bool is_true(Term_ const* t) const;
     bool is_false(Term_ const* t) const;
+    // The literal "x equals y": an equality, or over Bool the literal of one
+    // side when the other is a truth value (an iff otherwise).
+    TheoryLit same(Term_ const* x, Term_ const* y);
+    // Whether the literal is the constant false (or true).
+    bool lit_false(TheoryLit l) const;
+    bool lit_true(TheoryLit l) const;
     Term_ const* rep(Term_ const* t) const;
 
     bool generate_write_lemmas();
@@ -196,7 +202,7 @@ private:
     bool generate_ext_lemmas();
     bool find_row_conflict(Term_ const* r);
     PendingLemma make_write_lemma(Term_ const* w);
-    PendingLemma make_const_lemma(Term_ const* e, Term_ const* f);
+    PendingLemma make_const_lemma(Term_ const* e, TheoryLit f);
     bool make_row_lemma(Term_ const* e, Term_ const* c, Term_ const* r);
     PendingLemma make_ext_lemma(Term_ const* a, Term_ const* b);
     Term_ const* witness_index(Term_ const* a, Term_ const* b, Term_ const* eq, DataType const* type);
@@ -243,7 +249,7 @@ private:
     // The true literals that explain the lemma being built (an atom the
     // E-graph used as false comes negated).
     std::vector<TheoryLit> reasons;
-    std::vector<Term_ const*> index_atoms;
+    std::vector<TheoryLit> index_atoms;
     std::size_t num_write_lemmas = 0;
     std::size_t num_row_lemmas = 0;
     std::size_t num_ext_lemmas = 0;

@@ -268,9 +268,9 @@ ArraySolverLAI::PendingLemma ArraySolverLAI::make_ext_lemma(Term_ const* a, Term
         at = {k};
     }
     for (Term_ const* x : at) {
-        Term_ const* g = mgr->make_equal(make_unsimplified_read(mgr, a, x), make_unsimplified_read(mgr, b, x));
-        if (!is_true(g)) {
-            l.clause.push_back(TheoryLit(g, true));
+        TheoryLit g = same(make_unsimplified_read(mgr, a, x), make_unsimplified_read(mgr, b, x));
+        if (!lit_true(g)) {
+            l.clause.push_back(TheoryLit(g.atom(), !g.is_negated()));
         }
     }
     if (proofs_on()) {

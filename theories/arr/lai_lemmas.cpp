@@ -29,7 +29,44 @@ bool ArraySolverLAI::is_true(Term_ const* t) const { return t->get_symbol() == m
 
 bool ArraySolverLAI::is_false(Term_ const* t) const { return t->get_symbol() == mgr->get_false_symbol(); }
 
-void ArraySolverLAI::append(PendingLemma&& lemma) { pending.push_back(std::move(lemma)); }
+TheoryLit ArraySolverLAI::same(Term_ const* x, Term_ const* y)
+{
+    if (x->get_symbol()->get_output_type() != mgr->get_bool_type()) {
+        return TheoryLit(mgr->make_equal(x, y), false);
+    }
+    // The manager builds no equality of truth values.
+    if (is_true(x) || is_false(x)) {
+        return TheoryLit(y, is_false(x));
+    }
+    if (is_true(y) || is_false(y)) {
+        return TheoryLit(x, is_false(y));
+    }
+    return TheoryLit(x == y ? mgr->make_true() : mgr->make_iff(x, y), false);
+}
+
+bool ArraySolverLAI::lit_false(TheoryLit l) const { return l.is_negated() ? is_true(l.atom()) : is_false(l.atom()); }
+
+bool ArraySolverLAI::lit_true(TheoryLit l) const { return l.is_negated() ? is_false(l.atom()) : is_true(l.atom()); }
+
+void ArraySolverLAI::append(PendingLemma&& lemma)
+{
+    // The search takes no clause with a literal twice; a clause with a
+    // literal and its negation (or a true literal) says nothing.
+    std::vector<TheoryLit>& c = lemma.clause;
+    hsh::HashSet<TheoryLit> seen;
+    std::size_t n = 0;
+    for (TheoryLit l : c) {
+        if (lit_true(l) || seen.find(TheoryLit(l.atom(), !l.is_negated())) != seen.end()) {
+            proof::Proof::release(lemma.proof);
+            return;
+        }
+        if (!lit_false(l) && seen.insert(l).second) {
+            c[n++] = l;
+        }
+    }
+    c.resize(n);
+    pending.push_back(std::move(lemma));
+}
 
 // --- check -------------------------------------------------------------------------
 
@@ -64,7 +101,7 @@ ArraySolverLAI::PendingLemma ArraySolverLAI::make_write_lemma(Term_ const* w)
     Term_ const* i = w->get_child(1);
     Term_ const* r = make_unsimplified_read(mgr, w, i);
     PendingLemma l;
-    l.clause.push_back(TheoryLit(mgr->make_equal(r, w->get_child(2)), false));
+    l.clause.push_back(same(r, w->get_child(2)));
     if (proofs_on()) {
         l.proof = new WriteProof(w, i);
     }
@@ -103,8 +140,8 @@ bool ArraySolverLAI::generate_const_lemmas()
                     continue;
                 }
                 Term_ const* e = make_interface_equality(mgr, c, l);
-                Term_ const* f = mgr->make_equal(v, r.first);
-                if (respect_partition && !compatible(e, f)) {
+                TheoryLit f = same(v, r.first);
+                if (respect_partition && !compatible(e, f.atom())) {
                     continue;
                 }
                 append(make_const_lemma(e, f));
@@ -128,8 +165,8 @@ bool ArraySolverLAI::generate_const_lemmas()
                 continue;
             }
             Term_ const* e = make_interface_equality(mgr, g, h);
-            Term_ const* f = mgr->make_equal(v, u);
-            if (respect_partition && !compatible(e, f)) {
+            TheoryLit f = same(v, u);
+            if (respect_partition && !compatible(e, f.atom())) {
                 continue;
             }
             append(make_const_lemma(e, f));
@@ -139,17 +176,17 @@ bool ArraySolverLAI::generate_const_lemmas()
     return queued;
 }
 
-ArraySolverLAI::PendingLemma ArraySolverLAI::make_const_lemma(Term_ const* e, Term_ const* f)
+ArraySolverLAI::PendingLemma ArraySolverLAI::make_const_lemma(Term_ const* e, TheoryLit f)
 {
     PendingLemma l;
     if (!is_true(e)) {
         l.clause.push_back(TheoryLit(e, true));
     }
-    if (!is_false(f)) {
-        l.clause.push_back(TheoryLit(f, false));
+    if (!lit_false(f)) {
+        l.clause.push_back(f);
     }
     if (proofs_on()) {
-        l.proof = new ConstProof(e, f);
+        l.proof = new ConstProof(e, f.is_negated() ? mgr->make_not(f.atom()) : f.atom());
     }
     ++num_const_lemmas;
     return l;
@@ -348,8 +385,8 @@ bool ArraySolverLAI::make_row_lemma(Term_ const* e, Term_ const* c, Term_ const*
         if (!select_compatible_pair(tracked, lw, xl)) {
             return false;
         }
-        Term_ const* g = mgr->make_equal(xl.first, xl.second);
-        if (!is_false(g)) {
+        TheoryLit g = same(xl.first, xl.second);
+        if (!lit_false(g)) {
             index_atoms.push_back(g);
         }
         explain_equality(tracked, xl.first);
@@ -365,15 +402,15 @@ bool ArraySolverLAI::make_row_lemma(Term_ const* e, Term_ const* c, Term_ const*
     }
     explain_equality(s, a);
     PendingLemma l;
-    l.clause.push_back(TheoryLit(mgr->make_equal(xy.first, xy.second), false));
+    l.clause.push_back(same(xy.first, xy.second));
     hsh::HashSet<TheoryLit> seen;
     for (TheoryLit t : reasons) {
         if (seen.insert(t).second) {
             l.clause.push_back(TheoryLit(t.atom(), !t.is_negated()));
         }
     }
-    for (Term_ const* g : index_atoms) {
-        l.clause.push_back(TheoryLit(g, false));
+    for (TheoryLit g : index_atoms) {
+        l.clause.push_back(g);
     }
     if (proofs_on()) {
         l.proof = new RoWProof(l.clause);
