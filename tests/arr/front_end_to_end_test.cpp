@@ -1,5 +1,7 @@
 // The array solver end to end through the environment: the examples of
 // the solver's own cases, and random scripts against z3 run as a program.
+
+#if BRON_LINUX_BUILD
 #include <memory>
 #include <random>
 #include <string>
@@ -96,3 +98,5 @@ TEST(ArrEndToEnd, BoolIndexedArraysEqualAtBothIndicesAreEqual)
 
 } // namespace
 } // namespace bron
+
+#endif

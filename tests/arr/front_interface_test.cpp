@@ -1,3 +1,5 @@
+#if BRON_LINUX_BUILD
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -157,3 +159,5 @@ TEST(ArrFront, InterpolationWaitsForTheArrayInterpolator)
 
 } // namespace
 } // namespace bron
+
+#endif

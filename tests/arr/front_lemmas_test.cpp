@@ -1,3 +1,5 @@
+#if BRON_LINUX_BUILD
+
 #include <string>
 #include <vector>
 
@@ -246,3 +248,5 @@ TEST_F(Lemmas, FreshEngineStatistics)
 
 } // namespace
 } // namespace bron
+
+#endif

@@ -1,6 +1,8 @@
 // Random array scripts with push and pop, answered by the environment and
 // by z3 run as a program: the answers must agree, and every model must
 // make every active assertion true.
+
+#if BRON_LINUX_BUILD
 #include <iostream>
 #include <memory>
 #include <random>
@@ -235,3 +237,5 @@ TEST(ArrRandom, ScriptsAgreeWithZ3AndModelsSatisfyTheAssertions)
 
 } // namespace
 } // namespace bron
+
+#endif

@@ -1,3 +1,5 @@
+#if BRON_LINUX_BUILD
+
 #include <string>
 #include <vector>
 
@@ -154,3 +156,5 @@ TEST_F(Registry, UnmergeableIndicesNeedADisequalityBetweenReadsAtMergedIndices)
 
 } // namespace
 } // namespace bron
+
+#endif

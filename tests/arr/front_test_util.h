@@ -1,6 +1,8 @@
 #ifndef BRON_TESTS_ARR_FRONT_TEST_UTIL_H
 #define BRON_TESTS_ARR_FRONT_TEST_UTIL_H
 
+#if BRON_LINUX_BUILD
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -150,5 +152,7 @@ struct EngineFixture {
 
 } // namespace arrtest
 } // namespace bron
+
+#endif
 
 #endif
