@@ -11,7 +11,10 @@
 #include "terms/term_manager.h"
 #include "theories/arr/arr_solver_interface.h"
 #include "theories/arr/array_solver_lai.h"
+#include "dpll/dpll_solver.h"
 #include "theories/euf/euf_solver_interface.h"
+#include "theory/theory_manager.h"
+#include "theory/tmanager_model_computer.h"
 
 namespace bron {
 namespace {
@@ -147,6 +150,21 @@ TEST(ArrFront, FullChecksStandForAbstractModelsWhenTheManagerBuildsNone)
         f.build();
         f.front->check(false);
         EXPECT_EQ(policy == 3, f.front->get_lai()->get_abstract_model_ready()) << policy;
+    }
+}
+
+TEST(ArrFront, TheManagerBuildsTheFrontOverEufWithItsModelComputer)
+{
+    for (bool models : {false, true}) {
+        Configuration conf;
+        conf.model_generation = models;
+        TermManager tm;
+        DpllSolver engine(&conf.dpll, &tm);
+        TheoryManager mgr(&conf.theory, &tm, &engine, default_theory_solver_factory());
+        auto* front = dynamic_cast<ArrSolverInterface*>(mgr.solvers()[static_cast<std::size_t>(TheoryKind::ARR)]);
+        ASSERT_NE(nullptr, front);
+        // The engine asks for other solvers' values only for models.
+        EXPECT_EQ(models ? mgr.model_computer() : nullptr, front->get_lai()->get_model_computer());
     }
 }
 

@@ -125,9 +125,9 @@ std::pair<bool, bool> ArrSolverInterface::tell_atom(Term_ const* atom)
             // Refused like a missing theory: an answer without the engine would be wrong.
             try {
                 UnavailableTheorySolver(term_manager, TheoryKind::ARR).tell_atom(atom);
-            } catch (Exception const& e) {
-                throw error(std::string("theory.arr.mode 1 (lemmas on demand) is not available in this build: ") +
-                            e.what());
+            } catch (TheorySolver::error const&) {
+                throw error("theory.arr.mode 1 (lemmas on demand) is not available in this build; refused atom " +
+                            atom->to_shallow_str());
             }
             return {false, false};
         }

@@ -171,6 +171,7 @@ public:
     hsh::HashMap<Term_ const*, Term_ const*> const& get_const_base() const { return const_base; }
     std::deque<PendingLemma> const& get_pending() const { return pending; }
     bool get_respect_partition() const { return respect_partition; }
+    ModelComputer* get_model_computer() const { return model_computer; }
     bool get_abstract_model_ready() const { return abstract_model_ready; }
 
 private:
