@@ -41,8 +41,7 @@ void TheoryManager::build(TheorySolverFactory const& factory)
     logger_ = new Logger();
     owns_logger_ = true;
     // Every solver exists whatever its flag; a disabled one is never called.
-    // (The array solver's model computer and the FP/BV combination come
-    // with the builders of those solvers.)
+    // (The FP/BV combination comes with the builders of those solvers.)
     for (std::size_t i = 0; i < THEORY_KIND_COUNT; ++i) {
         TheoryKind kind = static_cast<TheoryKind>(i);
         TheorySolverContext ctx{config_, term_manager_, dpll_, solvers_};
@@ -70,8 +69,8 @@ void TheoryManager::build(TheorySolverFactory const& factory)
     if (config_->eq_propagation) {
         eq_propagator_ = new TheoryEqPropagator();
     }
-    // Handed to the array solver when that solver is built.
     model_computer_ = new TManagerModelComputer(this, static_cast<std::size_t>(TheoryKind::ARR));
+    factory.connect_model_computer(solvers_[static_cast<std::size_t>(TheoryKind::ARR)], model_computer_);
     for (std::size_t i = 0; i < solvers_.size(); ++i) {
         solver_stats_.emplace_back();
         if (eq_propagator_ != nullptr && solver_enabled_[i]) {

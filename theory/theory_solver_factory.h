@@ -12,6 +12,10 @@ namespace bron {
 class DataType;
 class DpllSolver;
 
+namespace arr {
+class ModelComputer;
+}
+
 // The theories in the fixed order of the manager's solver list; a kind's
 // value is its solver index.
 enum class TheoryKind : std::size_t {
@@ -80,6 +84,9 @@ public:
     // solvers (index 1 on, in order); null when this build has none.
     virtual TheoryLemmaSource* make_cardinality_checker(TheorySolver* euf,
                                                         std::vector<TheorySolver*> const& others) const;
+    // Hands the array solver it made the manager's source of other solvers'
+    // values (nothing for a solver it does not know).
+    virtual void connect_model_computer(TheorySolver* arrays, arr::ModelComputer* computer) const;
 };
 
 // The program's own solvers.
