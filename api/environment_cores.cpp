@@ -3,8 +3,11 @@
 #include "api/environment.h"
 #include "smtlib/api_tracer.h"
 #include "itp/atom_classifier.h"
+#include "itp/interpolator.h"
+#include "proof/proof.h"
 #include "proof/proof_manager.h"
 #include "proof/unsat_core_store.h"
+#include "simplify/term_aig_simplifier.h"
 #include "terms/term_manager.h"
 
 namespace bron {
@@ -81,7 +84,22 @@ Term_ const* Environment::get_interpolant(std::vector<int> const& a_groups)
         }
         return manager->make_true();
     }
-    throw error("no unsat proof for computing the interpolant");
+    if (ie_local_proof == nullptr) {
+        proof::Proof* root = dpll->get_unsat_proof();
+        if (root == nullptr) {
+            throw error("no unsat proof for computing the interpolant");
+        }
+        root->retain();
+        ie_local_proof = root;
+    }
+    classifier->set_A_groups(a_groups);
+    itp::Interpolator interpolator(dpll, theory_manager, classifier);
+    int mode = config.dpll.interpolation_mode;
+    auto algorithm = mode >= 0 && mode <= 2 ? static_cast<itp::Interpolator::Algorithm>(mode)
+                                            : itp::Interpolator::MCMILLAN;
+    Term_ const* out = interpolator.get_interpolant(ie_local_proof, algorithm);
+    TermAigSimplifier simplify(manager, nullptr);
+    return simplify(out);
 }
 
 ProofManager* Environment::new_proof_manager()

@@ -5,6 +5,7 @@
 
 #include "dpll/dpll_proof.h"
 #include "dpll/dpll_solver.h"
+#include "proof/proof_walk.h"
 #include "terms/term_manager.h"
 #include "theory/theory_manager.h"
 
@@ -95,18 +96,8 @@ ExternalProof* ProofManager::get()
             clause_leaves(*hyp->clause);
             store_in_cache(n, new_ExternalProof("clause-hyp", children.size(), children.data()));
         } else if (auto* chain = dynamic_cast<dpll::proof::BooleanResolutionChain*>(n)) {
-            bool pushed = false;
-            if (find_in_cache(chain->first) == nullptr) {
-                stack.push_back(chain->first);
-                pushed = true;
-            }
-            for (auto const& step : chain->chain) {
-                if (find_in_cache(step.second) == nullptr) {
-                    stack.push_back(step.second);
-                    pushed = true;
-                }
-            }
-            if (pushed) {
+            if (proof::push_unfinished_premises(chain, stack,
+                                                [this](proof::Proof* p) { return find_in_cache(p) != nullptr; })) {
                 continue;
             }
             stack.pop_back();
