@@ -39,9 +39,9 @@ public:
     BRON_NESTED_ERROR(error);
 
     // How atoms shared by A and B are coloured.
-    enum Algorithm { MCMILLAN = 0, SYMMETRIC = 1, MCMILLAN_PRIME = 2 };
+    enum Algorithm : int { MCMILLAN = 0, SYMMETRIC = 1, MCMILLAN_PRIME = 2 };
     // A lattice: NONE below, AB above, A and B incomparable.
-    enum Color { COLOR_NONE = 0, COLOR_A = 1, COLOR_B = 2, COLOR_AB = 3 };
+    enum Color : int { COLOR_NONE = 0, COLOR_A = 1, COLOR_B = 2, COLOR_AB = 3 };
 
     // A literal hashes to its code.
     struct Lit_hash {
