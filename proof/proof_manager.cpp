@@ -34,13 +34,22 @@ ExternalProof* ProofManager::find_in_cache(proof::Proof* p) const
     return found == cache.end() ? nullptr : found->second;
 }
 
+void ProofManager::make_room()
+{
+    // Room is made before a node is allocated, so that recording it cannot
+    // fail and leak it; growing geometrically keeps that linear.
+    if (nodes.size() == nodes.capacity()) {
+        nodes.reserve(2 * nodes.size() + 16);
+    }
+}
+
 ExternalProof* ProofManager::get_term_proof(Term_ const* t)
 {
     auto found = leaves.find(t);
     if (found != leaves.end()) {
         return found->second;
     }
-    nodes.reserve(nodes.size() + 1);
+    make_room();
     ExternalProof* leaf = new ExternalProof(next_id++, t, nullptr, {});
     nodes.push_back(leaf);
     leaves.insert(std::make_pair(t, leaf));
@@ -49,7 +58,7 @@ ExternalProof* ProofManager::get_term_proof(Term_ const* t)
 
 ExternalProof* ProofManager::new_ExternalProof(char const* name, std::size_t n, ExternalProof* const* children)
 {
-    nodes.reserve(nodes.size() + 1);
+    make_room();
     ExternalProof* node = new ExternalProof(next_id++, nullptr, name, std::vector<ExternalProof*>(children, children + n));
     nodes.push_back(node);
     return node;
