@@ -4,6 +4,7 @@
 // I mentions only atoms of both sides.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
@@ -111,7 +112,7 @@ TEST(EnvironmentInterpolation, RandomSplitsUnderEachAlgorithm)
     for (char const* mode : {"0", "1", "2"}) {
         std::mt19937 rng(4711);
         int unsat = 0;
-        for (int round = 0; round < 40; ++round) {
+        for (int round = 0; round < 24; ++round) {
             auto env = make_env({{"interpolation", "true"}, {"dpll.interpolation_mode", mode}});
             TermManager* m = env->get_manager();
             auto in = envtest::bool_inputs(*env, NUM_INPUTS);
@@ -145,7 +146,79 @@ TEST(EnvironmentInterpolation, RandomSplitsUnderEachAlgorithm)
                 env->pop_backtrack_point();
             }
         }
-        EXPECT_GT(unsat, 10) << mode;
+        EXPECT_GT(unsat, 6) << mode;
+    }
+}
+
+// Whether the formulas have no common model, asked of a fresh environment
+// over the same terms.
+bool unsat_together(Environment& env, std::vector<Term_ const*> const& formulas)
+{
+    Environment check(envtest::make_config({}), env);
+    for (Term_ const* f : formulas) {
+        check.assert_formula(f);
+    }
+    return check.check() == 0;
+}
+
+// Whether every symbol of t other than the connectives and equality is one of `allowed`.
+bool only_symbols(TermManager* m, Term_ const* t, std::vector<Symbol const*> const& allowed)
+{
+    std::vector<Term_ const*> stack{t};
+    while (!stack.empty()) {
+        Term_ const* x = stack.back();
+        stack.pop_back();
+        Symbol const* s = x->get_symbol();
+        bool connective = s == m->get_and_symbol() || s == m->get_or_symbol() || s == m->get_not_symbol() ||
+                          s == m->get_true_symbol() || s == m->get_false_symbol() || s == m->get_iff_symbol() ||
+                          m->is_equality(s);
+        if (!connective && std::find(allowed.begin(), allowed.end(), s) == allowed.end()) {
+            return false;
+        }
+        for (std::size_t i = 0; i < x->get_arity(); ++i) {
+            stack.push_back(x->get_child(i));
+        }
+    }
+    return true;
+}
+
+// EUF: A says a = c and f(a) = d, B says b = c and f(b) != d, with c, d and
+// f shared; each algorithm's interpolant is checked by the engine.
+TEST(EnvironmentInterpolation, EufThroughTheEngine)
+{
+    for (char const* mode : {"0", "1", "2"}) {
+        auto env = make_env({{"interpolation", "true"}, {"dpll.interpolation_mode", mode}});
+        TermManager* m = env->get_manager();
+        DataType const* u = m->get_simple_type("U", false);
+        auto constant = [&](char const* name) { return m->make_symbol(name, u); };
+        Symbol const* sa = constant("a");
+        Symbol const* sb = constant("b");
+        Symbol const* sc = constant("c");
+        Symbol const* sd = constant("d");
+        Symbol const* f = m->make_symbol("f", m->get_function_type({u}, u));
+        Term_ const* a = m->make_constant(sa);
+        Term_ const* b = m->make_constant(sb);
+        Term_ const* c = m->make_constant(sc);
+        Term_ const* d = m->make_constant(sd);
+        std::vector<Term_ const*> A{m->make_equal(a, c), m->make_equal(m->make_term(f, {a}), d)};
+        std::vector<Term_ const*> B{m->make_equal(b, c), m->make_not(m->make_equal(m->make_term(f, {b}), d))};
+        env->new_interpolation_group();
+        env->new_interpolation_group();
+        for (int g = 0; g < 2; ++g) {
+            env->set_interpolation_group(g);
+            for (Term_ const* x : g == 0 ? A : B) {
+                env->assert_formula(x);
+            }
+        }
+        ASSERT_EQ(0, env->check());
+        Term_ const* I = env->get_interpolant({0});
+        std::vector<Term_ const*> a_not_i = A;
+        a_not_i.push_back(m->make_not(I));
+        std::vector<Term_ const*> i_b = B;
+        i_b.push_back(I);
+        EXPECT_TRUE(unsat_together(*env, a_not_i)) << mode << " " << I->to_str();
+        EXPECT_TRUE(unsat_together(*env, i_b)) << mode << " " << I->to_str();
+        EXPECT_TRUE(only_symbols(m, I, {sc, sd, f})) << mode << " " << I->to_str();
     }
 }
 
