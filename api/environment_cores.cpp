@@ -3,8 +3,12 @@
 #include "api/environment.h"
 #include "smtlib/api_tracer.h"
 #include "itp/atom_classifier.h"
+#include "itp/ie_local_proof_builder.h"
+#include "itp/interpolator.h"
+#include "dpll/dpll_proof.h"
 #include "proof/proof_manager.h"
 #include "proof/unsat_core_store.h"
+#include "simplify/term_aig_simplifier.h"
 #include "terms/term_manager.h"
 
 namespace bron {
@@ -81,7 +85,27 @@ Term_ const* Environment::get_interpolant(std::vector<int> const& a_groups)
         }
         return manager->make_true();
     }
-    throw error("no unsat proof for computing the interpolant");
+    if (ie_local_proof == nullptr) {
+        auto* root = dynamic_cast<dpll::proof::BooleanResolutionChain*>(dpll->get_unsat_proof());
+        if (root == nullptr) {
+            throw error("no unsat proof for computing the interpolant");
+        }
+        itp::IeLocalProofBuilder builder(classifier);
+        // A rewritten proof that is no chain cannot be interpolated; it must
+        // not reach the interpolator as a null root.
+        ie_local_proof = builder.make_ie_local(root);
+        if (ie_local_proof == nullptr) {
+            throw error("no ie-local proof for computing the interpolant");
+        }
+    }
+    classifier->set_A_groups(a_groups);
+    itp::Interpolator interpolator(dpll, theory_manager, classifier);
+    int mode = config.dpll.interpolation_mode;
+    auto algorithm = mode >= 0 && mode <= 2 ? static_cast<itp::Interpolator::Algorithm>(mode)
+                                            : itp::Interpolator::MCMILLAN;
+    Term_ const* out = interpolator.get_interpolant(ie_local_proof, algorithm);
+    TermAigSimplifier simplify(manager, nullptr);
+    return simplify(out);
 }
 
 ProofManager* Environment::new_proof_manager()

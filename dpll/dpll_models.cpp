@@ -7,6 +7,7 @@
 #include "dpll/dpll_solver.h"
 #include "foundation/sort.h"
 #include "dpll/ghost_filter.h"
+#include "proof/proof_simplifier.h"
 #include "terms/term.h"
 #include "theory/theory_manager.h"
 
@@ -267,8 +268,13 @@ unsigned DpllSolver::next_theory_lemma(std::vector<Lit>& out, bool* ghost_releva
 
 proof::Proof* DpllSolver::get_unsat_proof()
 {
-    // Simplification needs the proof simplifier of the proof framework; until
-    // it is there the stored proof is handed out as it is.
+    if (unsat_proof_ != nullptr && config_->proof_simplification && !unsat_proof_simplified_) {
+        proof::ProofSimplifier simplifier;
+        proof::Proof* simplified = simplifier.simplify(unsat_proof_);
+        proof::Proof::release(unsat_proof_);
+        unsat_proof_ = simplified;
+        unsat_proof_simplified_ = true;
+    }
     return unsat_proof_;
 }
 

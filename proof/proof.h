@@ -2,6 +2,7 @@
 #define BRON_PROOF_PROOF_H
 
 #include <cstdint>
+#include <vector>
 
 namespace bron {
 namespace proof {
@@ -18,14 +19,38 @@ public:
     std::int32_t refcount() const { return refcount_; }
     void retain() { ++refcount_; }
     // Drops one reference; deletes the node at zero. Null does nothing.
+    // Nodes freed while another is being destroyed wait in a list, so that
+    // destroying a deep proof does not nest one destructor per level.
     static void release(Proof* p)
     {
-        if (p != nullptr && --p->refcount_ == 0) {
-            delete p;
+        if (p == nullptr || --p->refcount_ != 0) {
+            return;
         }
+        Graveyard& g = graveyard();
+        g.dead.push_back(p);
+        if (g.draining) {
+            return;
+        }
+        g.draining = true;
+        while (!g.dead.empty()) {
+            Proof* x = g.dead.back();
+            g.dead.pop_back();
+            delete x;
+        }
+        g.draining = false;
     }
 
 private:
+    struct Graveyard {
+        std::vector<Proof*> dead;
+        bool draining = false;
+    };
+    static Graveyard& graveyard()
+    {
+        static thread_local Graveyard g;
+        return g;
+    }
+
     std::int32_t refcount_ = 1;
 };
 

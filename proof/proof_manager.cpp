@@ -5,6 +5,7 @@
 
 #include "dpll/dpll_proof.h"
 #include "dpll/dpll_solver.h"
+#include "proof/proof_walk.h"
 #include "terms/term_manager.h"
 #include "theory/theory_manager.h"
 
@@ -33,13 +34,22 @@ ExternalProof* ProofManager::find_in_cache(proof::Proof* p) const
     return found == cache.end() ? nullptr : found->second;
 }
 
+void ProofManager::make_room()
+{
+    // Room is made before a node is allocated, so that recording it cannot
+    // fail and leak it; growing geometrically keeps that linear.
+    if (nodes.size() == nodes.capacity()) {
+        nodes.reserve(2 * nodes.size() + 16);
+    }
+}
+
 ExternalProof* ProofManager::get_term_proof(Term_ const* t)
 {
     auto found = leaves.find(t);
     if (found != leaves.end()) {
         return found->second;
     }
-    nodes.reserve(nodes.size() + 1);
+    make_room();
     ExternalProof* leaf = new ExternalProof(next_id++, t, nullptr, {});
     nodes.push_back(leaf);
     leaves.insert(std::make_pair(t, leaf));
@@ -48,7 +58,7 @@ ExternalProof* ProofManager::get_term_proof(Term_ const* t)
 
 ExternalProof* ProofManager::new_ExternalProof(char const* name, std::size_t n, ExternalProof* const* children)
 {
-    nodes.reserve(nodes.size() + 1);
+    make_room();
     ExternalProof* node = new ExternalProof(next_id++, nullptr, name, std::vector<ExternalProof*>(children, children + n));
     nodes.push_back(node);
     return node;
@@ -95,18 +105,8 @@ ExternalProof* ProofManager::get()
             clause_leaves(*hyp->clause);
             store_in_cache(n, new_ExternalProof("clause-hyp", children.size(), children.data()));
         } else if (auto* chain = dynamic_cast<dpll::proof::BooleanResolutionChain*>(n)) {
-            bool pushed = false;
-            if (find_in_cache(chain->first) == nullptr) {
-                stack.push_back(chain->first);
-                pushed = true;
-            }
-            for (auto const& step : chain->chain) {
-                if (find_in_cache(step.second) == nullptr) {
-                    stack.push_back(step.second);
-                    pushed = true;
-                }
-            }
-            if (pushed) {
+            if (proof::push_unfinished_premises(chain, stack,
+                                                [this](proof::Proof* p) { return find_in_cache(p) != nullptr; })) {
                 continue;
             }
             stack.pop_back();

@@ -70,6 +70,8 @@ public:
     TermManager* get_term_manager() const { return term_manager; }
 
 private:
+    // Room in the node list for one more node.
+    void make_room();
     // The leaf of a clause literal; null when its variable has no atom.
     ExternalProof* literal_leaf(int lit);
 
