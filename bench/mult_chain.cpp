@@ -11,6 +11,8 @@
 #include "simplify/term_normalizer.h"
 #include "terms/term_manager.h"
 
+// The macOS build has no product rules: nothing to measure there.
+#if BRON_LINUX_BUILD
 namespace {
 
 using bron::Term_;
@@ -68,5 +70,6 @@ void BM_NormaliseNestedProduct(benchmark::State& state)
 BENCHMARK(BM_NormaliseNestedProduct)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
+#endif
 
 BENCHMARK_MAIN();
