@@ -70,7 +70,7 @@ public final class Brontal5NativeApiTest {
         Set.of("bron_make_divide", "bron_make_int_number", "bron_make_bv_int_number", "bron_term_is_divide");
 
     private static boolean linuxBuild() {
-        return bron_get_version().startsWith("5.5.");
+        return bron_get_version().contains(" version 5.5.");
     }
 
     /** The native methods the loaded library implements. */
