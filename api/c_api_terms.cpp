@@ -459,9 +459,7 @@ bron_term bron_make_fp_bits_number(bron_env e, const char* bits_rep, size_t exp_
 
 bron_term bron_make_divide(bron_env e, bron_term t1, bron_term t2)
 {
-    return make(e, [&](TermManager& tm) {
-        return tm.make_term(tm.get_rat_divide_symbol(), {term_of(t1), term_of(t2)});
-    });
+    return make(e, [&](TermManager& tm) { return tm.make_divide(term_of(t1), term_of(t2)); });
 }
 
 bron_term bron_make_int_number(bron_env e, int value)

@@ -234,7 +234,7 @@ void Environment::init()
     settings.bv_div_by_zero_uf = config.theory.bv.div_by_zero_mode == 1;
     settings.fp_minmax_zero_uf = config.theory.fp.minmax_zero_mode == 4;
 #if BRON_LINUX_BUILD
-    settings.times_zero_line = (config.preprocessor.simplification & 16) != 0;
+    settings.arith_encoding = (config.preprocessor.simplification & 16) != 0;
 #endif
     encoder = new ConstraintEncoder(manager, settings, nullptr);
 

@@ -60,11 +60,6 @@ void ConstraintEncoder::chain_enc::add(enc_fun* f)
     }
 }
 
-SymbolTag::tag ConstraintEncoder::chain_enc::get_tag() const
-{
-    return encoders.empty() ? SymbolTag::UNKNOWN : encoders.front()->get_tag();
-}
-
 bool ConstraintEncoder::chain_enc::operator()(TermManager* m, const Term_* term,
                                               std::vector<const Term_*>& constraints,
                                               hsh::HashSet<const Term_*>& added)
@@ -73,7 +68,7 @@ bool ConstraintEncoder::chain_enc::operator()(TermManager* m, const Term_* term,
     for (enc_fun* f : encoders) {
         if ((*f)(m, term, constraints, added)) {
             any = true;
-            if (!apply_all) {
+            if (apply_all == 0) {
                 break;
             }
         }
@@ -127,15 +122,15 @@ void ConstraintEncoder::build_table()
     register_encoder(SymbolTag::INT_MOD_CONGR, new IntModCongrEncoder());
     register_encoder(SymbolTag::FLOOR, new FloorEncoder());
 #if BRON_LINUX_BUILD
-    enc_fun* zero_line = cfg.times_zero_line ? new_times_zero_line_encoder() : nullptr;
-    if (zero_line != nullptr) {
-        chain_enc* chain = new chain_enc();
+    if (cfg.arith_encoding) {
+        chain_enc* chain = new chain_enc(SymbolTag::TIMES, 0);
         register_encoder(SymbolTag::TIMES, chain);
         chain->add(new TimesIteEncoder());
-        chain->add(zero_line);
+        chain->add(new TimesZeroLineEncoder());
     } else {
         register_encoder(SymbolTag::TIMES, new TimesIteEncoder());
     }
+    register_encoder(SymbolTag::DIVIDE, new DivideEncoder());
 #else
     register_encoder(SymbolTag::TIMES, new TimesIteEncoder());
 #endif
@@ -151,11 +146,6 @@ void ConstraintEncoder::build_table()
         register_encoder(SymbolTag::FP_MIN, new FpMinMaxEncoder(SymbolTag::FP_MIN));
         register_encoder(SymbolTag::FP_MAX, new FpMinMaxEncoder(SymbolTag::FP_MAX));
     }
-#if BRON_LINUX_BUILD
-    if (enc_fun* divide = new_divide_encoder()) {
-        register_encoder(SymbolTag::DIVIDE, divide);
-    }
-#endif
 }
 
 void ConstraintEncoder::set_termination_test(const TerminationTest* t)
@@ -181,7 +171,10 @@ int ConstraintEncoder::visit(const Term_* t, bool preorder)
     if (termination_test != nullptr) {
         (*termination_test)();
     }
-    if ((*it->second)(manager, t, constraints, added) && cfg.interpolation_ite_elimination) {
+    // A product stays even then: its zero-line constraints alone do not
+    // define it, and a constant in its place would lose its value.
+    if ((*it->second)(manager, t, constraints, added) && cfg.interpolation_ite_elimination &&
+        it->first != SymbolTag::TIMES) {
         encoded.push_back(t);
     }
     // Operators nested in an encoded term need their constraints too.

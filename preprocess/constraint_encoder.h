@@ -39,7 +39,7 @@ public:
         bool bv_div_by_zero_uf = false;             // encode bit-vector division by zero
         bool fp_minmax_zero_uf = false;             // encode min/max of two zeros
 #if BRON_LINUX_BUILD
-        bool times_zero_line = false; // chain the zero-line product encoder
+        bool arith_encoding = false; // zero-line constraints of products
 #endif
     };
 
@@ -61,19 +61,20 @@ public:
     // theirs. Unless told to apply all, it stops after the first true one.
     class chain_enc : public enc_fun {
     public:
-        explicit chain_enc(bool apply_all_encoders = false) : apply_all(apply_all_encoders) {}
+        chain_enc(SymbolTag::tag t, std::int32_t apply_all_encoders) : tag(t), apply_all(apply_all_encoders) {}
         ~chain_enc() override;
         chain_enc(const chain_enc&) = delete;
         chain_enc& operator=(const chain_enc&) = delete;
         // Takes ownership of f.
         void add(enc_fun* f);
-        SymbolTag::tag get_tag() const override;
+        SymbolTag::tag get_tag() const override { return tag; }
         bool operator()(TermManager* m, const Term_* term, std::vector<const Term_*>& constraints,
                         hsh::HashSet<const Term_*>& added) override;
 
     private:
+        SymbolTag::tag tag;
+        std::int32_t apply_all;
         std::vector<enc_fun*> encoders;
-        bool apply_all;
     };
 #endif
 

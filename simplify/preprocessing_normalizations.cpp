@@ -8,6 +8,7 @@
 #include "foundation/hashtable.h"
 #include "preprocess/array_normalizations.h"
 #include "simplify/bv_rewrite_rules.h"
+#include "simplify/mult_chain_normalizations.h"
 #include "simplify/term_normalizer.h"
 #include "terms/symbol_tag.h"
 #include "terms/term.h"
@@ -169,8 +170,7 @@ void register_preprocessing_normalizations(Configuration* config, TermNormalizer
     }
 #if BRON_LINUX_BUILD
     if (v & 16) {
-        // NOT BUILT YET (arithmetic rules): the mult-chain rules, their
-        // session handler and the distributivity rule.
+        register_mult_chain_normalizations(n);
     }
 #endif
 #if BRON_LINUX_BUILD

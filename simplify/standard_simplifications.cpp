@@ -32,6 +32,9 @@ void register_standard_simplifications(TermManager* m, StdTermSimplifier* s)
     add<EqLeqSimpl>(s, T::EQ, m);
     add<PlusSimpl>(s, T::PLUS);
     add<TimesSimpl>(s, T::TIMES);
+#if BRON_LINUX_BUILD
+    add<DivideSimpl>(s, T::DIVIDE);
+#endif
     add<FloorSimpl>(s, T::FLOOR);
     add<EqLeqSimpl>(s, T::LEQ, m);
     add<IntModCongrSimpl>(s, T::INT_MOD_CONGR);

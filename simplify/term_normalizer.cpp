@@ -23,6 +23,20 @@ TermNormalizer::~TermNormalizer()
     for (global_norm_fun* r : global_rules) {
         delete r;
     }
+    for (session_fun* s : owned_sessions) {
+        delete s;
+    }
+}
+
+void TermNormalizer::register_session(session_fun* s, bool owned)
+{
+    if (owned) {
+        owned_sessions.reserve(owned_sessions.size() + 1);
+    }
+    sessions.push_back(s);
+    if (owned) {
+        owned_sessions.push_back(s);
+    }
 }
 
 void TermNormalizer::register_rule(norm_fun* r)
@@ -119,9 +133,34 @@ const Term_* TermNormalizer::norm_single(const Term_* t)
 const Term_* TermNormalizer::operator()(const Term_* t)
 {
     log(4) << "normalizing ..." << endlog;
-    for (session_fun* s : sessions) {
-        s->begin();
+    std::size_t begun = 0;
+    const Term_* result = nullptr;
+    try {
+        for (session_fun* s : sessions) {
+            s->begin();
+            ++begun;
+        }
+        result = normalize_formula(t);
+    } catch (...) {
+        // The hooks that began hear the end also when the run fails, so no
+        // run's state outlives it.
+        end_sessions(begun);
+        throw;
     }
+    end_sessions(begun);
+    log(4) << "done normalizing" << endlog;
+    return result;
+}
+
+void TermNormalizer::end_sessions(std::size_t begun)
+{
+    while (begun > 0) {
+        sessions[--begun]->end();
+    }
+}
+
+const Term_* TermNormalizer::normalize_formula(const Term_* t)
+{
     const Term_* root = t;
     for (global_norm_fun* r : global_rules) {
         const Term_* out = nullptr;
@@ -170,10 +209,6 @@ const Term_* TermNormalizer::operator()(const Term_* t)
         cache[a] = r;
         work_stack.push_back(r);
     }
-    for (auto it = sessions.rbegin(); it != sessions.rend(); ++it) {
-        (*it)->end();
-    }
-    log(4) << "done normalizing" << endlog;
     return find_in_cache(root);
 }
 

@@ -63,8 +63,8 @@ public:
     // How many rules are registered (global ones counted apart).
     std::size_t rule_count() const;
     std::size_t global_rule_count() const { return global_rules.size(); }
-    // Not owned.
-    void register_session(session_fun* s) { sessions.push_back(s); }
+    // Owned, and deleted with the normaliser, when owned is true.
+    void register_session(session_fun* s, bool owned = false);
 
     // One rewrite step at the root; no cache.
     const Term_* normalize(const Term_* t);
@@ -85,6 +85,10 @@ private:
     using RuleList = std::vector<norm_fun*>;
 
     void log_rewrite(norm_fun* r, const Term_* from, const Term_* to);
+    // The global rules, then the bottom-up rewriting to a fixpoint.
+    const Term_* normalize_formula(const Term_* t);
+    // The end hooks of the first `begun` sessions, last first.
+    void end_sessions(std::size_t begun);
 
     TermManager* manager;
     Logger* logger;
@@ -96,6 +100,7 @@ private:
     std::vector<const Term_*> arg_buffer;
     hsh::HashMap<norm_group, RuleList> group_rules;
     std::vector<session_fun*> sessions;
+    std::vector<session_fun*> owned_sessions;
 };
 
 } // namespace bron

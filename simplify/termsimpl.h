@@ -78,6 +78,10 @@ private:
 BRON_STATELESS_SIMPL(PlusSimpl)
 BRON_STATELESS_SIMPL(TimesSimpl)
 BRON_STATELESS_SIMPL(FloorSimpl)
+#if BRON_LINUX_BUILD
+// Rational division: numeral divisors become coefficients, the rest stays.
+BRON_STATELESS_SIMPL(DivideSimpl)
+#endif
 BRON_STATELESS_SIMPL(IntModCongrSimpl)
 
 // One functor for = and <=, into the polynomial normal form.

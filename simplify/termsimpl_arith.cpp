@@ -244,6 +244,31 @@ const Term_* TimesSimpl::operator()(TermManager* m, const Symbol* s, std::vector
     return m->do_make_term(s, args);
 }
 
+#if BRON_LINUX_BUILD
+const Term_* DivideSimpl::operator()(TermManager* m, const Symbol* s, std::vector<const Term_*>& args)
+{
+    QNumber a;
+    QNumber b;
+    bool na = numeral_value(m, args[0], &a);
+    bool nb = numeral_value(m, args[1], &b);
+    // A division by zero keeps its open value; so does 0 / y, which is not
+    // 0 where y is 0: (/ 0 y) and (/ 0 0) must then be the same value.
+    if (!nb || b.is_zero()) {
+        return m->do_make_term(s, args);
+    }
+    if (na) {
+        return m->make_number(a * b.inv());
+    }
+    // args may be the manager's own argument buffer, which make_times refills.
+    const Term_* x = args[0];
+    if (b.is_one()) {
+        return x;
+    }
+    const Term_* coefficient = m->make_number(b.inv());
+    return m->make_times(coefficient, x);
+}
+#endif
+
 const Term_* FloorSimpl::operator()(TermManager* m, const Symbol* s, std::vector<const Term_*>& args)
 {
     const Term_* t = args[0];

@@ -343,23 +343,17 @@ BRON_PLAIN_HANDLER(IntModHandler)
 
 #else
 
-// The manager's rational division (its standard division symbol).
-const Term_* divide(TermManager* m, const Term_* x, const Term_* d)
-{
-    return m->make_term(m->get_rat_divide_symbol(), {x, d});
-}
-
 const Term_* int_div(TermManager* m, const Term_* x, const Term_* d)
 {
     const Term_* m1 = minus_one(m);
-    return m->make_term_ite(m->make_leq(m->make_number(QNumber(0)), d), m->make_floor(divide(m, x, d)),
-                            m->make_times(m1, m->make_floor(divide(m, x, m->make_times(m1, d)))));
+    return m->make_term_ite(m->make_leq(m->make_number(QNumber(0)), d), m->make_floor(m->make_divide(x, d)),
+                            m->make_times(m1, m->make_floor(m->make_divide(x, m->make_times(m1, d)))));
 }
 
 BRON_PLAIN_HANDLER(DivideHandler)
 {
     check_arity("/", 2, a, false);
-    return left_fold(a, [m](const Term_* x, const Term_* y) { return divide(m, x, y); });
+    return left_fold(a, [m](const Term_* x, const Term_* y) { return m->make_divide(x, y); });
 }
 
 BRON_PLAIN_HANDLER(IntDivHandler)

@@ -152,6 +152,10 @@ public:
     const Term_* make_plus(const Term_* a, const Term_* b);
     const Term_* make_times(const Term_* a, const Term_* b);
     const Term_* make_floor(const Term_* a);
+#if BRON_LINUX_BUILD
+    // The rational quotient a / b, whatever the types of a and b; a divisor 0 is a valid term.
+    const Term_* make_divide(const Term_* a, const Term_* b);
+#endif
     const Term_* make_equal(const Term_* a, const Term_* b);
     const Term_* make_term_ite(const Term_* cond, const Term_* then_term, const Term_* else_term);
     const Term_* make_int_modular_congruence(const QNumber& modulus, const Term_* a, const Term_* b);

@@ -117,6 +117,14 @@ const Term_* TermManager::make_times(const Term_* a, const Term_* b)
     return apply_to(both_int(a, b, int_type) ? int_times_symbol : rat_times_symbol, {a, b}, "make_times");
 }
 
+#if BRON_LINUX_BUILD
+// One symbol for every quotient: an integer division has a rational value too.
+const Term_* TermManager::make_divide(const Term_* a, const Term_* b)
+{
+    return apply_to(rat_divide_symbol, {a, b}, "make_divide");
+}
+#endif
+
 const Term_* TermManager::make_floor(const Term_* a)
 {
     return apply_to(floor_symbol, {a}, "make_floor");

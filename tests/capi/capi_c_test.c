@@ -1,5 +1,6 @@
 /* The C interface used from C: each family once on its main path, and bad
  * input at the boundary answered with the error value and a message. */
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -19,6 +20,12 @@ static int failures = 0;
 static int starts_with(const char *text, const char *prefix)
 {
     return text != NULL && strncmp(text, prefix, strlen(prefix)) == 0;
+}
+
+static int ends_with(const char *text, const char *suffix)
+{
+    size_t n = text ? strlen(text) : 0, k = strlen(suffix);
+    return n >= k && strcmp(text + n - k, suffix) == 0;
 }
 
 static bron_env new_env(void)
@@ -224,10 +231,49 @@ static void test_bad_input(void)
         CHECK(strcmp(bron_last_error_message(env), "zero denominator") == 0);
         mpq_set_si(q, 6, 4);
         CHECK(bron_make_number_from_mpq(env, q).ptr == bron_make_number(env, "3/2").ptr);
+        /* Unreduced, sign on the denominator: set without canonicalising. */
+        mpz_set_si(mpq_numref(q), 4);
+        mpz_set_si(mpq_denref(q), -6);
+        CHECK(bron_make_number_from_mpq(env, q).ptr == bron_make_number(env, "-2/3").ptr);
+        mpz_set_si(mpq_numref(q), -12);
+        mpz_set_si(mpq_denref(q), -4);
+        CHECK(bron_make_number_from_mpq(env, q).ptr == bron_make_int_number(env, 3).ptr);
+        CHECK(bron_is_integer_type(env, bron_term_get_type(bron_make_number_from_mpq(env, q))));
         mpq_clear(q);
         CHECK(bron_make_int_number(env, -4).ptr == bron_make_number(env, "-4").ptr);
+        CHECK(bron_make_int_number(env, INT_MIN).ptr == bron_make_number(env, "-2147483648").ptr);
         CHECK(bron_make_bv_int_number(env, 255, 8).ptr == bron_make_bv_number(env, "255", 8, 10).ptr);
-        CHECK(bron_term_is_divide(env, bron_make_divide(env, bron_make_number(env, "1"), x)));
+        CHECK(BRON_ERROR_TERM(bron_make_bv_int_number(env, 256, 8)));
+        CHECK(strcmp(bron_last_error_message(env), "the number 256 doesn't fit in 8 bits") == 0);
+        CHECK(BRON_ERROR_TERM(bron_make_bv_int_number(env, -1, 8)));
+        CHECK(strcmp(bron_last_error_message(env), "can't make a bv number from a negative number: -1") == 0);
+        CHECK(BRON_ERROR_TERM(bron_make_bv_int_number(env, 0, 0)));
+        {
+            mpz_t z;
+            mpz_init_set_si(z, -5);
+            CHECK(BRON_ERROR_TERM(bron_make_bv_number_from_mpz(env, z, 8)));
+            CHECK(strcmp(bron_last_error_message(env), "can't make a bv number from a negative number: -5") == 0);
+            mpz_set_ui(z, 200);
+            CHECK(bron_make_bv_number_from_mpz(env, z, 8).ptr == bron_make_bv_int_number(env, 200, 8).ptr);
+            mpz_clear(z);
+        }
+        {
+            bron_term one = bron_make_number(env, "1"), zero = bron_make_int_number(env, 0);
+            bron_term p = bron_make_constant(env, bron_declare_function(env, "p", bron_get_bool_type(env)));
+            bron_term y = bron_make_constant(env, bron_declare_function(env, "y", bron_get_integer_type(env)));
+            bron_term xy = bron_make_divide(env, x, y), x0 = bron_make_divide(env, x, zero);
+            CHECK(bron_term_is_divide(env, bron_make_divide(env, one, x)));
+            CHECK(bron_term_is_divide(env, xy) && bron_term_is_divide(env, x0));
+            CHECK(bron_is_rational_type(env, bron_term_get_type(xy)));
+            CHECK(!BRON_ERROR_TERM(bron_make_leq(env, xy, one)));
+            CHECK(!bron_term_is_divide(env, bron_make_times(env, x, y)));
+            CHECK(!bron_term_is_divide(env, one) && !bron_term_is_divide(env, x));
+            CHECK(!bron_term_is_divide(env, bron_make_divide(env, x, bron_make_number(env, "2"))));
+            CHECK(bron_term_is_divide(env, nt) == 0 && bron_term_is_divide(none, xy) == 0);
+            CHECK(BRON_ERROR_TERM(bron_make_divide(env, p, x)));
+            CHECK(starts_with(bron_last_error_message(env), "type error. term "));
+            CHECK(ends_with(bron_last_error_message(env), " was expected. (make_divide)"));
+        }
     }
 #endif
     /* The messages of a few rows, checked one by one. */
@@ -594,12 +640,6 @@ static bron_result answer_in_fresh_env(const char *text, int v1)
     }
     bron_destroy_env(env);
     return r;
-}
-
-static int ends_with(const char *text, const char *suffix)
-{
-    size_t n = text ? strlen(text) : 0, k = strlen(suffix);
-    return n >= k && strcmp(text + n - k, suffix) == 0;
 }
 
 /* Formulas and lists written as SMT-LIB text read back to the same terms in

@@ -255,9 +255,11 @@ TEST_F(ConstraintEncoderTest, ChainStopsAfterTheFirstEncodingUnlessToldToApplyAl
 {
     std::vector<const Term_*> out;
     hsh::HashSet<const Term_*> added;
-    for (bool apply_all : {false, true}) {
+    ConstraintEncoder::chain_enc empty(SymbolTag::TIMES, 1);
+    EXPECT_FALSE(empty(&m, x, out, added));
+    for (int apply_all : {0, 1}) {
         int calls = 0;
-        ConstraintEncoder::chain_enc chain(apply_all);
+        ConstraintEncoder::chain_enc chain(SymbolTag::TIMES, apply_all);
         chain.add(new FixedEncoder(false, &calls));
         chain.add(new FixedEncoder(true, &calls));
         chain.add(new FixedEncoder(false, &calls));

@@ -83,6 +83,9 @@ public:
     }
 
 private:
+    // The value of x / 0: open, so any function of x does; this one is not
+    // constant, to tell apart different dividends.
+    static QNumber by_zero(const QNumber& x) { return x * QNumber(3) + QNumber(1, 2); }
     static long bits(long v, std::size_t w) { return v & ((1L << w) - 1); }
     static long signed_of(long v, std::size_t w) { return v >= (1L << (w - 1)) ? v - (1L << w) : v; }
     static long udiv(long a, long b, std::size_t w) { return b == 0 ? (1L << w) - 1 : a / b; }
@@ -136,6 +139,9 @@ private:
             }
             return product;
         }
+#if BRON_LINUX_BUILD
+        case SymbolTag::DIVIDE: return a[1].is_zero() ? by_zero(a[0]) : a[0] / a[1];
+#endif
         case SymbolTag::FLOOR: return a[0].floor();
         case SymbolTag::LEQ: return a[0] <= a[1];
         case SymbolTag::EQ: return a[0] == a[1];
@@ -188,6 +194,9 @@ private:
         }
         // The division-by-zero functions: the standard result is one witness.
         std::string name = s->get_name();
+        if (name.rfind(".uf.SymbolTag::DIVIDE", 0) == 0) {
+            return by_zero(a[0]);
+        }
         std::size_t aw = width_of(t->get_child(0));
         if (name.rfind(".uf.SymbolTag::BV_UDIV.", 0) == 0) {
             return udiv(l(0), 0, aw);

@@ -100,6 +100,47 @@ TEST_F(BoolArithSimplTest, SumsProductsFloors)
     });
 }
 
+#if BRON_LINUX_BUILD
+TEST_F(BoolArithSimplTest, Divisions)
+{
+    run({
+        {"x / 1", [&] { return m.make_divide(x, num(1)); }, "x"},
+        {"u / 2", [&] { return m.make_divide(u, num(2)); }, "(* 1/2 u)"},
+        {"u / -3/4", [&] { return m.make_divide(u, num(-3, 4)); }, "(* -4/3 u)"},
+        {"6 / 3 an Int", [&] { return m.make_divide(num(6), num(3)); }, "2"},
+        {"1 / 3", [&] { return m.make_divide(num(1), num(3)); }, "1/3"},
+        {"0 / 5", [&] { return m.make_divide(num(0), num(5)); }, "0"},
+        {"x / 0 stays", [&] { return m.make_divide(x, num(0)); }, "(/_rat x 0)"},
+        {"5 / 0 stays", [&] { return m.make_divide(num(5), num(0)); }, "(/_rat 5 0)"},
+        {"0 / 0 stays", [&] { return m.make_divide(num(0), num(0)); }, "(/_rat 0 0)"},
+        {"5 / y stays", [&] { return m.make_divide(num(5), y); }, "(/_rat 5 y)"},
+        {"-4 / y stays", [&] { return m.make_divide(num(-4), y); }, "(/_rat -4 y)"},
+        // y may be 0, and then (/ 0 y) is (/ 0 0), whose value is open.
+        {"0 / y stays", [&] { return m.make_divide(num(0), y); }, "(/_rat 0 y)"},
+        {"u / v stays", [&] { return m.make_divide(u, v); }, "(/_rat u v)"},
+    });
+    EXPECT_EQ(m.make_divide(num(6), num(3))->get_symbol()->get_output_type(), m.get_integer_type());
+    EXPECT_EQ(m.make_divide(x, y)->get_symbol()->get_output_type(), m.get_rational_type());
+}
+
+TEST_F(BoolArithSimplTest, DivisionTypeErrorNamesTheOperation)
+{
+    m.typecheck_enabled = true;
+    try {
+        m.make_divide(p, x);
+        ADD_FAILURE() << "no error";
+    } catch (const TermManager::error& e) {
+        std::string text = e.what();
+        EXPECT_EQ(text.rfind("type error. term p has type ", 0), 0u) << text;
+        const std::string tail = " was expected. (make_divide)";
+        ASSERT_GT(text.size(), tail.size());
+        EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
+    }
+    // An Int divided by an Int compares with an Int.
+    EXPECT_EQ(show(m.make_leq(m.make_divide(x, y), num(1))), "(<= (/_rat x y) 1)");
+}
+#endif
+
 TEST_F(BoolArithSimplTest, Comparisons)
 {
     run({

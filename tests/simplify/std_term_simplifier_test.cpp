@@ -8,13 +8,14 @@ class StdTermSimplifierTest : public SimplFixture {};
 
 TEST_F(StdTermSimplifierTest, OneFunctorPerOperatorTag)
 {
+#if BRON_LINUX_BUILD
+    EXPECT_EQ(simpl->num_simplifications(), 70u);
+#else
     EXPECT_EQ(simpl->num_simplifications(), 69u);
+#endif
     for (std::uint32_t t = 0; t <= SymbolTag::INT_TO_BV; ++t) {
         SymbolTag::tag tag = static_cast<SymbolTag::tag>(t);
         bool none = tag == SymbolTag::TRUE || tag == SymbolTag::FALSE || tag == SymbolTag::ARRAY_CONST;
-#if BRON_LINUX_BUILD
-        none = none || tag == SymbolTag::DIVIDE;
-#endif
         EXPECT_EQ(simpl->get_simplification(tag) == nullptr, none) << SymbolTag::to_str(tag);
     }
     EXPECT_NE(simpl->get_simplification(SymbolTag::EQ), simpl->get_simplification(SymbolTag::LEQ));

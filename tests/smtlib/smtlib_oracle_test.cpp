@@ -2,53 +2,23 @@
 // text must parse and give the known answer in every layout and numeral
 // format. Skipped where z3 is not installed.
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <sstream>
-
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "smtlib/smtlib2_api_tracer.h"
 #include "smtlib/smtlib2_term_printer.h"
 #include "printer_test_util.h"
+#include "z3_oracle.h"
 
 namespace bron {
 namespace {
 
-// z3's answer to a script: its output, trimmed.
-std::string run_z3(const std::string& script)
-{
-    char path[] = "/tmp/brontal_oracle_XXXXXX";
-    int fd = mkstemp(path);
-    if (fd < 0) {
-        return "<no temp file>";
-    }
-    close(fd);
-    std::ofstream(path) << script;
-    std::string cmd = std::string("z3 -smt2 ") + path + " 2>&1";
-    std::string result;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[512];
-        while (std::fgets(buf, sizeof(buf), p) != nullptr) {
-            result += buf;
-        }
-        pclose(p);
-    }
-    std::remove(path);
-    while (!result.empty() && (result.back() == '\n' || result.back() == '\r')) {
-        result.pop_back();
-    }
-    return result;
-}
-
 struct OracleTest : test::PrinterFixture {
     void SetUp() override
     {
-        if (std::system("command -v z3 >/dev/null 2>&1") != 0) {
+        if (!test::z3_installed()) {
             GTEST_SKIP() << "z3 not installed";
         }
     }
@@ -62,7 +32,7 @@ struct OracleTest : test::PrinterFixture {
             all += text + "(check-sat)\n(reset)\n";
             answers += (answers.empty() ? "" : "\n") + answer;
         }
-        EXPECT_EQ(answers, run_z3(all)) << all;
+        EXPECT_EQ(answers, test::run_z3(all)) << all;
     }
 };
 
@@ -132,7 +102,7 @@ TEST_F(OracleTest, TracesReplay)
         std::string script = o.str();
         // check-allsat is the system's own command; the oracle does not know it.
         script = script.substr(0, script.find("(check-allsat"));
-        std::string answers = run_z3(script);
+        std::string answers = test::run_z3(script);
         EXPECT_NE(std::string::npos, answers.find("sat\nunsat\nunsat")) << script << answers;
     }
 }

@@ -740,6 +740,33 @@ C_LL(bron_1term_1is_1fp_1from_1ubv, bron_term_is_fp_from_ubv)
 C_LL(bron_1term_1is_1fp_1as_1ieeebv, bron_term_is_fp_as_ieeebv)
 C_LL(bron_1term_1is_1fp_1from_1ieeebv, bron_term_is_fp_from_ieeebv)
 
+#if BRON_LINUX_BUILD
+// The Linux build's division terms and integer numerals.
+A_ELL(bron_1make_1divide, bron_make_divide)
+C_LL(bron_1term_1is_1divide, bron_term_is_divide)
+
+NATIVE(jlong, bron_1make_1int_1number)(JNIEnv* je, jclass, jlong e, jint value)
+{
+    if (any_null(je, {e})) {
+        return 0;
+    }
+    return env_checked(je, e, bron_make_int_number(Handle{e}, value));
+}
+
+NATIVE(jlong, bron_1make_1bv_1int_1number)(JNIEnv* je, jclass, jlong e, jint value, jint width)
+{
+    if (any_null(je, {e})) {
+        return 0;
+    }
+    // Refused here: widened, a negative width would ask for a vast type.
+    if (width < 1) {
+        throwException(je, illegal_argument, ("invalid bit-vector width: " + std::to_string(width)).c_str());
+        return 0;
+    }
+    return env_checked(je, e, bron_make_bv_int_number(Handle{e}, value, widen(width)));
+}
+#endif
+
 C_L(bron_1term_1id, bron_term_id)
 C_L(bron_1term_1arity, bron_term_arity)
 C_L(bron_1decl_1id, bron_decl_id)

@@ -258,6 +258,13 @@ public final class Brontal5NativeApi {
     public static native long bron_get_interpolant(long env, int[] groupsOfA, int count);
     public static native int bron_solve_with_assumptions(long env, long[] assumptions, int count);
 
+    // Linux build only: division terms and integer numerals (the macOS library lacks them).
+    public static native long bron_make_divide(long env, long t1, long t2);
+    public static native long bron_make_int_number(long env, int value);
+    /** A width below 1 raises IllegalArgumentException. */
+    public static native long bron_make_bv_int_number(long env, int value, int width);
+    public static native int bron_term_is_divide(long env, long t);
+
     // Type accessors (-1 and IllegalArgumentException for a type of another kind).
     public static native int bron_get_bv_type_size(long env, long type);
     public static native long bron_get_array_index_type(long env, long type);

@@ -65,10 +65,20 @@ public final class Brontal5NativeApiTest {
         }
     }
 
+    /** The methods only the Linux library (version 5.5) implements. */
+    private static final Set<String> LINUX_ONLY =
+        Set.of("bron_make_divide", "bron_make_int_number", "bron_make_bv_int_number", "bron_term_is_divide");
+
+    private static boolean linuxBuild() {
+        return bron_get_version().contains(" version 5.5.");
+    }
+
+    /** The native methods the loaded library implements. */
     private static List<Method> natives() {
+        boolean linux = linuxBuild();
         List<Method> out = new ArrayList<>();
         for (Method m : Brontal5NativeApi.class.getDeclaredMethods()) {
-            if (Modifier.isNative(m.getModifiers())) {
+            if (Modifier.isNative(m.getModifiers()) && (linux || !LINUX_ONLY.contains(m.getName()))) {
                 out.add(m);
             }
         }
@@ -119,7 +129,7 @@ public final class Brontal5NativeApiTest {
                 check(Modifier.isStatic(m.getModifiers()), m.getName() + " static");
                 check(names.add(m.getName()), m.getName() + " declared once");
             }
-            equal(238, names.size(), "native methods");
+            equal(linuxBuild() ? 242 : 238, names.size(), "native methods");
         });
         test("a 0 in every handle position raises Null passed to Brontal", () -> {
             long env = newEnv();
@@ -583,10 +593,50 @@ public final class Brontal5NativeApiTest {
         });
     }
 
+    private static void divisions() {
+        test("division terms and integer numerals", () -> {
+            long env = newEnv();
+            try {
+                long integer = bron_get_integer_type(env);
+                long x = bron_make_constant(env, bron_declare_function(env, "x", integer));
+                long y = bron_make_constant(env, bron_declare_function(env, "y", integer));
+                long xy = bron_make_divide(env, x, y);
+                equal(1, bron_term_is_divide(env, xy), "x / y is a division");
+                equal(1, bron_is_rational_type(env, bron_term_get_type(xy)), "an Int quotient is a Real");
+                check(bron_make_leq(env, xy, bron_make_int_number(env, 1)) != 0, "x / y <= 1");
+                equal(1, bron_term_is_divide(env, bron_make_divide(env, x, bron_make_int_number(env, 0))), "x / 0");
+                equal(0, bron_term_is_divide(env, bron_make_divide(env, x, bron_make_int_number(env, 2))), "x / 2");
+                equal(0, bron_term_is_divide(env, bron_make_times(env, x, y)), "a product");
+                equal(0, bron_term_is_divide(env, x), "a constant");
+                equal(0, bron_term_is_divide(env, bron_make_int_number(env, 3)), "a numeral");
+                String text = raises(IllegalArgumentException.class,
+                                     () -> bron_make_divide(env, bron_make_true(env), x)).getMessage();
+                check(text.startsWith("type error. term ") && text.endsWith(" was expected. (make_divide)"), text);
+
+                equal(bron_make_number(env, "-4"), bron_make_int_number(env, -4), "int numeral");
+                equal(bron_make_number(env, "-2147483648"), bron_make_int_number(env, Integer.MIN_VALUE), "MIN_VALUE");
+                equal(bron_make_bv_number(env, "255", 8, 10), bron_make_bv_int_number(env, 255, 8), "255 in 8 bits");
+                raisesMessage(IllegalArgumentException.class, "the number 256 doesn't fit in 8 bits",
+                              () -> bron_make_bv_int_number(env, 256, 8));
+                raisesMessage(IllegalArgumentException.class, "can't make a bv number from a negative number: -1",
+                              () -> bron_make_bv_int_number(env, -1, 8));
+                for (int width : new int[] {0, -1, Integer.MIN_VALUE}) {
+                    raisesMessage(IllegalArgumentException.class, "invalid bit-vector width: " + width,
+                                  () -> bron_make_bv_int_number(env, 0, width));
+                }
+            } finally {
+                bron_destroy_env(env);
+            }
+        });
+    }
+
     public static void main(String[] args) {
         System.load(args[0]);
         argumentChecks();
         families();
+        if (linuxBuild()) {
+            divisions();
+        }
         callbacks();
         solving();
         System.out.println(passed + " passed, " + failed + " failed");
