@@ -74,7 +74,7 @@ struct LodEngineTest : ::testing::Test, testutil::LodEngineBase {
     // The write lemma of w.
     Clause write_lemma(Term_ const* w)
     {
-        return {TheoryLit(eq(arr::unsimplified_read(&tm, w, w->get_child(1)), w->get_child(2)), false)};
+        return {TheoryLit(eq(arr::make_unsimplified_read(&tm, w, w->get_child(1)), w->get_child(2)), false)};
     }
 };
 

@@ -60,7 +60,7 @@ struct ArrayInterpolatorTest : ::testing::Test {
 
 TEST_F(ArrayInterpolatorTest, WriteLemmaTakesTheColourOfItsAtom)
 {
-    Term_ const* atom = tm.make_equal(arr::unsimplified_read(&tm, w, i), v);
+    Term_ const* atom = tm.make_equal(arr::make_unsimplified_read(&tm, w, i), v);
     struct Case {
         Side side;
         Term_ const* itp;

@@ -43,7 +43,7 @@ Term_ const* Interpolator::get_interpolant(itp::TheoryAtomClassifier* classifier
     if (WriteProof* p = dynamic_cast<WriteProof*>(proof)) {
         Term_ const* w = p->write;
 #if BRON_LINUX_BUILD
-        Term_ const* read = unsimplified_read(tm, w, p->index);
+        Term_ const* read = make_unsimplified_read(tm, w, p->index);
 #else
         Term_ const* read = tm->make_array_read(w, p->index);
 #endif

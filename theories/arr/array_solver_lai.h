@@ -19,6 +19,7 @@
 #include "foundation/logger.h"
 #include "foundation/termination_test.h"
 #include "preprocess/fresh_symbols.h"
+#include "theories/arr/unsimplified_read.h"
 #include "theory/atom_polarity.h"
 #include "theory/theory_lit.h"
 #include "theory/theory_solver.h"
@@ -45,9 +46,6 @@ class LemmaProof;
 class ModelComputer;
 class ModelBuilderPart;
 
-// The read of array a at index i, built without simplification (so a read
-// over a write stays one); over a constant array, its element.
-Term_ const* make_unsimplified_read(TermManager* tm, Term_ const* a, Term_ const* i);
 
 class ArraySolverLAI {
 public:

@@ -18,20 +18,6 @@
 namespace bron {
 namespace arr {
 
-Term_ const* make_unsimplified_read(TermManager* tm, Term_ const* a, Term_ const* i)
-{
-    if (tm->is_array_const(a->get_symbol(), nullptr, nullptr)) {
-        return a->get_child(0);
-    }
-    struct Restore {
-        TermManager* tm;
-        bool saved;
-        ~Restore() { tm->simplification_enabled = saved; }
-    } restore{tm, tm->simplification_enabled};
-    tm->simplification_enabled = false;
-    return tm->make_array_read(a, i);
-}
-
 std::ostream& operator<<(std::ostream& out, outopt const& t)
 {
     if (t.term == nullptr) {

@@ -194,8 +194,8 @@ void ArraySolverLOD::witness_reads_of(Term_ const* eq, Term_ const*& r1, Term_ c
     DataType const* index = nullptr;
     mgr->is_array_type(type_of(eq->get_child(0)), &index, nullptr);
     Term_ const* w = make_witness_index(index, eq);
-    r1 = unsimplified_read(mgr, eq->get_child(0), w);
-    r2 = unsimplified_read(mgr, eq->get_child(1), w);
+    r1 = make_unsimplified_read(mgr, eq->get_child(0), w);
+    r2 = make_unsimplified_read(mgr, eq->get_child(1), w);
 }
 
 std::pair<Term_ const*, Term_ const*> ArraySolverLOD::ext_lemma_of(Term_ const* eq)
@@ -1013,7 +1013,7 @@ TheoryLemmaInfo ArraySolverLOD::get_lemma(std::vector<TheoryLit>& out)
     if (!pending_write_lemmas.empty()) {
         Term_ const* w = pending_write_lemmas.back();
         pending_write_lemmas.pop_back();
-        Term_ const* e = mgr->make_equal(unsimplified_read(mgr, w, w->get_child(1)), w->get_child(2));
+        Term_ const* e = mgr->make_equal(make_unsimplified_read(mgr, w, w->get_child(1)), w->get_child(2));
         out.push_back(TheoryLit(e, false));
         ++write_lemmas_added;
         if (!handed_out_writes.empty()) {

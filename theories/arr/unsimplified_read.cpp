@@ -15,7 +15,7 @@ SimplificationOff::SimplificationOff(TermManager* tm) : tm(tm), saved(tm->simpli
 
 SimplificationOff::~SimplificationOff() { tm->simplification_enabled = saved; }
 
-Term_ const* unsimplified_read(TermManager* tm, Term_ const* a, Term_ const* i)
+Term_ const* make_unsimplified_read(TermManager* tm, Term_ const* a, Term_ const* i)
 {
     if (tm->is_array_const(a->get_symbol(), nullptr, nullptr)) {
         return a->get_child(0);

@@ -24,7 +24,7 @@ private:
 };
 
 // The read of a at i built without simplification; a constant array's element for a constant array.
-Term_ const* unsimplified_read(TermManager* tm, Term_ const* a, Term_ const* i);
+Term_ const* make_unsimplified_read(TermManager* tm, Term_ const* a, Term_ const* i);
 
 } // namespace arr
 } // namespace bron
