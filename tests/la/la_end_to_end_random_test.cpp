@@ -373,8 +373,9 @@ TEST(LaEndToEnd, NonLinearAtomsAreRefusedWithoutTheirSolver)
         m = env.get_manager();
         Term_ const* x = m->make_constant(env.declare_function("x", m->get_rational_type()));
         Term_ const* y = m->make_constant(env.declare_function("y", m->get_rational_type()));
-        Term_ const* t = quotient ? m->make_term(m->get_rat_divide_symbol(), {x, m->make_number(QNumber(2))})
-                                  : m->make_times(x, y);
+        // A quotient by a numeral is a linear product once simplified; by an
+        // unknown it stays a quotient.
+        Term_ const* t = quotient ? m->make_term(m->get_rat_divide_symbol(), {x, y}) : m->make_times(x, y);
         env.assert_formula(m->make_leq(t, m->make_number(QNumber(1))));
         try {
             env.check();
