@@ -140,6 +140,7 @@ int ExternalDpllEngineHook::push_backtrack_point()
     searched_ = false;
     int v = new_var();
     btpoint_labels_.push_back(dpll::mk_lit(v));
+    btpoint_trail_sizes_.push_back(trail_.size());
     decision_deps_undo_.emplace_back(-1, -1);
     if (ghost_filter_ != nullptr) {
         ghost_filter_->push_backtrack_point();
@@ -169,7 +170,12 @@ int ExternalDpllEngineHook::pop_backtrack_point()
     undo_decision_deps();
     if (theory_manager_ != nullptr) {
         theory_manager_->pop_backtrack_point();
+        // Facts the engine found at its level 0 inside the point stay
+        // assigned there and are never reported again, but the theories
+        // just forgot them.
+        theory_qhead_ = std::min(theory_qhead_, btpoint_trail_sizes_.back());
     }
+    btpoint_trail_sizes_.pop_back();
     if (ghost_filter_ != nullptr) {
         ghost_filter_->pop_backtrack_point();
     }

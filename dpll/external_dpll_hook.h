@@ -85,6 +85,9 @@ private:
     std::vector<bool> frozen_;
     bool in_callback_ = false;
     bool new_var_in_callback_ = false;
+    // The mirrored trail's length at each open backtrack point: the theories
+    // forget what they were told after it, so a pop offers the rest again.
+    std::vector<std::size_t> btpoint_trail_sizes_;
     // Scratch lists of the hand-overs.
     std::vector<int> numbers_;
     std::vector<Lit> lemma_;
