@@ -446,8 +446,9 @@ int Environment::do_check_with_assumptions(std::vector<TheoryLit> const& assumpt
         }
         if (toplevel_propagator != nullptr) {
             // The atom has a variable of its own now: a later fact must not
-            // substitute it away and leave that variable unconstrained.
-            toplevel_propagator->set_protected(atom);
+            // substitute it, or a term inside it, away and leave that
+            // variable's atom apart from the formulas.
+            toplevel_propagator->set_protected_deep(atom);
         }
         lits.push_back(dpll::mk_lit(var, a.is_negated()));
         caller_assumptions.insert(lits.back());

@@ -110,6 +110,9 @@ public:
 
     // Protects a term from ever being eliminated.
     void set_protected(const Term_* t) { protected_set.insert(t); }
+    // Protects the term and every subterm: an atom encoded outside this pass
+    // keeps its terms, so no later fact may substitute them away.
+    void set_protected_deep(const Term_* t);
     // Whether the term is protected.
     bool is_protected(const Term_* t) const { return protected_set.count(t) != 0; }
     // Whether the checkers must leave the term alone in the current search.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -238,7 +239,10 @@ TEST(CApiExternalEngine, AnswersAsTheBuiltInEngineOnRandomScripts)
 {
     int sat = 0;
     int unsat = 0;
-    for (unsigned seed = 1; seed <= 16; ++seed) {
+    // BRON_CAPI_SEEDS widens the run by hand.
+    char const* seeds = std::getenv("BRON_CAPI_SEEDS");
+    unsigned last = seeds != nullptr ? static_cast<unsigned>(std::atoi(seeds)) : 16;
+    for (unsigned seed = 1; seed <= last; ++seed) {
         SCOPED_TRACE(seed);
         char const* propagation = seed % 2 == 0 ? "true" : "false";
         std::vector<Step> steps = Generator(seed).script(20);

@@ -1,0 +1,149 @@
+// Incremental scripts whose later checks depend on what earlier checks left
+// behind: facts found inside a popped point, assumption atoms made before a
+// fact substitutes their terms. Each sat model is evaluated against every
+// live formula, on the built-in and the external engine, with and without
+// top-level propagation.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "api/brontal.h"
+#include "capi/plain_dpll_engine.h"
+
+namespace {
+
+char const* const kDecls = "(declare-sort U 0)(declare-fun a () U)(declare-fun b () U)(declare-fun c () U)"
+                           "(declare-fun d () U)(declare-fun f (U) U)(declare-fun p (U) Bool)";
+
+// One step: 'a' asserts, '+' pushes, '-' pops, 's' checks, 'A' checks under
+// the assumed literal; checks expect the given answer.
+struct Op {
+    char kind;
+    char const* text;
+    int expect;
+};
+
+struct Script {
+    char const* name;
+    std::vector<Op> ops;
+};
+
+bron_term parse(bron_env e, char const* text)
+{
+    bron_term t = bron_from_string(e, text);
+    EXPECT_FALSE(BRON_ERROR_TERM(t)) << text << ": " << bron_last_error_message(e);
+    return t;
+}
+
+void run(Script const& s, bool external, bool propagation)
+{
+    SCOPED_TRACE(std::string(s.name) + (external ? " external" : " built-in") +
+                 (propagation ? " propagation" : ""));
+    bron_config cfg = bron_create_config();
+    ASSERT_EQ(0, bron_set_option(cfg, "model_generation", "true"));
+    ASSERT_EQ(0, bron_set_option(cfg, "preprocessor.toplevel_propagation", propagation ? "true" : "false"));
+    bron_env e = bron_create_env(cfg);
+    bron_destroy_config(cfg);
+    plain_dpll engine;
+    plain_dpll_init(&engine);
+    if (external) {
+        ASSERT_EQ(0, bron_set_external_dpll_engine(e, &engine.base)) << bron_last_error_message(e);
+    }
+    ASSERT_FALSE(BRON_ERROR_TERM(bron_from_smtlib2(e, kDecls))) << bron_last_error_message(e);
+    std::vector<std::vector<bron_term>> frames(1);
+    int step = 0;
+    for (Op const& o : s.ops) {
+        ++step;
+        int r = -2;
+        switch (o.kind) {
+        case 'a':
+            frames.back().push_back(parse(e, o.text));
+            EXPECT_EQ(0, bron_assert_formula(e, frames.back().back()));
+            break;
+        case '+':
+            EXPECT_EQ(0, bron_push_backtrack_point(e));
+            frames.emplace_back();
+            break;
+        case '-':
+            EXPECT_EQ(0, bron_pop_backtrack_point(e));
+            frames.pop_back();
+            break;
+        case 's':
+            r = bron_solve(e);
+            break;
+        default: {
+            bron_term t = parse(e, o.text);
+            r = bron_solve_with_assumptions(e, &t, 1);
+        }
+        }
+        if (r == -2) {
+            continue;
+        }
+        EXPECT_EQ(o.expect, r) << "step " << step;
+        if (r != BRON_SAT) {
+            continue;
+        }
+        bron_term t = bron_make_true(e);
+        for (auto const& frame : frames) {
+            for (bron_term f : frame) {
+                EXPECT_EQ(t.ptr, bron_get_model_value(e, f).ptr)
+                    << "step " << step << ": " << bron_last_error_message(e);
+            }
+        }
+    }
+    bron_destroy_env(e);
+    plain_dpll_free(&engine);
+}
+
+TEST(CApiIncrementalModels, LaterChecksKeepWhatEarlierOnesLeft)
+{
+    const int sat = BRON_SAT;
+    const int unsat = BRON_UNSAT;
+    const std::vector<Script> scripts = {
+        // A unit the engine keeps at its level 0 after a check inside a
+        // point was told to the theories inside that point only.
+        {"fact found inside a popped point",
+         {{'a', "(= a d)", 0},
+          {'+', "", 0},
+          {'s', "", sat},
+          {'-', "", 0},
+          {'a', "(not (= (f a) (f d)))", 0},
+          {'s', "", unsat}}},
+        {"fact found inside a popped point, sat",
+         {{'a', "(= a d)", 0},
+          {'+', "", 0},
+          {'a', "(or (p a) (p b))", 0},
+          {'s', "", sat},
+          {'-', "", 0},
+          {'a', "(= (p (f a)) (not (p (f d))))", 0},
+          {'s', "", unsat}}},
+        // The assumed atom's variable sits on b: a later fact must not
+        // substitute b away from it.
+        {"assumption atom before a defining fact",
+         {{'A', "(= a b)", sat},
+          {'a', "(or (p (f d)) (not (= d a)) (not (= c a)))", 0},
+          {'a', "(= c b)", 0},
+          {'s', "", sat},
+          {'A', "(not (= a c))", sat},
+          {'A', "(= a b)", sat}}},
+        {"assumed atom then a fact on its constant",
+         {{'A', "(p b)", sat}, {'a', "(= c b)", 0}, {'a', "(not (p c))", 0}, {'A', "(p b)", unsat}}},
+        {"atom of a popped point then a fact on its constant",
+         {{'+', "", 0},
+          {'a', "(p (f b))", 0},
+          {'s', "", sat},
+          {'-', "", 0},
+          {'a', "(= c b)", 0},
+          {'a', "(not (p (f c)))", 0},
+          {'s', "", sat},
+          {'A', "(p (f b))", unsat}}},
+    };
+    for (Script const& s : scripts) {
+        for (int mode = 0; mode < 4; ++mode) {
+            run(s, mode & 1, mode & 2);
+        }
+    }
+}
+
+} // namespace
