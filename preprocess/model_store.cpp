@@ -237,7 +237,12 @@ Term_ const* ModelStore::interface_eq(Term_ const* a, Term_ const* b)
     if (a->get_id() > b->get_id()) {
         std::swap(a, b);
     }
-    return tm->do_make_term(tm->make_equality_symbol(a->get_symbol()->get_output_type()), {a, b});
+    // An integral value of a Real term is an Int numeral: the equality is
+    // over the wider sort, or the graph takes the two for different sorts.
+    DataType const* ta = a->get_symbol()->get_output_type();
+    DataType const* tb = b->get_symbol()->get_output_type();
+    DataType const* type = tm->is_subtype(ta, tb) ? tb : ta;
+    return tm->do_make_term(tm->make_equality_symbol(type), {a, b});
 }
 
 void ModelStore::assert_value(Term_ const* t, Term_ const* v)

@@ -180,7 +180,11 @@ void TheoryManager::get_interface_eqs_abstract_model(std::vector<Term_ const*>& 
             // 0 equal, 1 different, 2 no opinion: only 0 against 1 disagrees.
             int s_eq = solvers_[i]->equal_in_model(a, b);
             int euf_eq = solvers_[0]->equal_in_model(a, b);
-            disagree = (s_eq == 1 && euf_eq == 0) || (!config_->eq_propagation && s_eq == 0 && euf_eq == 1);
+            // Pairs another model equates and EUF separates count even with
+            // equality propagation on: that propagation is incomplete (a
+            // basic variable's value is never mutated apart), and a pair left
+            // out gives a model no assignment satisfies.
+            disagree = (s_eq == 1 && euf_eq == 0) || (s_eq == 0 && euf_eq == 1);
         }
         if (!disagree || (k == 0 && !fits_one_group(classifier_, a, b))) {
             continue;

@@ -387,9 +387,8 @@ TEST(LaEndToEnd, NonLinearAtomsAreRefusedWithoutTheirSolver)
 }
 #endif
 
-// Models of problems mixing EUF and arithmetic: the model store still finds
-// some of them inconsistent ("Invalid model"), so this runs by hand for now.
-TEST(LaEndToEndRandom, DISABLED_UfModelsHold) { run_random(true); }
+// Models of problems mixing EUF and arithmetic hold too.
+TEST(LaEndToEndRandom, UfModelsHold) { run_random(true); }
 
 } // namespace
 } // namespace bron
