@@ -1,7 +1,7 @@
 // Random QF_LRA and small QF_UFLRA problems solved through the environment:
 // every answer is compared with an exact oracle (all truth assignments of
 // the atoms, each decided by Fourier-Motzkin elimination), and every model
-// must satisfy the clauses. By hand, BRON_LA_ROUNDS and BRON_LA_SEED change
+// must satisfy the clauses; every stored theory lemma must be valid. By hand, BRON_LA_ROUNDS and BRON_LA_SEED change
 // the run, and BRON_LA_Z3=1 also compares each answer with z3's.
 #include <gtest/gtest.h>
 
@@ -225,6 +225,7 @@ std::string z3_answer(const std::string& script)
 struct Solved {
     int answer;
     std::vector<QNumber> values; // by variable number
+    int lemmas = 0;              // theory lemmas checked valid
 };
 
 Solved solve(const Problem& p, bool models)
@@ -233,6 +234,9 @@ Solved solve(const Problem& p, bool models)
     setter.initialize_options();
     EXPECT_TRUE(setter.set_option("model_generation", models ? "true" : "false", 0));
     Configuration base;
+    Configuration plain;
+    setter.update_config_copy(base, &plain);
+    EXPECT_TRUE(setter.set_option("dpll.store_tlemmas", "true", 0));
     Configuration conf;
     setter.update_config_copy(base, &conf);
     Environment env(conf);
@@ -264,6 +268,14 @@ Solved solve(const Problem& p, bool models)
         env.assert_formula(c);
     }
     Solved s{env.check(), {}};
+    // Every conflict and lemma the theories gave is valid: its negation is
+    // unsatisfiable on a fresh instance over the same terms.
+    for (auto it = env.theory_lemmas_begin(); it != env.theory_lemmas_end(); ++it) {
+        Environment fresh(plain, env);
+        fresh.assert_formula(m->make_not(*it));
+        EXPECT_EQ(0, fresh.check()) << "invalid theory lemma: " << (*it)->to_str();
+        ++s.lemmas;
+    }
     if (s.answer == 1 && models) {
         s.values.push_back(QNumber(0));
         for (size_t v = 1; v < vars.size(); ++v) {
@@ -303,6 +315,7 @@ void run_random(bool uf_models)
     const int rounds = rounds_text != nullptr ? std::atoi(rounds_text) : 120;
     std::mt19937 rng(seed_text != nullptr ? static_cast<unsigned>(std::atoi(seed_text)) : 39u);
     int sat = 0;
+    int lemmas = 0;
     for (int r = 0; r < rounds; ++r) {
         const Problem p = random_problem(rng, r % 3 == 2);
         const bool models = !p.uf || uf_models;
@@ -315,6 +328,7 @@ void run_random(bool uf_models)
             FAIL() << e.what();
         }
         ASSERT_EQ(expected ? 1 : 0, s.answer);
+        lemmas += s.lemmas;
         if (s.answer == 1) {
             ++sat;
         }
@@ -325,7 +339,8 @@ void run_random(bool uf_models)
             EXPECT_EQ(expected ? "sat" : "unsat", z3_answer(to_smt2(p)));
         }
     }
-    // Both answers occur, so neither side goes untested.
+    // Both answers occur, so neither side goes untested, and lemmas were met.
+    EXPECT_GT(lemmas, 0);
     EXPECT_GT(sat, 0);
     EXPECT_LT(sat, rounds);
 }
