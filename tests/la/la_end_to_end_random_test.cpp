@@ -1,8 +1,9 @@
 // Random QF_LRA and small QF_UFLRA problems solved through the environment:
 // every answer is compared with an exact oracle (all truth assignments of
 // the atoms, each decided by Fourier-Motzkin elimination), and every model
-// must satisfy the clauses; every stored theory lemma must be valid. By hand, BRON_LA_ROUNDS and BRON_LA_SEED change
-// the run, and BRON_LA_Z3=1 also compares each answer with z3's.
+// must satisfy the clauses; every stored theory lemma must be valid. By
+// hand, BRON_LA_ROUNDS and BRON_LA_SEED change the run, and BRON_LA_Z3=1
+// also compares each answer with z3's.
 #include <gtest/gtest.h>
 
 #include <cstdio>
