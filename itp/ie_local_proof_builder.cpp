@@ -76,7 +76,10 @@ dp::BooleanResolutionChain* IeLocalProofBuilder::new_res(Proof* first)
     return c;
 }
 
-Proof* IeLocalProofBuilder::get_first(Proof* chain) const { return static_cast<dp::BooleanResolutionChain*>(chain)->first; }
+Proof* IeLocalProofBuilder::get_first(Proof* chain) const
+{
+    return static_cast<dp::BooleanResolutionChain*>(chain)->first;
+}
 
 Proof* IeLocalProofBuilder::get_second(Proof* chain) const
 {
@@ -298,6 +301,19 @@ Proof* IeLocalProofBuilder::stitch(Proof* first, dpll::Lit l, Proof* second, Pro
 
 Proof* IeLocalProofBuilder::raise(Proof* p)
 {
+    // Raising is for resolutions on mixed atoms. A premise handed back
+    // unchanged is already in raised form; pushing its own pivot up would
+    // put that pivot above mixed resolutions again.
+    dp::BooleanResolutionChain* chain = as_binary(p);
+    if (chain != nullptr && !must_raise(get_pivot(p))) {
+        return p;
+    }
+    // A node met again (a premise handed back by a stitch) keeps the form it
+    // was raised to: raising it anew would make a second, different one.
+    auto known = raised.find(p);
+    if (known != raised.end()) {
+        return known->second;
+    }
     if (++raise_depth > MAX_RAISE_DEPTH) {
         raise_depth = 0;
         throw error("ie-local proof too deep to raise");
@@ -336,7 +352,7 @@ Proof* IeLocalProofBuilder::do_raise(Proof* p)
     // that holds the literal q's side brings is resolved with `other`.
     auto push_above = [&](Proof* q, Proof* other, bool q_holds_negated) -> Proof* {
         dpll::Lit u = get_pivot(q);
-        Proof* q1 = get_first(q);  // holds the complement of u
+        Proof* q1 = get_first(q); // holds the complement of u
         Proof* q2 = get_second(q); // holds u
         dpll::Lit brought = q_holds_negated ? dpll::neg(v) : v;
         auto resolve = [&](Proof* side) {
@@ -555,8 +571,7 @@ void IeLocalProofBuilder::print_lit(std::ostream& out, dpll::Lit l) const
 {
     Term_ const* atom = classifier->term_of(dpll::var(l));
     if (atom != nullptr) {
-        out << (dpll::sign(l) != 0 ? "!" : "")
-            << outshallowterm{classifier->get_solver()->term_manager(), atom};
+        out << (dpll::sign(l) != 0 ? "!" : "") << outshallowterm{classifier->get_solver()->term_manager(), atom};
     } else {
         out << "<" << (dpll::sign(l) != 0 ? "~" : "") << dpll::var(l) << ">";
     }

@@ -4,6 +4,7 @@
 // every resolution on a mixed atom binary and canonical.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -69,10 +70,8 @@ struct IeLocalTest : ::testing::Test {
     }
 
     // The first place where a resolution on a mixed atom is not binary and
-    // canonical; empty when there is none. (Where a raise meets a premise
-    // whose own pivot is mixed, the two halves are joined on that pivot and
-    // not raised again, so a mixed resolution may still sit above another
-    // kind; such proofs need theory combination to arise.)
+    // canonical, or has a premise that resolves on another kind of atom;
+    // empty when there is none.
     std::string ie_local_fault(Proof* root)
     {
         std::vector<Proof*> stack{root};
@@ -99,6 +98,12 @@ struct IeLocalTest : ::testing::Test {
             if (dpll::sign(c->chain[0].first) != 0) {
                 return "a mixed pivot is negated";
             }
+            for (Proof* premise : {c->first, c->chain[0].second}) {
+                auto* pc = dynamic_cast<dp::BooleanResolutionChain*>(premise);
+                if (pc != nullptr && !pc->chain.empty() && !mixed(pc->chain[0].first)) {
+                    return "a premise of a mixed resolution resolves on another atom";
+                }
+            }
         }
         return "";
     }
@@ -106,47 +111,59 @@ struct IeLocalTest : ::testing::Test {
 
 TEST_F(IeLocalTest, RandomRefutationsBecomeIeLocal)
 {
-    std::mt19937 rng(2024);
+    // BRON_IELOCAL_SEED and BRON_IELOCAL_ROUNDS widen the run by hand.
+    char const* seed = std::getenv("BRON_IELOCAL_SEED");
+    char const* rounds = std::getenv("BRON_IELOCAL_ROUNDS");
+    // Seed 1 meets premises handed back twice by stitches; 2024 a mixed
+    // resolution over a premise on another atom.
+    std::vector<unsigned> seeds{2024u, 1u};
+    if (seed != nullptr) {
+        seeds.assign(1, static_cast<unsigned>(std::atoi(seed)));
+    }
     int vars = 2 * PER_SIDE + MIXED;
     int rewritten = 0;
-    for (int round = 0; round < 200; ++round) {
-        testutil::Cnf f;
-        for (int i = 0; i < 40; ++i) {
-            std::vector<dpll::Lit> c;
-            for (int k = 0; k < 3; ++k) {
-                // Mixed atoms in about half of the literals.
-                int v = rng() % 2 == 0 ? 2 * PER_SIDE + static_cast<int>(rng() % MIXED) : static_cast<int>(rng() % 8);
-                c.push_back(mk_lit(v, rng() % 2 != 0));
+    for (unsigned each : seeds) {
+        std::mt19937 rng(each);
+        for (int round = 0, n = rounds != nullptr ? std::atoi(rounds) : 200; round < n; ++round) {
+            testutil::Cnf f;
+            for (int i = 0; i < 40; ++i) {
+                std::vector<dpll::Lit> c;
+                for (int k = 0; k < 3; ++k) {
+                    // Mixed atoms in about half of the literals.
+                    int v =
+                        rng() % 2 == 0 ? 2 * PER_SIDE + static_cast<int>(rng() % MIXED) : static_cast<int>(rng() % 8);
+                    c.push_back(mk_lit(v, rng() % 2 != 0));
+                }
+                f.push_back(c);
             }
-            f.push_back(c);
-        }
-        conf.proof_generation = true;
-        DpllSolver s(&conf.dpll, &tm);
-        // Same variables, same atoms, so the classifier reads the same table.
-        for (int v = 0; v < vars; ++v) {
-            int got = -1;
-            s.make_proxy(solver->var_to_term()[v], &got);
-        }
-        classifier.set_solver(&s);
-        for (auto c : f) {
-            s.add_clause_inplace(c, false, true);
-        }
-        if (s.solve()) {
+            conf.proof_generation = true;
+            DpllSolver s(&conf.dpll, &tm);
+            // Same variables, same atoms, so the classifier reads the same table.
+            for (int v = 0; v < vars; ++v) {
+                int got = -1;
+                s.make_proxy(solver->var_to_term()[v], &got);
+            }
+            classifier.set_solver(&s);
+            for (auto c : f) {
+                s.add_clause_inplace(c, false, true);
+            }
+            if (s.solve()) {
+                classifier.set_solver(solver.get());
+                continue;
+            }
+            auto* root = dynamic_cast<dp::BooleanResolutionChain*>(s.get_unsat_proof());
+            ASSERT_NE(nullptr, root);
+            std::int32_t before = root->refcount();
+            IeLocalProofBuilder builder(&classifier);
+            dp::BooleanResolutionChain* out = builder.make_ie_local(root);
+            ASSERT_NE(nullptr, out) << "seed " << each << " round " << round;
+            rewritten += out != root;
+            EXPECT_EQ("", testutil::refutation_fault(out, vars, f, {}, {})) << "seed " << each << " round " << round;
+            EXPECT_EQ("", ie_local_fault(out)) << "seed " << each << " round " << round;
+            Proof::release(out);
+            EXPECT_EQ(before, root->refcount());
             classifier.set_solver(solver.get());
-            continue;
         }
-        auto* root = dynamic_cast<dp::BooleanResolutionChain*>(s.get_unsat_proof());
-        ASSERT_NE(nullptr, root);
-        std::int32_t before = root->refcount();
-        IeLocalProofBuilder builder(&classifier);
-        dp::BooleanResolutionChain* out = builder.make_ie_local(root);
-        ASSERT_NE(nullptr, out) << "round " << round;
-        rewritten += out != root;
-        EXPECT_EQ("", testutil::refutation_fault(out, vars, f, {}, {})) << "round " << round;
-        EXPECT_EQ("", ie_local_fault(out)) << "round " << round;
-        Proof::release(out);
-        EXPECT_EQ(before, root->refcount());
-        classifier.set_solver(solver.get());
     }
     EXPECT_GT(rewritten, 20);
 }
