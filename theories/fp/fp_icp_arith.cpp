@@ -171,8 +171,11 @@ IEEEFloat FpIcp::theta_round(operation op, bool up, const IEEEFloat& a, const IE
     if ((op == OP_ADD || op == OP_SUB) && (a.is_zero() || b.is_zero())) {
         return apply(op, a, b, up ? IEEEFloat::ROUND_PLUS_INF : IEEEFloat::ROUND_MINUS_INF);
     }
-    IEEEFloat moved_op = perturb_first ? a : b;
-    moved_op = up ? step_down(moved_op) : step_up(moved_op);
+    const IEEEFloat& chosen = perturb_first ? a : b;
+    IEEEFloat moved_op = up ? step_down(chosen) : step_up(chosen);
+    // An infinity that cannot move stands for every value beyond it, so an
+    // exact result (a zero from x / inf) is itself reachable and takes no step.
+    const bool stuck = packed_eq(moved_op, chosen);
     const IEEEFloat& x = perturb_first ? moved_op : a;
     const IEEEFloat& y = perturb_first ? b : moved_op;
     IEEEFloat rp = apply(op, x, y, IEEEFloat::ROUND_PLUS_INF);
@@ -180,7 +183,7 @@ IEEEFloat FpIcp::theta_round(operation op, bool up, const IEEEFloat& a, const IE
     if (!packed_eq(rp, rm)) {
         return up ? rp : rm;
     }
-    if (rp.is_inf() || rp.is_nan()) {
+    if (rp.is_inf() || rp.is_nan() || stuck) {
         return rp;
     }
     return up ? step_up(rp) : step_down(rp);
@@ -471,6 +474,11 @@ const Term_* FpIcp::mul_div_inverse(const ProjData& d, operation op, const Term_
     if (touches_zero(which == 2 ? x : oi)) {
         return check_op_conflict(op, t, d, false);
     }
+    // An infinite factor makes the product infinite whatever the magnitude
+    // of the other one, so quotients by it bound nothing.
+    if (which == 0 && (oi.lo().is_inf() || oi.hi().is_inf())) {
+        return check_op_conflict(op, t, d, false);
+    }
     IEEEFloat c[4];
     if (which == 2) {
         c[0] = theta_round(OP_DIV, true, oi.lo(), x.lo(), false);
@@ -488,6 +496,11 @@ const Term_* FpIcp::mul_div_inverse(const ProjData& d, operation op, const Term_
     for (int i = 1; i < 4; ++i) {
         lo = packed_min(lo, c[i]);
         hi = packed_max(hi, c[i]);
+    }
+    // A NaN candidate (inf / inf, 0 * inf) hides the corner it stands for,
+    // so the other corners bound neither side.
+    if (lo.is_nan()) {
+        hi = lo;
     }
     bool stored = false;
     if (!lo.is_nan() && packed_lt(current(t).lo(), lo)) {
