@@ -3,6 +3,7 @@
 #include "terms/term_manager.h"
 #include "theories/fp/fp_interval.h"
 #include "theories/fp/fp_interval_domain.h"
+#include "theories/fp/fp_interval_proof.h"
 #include "theories/fp/fp_packed.h"
 
 #include <gtest/gtest.h>
@@ -249,6 +250,7 @@ TEST(FpPickMid, PackedSplitLiesBetweenByEnumeration)
 // Records what remove_redundant reports.
 class RecordingProofManager : public FpIntervalProofManager {
 public:
+    RecordingProofManager(TermManager* tm, FpIntervalDomain* d) : FpIntervalProofManager(tm, d) {}
     std::vector<std::string> drops;
     void notify_redundant(const FpBoundElement& dropped, const FpBoundElement& kept) override
     {
@@ -286,7 +288,7 @@ TEST_F(FpDomainTest, RemoveRedundantKeepsTheWeakest)
     std::vector<const FpBoundElement*> v{ge(x, 1), ge(x, 3), le(x, 5), le(y, 2), le(x, 7)};
     std::vector<const FpBoundElement*> expect{v[0], v[3], v[4]};
     std::vector<const FpBoundElement*> w = v;
-    RecordingProofManager pm;
+    RecordingProofManager pm(&tm, &dom);
     dom.remove_redundant(v, &pm);
     EXPECT_EQ(v, expect);
     ASSERT_EQ(pm.drops.size(), 2u);
@@ -301,7 +303,7 @@ TEST_F(FpDomainTest, RemoveRedundantKeepsOneOfEqualBounds)
     // The second x >= 1 is reported as dropped, so it must leave the clause.
     std::vector<const FpBoundElement*> v{ge(x, 1), ge(x, 1), le(y, 2)};
     std::vector<const FpBoundElement*> expect{v[0], v[2]};
-    RecordingProofManager pm;
+    RecordingProofManager pm(&tm, &dom);
     dom.remove_redundant(v, &pm);
     EXPECT_EQ(v, expect);
     EXPECT_EQ(pm.drops.size(), 1u);

@@ -7,6 +7,7 @@
 #include "foundation/sort.h"
 #include "terms/term_manager.h"
 #include "terms/symbol_tag.h"
+#include "theories/fp/fp_interval_proof.h"
 #include "theories/fp/fp_packed.h"
 
 #include <utility>

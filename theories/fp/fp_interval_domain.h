@@ -17,13 +17,7 @@ class TermManager;
 
 namespace fp {
 
-// Hears which bounds a learnt clause lost; the interval proofs implement it.
-class FpIntervalProofManager {
-public:
-    virtual ~FpIntervalProofManager() = default;
-    // dropped was removed from a clause because kept is weaker.
-    virtual void notify_redundant(const FpBoundElement& dropped, const FpBoundElement& kept) = 0;
-};
+class FpIntervalProofManager;
 
 // Creates, orders and recycles the bound elements of one check.
 class FpIntervalDomain {
