@@ -163,8 +163,12 @@ void SoundnessTest::check_arith(FpIcp::operation op, const IEEEFloat::format& f,
     const Term_* unknown = tm.make_constant(tm.make_symbol("r" + tag, tm.get_fprounding_type()));
     const Term_* recorded = tm.make_constant(tm.make_symbol("q" + tag, tm.get_fprounding_type()));
     icp.set_rounding_value(recorded, IEEEFloat::ROUND_ZERO);
-    const Term_* rms[] = {tm.make_fprounding_even(), tm.make_fprounding_zero(), tm.make_fprounding_plus_inf(),
-                          tm.make_fprounding_minus_inf(), unknown, recorded};
+    const Term_* rms[] = {tm.make_fprounding_even(),
+                          tm.make_fprounding_zero(),
+                          tm.make_fprounding_plus_inf(),
+                          tm.make_fprounding_minus_inf(),
+                          unknown,
+                          recorded};
     using Make = const Term_* (TermManager::*)(const Term_*, const Term_*, const Term_*);
     const Make makes[] = {&TermManager::make_fp_add, &TermManager::make_fp_sub, &TermManager::make_fp_mul,
                           &TermManager::make_fp_div};
@@ -205,11 +209,11 @@ void SoundnessTest::check_arith(FpIcp::operation op, const IEEEFloat::format& f,
                             continue;
                         }
                         if (!na.has(i) || !nb.has(j) || !nx.has(r)) {
-                            ADD_FAILURE() << icp.proj_name(p) << " mode " << m << " rm " << which_rm << ": a "
-                                          << show(u, ra) << " b " << show(u, rb) << " x " << show(u, rx)
-                                          << " lost a=" << u.vals[i].to_str() << " b=" << u.vals[j].to_str()
-                                          << " x=" << u.vals[r].to_str() << "; now a " << show(u, na) << " b "
-                                          << show(u, nb) << " x " << show(u, nx);
+                            ADD_FAILURE()
+                                << icp.proj_name(p) << " mode " << m << " rm " << which_rm << ": a " << show(u, ra)
+                                << " b " << show(u, rb) << " x " << show(u, rx) << " lost a=" << u.vals[i].to_str()
+                                << " b=" << u.vals[j].to_str() << " x=" << u.vals[r].to_str() << "; now a "
+                                << show(u, na) << " b " << show(u, nb) << " x " << show(u, nx);
                             return;
                         }
                     }
@@ -372,10 +376,10 @@ TEST_F(SoundnessTest, ConversionKeepsEverySolution)
                         }
                         const int r = cast[m][static_cast<std::size_t>(i)];
                         if (rt.has(r) && (!nx.has(i) || !nt.has(r))) {
-                            ADD_FAILURE() << icp.proj_name(p) << " mode " << m << ": x " << show(from, rx) << " t "
-                                          << show(to, rt) << " lost " << from.vals[i].to_str() << " -> "
-                                          << to.vals[r].to_str() << "; now x " << show(from, nx) << " t "
-                                          << show(to, nt);
+                            ADD_FAILURE()
+                                << icp.proj_name(p) << " mode " << m << ": x " << show(from, rx) << " t "
+                                << show(to, rt) << " lost " << from.vals[i].to_str() << " -> " << to.vals[r].to_str()
+                                << "; now x " << show(from, nx) << " t " << show(to, nt);
                             return;
                         }
                     }
@@ -391,10 +395,8 @@ TEST_F(SoundnessTest, ClassificationKeepsEverySolution)
     const Test tests[] = {&IEEEFloat::is_nan, &IEEEFloat::is_inf, &IEEEFloat::is_zero, &IEEEFloat::is_subnormal,
                           &IEEEFloat::is_normal};
     const FpIcp::Proj projs[5][2] = {
-        {&FpIcp::proj_isnan, &FpIcp::proj_isnan_neg},
-        {&FpIcp::proj_isinf, &FpIcp::proj_isinf_neg},
-        {&FpIcp::proj_iszero, &FpIcp::proj_iszero_neg},
-        {&FpIcp::proj_issubnormal, &FpIcp::proj_issubnormal_neg},
+        {&FpIcp::proj_isnan, &FpIcp::proj_isnan_neg},       {&FpIcp::proj_isinf, &FpIcp::proj_isinf_neg},
+        {&FpIcp::proj_iszero, &FpIcp::proj_iszero_neg},     {&FpIcp::proj_issubnormal, &FpIcp::proj_issubnormal_neg},
         {&FpIcp::proj_isnormal, &FpIcp::proj_isnormal_neg},
     };
     for (const IEEEFloat::format f : {IEEEFloat::format(2, 2), IEEEFloat::format(3, 2), IEEEFloat::format(3, 4)}) {

@@ -137,8 +137,14 @@ TEST_F(IcpTest, ArithmeticProjections)
         {"add inf + -inf", &FpIcp::proj_add_direct, 0, {INF, INF}, {-INF, -INF}, WHOLE, 0, {NaN, NaN}},
         {"add inf + -inf outside x", &FpIcp::proj_add_direct, 0, {INF, INF}, {-INF, -INF}, {0, 5}, 0, EMPTY},
         {"add finite single drops NaN", &FpIcp::proj_add_direct, 0, {1, 1}, {-INF, 5}, WHOLE, 0, {-INF, 6}},
-        {"add unknown mode", &FpIcp::proj_add_direct, 0, {1, 1}, {std::ldexp(1.0, -60), std::ldexp(1.0, -60)},
-         WHOLE, 4, {1, 1 + p52}},
+        {"add unknown mode",
+         &FpIcp::proj_add_direct,
+         0,
+         {1, 1},
+         {std::ldexp(1.0, -60), std::ldexp(1.0, -60)},
+         WHOLE,
+         4,
+         {1, 1 + p52}},
         {"add NaN only", &FpIcp::proj_add_direct, 0, {NaN, NaN}, {1, 2}, {3, 4}, 0, {NaN, NaN}},
         {"add exact RTZ", &FpIcp::proj_add_direct, 0, {1, 1}, {2, 2}, {0, 10}, 1, {3, 3}},
         {"add exact outside", &FpIcp::proj_add_direct, 0, {1, 1}, {2, 2}, {4, 10}, 1, EMPTY},
@@ -202,10 +208,10 @@ TEST_F(IcpTest, ThetaRound)
     } cases[] = {
         {FpIcp::OP_SUB, true, 1.0, 0.5, 0.5 - std::ldexp(1.0, -54)},
         {FpIcp::OP_SUB, false, 1.0, 0.5, 0.5 + std::ldexp(1.0, -53)},
-        {FpIcp::OP_SUB, true, 0.0, 3, -3},               // zero operand of a sum: directed rounding only
-        {FpIcp::OP_DIV, true, 0.0, 0.5, 0.0},            // -0 / 0.5 is exact, one step up
+        {FpIcp::OP_SUB, true, 0.0, 3, -3}, // zero operand of a sum: directed rounding only
+        {FpIcp::OP_DIV, true, 0.0, 0.5, 0.0}, // -0 / 0.5 is exact, one step up
         {FpIcp::OP_DIV, false, 0.0, 0.5, std::ldexp(1.0, -1074)}, // a product may underflow to zero
-        {FpIcp::OP_DIV, false, -1, INF, -0.0, false},    // an infinity that cannot move takes no step
+        {FpIcp::OP_DIV, false, -1, INF, -0.0, false}, // an infinity that cannot move takes no step
     };
     for (const auto& c : cases) {
         EXPECT_TRUE(same(icp.theta_round(c.op, c.up, val(c.a), val(c.b), c.first), c.expect))
@@ -260,7 +266,12 @@ TEST_F(IcpTest, ComparisonProjections)
         {"x!=y, +0 vs -0", &FpIcp::proj_eq_neg_arg1, false, {-0.0, 3}, {0.0, 0.0}, NONE},
         {"x!=y, +0", &FpIcp::proj_eq_neg_arg1, false, {0.0, 3}, {0.0, 0.0}, {s, 3}},
         {"x!=y, -0", &FpIcp::proj_eq_neg_arg1, false, {-0.0, 3}, {-0.0, -0.0}, {0.0, 3}},
-        {"x!=y, equal single", &FpIcp::proj_eq_neg_arg1, false, {2, 2}, {2, 2}, {2 + std::ldexp(1.0, -51), 2 - std::ldexp(1.0, -52)}},
+        {"x!=y, equal single",
+         &FpIcp::proj_eq_neg_arg1,
+         false,
+         {2, 2},
+         {2, 2},
+         {2 + std::ldexp(1.0, -51), 2 - std::ldexp(1.0, -52)}},
         {"fp.eq with +0", &FpIcp::proj_fpeq_arg1, false, WHOLE, {0.0, 0.0}, {-0.0, 0.0}},
         {"!fp.eq with +0", &FpIcp::proj_fpeq_neg_arg1, false, {0.0, 3}, {0.0, 0.0}, {s, 3}},
         {"!fp.eq NaN possible", &FpIcp::proj_fpeq_neg_arg1, false, {NaN, 3}, {0.0, 0.0}, NONE},
@@ -363,7 +374,7 @@ TEST_F(IcpTest, QueueOrderOfALiteral)
     FpTLitConstraint pos(TheoryLit(atom, false)), neg(TheoryLit(atom, true));
     const std::vector<std::string> pos_queue{"proj_add_direct", "proj_lt_arg", "proj_lt_arg", "proj_add_inv",
                                              "proj_add_inv"};
-    const std::vector<std::string> neg_queue{"proj_add_direct", "proj_add_inv",    "proj_add_inv", "proj_lt_neg_arg",
+    const std::vector<std::string> neg_queue{"proj_add_direct", "proj_add_inv", "proj_add_inv", "proj_lt_neg_arg",
                                              "proj_lt_neg_arg", "proj_add_inv", "proj_add_inv"};
     auto trimmed = [&]() {
         std::vector<std::string> q = queue_names(icp);

@@ -112,9 +112,9 @@ TEST_F(FpIntervalTest, FreshIntervalIsTheWholeFormat)
         int expect;
     } cases[] = {
         {false, special(F32, 1), 0}, // t <= +inf
-        {true, special(F32, 2), 2},  // t >= -inf: NaN lies below
+        {true, special(F32, 2), 2}, // t >= -inf: NaN lies below
         {false, special(F32, 0), 2}, // t <= NaN
-        {true, special(F32, 0), 0},  // t >= NaN
+        {true, special(F32, 0), 0}, // t >= NaN
     };
     for (const Case& c : cases) {
         EXPECT_EQ(iv.eval(FpBoundElement(c.lower, x, c.v)), c.expect) << c.v.to_str();
@@ -132,7 +132,7 @@ TEST_F(FpIntervalTest, EvalOnANarrowInterval)
         bool lower;
         double v;
         int expect;
-    } cases[] = {{true, 1.0, 0}, {true, 0.5, 0}, {true, 1.5, 2}, {true, 2.0, 2}, {true, 3.0, 1},
+    } cases[] = {{true, 1.0, 0},  {true, 0.5, 0},  {true, 1.5, 2},  {true, 2.0, 2},  {true, 3.0, 1},
                  {false, 2.0, 0}, {false, 3.0, 0}, {false, 1.5, 2}, {false, 1.0, 2}, {false, 0.5, 1}};
     for (const Case& c : cases) {
         EXPECT_EQ(iv.eval(FpBoundElement(c.lower, x, num(c.v))), c.expect) << c.lower << " " << c.v;
@@ -195,7 +195,11 @@ TEST(FpPickMid, Cases)
 {
     struct Case {
         double a, b, expect;
-    } packed[] = {{1.0, 2.0, 1.5}, {2.0, 1.0, 1.5}, {-2.0, -1.0, -1.5}, {-1.0, 1.0, 0.0}, {1.0, 1.0, 1.0 + 1.0 / (1 << 23)}};
+    } packed[] = {{1.0, 2.0, 1.5},
+                  {2.0, 1.0, 1.5},
+                  {-2.0, -1.0, -1.5},
+                  {-1.0, 1.0, 0.0},
+                  {1.0, 1.0, 1.0 + 1.0 / (1 << 23)}};
     for (const Case& c : packed) {
         EXPECT_TRUE(packed_eq(utils::pick_mid_packed(num(c.a), num(c.b)), num(c.expect))) << c.a << " " << c.b;
     }
@@ -211,8 +215,8 @@ TEST(FpPickMid, Cases)
     expect /= num(2.0);
     expect += num(2.0);
     EXPECT_TRUE(packed_eq(utils::pick_mid_avg(num(2.0), special(F32, 1)), expect));
-    EXPECT_TRUE(packed_eq(utils::pick_mid_avg(special(F32, 0), num(3.0)),
-                          utils::pick_mid_packed(special(F32, 0), num(3.0))));
+    EXPECT_TRUE(
+        packed_eq(utils::pick_mid_avg(special(F32, 0), num(3.0)), utils::pick_mid_packed(special(F32, 0), num(3.0))));
 }
 
 TEST(FpPickMid, PackedSplitLiesBetweenByEnumeration)
@@ -232,8 +236,8 @@ TEST(FpPickMid, PackedSplitLiesBetweenByEnumeration)
                 if (j < i) {
                     EXPECT_TRUE(packed_le(lo, r) && packed_le(r, hi)) << lo.to_str() << " " << hi.to_str();
                 } else {
-                    EXPECT_TRUE(packed_lt(lo, r) && packed_le(r, hi)) << vals[i].to_str() << " " << vals[j].to_str()
-                                                                       << " -> " << r.to_str();
+                    EXPECT_TRUE(packed_lt(lo, r) && packed_le(r, hi))
+                        << vals[i].to_str() << " " << vals[j].to_str() << " -> " << r.to_str();
                 }
                 if (!vals[i].is_nan() && !vals[j].is_nan()) {
                     const IEEEFloat avg = utils::pick_mid_avg(vals[i], vals[j]);
@@ -250,7 +254,7 @@ TEST(FpPickMid, PackedSplitLiesBetweenByEnumeration)
 // Records what remove_redundant reports.
 class RecordingProofManager : public FpIntervalProofManager {
 public:
-    RecordingProofManager(TermManager* tm, FpIntervalDomain* d) : FpIntervalProofManager(tm, d) {}
+    RecordingProofManager(TermManager* tm, FpIntervalDomain* d) : FpIntervalProofManager(tm, d) { }
     std::vector<std::string> drops;
     void notify_redundant(const FpBoundElement& dropped, const FpBoundElement& kept) override
     {
@@ -274,8 +278,8 @@ TEST_F(FpDomainTest, Entailment)
         const FpBoundElement* b;
         bool expect;
     } cases[] = {
-        {ge(x, 3), ge(x, 1), true},  {ge(x, 1), ge(x, 3), false}, {le(x, 1), le(x, 3), true},
-        {le(x, 3), le(x, 1), false}, {ge(x, 1), ge(y, 1), false}, {ge(x, 1), le(x, 1), false},
+        {ge(x, 3), ge(x, 1), true},         {ge(x, 1), ge(x, 3), false},     {le(x, 1), le(x, 3), true},
+        {le(x, 3), le(x, 1), false},        {ge(x, 1), ge(y, 1), false},     {ge(x, 1), le(x, 1), false},
         {dom.get_bottom(), ge(x, 1), true}, {le(y, 2), dom.get_top(), true}, {ge(x, 1), ge(x, 1), true},
     };
     for (const Case& c : cases) {

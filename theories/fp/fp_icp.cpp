@@ -21,22 +21,38 @@ struct NamedProj {
 };
 
 const NamedProj named_projs[] = {
-    {&FpIcp::proj_add_direct, "proj_add_direct"},       {&FpIcp::proj_add_inv1, "proj_add_inv1"},
-    {&FpIcp::proj_add_inv2, "proj_add_inv2"},           {&FpIcp::proj_sub_direct, "proj_sub_direct"},
-    {&FpIcp::proj_sub_inv1, "proj_sub_inv1"},           {&FpIcp::proj_sub_inv2, "proj_sub_inv2"},
-    {&FpIcp::proj_mul_direct, "proj_mul_direct"},       {&FpIcp::proj_mul_inv1, "proj_mul_inv1"},
-    {&FpIcp::proj_mul_inv2, "proj_mul_inv2"},           {&FpIcp::proj_div_direct, "proj_div_direct"},
-    {&FpIcp::proj_div_inv1, "proj_div_inv1"},           {&FpIcp::proj_div_inv2, "proj_div_inv2"},
-    {&FpIcp::proj_cast_direct, "proj_cast_direct"},     {&FpIcp::proj_cast_inv, "proj_cast_inv"},
-    {&FpIcp::proj_neg_direct, "proj_neg_direct"},       {&FpIcp::proj_neg_inv, "proj_neg_inv"},
-    {&FpIcp::proj_eq_arg1, "proj_eq_arg1"},             {&FpIcp::proj_eq_arg2, "proj_eq_arg2"},
-    {&FpIcp::proj_eq_neg_arg1, "proj_eq_neg_arg1"},     {&FpIcp::proj_eq_neg_arg2, "proj_eq_neg_arg2"},
-    {&FpIcp::proj_fpeq_arg1, "proj_fpeq_arg1"},         {&FpIcp::proj_fpeq_arg2, "proj_fpeq_arg2"},
-    {&FpIcp::proj_fpeq_neg_arg1, "proj_fpeq_neg_arg1"}, {&FpIcp::proj_fpeq_neg_arg2, "proj_fpeq_neg_arg2"},
-    {&FpIcp::proj_lt_arg1, "proj_lt_arg1"},             {&FpIcp::proj_lt_arg2, "proj_lt_arg2"},
-    {&FpIcp::proj_lt_neg_arg1, "proj_lt_neg_arg1"},     {&FpIcp::proj_lt_neg_arg2, "proj_lt_neg_arg2"},
-    {&FpIcp::proj_le_arg1, "proj_le_arg1"},             {&FpIcp::proj_le_arg2, "proj_le_arg2"},
-    {&FpIcp::proj_le_neg_arg1, "proj_le_neg_arg1"},     {&FpIcp::proj_le_neg_arg2, "proj_le_neg_arg2"},
+    {&FpIcp::proj_add_direct, "proj_add_direct"},
+    {&FpIcp::proj_add_inv1, "proj_add_inv1"},
+    {&FpIcp::proj_add_inv2, "proj_add_inv2"},
+    {&FpIcp::proj_sub_direct, "proj_sub_direct"},
+    {&FpIcp::proj_sub_inv1, "proj_sub_inv1"},
+    {&FpIcp::proj_sub_inv2, "proj_sub_inv2"},
+    {&FpIcp::proj_mul_direct, "proj_mul_direct"},
+    {&FpIcp::proj_mul_inv1, "proj_mul_inv1"},
+    {&FpIcp::proj_mul_inv2, "proj_mul_inv2"},
+    {&FpIcp::proj_div_direct, "proj_div_direct"},
+    {&FpIcp::proj_div_inv1, "proj_div_inv1"},
+    {&FpIcp::proj_div_inv2, "proj_div_inv2"},
+    {&FpIcp::proj_cast_direct, "proj_cast_direct"},
+    {&FpIcp::proj_cast_inv, "proj_cast_inv"},
+    {&FpIcp::proj_neg_direct, "proj_neg_direct"},
+    {&FpIcp::proj_neg_inv, "proj_neg_inv"},
+    {&FpIcp::proj_eq_arg1, "proj_eq_arg1"},
+    {&FpIcp::proj_eq_arg2, "proj_eq_arg2"},
+    {&FpIcp::proj_eq_neg_arg1, "proj_eq_neg_arg1"},
+    {&FpIcp::proj_eq_neg_arg2, "proj_eq_neg_arg2"},
+    {&FpIcp::proj_fpeq_arg1, "proj_fpeq_arg1"},
+    {&FpIcp::proj_fpeq_arg2, "proj_fpeq_arg2"},
+    {&FpIcp::proj_fpeq_neg_arg1, "proj_fpeq_neg_arg1"},
+    {&FpIcp::proj_fpeq_neg_arg2, "proj_fpeq_neg_arg2"},
+    {&FpIcp::proj_lt_arg1, "proj_lt_arg1"},
+    {&FpIcp::proj_lt_arg2, "proj_lt_arg2"},
+    {&FpIcp::proj_lt_neg_arg1, "proj_lt_neg_arg1"},
+    {&FpIcp::proj_lt_neg_arg2, "proj_lt_neg_arg2"},
+    {&FpIcp::proj_le_arg1, "proj_le_arg1"},
+    {&FpIcp::proj_le_arg2, "proj_le_arg2"},
+    {&FpIcp::proj_le_neg_arg1, "proj_le_neg_arg1"},
+    {&FpIcp::proj_le_neg_arg2, "proj_le_neg_arg2"},
 };
 
 // The true and false projections of one predicate tag.
@@ -51,8 +67,7 @@ bool predicate_projs(SymbolTag::tag tag, PredProjs& out)
         out = {&FpIcp::proj_eq_arg1, &FpIcp::proj_eq_arg2, &FpIcp::proj_eq_neg_arg1, &FpIcp::proj_eq_neg_arg2};
         return true;
     case SymbolTag::FP_EQ:
-        out = {&FpIcp::proj_fpeq_arg1, &FpIcp::proj_fpeq_arg2, &FpIcp::proj_fpeq_neg_arg1,
-               &FpIcp::proj_fpeq_neg_arg2};
+        out = {&FpIcp::proj_fpeq_arg1, &FpIcp::proj_fpeq_arg2, &FpIcp::proj_fpeq_neg_arg1, &FpIcp::proj_fpeq_neg_arg2};
         return true;
     case SymbolTag::FP_LT:
         out = {&FpIcp::proj_lt_arg1, &FpIcp::proj_lt_arg2, &FpIcp::proj_lt_neg_arg1, &FpIcp::proj_lt_neg_arg2};
@@ -78,7 +93,7 @@ bool predicate_projs(SymbolTag::tag tag, PredProjs& out)
 // Walks an atom and makes the constraints of the operations below it.
 class FpIcp::ProjVisitor {
 public:
-    ProjVisitor(FpIcp& e, TheoryLit l) : icp(e), lit(l), use_inverse(e.use_inverse) {}
+    ProjVisitor(FpIcp& e, TheoryLit l) : icp(e), lit(l), use_inverse(e.use_inverse) { }
 
     int visit(const Term_* t, bool preorder)
     {
@@ -108,18 +123,25 @@ public:
             }
             break;
         }
-        case SymbolTag::FP_ADD: binary(add, t, &FpIcp::proj_add_direct, &FpIcp::proj_add_inv1, &FpIcp::proj_add_inv2); break;
-        case SymbolTag::FP_SUB: binary(add, t, &FpIcp::proj_sub_direct, &FpIcp::proj_sub_inv1, &FpIcp::proj_sub_inv2); break;
-        case SymbolTag::FP_MUL: binary(add, t, &FpIcp::proj_mul_direct, &FpIcp::proj_mul_inv1, &FpIcp::proj_mul_inv2); break;
-        case SymbolTag::FP_DIV: binary(add, t, &FpIcp::proj_div_direct, &FpIcp::proj_div_inv1, &FpIcp::proj_div_inv2); break;
+        case SymbolTag::FP_ADD:
+            binary(add, t, &FpIcp::proj_add_direct, &FpIcp::proj_add_inv1, &FpIcp::proj_add_inv2);
+            break;
+        case SymbolTag::FP_SUB:
+            binary(add, t, &FpIcp::proj_sub_direct, &FpIcp::proj_sub_inv1, &FpIcp::proj_sub_inv2);
+            break;
+        case SymbolTag::FP_MUL:
+            binary(add, t, &FpIcp::proj_mul_direct, &FpIcp::proj_mul_inv1, &FpIcp::proj_mul_inv2);
+            break;
+        case SymbolTag::FP_DIV:
+            binary(add, t, &FpIcp::proj_div_direct, &FpIcp::proj_div_inv1, &FpIcp::proj_div_inv2);
+            break;
         default: break;
         }
         return 2;
     }
 
 private:
-    template <typename Add>
-    void binary(Add& add, const Term_* t, Proj direct, Proj inv1, Proj inv2)
+    template <typename Add> void binary(Add& add, const Term_* t, Proj direct, Proj inv1, Proj inv2)
     {
         ProjData d{t, t->get_child(1), t->get_child(2), t->get_child(0)};
         add(direct, d, false);
@@ -150,7 +172,11 @@ bool FpIcp::ProjConstr_lt(const ProjConstr* p, const ProjConstr* q)
 }
 
 FpIcp::FpIcp(Logger* lg, FpIntervalDomain& d, bool inverse, int)
-    : stats_ptr(&own_stats), logger(lg), domain(d), tm(d.get_term_manager()), use_inverse(inverse),
+    : stats_ptr(&own_stats),
+      logger(lg),
+      domain(d),
+      tm(d.get_term_manager()),
+      use_inverse(inverse),
       constr_pool(1024, 1.0f, 0)
 {
     for (const NamedProj& p : named_projs) {
@@ -406,8 +432,8 @@ void FpIcp::init_propagation(TheoryLit lit)
 
 bool FpIcp::propagate(int max_rounds, bool single)
 {
-    (*logger)("FPACDCL") << loglevel(3) << "FPACDCL - " << "------------------ BEGIN PROPAGATION -------------"
-                         << endlog;
+    (*logger)("FPACDCL") << loglevel(3) << "FPACDCL - "
+                         << "------------------ BEGIN PROPAGATION -------------" << endlog;
     for (int round = 0;; ++round) {
         if (max_rounds != 0 && round >= max_rounds) {
             return true;
@@ -438,9 +464,9 @@ bool FpIcp::propagate(int max_rounds, bool single)
                     queue.clear();
                     return true;
                 }
-                (*logger)("FPACDCL") << loglevel(3) << "FPACDCL - " << "Not deducing " << t->to_shallow_str()
-                                     << " because detected chain of size " << chain_length << " (limit is "
-                                     << single_limit << ")" << endlog;
+                (*logger)("FPACDCL") << loglevel(3) << "FPACDCL - "
+                                     << "Not deducing " << t->to_shallow_str() << " because detected chain of size "
+                                     << chain_length << " (limit is " << single_limit << ")" << endlog;
                 working.erase(t);
                 continue;
             }

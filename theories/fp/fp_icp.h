@@ -165,7 +165,11 @@ public:
     // The current interval of t: its working interval, else the value element's (initialised).
     FpValueInterval& current(const Term_* t);
     // The value element of the current check; set by check_sat, or by the caller for a direct projection.
-    void set_element(FpValueElement* e) { element = e; working.clear(); }
+    void set_element(FpValueElement* e)
+    {
+        element = e;
+        working.clear();
+    }
     // The name of one of the 32 named projections, empty for any other.
     std::string proj_name(Proj p) const;
     // The propagation queue as last filled.

@@ -352,8 +352,7 @@ const Term_* FpIcp::proj_mul_direct(const ProjData& d)
             return check_set_special(x, SV_NAN);
         }
     }
-    if (sa != SG_MIXED && sb != SG_MIXED &&
-        ((fa == SC_FINITE && both_zero(b)) || (fb == SC_FINITE && both_zero(a)))) {
+    if (sa != SG_MIXED && sb != SG_MIXED && ((fa == SC_FINITE && both_zero(b)) || (fb == SC_FINITE && both_zero(a)))) {
         return check_set_special(x, sa == sb ? SV_PLUS_ZERO : SV_MINUS_ZERO);
     }
     const IEEEFloat::rounding_mode ml = resolve_rm(d.rm, IEEEFloat::ROUND_MINUS_INF);
@@ -370,8 +369,7 @@ const Term_* FpIcp::proj_mul_direct(const ProjData& d)
     {
         const FpValueInterval& xi = current(x);
         if (!lo.is_nan() && packed_lt(xi.lo(), lo) &&
-            (!xi.lo().is_nan() ||
-             ((finite_single(a) || !touches_zero(a)) && (finite_single(b) || !touches_zero(b))))) {
+            (!xi.lo().is_nan() || ((finite_single(a) || !touches_zero(a)) && (finite_single(b) || !touches_zero(b))))) {
             set_lower(x, lo);
             stored = true;
         }

@@ -18,7 +18,9 @@ struct Landmarks {
     IEEEFloat pzero, nzero, pinf, ninf, M, nM, S, nS, s, ns, N, nN;
 
     explicit Landmarks(const IEEEFloat::format& f)
-        : pzero(f, IEEEFloat::ROUND_EVEN), nzero(f, IEEEFloat::ROUND_EVEN), pinf(f, IEEEFloat::ROUND_EVEN),
+        : pzero(f, IEEEFloat::ROUND_EVEN),
+          nzero(f, IEEEFloat::ROUND_EVEN),
+          pinf(f, IEEEFloat::ROUND_EVEN),
           ninf(f, IEEEFloat::ROUND_EVEN)
     {
         pzero.self_zero(false);

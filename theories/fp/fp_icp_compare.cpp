@@ -73,8 +73,14 @@ static const Term_* do_cmp(FpIcp& icp, const FpIcp::ProjData& d, bool drop_nan, 
     const FpValueInterval& wi = icp.current(w);
     IEEEFloat v;
     switch (kind) {
-    case LT_ARG1: v = wi.hi(); v.next_representable(false); break;
-    case LT_ARG2: v = wi.lo(); v.next_representable(true); break;
+    case LT_ARG1:
+        v = wi.hi();
+        v.next_representable(false);
+        break;
+    case LT_ARG2:
+        v = wi.lo();
+        v.next_representable(true);
+        break;
     case LE_ARG1: v = zero_as(wi.hi(), false); break;
     default: v = zero_as(wi.lo(), true); break;
     }

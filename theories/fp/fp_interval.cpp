@@ -129,7 +129,8 @@ std::ostream& FpTLitConstraint::print(std::ostream& out) const
     if (lit.is_negated()) {
         out << "!";
     }
-    return out << lit.atom()->to_str() << "{" << lit.atom()->get_id() << "}" << " ]";
+    return out << lit.atom()->to_str() << "{" << lit.atom()->get_id() << "}"
+               << " ]";
 }
 
 namespace utils {

@@ -74,7 +74,7 @@ std::ostream& operator<<(std::ostream& out, const FpValueElement& v);
 // One bound t >= v (lower) or t <= v (upper); the kind is bit 0 of the term word.
 class FpBoundElement {
 public:
-    FpBoundElement() : term_word(0) {}
+    FpBoundElement() : term_word(0) { }
     FpBoundElement(bool is_lower, const Term_* t, const IEEEFloat& v)
         : term_word(reinterpret_cast<std::uintptr_t>(t) | (is_lower ? 1u : 0u)), value(v)
     {
@@ -113,7 +113,7 @@ public:
 // A theory literal asserted by the SAT engine.
 class FpTLitConstraint : public FpConstraint {
 public:
-    explicit FpTLitConstraint(TheoryLit l) : lit(l) {}
+    explicit FpTLitConstraint(TheoryLit l) : lit(l) { }
     // Writes "C[ " then "!" for a negative literal, the atom, "{id} ]".
     std::ostream& print(std::ostream& out) const override;
 

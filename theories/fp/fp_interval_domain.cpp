@@ -15,7 +15,7 @@
 namespace bron {
 namespace fp {
 
-FpIntervalDomain::FpIntervalDomain(TermManager* t) : tm(t), pool(1024, 1.0f, 0) {}
+FpIntervalDomain::FpIntervalDomain(TermManager* t) : tm(t), pool(1024, 1.0f, 0) { }
 
 FpIntervalDomain::~FpIntervalDomain()
 {
@@ -118,7 +118,7 @@ FpBoundsConstraint* FpIntervalDomain::get_constraint(const std::vector<const FpB
     return c;
 }
 
-FpBoundsTrail::FpBoundsTrail(FpIntervalDomain& d) : domain(d), tm(d.get_term_manager()) {}
+FpBoundsTrail::FpBoundsTrail(FpIntervalDomain& d) : domain(d), tm(d.get_term_manager()) { }
 
 void FpBoundsTrail::push(const FpBoundElement* e)
 {

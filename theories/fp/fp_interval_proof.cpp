@@ -80,7 +80,7 @@ std::string lit_text(const FpBoundLit& l, bool terms) { return terms ? l.to_term
 
 } // namespace
 
-void FpIntervalProof::debug_dump_rec(std::ostream&, int, bool) const {}
+void FpIntervalProof::debug_dump_rec(std::ostream&, int, bool) const { }
 
 void FpIntervalProof::debug_dump(bool terms) const
 {
@@ -155,7 +155,7 @@ bool FpIntervalProofManager::Lemma_hash_eq::operator()(const FpIntervalLemma* a,
     return a->lits == b->lits;
 }
 
-FpIntervalProofManager::FpIntervalProofManager(TermManager* t, FpIntervalDomain* d) : tm(t), domain(d) {}
+FpIntervalProofManager::FpIntervalProofManager(TermManager* t, FpIntervalDomain* d) : tm(t), domain(d) { }
 
 FpIntervalProofManager::~FpIntervalProofManager()
 {

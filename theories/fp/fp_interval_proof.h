@@ -74,7 +74,7 @@ public:
 // An assumed theory literal.
 class FpIntervalHyp : public FpIntervalProof {
 public:
-    explicit FpIntervalHyp(TheoryLit l) : lit(l) {}
+    explicit FpIntervalHyp(TheoryLit l) : lit(l) { }
     void debug_dump_rec(std::ostream& os, int indent, bool terms) const override;
 
     TheoryLit lit;
@@ -83,7 +83,7 @@ public:
 // A valid clause: one deduction, or a bound implying a weaker one.
 class FpIntervalLemma : public FpIntervalProof {
 public:
-    explicit FpIntervalLemma(std::vector<FpBoundLit> l) : lits(std::move(l)) {}
+    explicit FpIntervalLemma(std::vector<FpBoundLit> l) : lits(std::move(l)) { }
     void debug_dump_rec(std::ostream& os, int indent, bool terms) const override;
 
     std::vector<FpBoundLit> lits;
@@ -94,7 +94,7 @@ class FpIntervalRes : public FpIntervalProof {
 public:
     using Step = std::pair<FpBoundLit, FpIntervalProof*>;
     // Takes the caller's references to first and the premises.
-    FpIntervalRes(FpIntervalProof* f, std::vector<Step> s) : first(f), steps(std::move(s)) {}
+    FpIntervalRes(FpIntervalProof* f, std::vector<Step> s) : first(f), steps(std::move(s)) { }
     ~FpIntervalRes() override;
     void debug_dump_rec(std::ostream& os, int indent, bool terms) const override;
 

@@ -15,10 +15,7 @@ namespace fp {
 inline bool packed_eq(const IEEEFloat& a, const IEEEFloat& b) { return a.same_bits(b); }
 
 // Whether a lies at or below b in the packed order.
-inline bool packed_le(const IEEEFloat& a, const IEEEFloat& b)
-{
-    return IEEEFloat::Packed(a) <= IEEEFloat::Packed(b);
-}
+inline bool packed_le(const IEEEFloat& a, const IEEEFloat& b) { return IEEEFloat::Packed(a) <= IEEEFloat::Packed(b); }
 
 // Whether a lies strictly below b in the packed order.
 inline bool packed_lt(const IEEEFloat& a, const IEEEFloat& b)
