@@ -436,6 +436,33 @@ TEST_F(IcpTest, ChainLimitDropsTheFourthDeduction)
         << log_text.str();
 }
 
+TEST_F(IcpTest, ProductUnderflowingToZeroIsNoConflict)
+{
+    // fp.eq(fp.mul(RNE, a, 0.5), +0) with 0 < a: a = s gives s * 0.5 = +0 under RNE.
+    const double s = std::ldexp(1.0, -1074);
+    const Term_* half = tm.make_fp_bits_number(val(0.5).get_bits(), 11, 52);
+    const Term_* zero = tm.make_fp_bits_number(val(0.0).get_bits(), 11, 52);
+    FpTLitConstraint c(TheoryLit(tm.make_fp_equal(tm.make_fp_mul(rm(0), a, half), zero), false));
+    put(a, {s, INF});
+    EXPECT_TRUE(icp.check_sat(el, c, 0, false));
+    EXPECT_TRUE(same(icp.current(a).lo(), s));
+}
+
+TEST_F(IcpTest, SingleModeStopsOnlyAtALeaf)
+{
+    // The direct addition narrows the operation term first; only the
+    // comparison's narrowing of the leaf x stops the round.
+    const Term_* x = var("x");
+    const Term_* sum = tm.make_fp_add(rm(0), a, b);
+    FpTLitConstraint c(TheoryLit(tm.make_fp_lt(x, sum), false));
+    put(a, {1, 2});
+    put(b, {3, 4});
+    EXPECT_TRUE(icp.check_sat(el, c, 1, true));
+    EXPECT_EQ(icp.get_working().count(sum), 1u);
+    EXPECT_TRUE(icp.get_queue().empty());
+    EXPECT_TRUE(same(icp.current(x).hi(), 6 - std::ldexp(1.0, -50)));
+}
+
 TEST_F(IcpTest, UnlimitedRoundsEndWhenNothingMoves)
 {
     // The false normal test stores -inf again on [-inf, -inf]: no change, so the rounds end.

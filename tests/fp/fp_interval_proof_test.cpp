@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
+#include <random>
 #include <sstream>
 #include <unistd.h>
 #include <string>
@@ -262,6 +264,87 @@ TEST_F(ProofTest, LemmaFilesAreNeverWrittenThroughLinks)
     ASSERT_EQ(chdir(old), 0);
     free(old);
     rmdir(dir);
+}
+
+} // namespace
+
+namespace {
+
+// Random conflicts analysed the way the search does: each trail position was
+// deduced from an assumed literal and earlier positions (cited as the bound or
+// a weaker one); the conflict is resolved back to the hypotheses, so the
+// recorded proof must check as the empty clause.
+TEST_F(ProofTest, RandomConflictsCheckAsUnsat)
+{
+    std::mt19937 rng(3);
+    std::vector<const Term_*> vars;
+    for (int i = 0; i < 4; ++i) {
+        vars.push_back(tm.make_constant(tm.make_symbol("v" + std::to_string(i), tm.get_fp_type(3, 4))));
+    }
+    std::vector<std::unique_ptr<FpTLitConstraint>> reasons;
+    auto assumed = [&]() {
+        // Distinct atoms; the recorder does not look inside them.
+        const Term_* atom = tm.make_constant(tm.make_symbol("p" + std::to_string(reasons.size()), tm.get_bool_type()));
+        reasons.emplace_back(new FpTLitConstraint(TheoryLit(atom, rng() % 2 == 0)));
+        pm.set_proof(*reasons.back());
+        return reasons.back().get();
+    };
+    for (int round = 0; round < 100; ++round) {
+        const std::size_t n = 1 + rng() % 7;
+        std::vector<const FpBoundElement*> trail, cite;
+        std::vector<const FpTLitConstraint*> why;
+        std::vector<std::vector<std::size_t>> premises;
+        for (std::size_t i = 0; i < n; ++i) {
+            const bool lower = rng() % 2 == 0;
+            // Distinct bounds whose neighbours are no other position's bound.
+            const IEEEFloat v =
+                IEEEFloat::from_number(QNumber(static_cast<long>(i), 2L), {3, 4}, IEEEFloat::ROUND_EVEN);
+            const Term_* var = vars[rng() % 4];
+            trail.push_back(dom.new_FpBoundElement(lower, var, v));
+            // Cited as itself or as the weaker neighbour bound.
+            IEEEFloat w = v;
+            w.packed_next(!lower);
+            cite.push_back(rng() % 2 == 0 ? trail.back() : dom.new_FpBoundElement(lower, var, w));
+            why.push_back(assumed());
+            premises.emplace_back();
+            for (std::size_t j = 0; j < i; ++j) {
+                if (rng() % 3 == 0) {
+                    premises.back().push_back(j);
+                }
+            }
+        }
+        std::vector<std::size_t> conflict;
+        for (std::size_t j = 0; j < n; ++j) {
+            if (rng() % 2 == 0 || j + 1 == n) {
+                conflict.push_back(j);
+            }
+        }
+        auto cited = [&](const std::vector<std::size_t>& ps) {
+            std::vector<const FpBoundElement*> out;
+            for (std::size_t j : ps) {
+                out.push_back(cite[j]);
+            }
+            return out;
+        };
+        std::vector<bool> marked(n, false);
+        pm.begin_proof();
+        pm.add_res_proof(n, dom.get_bottom(), dom.get_bottom(), *assumed(), cited(conflict));
+        for (std::size_t j : conflict) {
+            marked[j] = true;
+        }
+        for (std::size_t i = n; i-- > 0;) {
+            if (!marked[i]) {
+                continue;
+            }
+            pm.add_res_proof(i, trail[i], cite[i], *why[i], cited(premises[i]));
+            for (std::size_t j : premises[i]) {
+                marked[j] = true;
+            }
+        }
+        pm.end_proof();
+        pm.set_unsat_proof();
+        EXPECT_TRUE(pm.debug_check_unsat_proof(pm.get_unsat_proof(), nullptr)) << round;
+    }
 }
 
 } // namespace
