@@ -211,8 +211,11 @@ void Solver::build_branch_and_bound_clause_from_var()
     const int x = nonint_vars[random_draw() % nonint_vars.size()];
     const Term_* t = get_term_for_var(x);
     log(4) << "found violated var: " << x << ", term: " << t->to_str() << endlog;
-    QNumber v;
-    solver->get_floor_value(x, &v);
+    // The floor of the value the simplex gives x, through its equation when the
+    // tableau eliminated x (the raw assignment of such a variable is stale).
+    la::DNumber value;
+    solver->get_abstract_value(x, &value);
+    const QNumber v = value.floor();
     bb_clause.clear();
     bb_clause.push_back(tm->make_leq(t, number(v)));
     bb_clause.push_back(tm->make_leq(number(v + 1L), t));

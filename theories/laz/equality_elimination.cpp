@@ -272,12 +272,7 @@ int Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& skip, boo
             }
             result = 1;
         } else if (config->laz_internal_branch_and_bound && full) {
-            int limit = config->laz_internal_branch_and_bound_limit;
-            if (limit == 1) {
-                const int v = static_cast<int>(cmapper->get_all_vars().size());
-                limit = std::min(1000, std::max(100, v));
-            }
-            const int r = internal_bb(skip, limit);
+            const int r = internal_bb(skip, internal_bb_limit());
             if (r > 0) {
                 model_state = r == 1 ? 3 : 4;
                 result = 0;
@@ -297,6 +292,15 @@ int Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& skip, boo
         solver->pop_constraint();
     }
     return result;
+}
+
+int Solver::internal_bb_limit() const
+{
+    if (config->laz_internal_branch_and_bound_limit != 1) {
+        return config->laz_internal_branch_and_bound_limit;
+    }
+    const int v = static_cast<int>(cmapper->get_all_vars().size());
+    return std::min(1000, std::max(100, v));
 }
 
 uint64_t Solver::Equation_hash_eq::operator()(const Equation& e) const

@@ -13,12 +13,24 @@
 namespace bron {
 namespace laz {
 
+namespace {
+
+// The whole configuration the La section belongs to, null for a detached section.
+const Configuration* top_of(const Configuration::Theory::La* config)
+{
+    return config->parent != nullptr ? config->parent->parent : nullptr;
+}
+
+} // namespace
+
 Solver::Solver(Configuration::Theory::La* config, TermManager* tm, Logger* logger, la::Solver* solver,
                la::LinearTermMapper* mapper, la::ConstraintMapper* cmapper)
     : config(config), tm(tm), logger(logger), solver(solver), mapper(mapper), cmapper(cmapper),
-      fresh_vars(new TermMapperFreshVarProvider(mapper)), proof_generation(config->parent->parent->proof_generation),
-      dioph(fresh_vars, true), cut_dioph(fresh_vars, false),
-      bb_random_state(static_cast<uint64_t>(static_cast<int64_t>(config->parent->parent->random_seed)))
+      fresh_vars(new TermMapperFreshVarProvider(mapper)),
+      proof_generation(top_of(config) != nullptr && top_of(config)->proof_generation), dioph(fresh_vars, true),
+      cut_dioph(fresh_vars, false),
+      bb_random_state(static_cast<uint64_t>(static_cast<int64_t>(top_of(config) != nullptr ? top_of(config)->random_seed
+                                                                                           : 91648253)))
 {
 }
 

@@ -113,6 +113,8 @@ public:
     void build_branch_and_bound_clause_from_var();
     // Rewrites a simplex proof so that hypotheses on derived bounds become tightening nodes.
     proof::Proof* get_tightening_proof(proof::Proof* root);
+    // The node limit of the internal branch and bound (the option's 1 scales with the problem).
+    int internal_bb_limit() const;
     // The internal branch and bound: 1 or 2 an integral model, -1 a conflict, 0 no answer.
     int internal_bb(const hsh::HashSet<TheoryLit>& skip, int limit);
     // One draw of the 48-bit generator.
