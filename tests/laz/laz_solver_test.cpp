@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <iostream>
+#include <sstream>
 
 #include "foundation/configuration.h"
 #include "foundation/logger.h"
@@ -380,6 +382,38 @@ TEST_F(LazFixture, SplitOnANonIntegralVariable)
         << lemma[0]->to_str() << " | " << lemma[1]->to_str() << " vs " << down->to_str() << " | " << up->to_str();
     EXPECT_EQ(4u, z->bb_atom_constraints.size());
     EXPECT_EQ(1, z->cut_countdown); // mode 0 never counts down
+}
+
+TEST_F(LazFixture, LogLinesAndTheirLevels)
+{
+    struct Case {
+        int verbosity;
+        bool candidate;
+        bool lemma_lines;
+    } cases[] = {{3, true, false}, {4, true, true}, {2, false, false}};
+    for (Case const& c : cases) {
+        std::ostringstream out;
+        logger.out = &out;
+        logger.verbosity = c.verbosity;
+        logger.enable_section("LAZ");
+        conf.theory.la.laz_cuts_from_proofs_mode = 0;
+        make();
+        Term_ const* x = var("x");
+        Term_ const* y = var("y");
+        // x = 3/2 and y = 0: the slack of x + y is an integer polynomial with a non-integral value.
+        ASSERT_TRUE(assume_all({tm.make_leq(times(2, x), num(3)), tm.make_leq(num(3), times(2, x)),
+                                tm.make_leq(y, num(0)), tm.make_leq(num(0), y),
+                                tm.make_leq(tm.make_plus(x, y), num(5))}));
+        z->branch_and_bound(hsh::HashSet<TheoryLit>(), nullptr);
+        const std::string text = out.str();
+        SCOPED_TRACE(text);
+        EXPECT_EQ(c.candidate, text.find("LAZ - CANDIDATE EQUATION: ") != std::string::npos);
+        EXPECT_EQ(c.lemma_lines,
+                  text.find("LAZ - non-integral solution found, determining constraints for B&B") != std::string::npos);
+        EXPECT_EQ(c.lemma_lines, text.find("LAZ - B&B clause is: ") != std::string::npos);
+        z.reset();
+        logger.out = &std::cout;
+    }
 }
 
 TEST_F(LazFixture, CutFromTheProofOfTightConstraints)
