@@ -243,6 +243,31 @@ TEST_F(LazFixture, TightenedBoundsThatContradictAreAConflictOfTheirSources)
     }
 }
 
+TEST_F(LazFixture, PopsFollowTheStackAndRetractionsForgetOnlyWhatIsCached)
+{
+    make();
+    Term_ const* x = var("x");
+    Term_ const* y = var("y");
+    Term_ const* eq = tm.make_equal(x, times(2, y));
+    Term_ const* le = tm.make_leq(x, num(5));
+    ASSERT_TRUE(assume_all({eq, le}));
+    ASSERT_TRUE(z->check_equalities());
+    EXPECT_EQ(2, z->check_substitute_equalities(hsh::HashSet<TheoryLit>(), true));
+    ASSERT_EQ(1, z->subst_mark);
+    z->retract_constraint(12345); // nothing cached: no effect
+    EXPECT_EQ(1u, z->subst_constraints.count(id(le)));
+    la::Solver* s = la->get_simplex();
+    // The bound is not dioph's last equation: dioph stays, the mark comes down.
+    z->pop_constraint(s->pop_constraint());
+    EXPECT_EQ(0, z->subst_mark);
+    EXPECT_EQ(id(eq), z->dioph.get_last_added_equation());
+    EXPECT_EQ(0u, z->subst_constraints.count(id(le)));
+    z->pop_constraint(s->pop_constraint());
+    EXPECT_EQ(-1, z->subst_mark);
+    EXPECT_EQ(0, z->dioph.get_last_added_equation());
+    EXPECT_TRUE(z->equalities_changed);
+}
+
 TEST_F(LazFixture, SubstitutionLeavingAFalseConstantIsAConflictAlsoFromTheCache)
 {
     make();
@@ -404,6 +429,10 @@ TEST_F(LazFixture, LogLinesAndTheirLevels)
         ASSERT_TRUE(assume_all({tm.make_leq(times(2, x), num(3)), tm.make_leq(num(3), times(2, x)),
                                 tm.make_leq(y, num(0)), tm.make_leq(num(0), y),
                                 tm.make_leq(tm.make_plus(x, y), num(5))}));
+        // The slack is no integer variable: only x counts as non-integral.
+        EXPECT_FALSE(z->model_is_integral(true));
+        EXPECT_EQ(std::vector<int>{la->get_mapper().variable(x, true)}, z->nonint_vars);
+        z->model_state = 0;
         z->branch_and_bound(hsh::HashSet<TheoryLit>(), nullptr);
         const std::string text = out.str();
         SCOPED_TRACE(text);
