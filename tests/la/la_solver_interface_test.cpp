@@ -220,6 +220,7 @@ TEST_F(LaFixture, RefusedAtomLeavesNothingBehind)
 
 TEST_F(LaFixture, NonIntegralModelWithoutIntegerLayerIsAnError)
 {
+    conf.theory.la.laz_enabled = false;
     make_solver();
     Term_ const* i = var("i", true);
     Term_ const* two_i = tm.make_times(num(2), i);

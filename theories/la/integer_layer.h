@@ -1,8 +1,6 @@
 // The seam between the LA theory solver and the integer layer: what the solver
-// asks of integer reasoning over its simplex. The integer layer implements this
-// interface and installs its builder in make_integer_layer; until then the
-// solver has none and refuses a model that gives an integer variable a
-// non-integral value.
+// asks of integer reasoning over its simplex. The integer layer (laz::Solver)
+// implements this interface and make_integer_layer builds it.
 #ifndef BRON_THEORIES_LA_INTEGER_LAYER_H
 #define BRON_THEORIES_LA_INTEGER_LAYER_H
 
@@ -83,8 +81,7 @@ public:
     virtual void get_stats(std::vector<std::pair<std::string, std::string>>& stats) = 0;
 };
 
-// The integer layer over the solver's simplex and mappers, or null while this
-// build has none.
+// The integer layer over the solver's simplex and mappers.
 IntegerLayer* make_integer_layer(Configuration::Theory::La* config, TermManager* tm, Logger* logger, Solver* simplex,
                                  LinearTermMapper* mapper, ConstraintMapper* constraint_mapper);
 

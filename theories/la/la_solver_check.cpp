@@ -162,7 +162,7 @@ void LaSolverInterface::check_integral_without_layer()
         la::DNumber value;
         if (is_int(v) && simplex_->get_abstract_value(v, &value) &&
             (!value.d().is_zero() || !value.r().is_integral())) {
-            throw error("no integer solver in this build: the rational model gives the integer term " +
+            throw error("integer layer off: the rational model gives the integer term " +
                         mapper_.term(v)->to_shallow_str() + " the value " + value.to_str());
         }
     }

@@ -1,0 +1,6 @@
+(set-logic QF_LIA)
+(set-info :status unsat)
+(declare-fun x () Int)
+(assert (< 4 (* 2 x)))
+(assert (< (* 2 x) 5))
+(check-sat)

@@ -1,0 +1,6 @@
+(set-logic QF_LIA)
+(set-info :status sat)
+(declare-fun x () Int)
+(assert (< 3 (* 2 x)))
+(assert (< (* 2 x) 5))
+(check-sat)

@@ -1,0 +1,8 @@
+(set-logic QF_LIA)
+(set-info :status unsat)
+(declare-fun x () Int)
+(declare-fun y () Int)
+(declare-fun z () Int)
+(assert (= (* 2 x) 1))
+(assert (or (= x (* 2 y)) (= x (+ (* 2 z) 1))))
+(check-sat)

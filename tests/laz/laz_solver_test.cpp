@@ -1,0 +1,625 @@
+// The integer layer over a real LA solver's simplex: hand-over of conflicts
+// and lemmas, equality elimination, substitution with tightening, the lemma
+// builders, the proof rewrite and the repairs of their corner cases.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <iostream>
+#include <sstream>
+
+#include "foundation/configuration.h"
+#include "foundation/logger.h"
+#include "terms/term.h"
+#include "terms/term_manager.h"
+#include "theories/la/la_solver_interface.h"
+#include "theories/laz/laz_proof.h"
+#include "theories/laz/laz_solver.h"
+
+namespace bron {
+namespace {
+
+struct LazFixture : ::testing::Test {
+    // The LA solver runs without its own layer; the tests drive one over its parts.
+    void make(bool proofs = false)
+    {
+        conf.proof_generation = proofs;
+        conf.theory.la.laz_enabled = false;
+        la.reset(new LaSolverInterface(&conf.theory.la, &tm));
+        z.reset(new laz::Solver(&conf.theory.la, &tm, &logger, la->get_simplex(), &la->get_mapper(),
+                                &la->get_constraint_mapper()));
+    }
+    Term_ const* var(const char* name) { return tm.make_constant(tm.make_symbol(name, tm.get_integer_type())); }
+    Term_ const* num(long n) { return tm.make_number(QNumber(n)); }
+    Term_ const* times(long c, Term_ const* t) { return tm.make_times(num(c), t); }
+    // Tells and assumes the atoms, then checks over the rationals.
+    bool assume_all(std::vector<Term_ const*> const& atoms)
+    {
+        for (Term_ const* a : atoms) {
+            la->tell_atom(a);
+        }
+        la->new_decision_level();
+        for (Term_ const* a : atoms) {
+            la->assume(TheoryLit(a, false));
+        }
+        return la->check(true);
+    }
+    int id(Term_ const* atom) { return la->get_mapper().lit_to_constraint(TheoryLit(atom, false)); }
+    static std::vector<int> sorted(std::vector<int> v)
+    {
+        std::sort(v.begin(), v.end());
+        return v;
+    }
+
+    Configuration conf;
+    TermManager tm;
+    Logger logger;
+    std::unique_ptr<LaSolverInterface> la;
+    std::unique_ptr<laz::Solver> z;
+};
+
+TEST_F(LazFixture, NewLayerReportsEightZeroCounters)
+{
+    make();
+    std::vector<std::pair<std::string, std::string>> stats;
+    z->get_stats(stats);
+    const char* names[] = {"num equational conflicts",
+                           "num equality elimination + tightening conflicts",
+                           "num internal branch and bound calls",
+                           "num internal branch and bound timeouts",
+                           "num internal branch and bound conflicts",
+                           "num internal branch and bound branches",
+                           "num normal branch and bound lemmas",
+                           "num extended branch and bound lemmas"};
+    ASSERT_EQ(8u, stats.size());
+    for (std::size_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(names[i], stats[i].first);
+        EXPECT_EQ("0", stats[i].second);
+    }
+}
+
+TEST_F(LazFixture, ConflictsAndLemmasAreHandedOverOnce)
+{
+    struct Case {
+        bool proofs;
+        bool own_proof;
+    } cases[] = {{false, false}, {true, false}, {true, true}};
+    for (Case const& c : cases) {
+        make(c.proofs);
+        z->conflict = {3, 1};
+        laz::LaZEqSubProof* own = nullptr;
+        if (c.own_proof) {
+            own = new laz::LaZEqSubProof({3, 1}, {QNumber(1), QNumber(2)});
+            z->conflict_proof = own;
+            z->conflict_proof_set = true;
+        }
+        std::vector<int> out{9};
+        ASSERT_TRUE(z->get_conflict(out));
+        EXPECT_EQ((std::vector<int>{3, 1}), out);
+        EXPECT_FALSE(z->get_conflict(out));
+        proof::Proof* p = z->get_conflict_proof();
+        if (!c.proofs) {
+            EXPECT_EQ(nullptr, p);
+        } else if (c.own_proof) {
+            EXPECT_EQ(own, p);
+        } else {
+            auto* wrapped = dynamic_cast<laz::LaZConflict*>(p);
+            ASSERT_NE(nullptr, wrapped);
+            EXPECT_EQ((std::vector<int>{3, 1}), wrapped->constraints);
+        }
+        proof::Proof::release(p);
+        z->bb_clause = {tm.make_true()};
+        z->bb_clause_extended = true;
+        std::vector<Term_ const*> lemma;
+        bool extended = false;
+        ASSERT_TRUE(z->get_branch_and_bound_clause(lemma, extended));
+        EXPECT_TRUE(extended);
+        EXPECT_EQ(1u, lemma.size());
+        EXPECT_FALSE(z->get_branch_and_bound_clause(lemma, extended));
+    }
+}
+
+TEST_F(LazFixture, PushMakesAnIntegralAnswerStale)
+{
+    make();
+    Term_ const* x = var("x");
+    ASSERT_TRUE(assume_all({tm.make_leq(num(3), x)}));
+    EXPECT_TRUE(z->model_is_integral());
+    EXPECT_EQ(2, z->model_state);
+    z->notify_pushed_constraint(1);
+    EXPECT_EQ(0, z->model_state);
+}
+
+TEST_F(LazFixture, EqualitiesWithoutIntegerSolutionAreAnEquationalConflict)
+{
+    for (bool proofs : {false, true}) {
+        make(proofs);
+        Term_ const* x = var("x");
+        Term_ const* y = var("y");
+        Term_ const* w = var("w");
+        Term_ const* e1 = tm.make_equal(x, times(2, y));
+        Term_ const* e2 = tm.make_equal(x, tm.make_plus(times(2, w), num(1)));
+        ASSERT_TRUE(assume_all({e1, e2}));
+        EXPECT_FALSE(z->check_equalities());
+        EXPECT_EQ(sorted({id(e1), id(e2)}), sorted(z->conflict));
+        std::vector<QNumber> coeffs = z->conflict_coeffs;
+        std::vector<int> ids;
+        ASSERT_TRUE(z->get_conflict(ids));
+        proof::Proof* p = z->get_conflict_proof();
+        if (proofs) {
+            auto* sub = dynamic_cast<laz::LaZEqSubProof*>(p);
+            ASSERT_NE(nullptr, sub);
+            ASSERT_EQ(sub->constraints.size(), sub->coeffs.size());
+            laz::Equation sum;
+            for (std::size_t i = 0; i < sub->constraints.size(); ++i) {
+                sum.comb_with(*z->get_equation(sub->constraints[i]), sub->coeffs[i]);
+            }
+            EXPECT_TRUE(laz::DiophantineSystem::infeasible(sum)) << sum;
+        } else {
+            EXPECT_EQ(nullptr, p);
+            EXPECT_TRUE(coeffs.empty());
+        }
+        proof::Proof::release(p);
+        std::vector<std::pair<std::string, std::string>> stats;
+        z->get_stats(stats);
+        EXPECT_EQ("1", stats[0].second);
+    }
+}
+
+TEST_F(LazFixture, SubstitutedBoundsAreTightenedByTheGcd)
+{
+    make();
+    Term_ const* x = var("x");
+    Term_ const* y = var("y");
+    Term_ const* eq = tm.make_equal(x, times(2, y));
+    Term_ const* le = tm.make_leq(x, num(5));
+    Term_ const* ge = tm.make_leq(num(3), x);
+    ASSERT_TRUE(assume_all({eq, le, ge}));
+    ASSERT_TRUE(z->check_equalities());
+    EXPECT_EQ(2, z->check_substitute_equalities(hsh::HashSet<TheoryLit>(), true));
+    const int vy = la->get_mapper().variable(y, true);
+    struct Case {
+        Term_ const* source;
+        la::LinearTerm::op op;
+        long bound;
+    } cases[] = {{le, la::LinearTerm::LE, 2}, {ge, la::LinearTerm::GE, 2}};
+    for (Case const& c : cases) {
+        ASSERT_EQ(1u, z->subst_constraints.count(id(c.source)));
+        const int derived = z->subst_constraints[id(c.source)];
+        la::LinearTerm const& t = z->linear_terms[derived];
+        SCOPED_TRACE(t.to_str());
+        ASSERT_EQ(1u, t.sum.size());
+        EXPECT_EQ(vy, t.sum.begin()->var);
+        // Read as a bound on y whatever sign the polynomial carries.
+        const bool flip = t.sum.begin()->coeff.sign() < 0;
+        EXPECT_EQ(c.op, flip ? la::LinearTerm::flip_op(t.relation) : t.relation);
+        EXPECT_EQ(QNumber(c.bound), (flip ? t.constant.neg() : t.constant) / abs(t.sum.begin()->coeff));
+        EXPECT_EQ(sorted({id(eq), id(c.source)}), sorted(z->subst_sources[derived]));
+    }
+    // The derived bounds came off the simplex again.
+    EXPECT_EQ(3u, la->get_simplex()->num_active_constraints_);
+    // A second call takes them from the cache.
+    EXPECT_EQ(2, z->check_substitute_equalities(hsh::HashSet<TheoryLit>(), true));
+}
+
+TEST_F(LazFixture, TightenedBoundsThatContradictAreAConflictOfTheirSources)
+{
+    for (bool proofs : {false, true}) {
+        make(proofs);
+        Term_ const* x = var("x");
+        Term_ const* y = var("y");
+        Term_ const* eq = tm.make_equal(x, times(2, y));
+        Term_ const* le = tm.make_leq(x, num(1));
+        Term_ const* ge = tm.make_leq(num(1), x);
+        ASSERT_TRUE(assume_all({eq, le, ge}));
+        ASSERT_TRUE(z->check_equalities());
+        EXPECT_EQ(1, z->check_substitute_equalities(hsh::HashSet<TheoryLit>(), true));
+        std::vector<int> ids;
+        ASSERT_TRUE(z->get_conflict(ids));
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        EXPECT_EQ(sorted({id(eq), id(le), id(ge)}), ids);
+        proof::Proof* p = z->get_conflict_proof();
+        if (proofs) {
+            // A derived bound stands in the proof as a tightening node.
+            int tightened = 0;
+            std::vector<proof::Proof*> todo{p};
+            while (!todo.empty()) {
+                proof::Proof* n = todo.back();
+                todo.pop_back();
+                if (auto* comb = dynamic_cast<la::LaComb*>(n)) {
+                    todo.push_back(comb->premise1);
+                    todo.push_back(comb->premise2);
+                } else if (auto* t = dynamic_cast<laz::LaZTighteningProof*>(n)) {
+                    ++tightened;
+                    EXPECT_EQ(t->coeffs.size() + 1, t->constraints.size());
+                    EXPECT_EQ(QNumber(2), t->divisor);
+                }
+            }
+            EXPECT_GE(tightened, 1);
+        }
+        proof::Proof::release(p);
+        EXPECT_EQ(3u, la->get_simplex()->num_active_constraints_);
+    }
+}
+
+TEST_F(LazFixture, PopsFollowTheStackAndRetractionsForgetOnlyWhatIsCached)
+{
+    make();
+    Term_ const* x = var("x");
+    Term_ const* y = var("y");
+    Term_ const* eq = tm.make_equal(x, times(2, y));
+    Term_ const* le = tm.make_leq(x, num(5));
+    ASSERT_TRUE(assume_all({eq, le}));
+    ASSERT_TRUE(z->check_equalities());
+    EXPECT_EQ(2, z->check_substitute_equalities(hsh::HashSet<TheoryLit>(), true));
+    ASSERT_EQ(1, z->subst_mark);
+    z->retract_constraint(12345); // nothing cached: no effect
+    EXPECT_EQ(1u, z->subst_constraints.count(id(le)));
+    la::Solver* s = la->get_simplex();
+    // The bound is not dioph's last equation: dioph stays, the mark comes down.
+    z->pop_constraint(s->pop_constraint());
+    EXPECT_EQ(0, z->subst_mark);
+    EXPECT_EQ(id(eq), z->dioph.get_last_added_equation());
+    EXPECT_EQ(0u, z->subst_constraints.count(id(le)));
+    z->pop_constraint(s->pop_constraint());
+    EXPECT_EQ(-1, z->subst_mark);
+    EXPECT_EQ(0, z->dioph.get_last_added_equation());
+    EXPECT_TRUE(z->equalities_changed);
+}
+
+TEST_F(LazFixture, SubstitutionLeavingAFalseConstantIsAConflictAlsoFromTheCache)
+{
+    make();
+    Term_ const* x = var("x");
+    Term_ const* y = var("y");
+    Term_ const* eq = tm.make_equal(x, times(2, y));
+    Term_ const* bad = tm.make_leq(num(1), tm.make_plus(times(2, y), times(-1, x)));
+    assume_all({eq, bad}); // the simplex refutes it too; the layer walks the stack regardless
+    ASSERT_TRUE(z->check_equalities());
+    for (int round = 0; round < 2; ++round) {
+        const std::size_t active = la->get_simplex()->num_active_constraints_;
+        EXPECT_EQ(1, z->check_substitute_equalities(hsh::HashSet<TheoryLit>(), true));
+        EXPECT_EQ(sorted({id(eq), id(bad)}), sorted(z->conflict));
+        EXPECT_EQ(active, la->get_simplex()->num_active_constraints_);
+        z->conflict.clear();
+    }
+}
+
+TEST_F(LazFixture, SkippedAndUntouchedConstraintsGetNoDerivedBound)
+{
+    make();
+    Term_ const* x = var("x");
+    Term_ const* y = var("y");
+    Term_ const* w = var("w");
+    Term_ const* eq = tm.make_equal(x, times(2, y));
+    Term_ const* le = tm.make_leq(x, num(5));
+    Term_ const* other = tm.make_leq(w, num(5));
+    ASSERT_TRUE(assume_all({eq, le, other}));
+    ASSERT_TRUE(z->check_equalities());
+    hsh::HashSet<TheoryLit> skip;
+    skip.insert(TheoryLit(le, false));
+    EXPECT_EQ(2, z->check_substitute_equalities(skip, true));
+    EXPECT_EQ(0u, z->subst_constraints.count(id(le)));
+    EXPECT_EQ(0u, z->subst_constraints.count(id(other)));
+}
+
+TEST_F(LazFixture, IntegerEquationsOfConstraints)
+{
+    make();
+    Term_ const* x = var("x");
+    Term_ const* y = var("y");
+    Term_ const* r = tm.make_constant(tm.make_symbol("r", tm.get_rational_type()));
+    Term_ const* mixed = tm.make_leq(tm.make_plus(x, r), num(2));
+    la->tell_atom(tm.make_leq(x, num(2)));
+    la->tell_atom(mixed);
+    la->tell_atom(tm.make_leq(y, num(0)));
+    la::LinearTerm ne;
+    ne.relation = la::LinearTerm::NE;
+    ne.sum.add_var(QNumber(1), la->get_mapper().variable(x, true));
+    z->set_linear_term(99, ne);
+    EXPECT_EQ(nullptr, z->get_equation(99));
+    EXPECT_EQ(nullptr, z->get_equation(id(mixed)));
+    EXPECT_EQ(1u, z->equation_cache.count(id(mixed)));
+    // Scaled by every denominator, then a strict relation moved by one.
+    const int vx = la->get_mapper().variable(x, true);
+    const int vy = la->get_mapper().variable(y, true);
+    struct Case {
+        la::LinearTerm::op op;
+        long constant;
+    } cases[] = {{la::LinearTerm::LT, -5}, {la::LinearTerm::GT, -7}, {la::LinearTerm::LE, -6}};
+    int next = 100;
+    for (Case const& c : cases) {
+        la::LinearTerm t;
+        t.relation = c.op;
+        t.sum.add_var(QNumber(1, 2), vx);
+        t.sum.add_var(QNumber(1, 3), vy);
+        t.constant = QNumber(1);
+        z->set_linear_term(next, t);
+        laz::Equation const* e = z->get_equation(next);
+        ASSERT_NE(nullptr, e);
+        EXPECT_EQ(QNumber(3), e->coeff(vx));
+        EXPECT_EQ(QNumber(2), e->coeff(vy));
+        ASSERT_NE(nullptr, e->constant());
+        EXPECT_EQ(QNumber(c.constant), *e->constant());
+        ++next;
+    }
+    z->retract_constraint(100);
+    EXPECT_EQ(0u, z->equation_cache.count(100));
+    EXPECT_EQ(0u, z->linear_terms.count(100));
+}
+
+TEST_F(LazFixture, InternalLimitScalesWithTheProblem)
+{
+    make();
+    struct Case {
+        int option;
+        int vars;
+        int limit;
+    } cases[] = {{1, 50, 100}, {1, 5000, 1000}, {1, 300, 300}, {7, 300, 7}};
+    for (Case const& c : cases) {
+        conf.theory.la.laz_internal_branch_and_bound_limit = c.option;
+        la::ConstraintMapper& cm = la->get_constraint_mapper();
+        cm.remove_vars_upto(0);
+        for (int v = 1; v <= c.vars; ++v) {
+            cm.insert_var(v);
+        }
+        EXPECT_EQ(c.limit, z->internal_bb_limit());
+    }
+    la->get_constraint_mapper().remove_vars_upto(0);
+}
+
+TEST_F(LazFixture, EquationHashIgnoresHowTheEquationWasBuilt)
+{
+    laz::Equation a;
+    a.add_var(QNumber(2), 1);
+    a.add_var(QNumber(-3), 4);
+    a.add_const(QNumber(5));
+    laz::Equation b;
+    b.add_const(QNumber(2));
+    b.add_var(QNumber(-3), 4);
+    b.add_var(QNumber(1), 1);
+    b.add_var(QNumber(1), 1);
+    b.add_const(QNumber(3));
+    laz::Solver::Equation_hash_eq h;
+    EXPECT_EQ(h(a), h(b));
+    EXPECT_TRUE(h(a, b));
+    b.add_const(QNumber(1));
+    EXPECT_FALSE(h(a, b));
+}
+
+TEST_F(LazFixture, SplitOnANonIntegralVariable)
+{
+    conf.theory.la.laz_cuts_from_proofs_mode = 0;
+    make();
+    Term_ const* x = var("x");
+    ASSERT_TRUE(assume_all({tm.make_leq(times(2, x), num(5)), tm.make_leq(num(5), times(2, x))}));
+    ASSERT_FALSE(z->model_is_integral());
+    ASSERT_TRUE(z->branch_and_bound(hsh::HashSet<TheoryLit>(), nullptr));
+    std::vector<Term_ const*> lemma;
+    bool extended = true;
+    ASSERT_TRUE(z->get_branch_and_bound_clause(lemma, extended));
+    EXPECT_FALSE(extended);
+    ASSERT_EQ(2u, lemma.size());
+    Term_ const* down = tm.make_leq(x, num(2));
+    Term_ const* up = tm.make_leq(num(3), x);
+    EXPECT_TRUE((lemma[0] == down && lemma[1] == up) || (lemma[0] == up && lemma[1] == down))
+        << lemma[0]->to_str() << " | " << lemma[1]->to_str() << " vs " << down->to_str() << " | " << up->to_str();
+    EXPECT_EQ(4u, z->bb_atom_constraints.size());
+    EXPECT_EQ(1, z->cut_countdown); // mode 0 never counts down
+}
+
+TEST_F(LazFixture, LogLinesAndTheirLevels)
+{
+    struct Case {
+        int verbosity;
+        bool candidate;
+        bool lemma_lines;
+    } cases[] = {{3, true, false}, {4, true, true}, {2, false, false}};
+    for (Case const& c : cases) {
+        std::ostringstream out;
+        logger.out = &out;
+        logger.verbosity = c.verbosity;
+        logger.enable_section("LAZ");
+        conf.theory.la.laz_cuts_from_proofs_mode = 0;
+        make();
+        Term_ const* x = var("x");
+        Term_ const* y = var("y");
+        // x = 3/2 and y = 0: the slack of x + y is an integer polynomial with a non-integral value.
+        ASSERT_TRUE(assume_all({tm.make_leq(times(2, x), num(3)), tm.make_leq(num(3), times(2, x)),
+                                tm.make_leq(y, num(0)), tm.make_leq(num(0), y),
+                                tm.make_leq(tm.make_plus(x, y), num(5))}));
+        // The slack is no integer variable: only x counts as non-integral.
+        EXPECT_FALSE(z->model_is_integral(true));
+        EXPECT_EQ(std::vector<int>{la->get_mapper().variable(x, true)}, z->nonint_vars);
+        z->model_state = 0;
+        z->branch_and_bound(hsh::HashSet<TheoryLit>(), nullptr);
+        const std::string text = out.str();
+        SCOPED_TRACE(text);
+        EXPECT_EQ(c.candidate, text.find("LAZ - CANDIDATE EQUATION: ") != std::string::npos);
+        EXPECT_EQ(c.lemma_lines,
+                  text.find("LAZ - non-integral solution found, determining constraints for B&B") != std::string::npos);
+        EXPECT_EQ(c.lemma_lines, text.find("LAZ - B&B clause is: ") != std::string::npos);
+        z.reset();
+        logger.out = &std::cout;
+    }
+}
+
+TEST_F(LazFixture, CutFromTheProofOfTightConstraints)
+{
+    make();
+    Term_ const* x = var("x");
+    Term_ const* y = var("y");
+    la->tell_atom(tm.make_leq(tm.make_plus(x, y), num(1)));
+    la->tell_atom(tm.make_leq(x, y));
+    const int vx = la->get_mapper().variable(x, true);
+    const int vy = la->get_mapper().variable(y, true);
+    laz::Equation sum;
+    sum.add_var(QNumber(1), vx);
+    sum.add_var(QNumber(1), vy);
+    sum.add_const(QNumber(-1));
+    laz::Equation diff;
+    diff.add_var(QNumber(1), vx);
+    diff.add_var(QNumber(-1), vy);
+    diff.add_const(QNumber(0));
+    z->defining[1] = &sum;
+    z->defining[2] = &diff;
+    z->alpha = QNumber(200);
+    ASSERT_TRUE(z->defining_constraints_infeasible());
+    ASSERT_TRUE(z->good_unsat_proof());
+    EXPECT_EQ(QNumber(2), z->cut_gcd);
+    z->build_branch_and_bound_clause_from_unsat_proof();
+    ASSERT_EQ(2u, z->bb_clause.size());
+    EXPECT_EQ(tm.make_leq(times(1, x), num(0)), z->bb_clause[0]);
+    EXPECT_EQ(tm.make_leq(num(1), times(1, x)), z->bb_clause[1]);
+    EXPECT_TRUE(z->bb_clause_extended);
+    z->defining.clear();
+}
+
+TEST_F(LazFixture, CutsAreTriedEveryOtherCall)
+{
+    make();
+    Term_ const* x = var("x");
+    ASSERT_TRUE(assume_all({tm.make_leq(times(2, x), num(5)), tm.make_leq(num(5), times(2, x))}));
+    std::vector<int> countdown;
+    for (int call = 0; call < 4; ++call) {
+        ASSERT_FALSE(z->model_is_integral());
+        z->branch_and_bound(hsh::HashSet<TheoryLit>(), nullptr);
+        countdown.push_back(z->cut_countdown);
+    }
+    EXPECT_EQ((std::vector<int>{2, 1, 2, 1}), countdown);
+}
+
+TEST_F(LazFixture, SplitOfATightInequalityFallsBackWhenOnlyEqualitiesAreTight)
+{
+    conf.theory.la.laz_cuts_from_proofs_mode = 3;
+    make();
+    Term_ const* x = var("x");
+    Term_ const* y = var("y");
+    // 2x + 2y = 3 alone: only an equality is tight, so the variable split is made.
+    ASSERT_TRUE(assume_all({tm.make_equal(tm.make_plus(times(2, x), times(2, y)), num(3))}));
+    z->identify_defining_constraints(la->get_simplex());
+    EXPECT_FALSE(z->build_branch_and_bound_clause_from_defining_constraint());
+    ASSERT_FALSE(z->model_is_integral());
+    z->branch_and_bound(hsh::HashSet<TheoryLit>(), nullptr);
+    EXPECT_FALSE(z->bb_clause_extended);
+    EXPECT_EQ(2u, z->bb_clause.size());
+}
+
+TEST_F(LazFixture, TightInequalitySplit)
+{
+    make();
+    Term_ const* x = var("x");
+    Term_ const* le = tm.make_leq(times(2, x), num(3));
+    ASSERT_TRUE(assume_all({le, tm.make_leq(num(3), times(2, x))}));
+    z->identify_defining_constraints(la->get_simplex());
+    ASSERT_EQ(2u, z->defining.size());
+    ASSERT_TRUE(z->build_branch_and_bound_clause_from_defining_constraint());
+    ASSERT_EQ(3u, z->bb_clause.size());
+    EXPECT_EQ(tm.get_not_symbol(), z->bb_clause[0]->get_symbol());
+    EXPECT_TRUE(tm.is_equality(z->bb_clause[1]->get_symbol()));
+    EXPECT_TRUE(z->bb_clause_extended);
+    EXPECT_FALSE(z->cut_atom_constraints.empty());
+}
+
+TEST_F(LazFixture, TighteningProofRewritesHypothesesOnDerivedBounds)
+{
+    make(true);
+    for (int v = 0; v < 3; ++v) {
+        la->get_mapper().variable(var(("v" + std::to_string(v)).c_str()), false);
+    }
+    const int derived = 40;
+    z->subst_sources[derived] = {5, 7};
+    z->tightening_data[derived] = std::make_pair(QNumber(2), std::vector<QNumber>{QNumber(1)});
+    auto hyp = [](int c) {
+        auto* h = new la::LaHyp();
+        h->constraint = c;
+        return h;
+    };
+    la::LaHyp* on_derived = hyp(derived);
+    la::LaHyp* other_derived = hyp(derived);
+    la::LaHyp* plain = hyp(3);
+    on_derived->retain(); // reached twice
+    auto* inner = new la::LaComb(new QNumber(2), on_derived, nullptr, plain, 1, 1, 1);
+    auto* neq = new la::LaNeq();
+    neq->constraint = 9;
+    neq->lt_proof = inner;
+    neq->gt_proof = other_derived;
+    auto* root = new la::LaComb(nullptr, neq, nullptr, on_derived, 2, 2, 2);
+    const int mark = la->get_mapper().next_var_;
+    proof::Proof* out = z->get_tightening_proof(root);
+    EXPECT_EQ(mark, la->get_mapper().next_var_);
+    auto* top = dynamic_cast<la::LaComb*>(out);
+    ASSERT_NE(nullptr, top);
+    EXPECT_EQ(0, top->row_kind);
+    auto* t1 = dynamic_cast<laz::LaZTighteningProof*>(top->premise2);
+    ASSERT_NE(nullptr, t1);
+    EXPECT_EQ((std::vector<int>{5, 7}), t1->constraints);
+    EXPECT_EQ(1u, t1->coeffs.size());
+    EXPECT_EQ(QNumber(2), t1->divisor);
+    auto* neq_image = dynamic_cast<la::LaNeq*>(top->premise1);
+    ASSERT_NE(nullptr, neq_image);
+    EXPECT_EQ(9, neq_image->constraint);
+    auto* inner_image = dynamic_cast<la::LaComb*>(neq_image->lt_proof);
+    ASSERT_NE(nullptr, inner_image);
+    EXPECT_EQ(t1, inner_image->premise1); // rewritten once
+    EXPECT_EQ(plain, inner_image->premise2);
+    EXPECT_EQ(QNumber(2), *inner_image->coeff1);
+    auto* t2 = dynamic_cast<laz::LaZTighteningProof*>(neq_image->gt_proof);
+    ASSERT_NE(nullptr, t2);
+    EXPECT_EQ(1, std::abs(t2->tight_var - t1->tight_var));
+    EXPECT_EQ(mark, std::min(t1->tight_var, t2->tight_var));
+    proof::Proof::release(out);
+
+    auto* odd = new la::LaComb(nullptr, hyp(3), nullptr, new laz::LaZConflict({1}), 0, 0, 0);
+    try {
+        z->get_tightening_proof(odd);
+        ADD_FAILURE() << "no exception";
+    } catch (Exception const& e) {
+        EXPECT_STREQ("Unrecognized proof rule: PN4bron5proof5ProofE", e.what());
+    }
+    proof::Proof::release(odd);
+}
+
+TEST_F(LazFixture, InternalSplitProofReleasesItsBranches)
+{
+    auto* node = new laz::LaZInternalBBProof();
+    node->branch1 = new laz::LaZConflict({1});
+    node->branch2 = new laz::LaZConflict({2});
+    node->constraint1 = -4;
+    proof::Proof::release(node); // the sanitizer reports the branches if they stay
+}
+
+struct StopAlways : TerminationTest {
+    int operator()() const override { throw terminated("stop"); }
+};
+
+TEST_F(LazFixture, InterruptionDuringTighteningPopsTheDerivedBounds)
+{
+    make();
+    Term_ const* x = var("x");
+    Term_ const* y = var("y");
+    ASSERT_TRUE(assume_all({tm.make_equal(x, times(2, y)), tm.make_leq(x, num(5)), tm.make_leq(num(3), x)}));
+    ASSERT_TRUE(z->check_equalities());
+    StopAlways stop;
+    la->get_simplex()->termination_test_ = &stop;
+    const std::size_t active = la->get_simplex()->num_active_constraints_;
+    const std::size_t entries = la->get_simplex()->constraint_stack_.size();
+    EXPECT_THROW(z->check_substitute_equalities(hsh::HashSet<TheoryLit>(), true), TerminationTest::terminated);
+    EXPECT_EQ(active, la->get_simplex()->num_active_constraints_);
+    EXPECT_EQ(entries, la->get_simplex()->constraint_stack_.size());
+    la->get_simplex()->termination_test_ = nullptr;
+}
+
+TEST_F(LazFixture, RandomGeneratorIsTheFortyEightBitCongruence)
+{
+    make();
+    uint64_t state = 91648253;
+    for (int i = 0; i < 5; ++i) {
+        state = state * 25214903917ULL + 11;
+        EXPECT_EQ(static_cast<uint32_t>((state & ((1ULL << 48) - 1)) >> 16), z->random_draw());
+    }
+}
+
+} // namespace
+} // namespace bron

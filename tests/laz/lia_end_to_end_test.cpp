@@ -1,0 +1,256 @@
+// Integer problems through the environment, under each setting of the integer
+// layer: the small cases of halves and parities, and random formulas over a
+// box whose answers and models are compared with enumeration of the box.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <string>
+
+#include "api/environment.h"
+#include "foundation/configuration_setter.h"
+#include "terms/term.h"
+#include "terms/term_manager.h"
+
+namespace bron {
+namespace {
+
+// Option settings under which every case must hold.
+const std::vector<std::vector<std::pair<const char*, const char*>>> kSettings = {
+    {},
+    {{"theory.la.laz_cuts_from_proofs_mode", "0"}},
+    {{"theory.la.laz_cuts_from_proofs_mode", "1"}},
+    {{"theory.la.laz_equality_elimination", "false"}, {"theory.la.laz_cuts_from_proofs_mode", "0"}},
+    {{"proof_generation", "true"}},
+};
+
+std::unique_ptr<Environment> make_env(std::vector<std::pair<const char*, const char*>> const& options)
+{
+    ConfigurationSetter setter;
+    setter.initialize_options();
+    EXPECT_TRUE(setter.set_option("model_generation", "true", 0));
+    for (auto const& o : options) {
+        EXPECT_TRUE(setter.set_option(o.first, o.second, 0)) << o.first;
+    }
+    Configuration base;
+    Configuration conf;
+    setter.update_config_copy(base, &conf);
+    return std::unique_ptr<Environment>(new Environment(conf));
+}
+
+std::string settings_text(std::vector<std::pair<const char*, const char*>> const& options)
+{
+    std::string s;
+    for (auto const& o : options) {
+        s += std::string(o.first) + "=" + o.second + " ";
+    }
+    return s;
+}
+
+TEST(LiaEndToEnd, HalvesAndParities)
+{
+    struct Case {
+        const char* name;
+        // Asserts over x and y; answers 1 sat, 0 unsat.
+        std::function<void(Environment&, TermManager*, Term_ const*, Term_ const*)> assert_it;
+        int answer;
+        long x; // x's value when sat
+    };
+    auto n = [](TermManager* m, long v) { return m->make_number(QNumber(v)); };
+    auto twice = [n](TermManager* m, Term_ const* t) { return m->make_times(n(m, 2), t); };
+    const Case cases[] = {
+        {"3 < 2x < 5",
+         [&](Environment& e, TermManager* m, Term_ const* x, Term_ const*) {
+             e.assert_formula(m->make_not(m->make_leq(twice(m, x), n(m, 3))));
+             e.assert_formula(m->make_not(m->make_leq(n(m, 5), twice(m, x))));
+         },
+         1, 2},
+        {"4 < 2x < 5",
+         [&](Environment& e, TermManager* m, Term_ const* x, Term_ const*) {
+             e.assert_formula(m->make_not(m->make_leq(twice(m, x), n(m, 4))));
+             e.assert_formula(m->make_not(m->make_leq(n(m, 5), twice(m, x))));
+         },
+         0, 0},
+        {"2x = 1",
+         [&](Environment& e, TermManager* m, Term_ const* x, Term_ const*) {
+             e.assert_formula(m->make_equal(twice(m, x), n(m, 1)));
+         },
+         0, 0},
+        {"x = 2y, x = 2z + 1",
+         [&](Environment& e, TermManager* m, Term_ const* x, Term_ const* y) {
+             Term_ const* z = m->make_constant(e.declare_function("z", m->get_integer_type()));
+             e.assert_formula(m->make_equal(x, twice(m, y)));
+             e.assert_formula(m->make_equal(x, m->make_plus(twice(m, z), n(m, 1))));
+         },
+         0, 0},
+        {"x = 2y, 3 <= x <= 5, x != 4",
+         [&](Environment& e, TermManager* m, Term_ const* x, Term_ const* y) {
+             e.assert_formula(m->make_equal(x, twice(m, y)));
+             e.assert_formula(m->make_leq(n(m, 3), x));
+             e.assert_formula(m->make_leq(x, n(m, 5)));
+             e.assert_formula(m->make_not(m->make_equal(x, n(m, 4))));
+         },
+         0, 0},
+        {"3x + 5y = 7, 0 <= y <= 3",
+         [&](Environment& e, TermManager* m, Term_ const* x, Term_ const* y) {
+             e.assert_formula(m->make_equal(m->make_plus(m->make_times(n(m, 3), x), m->make_times(n(m, 5), y)),
+                                            n(m, 7)));
+             e.assert_formula(m->make_leq(n(m, 0), y));
+             e.assert_formula(m->make_leq(y, n(m, 3)));
+         },
+         1, -1},
+    };
+    for (auto const& settings : kSettings) {
+        for (Case const& c : cases) {
+            SCOPED_TRACE(settings_text(settings) + c.name);
+            auto env = make_env(settings);
+            TermManager* m = env->get_manager();
+            Term_ const* x = m->make_constant(env->declare_function("x", m->get_integer_type()));
+            Term_ const* y = m->make_constant(env->declare_function("y", m->get_integer_type()));
+            c.assert_it(*env, m, x, y);
+            ASSERT_EQ(c.answer, env->check());
+            if (c.answer == 1) {
+                QNumber v;
+                Term_ const* value = env->get_model_value(x);
+                ASSERT_TRUE(value != nullptr && m->is_number(value->get_symbol(), &v));
+                EXPECT_EQ(QNumber(c.x), v);
+            }
+        }
+    }
+}
+
+// A random formula over integer variables in a box [-3, 3].
+struct Formula {
+    int vars = 0;
+    struct Atom {
+        std::vector<long> coeffs;
+        int op; // 0 <=, 1 <, 2 =
+        long k;
+    };
+    std::vector<Atom> atoms;
+    std::vector<std::vector<int>> clauses; // atom index + 1, negative when negated
+};
+
+constexpr long kBox = 3;
+
+Formula random_formula(std::mt19937& rng)
+{
+    Formula f;
+    f.vars = 2 + static_cast<int>(rng() % 3);
+    const int atoms = 3 + static_cast<int>(rng() % 3);
+    for (int i = 0; i < atoms; ++i) {
+        Formula::Atom a;
+        for (int v = 0; v < f.vars; ++v) {
+            a.coeffs.push_back(rng() % 3 == 0 ? 0 : static_cast<long>(rng() % 11) - 5);
+        }
+        a.op = static_cast<int>(rng() % 3);
+        a.k = static_cast<long>(rng() % 13) - 6;
+        f.atoms.push_back(a);
+    }
+    const int clauses = 2 + static_cast<int>(rng() % 3);
+    for (int c = 0; c < clauses; ++c) {
+        std::vector<int> clause;
+        const int len = 1 + static_cast<int>(rng() % 2);
+        for (int l = 0; l < len; ++l) {
+            const int atom = 1 + static_cast<int>(rng() % atoms);
+            clause.push_back(rng() % 2 ? atom : -atom);
+        }
+        f.clauses.push_back(clause);
+    }
+    return f;
+}
+
+bool holds(const Formula& f, const std::vector<long>& point)
+{
+    for (auto const& clause : f.clauses) {
+        bool any = false;
+        for (int l : clause) {
+            const Formula::Atom& a = f.atoms[static_cast<std::size_t>(std::abs(l) - 1)];
+            long sum = 0;
+            for (int v = 0; v < f.vars; ++v) {
+                sum += a.coeffs[static_cast<std::size_t>(v)] * point[static_cast<std::size_t>(v)];
+            }
+            const bool truth = a.op == 0 ? sum <= a.k : a.op == 1 ? sum < a.k : sum == a.k;
+            any = any || truth == (l > 0);
+        }
+        if (!any) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool enumerate(const Formula& f)
+{
+    std::vector<long> point(static_cast<std::size_t>(f.vars), -kBox);
+    for (;;) {
+        if (holds(f, point)) {
+            return true;
+        }
+        std::size_t i = 0;
+        while (i < point.size() && point[i] == kBox) {
+            point[i++] = -kBox;
+        }
+        if (i == point.size()) {
+            return false;
+        }
+        ++point[i];
+    }
+}
+
+TEST(LiaEndToEnd, RandomFormulasAgreeWithEnumeration)
+{
+    std::mt19937 rng(2024);
+    int sat = 0;
+    const int rounds = 60;
+    for (int round = 0; round < rounds; ++round) {
+        const Formula f = random_formula(rng);
+        const auto& settings = kSettings[static_cast<std::size_t>(round) % kSettings.size()];
+        SCOPED_TRACE("round " + std::to_string(round) + " " + settings_text(settings));
+        const bool expected = enumerate(f);
+        auto env = make_env(settings);
+        TermManager* m = env->get_manager();
+        std::vector<Term_ const*> vars;
+        for (int v = 0; v < f.vars; ++v) {
+            vars.push_back(m->make_constant(env->declare_function("v" + std::to_string(v), m->get_integer_type())));
+            env->assert_formula(m->make_leq(m->make_number(QNumber(-kBox)), vars.back()));
+            env->assert_formula(m->make_leq(vars.back(), m->make_number(QNumber(kBox))));
+        }
+        for (auto const& clause : f.clauses) {
+            Term_ const* c = m->make_false();
+            for (int l : clause) {
+                const Formula::Atom& a = f.atoms[static_cast<std::size_t>(std::abs(l) - 1)];
+                Term_ const* sum = m->make_number(QNumber(0));
+                for (int v = 0; v < f.vars; ++v) {
+                    sum = m->make_plus(sum, m->make_times(m->make_number(QNumber(a.coeffs[static_cast<std::size_t>(v)])),
+                                                          vars[static_cast<std::size_t>(v)]));
+                }
+                Term_ const* k = m->make_number(QNumber(a.k));
+                Term_ const* atom = a.op == 0   ? m->make_leq(sum, k)
+                                    : a.op == 1 ? m->make_not(m->make_leq(k, sum))
+                                                : m->make_equal(sum, k);
+                c = m->make_or(c, l > 0 ? atom : m->make_not(atom));
+            }
+            env->assert_formula(c);
+        }
+        const int answer = env->check();
+        ASSERT_EQ(expected ? 1 : 0, answer);
+        if (answer == 1) {
+            ++sat;
+            std::vector<long> point;
+            for (Term_ const* v : vars) {
+                QNumber q;
+                Term_ const* value = env->get_model_value(v);
+                ASSERT_TRUE(value != nullptr && m->is_number(value->get_symbol(), &q));
+                ASSERT_TRUE(q.is_integral());
+                point.push_back(q.small_num());
+            }
+            EXPECT_TRUE(holds(f, point));
+        }
+    }
+    EXPECT_GT(sat, 0);
+    EXPECT_LT(sat, rounds);
+}
+
+} // namespace
+} // namespace bron

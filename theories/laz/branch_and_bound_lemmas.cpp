@@ -1,0 +1,236 @@
+// Lemmas that cut a non-integral assignment off: the split of one variable,
+// the split on a combination of tight constraints whose integer infeasibility
+// the Diophantine system proved (cuts from proofs), or the split of one tight
+// inequality into its equality and its strict part.
+#include "terms/term.h"
+#include "terms/term_manager.h"
+#include "itp/atom_classifier.h"
+#include "theories/la/linear_term_mapper.h"
+#include "theories/la/simplex.h"
+#include "theories/laz/laz_solver.h"
+
+namespace bron {
+namespace laz {
+
+namespace {
+
+// gcd of two rationals: gcd of the numerators over lcm of the denominators; gcd(0, x) = |x|.
+QNumber rational_gcd(const QNumber& a, const QNumber& b)
+{
+    if (a.is_zero()) {
+        return abs(b);
+    }
+    if (b.is_zero()) {
+        return abs(a);
+    }
+    return gcd(a.get_num(), b.get_num()) / lcm(a.get_den(), b.get_den());
+}
+
+// The atom of a lemma literal (the argument of a not).
+const Term_* atom_of(TermManager* tm, const Term_* t)
+{
+    return t->get_symbol() == tm->get_not_symbol() ? t->get_child(0) : t;
+}
+
+} // namespace
+
+bool Solver::branch_and_bound(const hsh::HashSet<TheoryLit>& /*literals*/, itp::AtomClassifier* classifier)
+{
+    if (model_is_integral(false)) {
+        log(4) << "found integral model" << endlog;
+        return true;
+    }
+    log(4) << "non-integral solution found," << " determining constraints for B&B" << endlog;
+    if (config->laz_cuts_from_proofs_mode != 0 && cut_countdown != 0 && --cut_countdown == 0) {
+        cut_countdown = cut_period;
+        identify_defining_constraints(solver);
+        if (defining_constraints_infeasible() && good_unsat_proof()) {
+            bool built = true;
+            if (config->laz_cuts_from_proofs_mode == 3) {
+                built = build_branch_and_bound_clause_from_defining_constraint();
+            } else if (classifier != nullptr &&
+                       classifier->get_compatible_groups(linear_sum(cut_equation, nullptr), false).empty()) {
+                built = build_branch_and_bound_clause_from_defining_constraint();
+            } else {
+                build_branch_and_bound_clause_from_unsat_proof();
+            }
+            if (built) {
+                ++num_extended_bb_lemmas;
+                return true;
+            }
+        }
+    }
+    build_branch_and_bound_clause_from_var();
+    ++num_bb_lemmas;
+    return true;
+}
+
+void Solver::identify_defining_constraints(la::Solver* s)
+{
+    cut_dioph.reset();
+    defining.clear();
+    alpha = QNumber();
+    int32_t count = 0;
+    for_each_stack_position(s, [&](int q, int) {
+        Equation* e = get_equation(q);
+        if (e == nullptr || bb_atom_constraints.count(q) != 0) {
+            return true;
+        }
+        if (cut_atom_constraints.count(q) == 0) {
+            ++count;
+            for (const la::Equation::VarCoeff& vc : *e) {
+                if (alpha < abs(vc.coeff)) {
+                    alpha = abs(vc.coeff);
+                }
+            }
+        }
+        if (eval_to_zero(s, *e)) {
+            defining[q] = e;
+            log(4) << "found defining constraint: " << q << ", eq: " << *e << endlog;
+        }
+        return true;
+    });
+    alpha *= QNumber(static_cast<long>(static_cast<int32_t>(100 * count)));
+    log(4) << "alpha = " << alpha << " (on " << count << " constraints)" << endlog;
+}
+
+bool Solver::defining_constraints_infeasible()
+{
+    auto* provider = static_cast<TermMapperFreshVarProvider*>(fresh_vars);
+    for (auto const& kv : defining) {
+        for (const la::Equation::VarCoeff& vc : *kv.second) {
+            provider->free_set.erase(vc.var);
+        }
+        if (!cut_dioph.add_equation(kv.first, *kv.second)) {
+            return false;
+        }
+    }
+    return !cut_dioph.check();
+}
+
+bool Solver::good_unsat_proof()
+{
+    cut_proof_ids.clear();
+    std::vector<QNumber> mults;
+    cut_dioph.get_unsat_proof(&cut_proof_ids, &mults);
+    log(4) << "defining constraints infeasible, conflict of size " << cut_proof_ids.size() << endlog;
+    if (cut_proof_ids.empty()) {
+        return false;
+    }
+    cut_equation = Equation(*defining[cut_proof_ids[0]]);
+    cut_equation.mult(mults[0]);
+    for (std::size_t i = 1; i < cut_proof_ids.size(); ++i) {
+        cut_equation.comb_with(*defining[cut_proof_ids[i]], mults[i]);
+    }
+    log(4) << "def_unsat_proof: " << cut_equation << endlog;
+    cut_gcd = QNumber();
+    for (const la::Equation::VarCoeff& vc : cut_equation) {
+        cut_gcd = rational_gcd(cut_gcd, vc.coeff);
+    }
+    const QNumber threshold = cut_gcd * alpha;
+    log(4) << "threshold: " << threshold << endlog;
+    for (const la::Equation::VarCoeff& vc : cut_equation) {
+        if (threshold < abs(vc.coeff)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void Solver::build_branch_and_bound_clause_from_unsat_proof()
+{
+    log(4) << "building B&B clause from unsat proof: " << cut_equation << endlog;
+    cut_equation.mult(cut_gcd.inv());
+    const Term_* t = linear_sum(cut_equation, nullptr);
+    const QNumber d = cut_equation.constant() != nullptr ? *cut_equation.constant() : QNumber();
+    const QNumber k = d.neg().floor();
+    bb_clause.clear();
+    bb_clause.push_back(tm->make_leq(t, number(k)));
+    bb_clause.push_back(tm->make_leq(number(k + 1L), t));
+    log(4) << "B&B clause is: " << bb_clause[0]->to_str() << " | " << bb_clause[1]->to_str() << endlog;
+    bb_clause_extended = true;
+    mark_extended_bb_constraint(atom_of(tm, bb_clause[0]));
+    mark_extended_bb_constraint(atom_of(tm, bb_clause[1]));
+}
+
+bool Solver::build_branch_and_bound_clause_from_defining_constraint()
+{
+    log(4) << "building extended B&B clause from defining constraint" << endlog;
+    std::vector<int> inequalities;
+    for (auto const& kv : defining) {
+        if (linear_term(kv.first).relation != la::LinearTerm::EQ &&
+            mapper->constraint_to_lit(kv.first).atom() != nullptr) {
+            inequalities.push_back(kv.first);
+        }
+    }
+    if (inequalities.empty()) {
+        // Only equalities are tight: the variable split below takes over.
+        return false;
+    }
+    const int q = inequalities[random_draw() % inequalities.size()];
+    const la::LinearTerm& lt = linear_term(q);
+    const Term_* f = linear_sum(lt.sum, number(QNumber()));
+    const QNumber& b = lt.constant;
+    QNumber k;
+    const Term_* h = nullptr;
+    switch (lt.relation) {
+    case la::LinearTerm::LE:
+        k = b;
+        h = tm->make_leq(f, number(k - 1L));
+        break;
+    case la::LinearTerm::LT:
+        k = b - 1L;
+        h = tm->make_leq(f, number(k - 1L));
+        break;
+    case la::LinearTerm::GE:
+        k = b;
+        h = tm->make_leq(number(k + 1L), f);
+        break;
+    default:
+        k = b + 1L;
+        h = tm->make_leq(number(k + 1L), f);
+        break;
+    }
+    const Term_* g = tm->make_equal(f, number(k));
+    const TheoryLit lit = mapper->constraint_to_lit(q);
+    bb_clause.clear();
+    bb_clause.push_back(lit.is_negated() ? lit.atom() : tm->make_not(lit.atom()));
+    bb_clause.push_back(g);
+    bb_clause.push_back(h);
+    log(4) << "B&B clause is: " << bb_clause[0]->to_str() << " | " << g->to_str() << " | " << h->to_str() << endlog;
+    bb_clause_extended = true;
+    mark_extended_bb_constraint(atom_of(tm, g));
+    mark_extended_bb_constraint(atom_of(tm, h));
+    nonint_vars.clear();
+    return true;
+}
+
+void Solver::build_branch_and_bound_clause_from_var()
+{
+    log(4) << "building B&B clause from violated int var" << endlog;
+    const int x = nonint_vars[random_draw() % nonint_vars.size()];
+    const Term_* t = get_term_for_var(x);
+    log(4) << "found violated var: " << x << ", term: " << t->to_str() << endlog;
+    // The floor of the value the simplex gives x, through its equation when the
+    // tableau eliminated x (the raw assignment of such a variable is stale).
+    la::DNumber value;
+    solver->get_abstract_value(x, &value);
+    const QNumber v = value.floor();
+    bb_clause.clear();
+    bb_clause.push_back(tm->make_leq(t, number(v)));
+    bb_clause.push_back(tm->make_leq(number(v + 1L), t));
+    if (random_draw() % 2 != 0) {
+        std::swap(bb_clause[0], bb_clause[1]);
+    }
+    log(4) << "B&B clause is: " << bb_clause[0]->to_str() << " | " << bb_clause[1]->to_str() << endlog;
+    bb_clause_extended = false;
+    for (const Term_* lit : bb_clause) {
+        const Term_* a = atom_of(tm, lit);
+        bb_atom_constraints.insert(mapper->map_term(a, false, nullptr, false));
+        bb_atom_constraints.insert(mapper->map_term(a, true, nullptr, false));
+    }
+    nonint_vars.clear();
+}
+
+} // namespace laz
+} // namespace bron

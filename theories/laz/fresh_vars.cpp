@@ -1,0 +1,29 @@
+// Fresh variables: freed numbers are reused last first, but only while they
+// are still below the mapper's counter and no real variable took them.
+#include "theories/laz/fresh_vars.h"
+
+#include "theories/la/linear_term_mapper.h"
+
+namespace bron {
+namespace laz {
+
+int TermMapperFreshVarProvider::new_var()
+{
+    while (!free_list.empty()) {
+        const int v = free_list.back();
+        free_list.pop_back();
+        if (free_set.erase(v) && v < mapper->next_var_) {
+            return v;
+        }
+    }
+    return mapper->next_var_++;
+}
+
+void TermMapperFreshVarProvider::free_var(int v)
+{
+    free_list.push_back(v);
+    free_set.insert(v);
+}
+
+} // namespace laz
+} // namespace bron

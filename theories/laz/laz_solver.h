@@ -1,0 +1,203 @@
+// The integer layer over the LA solver's simplex: after a satisfiable simplex
+// check it tests the assignment for integrality, eliminates the integer
+// equalities (a Diophantine system), substitutes them into the other bounds
+// and tightens those by the gcd, and otherwise hands a branch-and-bound or
+// cuts-from-proofs lemma back to the search. The LA solver drives it through
+// the integer-layer seam.
+#ifndef BRON_THEORIES_LAZ_LAZ_SOLVER_H
+#define BRON_THEORIES_LAZ_LAZ_SOLVER_H
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "foundation/configuration.h"
+#include "foundation/hashtable.h"
+#include "foundation/logger.h"
+#include "theories/la/integer_layer.h"
+#include "theories/la/linear_term.h"
+#include "theories/la/simplex.h"
+#include "theories/laz/diophantine_system.h"
+#include "theories/laz/fresh_vars.h"
+#include "theories/laz/laz_equation.h"
+
+namespace bron {
+namespace laz {
+
+// Calls f(id, position) for each position of s's constraint stack, bottom
+// first, until f answers false; an equality's two entries are one position.
+template <typename F>
+void for_each_stack_position(const la::Solver* s, F f);
+
+class Solver : public la::IntegerLayer {
+public:
+    // Hash and equality of integer equations (an absent constant counts as 0).
+    struct Equation_hash_eq {
+        uint64_t operator()(const Equation& e) const;
+        bool operator()(const Equation& a, const Equation& b) const;
+    };
+
+    // A layer over the simplex, its term mapper and its constraint mapper (none owned).
+    Solver(Configuration::Theory::La* config, TermManager* tm, Logger* logger, la::Solver* solver,
+           la::LinearTermMapper* mapper, la::ConstraintMapper* cmapper);
+    Solver(const Solver&) = delete;
+    Solver& operator=(const Solver&) = delete;
+    // Releases the pending proof, the cached equations and the fresh-variable provider.
+    ~Solver() override;
+
+    // Replaces the logger (not owned).
+    void set_logger(Logger* l) override { logger = l; }
+    // Stores the test and hands it to the equality system.
+    void set_termination_test(const TerminationTest* test) override;
+    // A push makes any earlier integral answer stale.
+    void notify_pushed_constraint(int id) override;
+    // Follows one pop of the simplex's constraint stack.
+    void pop_constraint(int id) override;
+    // Forgets everything cached for a retracted constraint id.
+    void retract_constraint(int id) override;
+    // linear_terms[id] := a copy of t.
+    void set_linear_term(int id, const la::LinearTerm& t) override;
+    // The caller's integrality test, answering from the simplex's flags when it can.
+    bool model_is_integral() override;
+    // The integrality test proper; the partial one (full false) passes substituted variables.
+    bool model_is_integral(bool full);
+    // Equality elimination; false when it stored a conflict.
+    bool check_equalities() override;
+    // 0 an integral model was found, 1 a conflict is stored, 2 undecided.
+    int check_substitute_equalities(const hsh::HashSet<TheoryLit>& skip, bool full) override;
+    // Leaves a lemma pending unless the model is integral up to substitutions; always true.
+    bool branch_and_bound(const hsh::HashSet<TheoryLit>& literals, itp::AtomClassifier* classifier) override;
+    // Swaps the pending lemma into out; false when none.
+    bool get_branch_and_bound_clause(std::vector<const Term_*>& out, bool& extended) override;
+    // Swaps the last conflict's ids into out; false when none.
+    bool get_conflict(std::vector<int>& out) override;
+    // The proof of that conflict (the reference goes to the caller).
+    proof::Proof* get_conflict_proof() override;
+    // A LaZBBLemma over the lemma's literals.
+    proof::Proof* make_branch_and_bound_proof(TheoryLit a, TheoryLit b, TheoryLit c) override;
+    // Prepares the values of interface terms for theory combination.
+    void build_abstract_model(const hsh::HashSet<const Term_*>& terms) override;
+    // Whether both have the same abstract value; false when either has none.
+    bool equal_in_model(int a, int b) override;
+    // A variable's delta-rational value, added to out; false when none.
+    bool get_abstract_model_value(int v, la::DNumber* out) override;
+    // The rational model keeping eqs false.
+    void build_model(const std::vector<la::Equation>& eqs) override;
+    // A variable's model value, added to out; false when none.
+    bool get_model_value(int v, QNumber* out) override;
+    // Appends the eight counters.
+    void get_stats(std::vector<std::pair<std::string, std::string>>& stats) override;
+
+    // The term an LA variable stands for (a slack's polynomial as a sum), null when none.
+    const Term_* get_term_for_var(int v);
+    // Records the constraint ids of a new cut atom, both polarities.
+    void mark_extended_bb_constraint(const Term_* atom);
+    // The constraint's integer equation (owned by the cache), null when it has none.
+    Equation* get_equation(int id);
+    // Whether the form is exactly 0 under s's values.
+    static bool eval_to_zero(la::Solver* s, const Equation& e);
+    // Whether the constraint is over integers only.
+    bool constr_is_int(int id);
+    // Finds the constraints tight at s's assignment.
+    void identify_defining_constraints(la::Solver* s);
+    // Whether the defining constraints have no common integer solution.
+    bool defining_constraints_infeasible();
+    // Combines the certificate and judges its coefficients against alpha.
+    bool good_unsat_proof();
+    // The split t <= k or k + 1 <= t of the certificate.
+    void build_branch_and_bound_clause_from_unsat_proof();
+    // The split of one tight inequality into its equality and its strict part; false when none is tight.
+    bool build_branch_and_bound_clause_from_defining_constraint();
+    // The split x <= floor(v) or floor(v) + 1 <= x of a non-integral variable.
+    void build_branch_and_bound_clause_from_var();
+    // Rewrites a simplex proof so that hypotheses on derived bounds become tightening nodes.
+    proof::Proof* get_tightening_proof(proof::Proof* root);
+    // The node limit of the internal branch and bound (the option's 1 scales with the problem).
+    int internal_bb_limit() const;
+    // The internal branch and bound: 1 or 2 an integral model, -1 a conflict, 0 no answer.
+    int internal_bb(const hsh::HashSet<TheoryLit>& skip, int limit);
+    // One draw of the 48-bit generator.
+    uint32_t random_draw();
+
+    Configuration::Theory::La* config;
+    TermManager* tm;
+    Logger* logger;
+    la::Solver* solver;
+    la::LinearTermMapper* mapper;
+    la::ConstraintMapper* cmapper;
+    FreshVarProvider* fresh_vars;
+    const TerminationTest* termination_test = nullptr;
+    bool proof_generation;
+    proof::Proof* conflict_proof = nullptr;
+    bool conflict_proof_set = false;
+    std::vector<int> nonint_vars;
+    std::vector<int> candidate_eqs;
+    hsh::HashMap<int, Equation*> equation_cache;
+    hsh::HashMap<int, Equation*> defining;
+    QNumber alpha;
+    DiophantineSystem dioph;
+    int model_state = 0;
+    bool equalities_changed = false;
+    int subst_mark = -1;
+    int cut_countdown = 1;
+    int cut_period = 2;
+    DiophantineSystem cut_dioph;
+    std::vector<int> cut_proof_ids;
+    Equation cut_equation;
+    QNumber cut_gcd;
+    std::vector<const Term_*> bb_clause;
+    bool bb_clause_extended = false;
+    hsh::HashSet<int> bb_atom_constraints;
+    hsh::HashSet<int> cut_atom_constraints;
+    std::vector<int> conflict;
+    std::vector<QNumber> conflict_coeffs;
+    hsh::HashMap<QNumber, const Term_*, Hasher<QNumber>> number_terms;
+    hsh::HashMap<int, la::LinearTerm> linear_terms;
+    hsh::HashMap<int, int> subst_constraints;
+    hsh::HashMap<int, std::vector<int>> subst_sources;
+    uint64_t num_equational_conflicts = 0;
+    uint64_t num_subst_conflicts = 0;
+    uint64_t num_internal_bb_calls = 0;
+    uint64_t num_internal_bb_timeouts = 0;
+    uint64_t num_internal_bb_conflicts = 0;
+    uint64_t num_internal_bb_branches = 0;
+    uint64_t num_bb_lemmas = 0;
+    uint64_t num_extended_bb_lemmas = 0;
+    uint64_t bb_random_state;
+    hsh::HashMap<int, std::pair<QNumber, std::vector<QNumber>>> tightening_data;
+    hsh::HashMap<proof::Proof*, proof::Proof*> proof_rewrite_memo;
+
+private:
+    // Opens a "LAZ - " line at level.
+    Logger& log(int level);
+    // linear_terms[id], fetched from the mapper on a miss.
+    la::LinearTerm& linear_term(int id);
+    // The cached number term of c.
+    const Term_* number(const QNumber& c);
+    // The left-leaning sum of c_i * term(x_i), starting from start when given.
+    const Term_* linear_sum(const la::Equation& e, const Term_* start);
+    // Whether v's term has the integer type.
+    bool is_int_var(int v) const;
+    // Whether the simplex value of v is integral; false when it has none (exists tells).
+    bool value_is_integral(int v, bool* exists);
+};
+
+template <typename F>
+void for_each_stack_position(const la::Solver* s, F f)
+{
+    int position = 0;
+    for (auto it = s->constraint_stack_begin(); it != s->constraint_stack_end(); ++it) {
+        if (it != s->constraint_stack_begin() && it->first == (it - 1)->first) {
+            continue;
+        }
+        if (!f(it->first, position++)) {
+            return;
+        }
+    }
+}
+
+} // namespace laz
+} // namespace bron
+
+#endif
