@@ -178,6 +178,17 @@ TEST(NaEndToEnd, SatisfiableModelsHoldUnderEverySetting)
     }
 }
 
+// x*x = 2 has no rational model: the search may run until stopped (the stop
+// test reaches the nested checks too), but it never answers.
+TEST(NaEndToEnd, SquareRootOfTwoIsNeverAnswered)
+{
+    Problem p;
+    p.deadline.end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    Term_ const* x = p.var("x");
+    p.add(p.m->make_equal(p.m->make_times(x, x), p.num(2)));
+    EXPECT_EQ(-1, p.check());
+}
+
 // f(x*y) != f(6) with x = 2 and y = 3: the atom over the product cannot be
 // evaluated from the factors, so it must not be taken as satisfied. (The
 // linear solver propagates no equalities, so the combination has to compare

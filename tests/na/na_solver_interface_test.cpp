@@ -181,6 +181,31 @@ TEST_F(NaFixture, LemmaFlagsFollowThePermanenceOption)
     }
 }
 
+// A check that leaves a violated product without a nested model reports the
+// answer incomplete until a later check finds nothing wrong; the flag and the
+// nested model both start over with every check.
+TEST_F(NaFixture, ViolatedProductsMakeTheAnswerIncomplete)
+{
+    Term_ const* xy = tm.make_times(x, y);
+    Term_ const* atom = tm.make_equal(xy, num(6));
+    na->tell_atom(atom);  // the linear solver never hears of it: x*y has no value
+    na->new_decision_level();
+    na->assume(TheoryLit(atom, false));
+    na->build_abstract_model();
+    ASSERT_TRUE(la.check(false));
+    EXPECT_TRUE(na->check(false));
+    EXPECT_TRUE(na->is_incomplete());
+    EXPECT_FALSE(na->is_model_valid());
+    TheorySolver::Stats stats = na->get_stats();
+    EXPECT_EQ("1", stats[7].second);  // num_axiom_checks
+    EXPECT_EQ("1", stats[8].second);  // num_sat_checks
+    // Without the atom on the trail nothing is violated.
+    na->cancel_until(0);
+    na->build_abstract_model();
+    EXPECT_TRUE(na->check(false));
+    EXPECT_FALSE(na->is_incomplete());
+}
+
 } // namespace
 } // namespace bron
 
