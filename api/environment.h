@@ -336,6 +336,8 @@ private:
     int do_push_shallow_backtrack_point();
     void do_pop_shallow_backtrack_point();
     int do_check();
+    // 1 for a satisfiable search, -1 when a theory could not confirm its model.
+    int accepted_answer() const;
     int do_check_with_assumptions(std::vector<TheoryLit> const& assumptions);
     void reset_after_interrupted();
     int assumption_restore_substituted(Term_ const* atom);

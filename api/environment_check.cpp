@@ -366,6 +366,11 @@ int Environment::check()
     }
 }
 
+int Environment::accepted_answer() const
+{
+    return theory_manager != nullptr && theory_manager->answer_incomplete() ? -1 : 1;
+}
+
 int Environment::do_check()
 {
     TypecheckOff off(manager);
@@ -392,8 +397,10 @@ int Environment::do_check()
     }
     stale_final_conflict = false;
     if (dpll->solve(assumptions)) {
-        status = 1;
-        make_model_store();
+        status = accepted_answer();
+        if (status == 1) {
+            make_model_store();
+        }
     } else {
         unsat_level = current_depth();
         status = 0;
@@ -474,7 +481,7 @@ int Environment::do_check_with_assumptions(std::vector<TheoryLit> const& assumpt
         core_store->get_assumptions(lits);
         core_store->new_check();
     }
-    status = dpll->solve(lits) ? 1 : 0;
+    status = dpll->solve(lits) ? accepted_answer() : 0;
     if (status == 1) {
         make_model_store();
     }

@@ -49,6 +49,21 @@ public:
     // The side of a term or symbol as recorded.
     status classify_atom(Term_ const* t) const;
     status classify_symbol(Symbol const* s) const;
+    // The side of two things together: mixed wins, then unknown; common
+    // yields to the other; A with B is unknown.
+    static status combine(status x, status y)
+    {
+        if (x == AB_MIXED || y == AB_MIXED) {
+            return AB_MIXED;
+        }
+        if (x == UNKNOWN || y == UNKNOWN) {
+            return UNKNOWN;
+        }
+        if (x == AB_COMMON) {
+            return y;
+        }
+        return y == AB_COMMON || x == y ? x : UNKNOWN;
+    }
     bool is_A_colorable(status s) const { return s == A_LOCAL || s == AB_COMMON; }
     bool is_B_colorable(status s) const { return s == B_LOCAL || s == AB_COMMON; }
     // The same sides swapped.

@@ -410,6 +410,16 @@ void TheoryManager::check_approx()
     implied_cursor_ = 0;
 }
 
+bool TheoryManager::answer_incomplete() const
+{
+    for (std::size_t i = 0; i < solvers_.size(); ++i) {
+        if (solver_enabled_[i] && solvers_[i]->is_incomplete()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void TheoryManager::check_complete()
 {
     for (std::size_t i = 0; i < solvers_.size() && conflicting_solver_ == -1; ++i) {

@@ -159,6 +159,8 @@ public:
     // Theory combination on a full Boolean model (built with interface
     // equalities): a level to backjump to, or -1 to accept the model.
     virtual int boolean_model_found();
+    // Whether an enabled solver could not confirm the accepted assignment.
+    bool answer_incomplete() const;
     // Models of the enabled solvers, the EUF model first.
     virtual void build_model();
 

@@ -114,4 +114,6 @@ std::pair<proof::Proof*, proof::Proof*> TheorySolver::split_mixed_proof(itp::The
 
 ExternalProof* TheorySolver::get_external_proof(ProofManager* /*manager*/, proof::Proof* /*p*/) { return nullptr; }
 
+bool TheorySolver::is_incomplete() const { return false; }
+
 } // namespace bron

@@ -138,6 +138,9 @@ public:
                                                                       proof::Proof* p, itp::EqItpMap& eqs);
     // Exported form of one of its proofs, null when it has none.
     virtual ExternalProof* get_external_proof(ProofManager* manager, proof::Proof* p);
+    // Whether its last complete check let an assignment through that it
+    // could not confirm (the answer is then unknown, not sat).
+    virtual bool is_incomplete() const;
 
 protected:
     TermManager* term_manager;

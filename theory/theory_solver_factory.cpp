@@ -11,6 +11,9 @@
 #include "theories/bv/bv_solver_interface.h"
 #include "theories/euf/euf_solver_interface.h"
 #include "theories/la/la_solver_interface.h"
+#if BRON_LINUX_BUILD
+#include "theories/na/na_solver_interface.h"
+#endif
 #include "theory/cardinality_checker.h"
 
 namespace bron {
@@ -69,6 +72,12 @@ public:
             EufSolverInterface* euf =
                 ctx.made.empty() ? nullptr : dynamic_cast<EufSolverInterface*>(ctx.made[0]);
             return euf == nullptr ? nullptr : new ArrSolverInterface(&ctx.config->arr, ctx.term_manager, euf);
+        }
+        case TheoryKind::NA: {
+            // The products live in the linear solver's model.
+            LaSolverInterface* la =
+                ctx.made.size() < 2 ? nullptr : dynamic_cast<LaSolverInterface*>(ctx.made[1]);
+            return la == nullptr ? nullptr : new NaSolverInterface(&ctx.config->na, ctx.term_manager, la);
         }
 #endif
         default:

@@ -378,27 +378,21 @@ TEST(LaEndToEnd, ProductsMustAgreeWithTheModel)
 #endif
 
 #if BRON_LINUX_BUILD
-// Without the non-linear solver, products of unknowns and quotients are refused
-// rather than answered as unknowns of their own.
-TEST(LaEndToEnd, NonLinearAtomsAreRefusedWithoutTheirSolver)
+// The non-linear solver takes the products of unknowns and the quotients the
+// linear solver sees as unknowns of their own: the atoms are decided.
+TEST(LaEndToEnd, NonLinearAtomsAreDecidedByTheirSolver)
 {
     Configuration conf;
-    TermManager* m = nullptr;
     for (int quotient = 0; quotient < 2; ++quotient) {
         Environment env(conf);
-        m = env.get_manager();
+        TermManager* m = env.get_manager();
         Term_ const* x = m->make_constant(env.declare_function("x", m->get_rational_type()));
         Term_ const* y = m->make_constant(env.declare_function("y", m->get_rational_type()));
         // A quotient by a numeral is a linear product once simplified; by an
         // unknown it stays a quotient.
         Term_ const* t = quotient ? m->make_term(m->get_rat_divide_symbol(), {x, y}) : m->make_times(x, y);
         env.assert_formula(m->make_leq(t, m->make_number(QNumber(1))));
-        try {
-            env.check();
-            ADD_FAILURE() << "answered with " << t->to_str();
-        } catch (Exception const& e) {
-            EXPECT_NE(std::string::npos, std::string(e.what()).find("no na solver")) << e.what();
-        }
+        EXPECT_EQ(1, env.check()) << t->to_str();
     }
 }
 #endif

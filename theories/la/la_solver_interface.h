@@ -108,6 +108,8 @@ public:
     void activate_theory_eq(int k);
     // Whether the model agrees with every product.
     bool check_nonlinear_model();
+    // Gives an arithmetic term a simplex variable (as an interface term gets one).
+    void register_term(Term_ const* t) { mapper_.make_linear(t, false); }
     // Pushes what the EUF-fragment mode held back.
     void push_euf_fragment();
     // Value of a term without a variable of its own, null when it needs new variables.

@@ -1,0 +1,317 @@
+// Non-linear problems solved through the environment: the unsatisfiable
+// families, satisfiable answers checked by evaluating every assertion with
+// products taken from their factors, random problems against a grid search,
+// and the theory-combination settings under which the solver must still run.
+#if BRON_LINUX_BUILD
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <random>
+#include <string>
+
+#include "api/environment.h"
+#include "foundation/termination_test.h"
+#include "na_test_support.h"
+
+namespace bron {
+namespace {
+
+using natest::Valuation;
+
+// Stops a search that runs past its time budget.
+class Deadline : public TerminationTest {
+public:
+    explicit Deadline(double seconds)
+        : end(std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<long>(seconds * 1000)))
+    {
+    }
+    int operator()() const override
+    {
+        if (std::chrono::steady_clock::now() > end) {
+            throw terminated("time budget spent");
+        }
+        return 0;
+    }
+    std::chrono::steady_clock::time_point end;
+};
+
+struct Problem {
+    Configuration conf;
+    std::unique_ptr<Environment> env;
+    TermManager* m = nullptr;
+    std::vector<Term_ const*> assertions;
+    Deadline deadline{20};
+
+    explicit Problem(std::function<void(Configuration&)> const& options = nullptr)
+    {
+        conf.model_generation = true;
+        if (options) {
+            options(conf);
+        }
+        env.reset(new Environment(conf));
+        m = env->get_manager();
+        env->set_termination_test(&deadline);
+    }
+    Term_ const* var(std::string const& name, bool integer = false)
+    {
+        return m->make_constant(env->declare_function(name, integer ? m->get_integer_type() : m->get_rational_type()));
+    }
+    Term_ const* num(long n, long d = 1) { return m->make_number(QNumber(n, d)); }
+    void add(Term_ const* f)
+    {
+        assertions.push_back(f);
+        env->assert_formula(f);
+    }
+    int check()
+    {
+        try {
+            return env->check();
+        } catch (TerminationTest::terminated const&) {
+            return -1;
+        }
+    }
+};
+
+// The truth of a Boolean combination of arithmetic atoms under the values.
+bool holds(TermManager& m, Term_ const* f, Valuation const& vals)
+{
+    Symbol const* s = f->get_symbol();
+    if (f == m.make_true() || f == m.make_false()) {
+        return f == m.make_true();
+    }
+    if (s == m.get_not_symbol()) {
+        return !holds(m, f->get_child(0), vals);
+    }
+    if (s == m.get_and_symbol() || s == m.get_or_symbol()) {
+        const bool is_and = s == m.get_and_symbol();
+        for (std::uint64_t i = 0; i < f->get_arity(); ++i) {
+            if (holds(m, f->get_child(i), vals) != is_and) {
+                return !is_and;
+            }
+        }
+        return is_and;
+    }
+    bool ok = true;
+    const bool v = natest::lit_holds(m, TheoryLit(f, false), vals, ok);
+    EXPECT_TRUE(ok) << f->to_str();
+    return v;
+}
+
+// Every assertion holds in the model, products computed from the factors.
+void expect_model(Problem& p, std::vector<Term_ const*> const& vars)
+{
+    Valuation vals;
+    for (Term_ const* v : vars) {
+        Term_ const* value = p.env->get_model_value(v);
+        QNumber q;
+        ASSERT_TRUE(value != nullptr && p.m->is_number(value->get_symbol(), &q)) << v->to_str();
+        vals[v] = q;
+    }
+    for (Term_ const* f : p.assertions) {
+        EXPECT_TRUE(holds(*p.m, f, vals)) << f->to_str();
+    }
+}
+
+typedef std::function<void(Configuration&)> Options;
+
+std::vector<std::pair<const char*, Options>> const settings{
+    {"default", nullptr},
+    {"EUF off", [](Configuration& c) { c.theory.euf.enabled = false; }},
+    {"no interface equalities", [](Configuration& c) { c.theory.interface_eq_policy = 3; }},
+    {"removable lemmas, eager, no frontier",
+     [](Configuration& c) {
+         c.theory.na.permanent_lemmas = false;
+         c.theory.na.eager_lemmas = true;
+         c.theory.na.enable_tangent_lemmas_frontier = false;
+         c.theory.na.tangent_lemmas_rat_approx = 2;
+     }},
+};
+
+TEST(NaEndToEnd, UnsatisfiableFamilies)
+{
+    for (auto const& setting : settings) {
+        {
+            Problem p(setting.second);
+            Term_ const* x = p.var("x", true);
+            p.add(p.m->make_equal(p.m->make_times(x, x), p.num(2)));
+            EXPECT_EQ(0, p.check()) << "x*x = 2 over Int, " << setting.first;
+        }
+        {
+            Problem p(setting.second);
+            Term_ const* x = p.var("x");
+            Term_ const* y = p.var("y");
+            p.add(p.m->make_leq(p.num(1), p.m->make_times(x, y)));
+            p.add(p.m->make_leq(p.num(0), x));
+            p.add(p.m->make_leq(x, p.num(1, 2)));
+            p.add(p.m->make_leq(p.num(0), y));
+            p.add(p.m->make_leq(y, p.num(1)));
+            EXPECT_EQ(0, p.check()) << "x*y >= 1 in a box, " << setting.first;
+        }
+        {
+            Problem p(setting.second);
+            Term_ const* x = p.var("x");
+            Term_ const* y = p.var("y");
+            Term_ const* z = p.var("z");
+            p.add(p.m->make_equal(p.m->make_times(x, y), p.num(1)));
+            p.add(p.m->make_equal(p.m->make_times(x, z), p.num(0)));
+            p.add(p.m->make_not(p.m->make_equal(z, p.num(0))));
+            EXPECT_EQ(0, p.check()) << "x*y = 1, x*z = 0, z != 0, " << setting.first;
+        }
+    }
+}
+
+TEST(NaEndToEnd, SatisfiableModelsHoldUnderEverySetting)
+{
+    for (auto const& setting : settings) {
+        Problem p(setting.second);
+        Term_ const* x = p.var("x");
+        Term_ const* y = p.var("y");
+        Term_ const* z = p.var("z");
+        p.add(p.m->make_equal(p.m->make_times(x, y), p.num(6)));
+        p.add(p.m->make_leq(p.num(3, 2), x));
+        p.add(p.m->make_leq(y, p.num(5)));
+        p.add(p.m->make_leq(p.num(2), p.m->make_plus(p.m->make_times(y, z), z)));
+        ASSERT_EQ(1, p.check()) << setting.first;
+        expect_model(p, {x, y, z});
+    }
+}
+
+// x*x = 2 has no rational model: the search may run until stopped (the stop
+// test reaches the nested checks too), but it never answers.
+TEST(NaEndToEnd, SquareRootOfTwoIsNeverAnswered)
+{
+    Problem p;
+    p.deadline.end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    Term_ const* x = p.var("x");
+    p.add(p.m->make_equal(p.m->make_times(x, x), p.num(2)));
+    EXPECT_EQ(-1, p.check());
+}
+
+// f(x*y) != f(6) with x = 2 and y = 3: the atom over the product cannot be
+// evaluated from the factors, so it must not be taken as satisfied. (The
+// linear solver propagates no equalities, so the combination has to compare
+// models: with equality propagation on, even f(x + y) != f(6) is missed.)
+TEST(NaEndToEnd, AtomsOverApplicationsOfProductsAreChecked)
+{
+    Problem p([](Configuration& c) { c.theory.eq_propagation = false; });
+    Term_ const* x = p.var("x");
+    Term_ const* y = p.var("y");
+    DataType const* real = p.m->get_rational_type();
+    Symbol const* f = p.env->declare_function("f", p.m->get_function_type({real}, real));
+    p.add(p.m->make_not(p.m->make_equal(p.m->make_uninterpreted_function(f, {p.m->make_times(x, y)}),
+                                        p.m->make_uninterpreted_function(f, {p.num(6)}))));
+    for (auto const& bound : {std::make_pair(x, 2L), std::make_pair(y, 3L)}) {
+        p.add(p.m->make_leq(bound.first, p.num(bound.second)));
+        p.add(p.m->make_leq(p.num(bound.second), bound.first));
+    }
+    EXPECT_EQ(0, p.check());
+}
+
+// The product constants of the nested check never take a caller's symbol,
+// whatever it is named.
+TEST(NaEndToEnd, ProductConstantsAvoidUserNames)
+{
+    Problem p;
+    for (int id = 0; id < 400; ++id) {
+        p.env->declare_function(".{na-fmul}" + std::to_string(id), p.m->get_bool_type());
+    }
+    Term_ const* x = p.var("x");
+    Term_ const* y = p.var("y");
+    p.add(p.m->make_equal(p.m->make_times(x, y), p.num(6)));
+    p.add(p.m->make_leq(p.num(3, 2), x));
+    p.add(p.m->make_leq(y, p.num(5)));
+    ASSERT_EQ(1, p.check());
+    expect_model(p, {x, y});
+}
+
+TEST(NaEndToEnd, StatisticsNameTheSolversCounters)
+{
+    Problem p;
+    Term_ const* x = p.var("x");
+    p.add(p.m->make_leq(p.num(3), p.m->make_times(x, x)));
+    p.add(p.m->make_leq(x, p.num(2)));
+    ASSERT_EQ(1, p.check());
+    expect_model(p, {x});
+    std::string names;
+    for (auto const& s : p.env->get_stats()) {
+        names += s.first + " ";
+    }
+    for (const char* name : {"num_zero_lemmas", "num_monotonicity_lemmas", "num_axiom_checks", "sat_check_time"}) {
+        EXPECT_NE(std::string::npos, names.find(name)) << names;
+    }
+}
+
+// Random problems over three unknowns with products: a satisfiable answer
+// comes with a model that holds; an unsatisfiable one must not be refuted by
+// a grid of small values.
+TEST(NaEndToEnd, RandomProblemsAgainstModelsAndAGrid)
+{
+    std::mt19937 rng(11);
+    int sat = 0;
+    int unsat = 0;
+    for (int round = 0; round < 40; ++round) {
+        Problem p;
+        std::vector<Term_ const*> vars{p.var("x"), p.var("y"), p.var("z")};
+        std::vector<Term_ const*> monomials(vars);
+        monomials.push_back(p.m->make_times(vars[0], vars[1]));
+        monomials.push_back(p.m->make_times(vars[0], vars[0]));
+        monomials.push_back(p.m->make_times(vars[1], vars[2]));
+        auto atom = [&]() {
+            Term_ const* sum = p.num(0);
+            for (int k = 0; k < 2; ++k) {
+                long c = static_cast<long>(rng() % 5) - 2;
+                if (c != 0) {
+                    sum = p.m->make_plus(sum, p.m->make_times(p.num(c), monomials[rng() % monomials.size()]));
+                }
+            }
+            Term_ const* k = p.num(static_cast<long>(rng() % 7) - 3, 1 + static_cast<long>(rng() % 2));
+            switch (rng() % 3) {
+            case 0:
+                return p.m->make_leq(sum, k);
+            case 1:
+                return p.m->make_not(p.m->make_leq(k, sum));
+            default:
+                return p.m->make_equal(sum, k);
+            }
+        };
+        for (int c = 0; c < 3; ++c) {
+            Term_ const* clause = p.m->make_false();
+            for (int l = 0; l < 1 + static_cast<int>(rng() % 2); ++l) {
+                Term_ const* a = atom();
+                clause = p.m->make_or(clause, rng() % 3 == 0 ? p.m->make_not(a) : a);
+            }
+            p.add(clause);
+        }
+        const int answer = p.check();
+        if (answer == 1) {
+            ++sat;
+            expect_model(p, vars);
+        } else if (answer == 0) {
+            ++unsat;
+            for (long a = -6; a <= 6; ++a) {
+                for (long b = -6; b <= 6; ++b) {
+                    for (long c = -6; c <= 6; ++c) {
+                        Valuation vals;
+                        vals[vars[0]] = QNumber(a, 2);
+                        vals[vars[1]] = QNumber(b, 2);
+                        vals[vars[2]] = QNumber(c, 2);
+                        bool all = true;
+                        for (Term_ const* f : p.assertions) {
+                            all = all && holds(*p.m, f, vals);
+                        }
+                        ASSERT_FALSE(all) << "round " << round << " answered unsat";
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(sat, 5);
+    EXPECT_GT(unsat, 0);
+}
+
+} // namespace
+} // namespace bron
+
+#endif

@@ -1,0 +1,212 @@
+// The NA solver through the theory-solver protocol: the product and factor
+// tables, bound extraction, arming, the lemma descriptor and statistics.
+#if BRON_LINUX_BUILD
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "foundation/configuration.h"
+#include "simplify/std_term_simplifier.h"
+#include "terms/term.h"
+#include "terms/term_manager.h"
+#include "theories/la/la_solver_interface.h"
+#include "theories/na/na_solver_interface.h"
+
+namespace bron {
+namespace {
+
+struct NaFixture : ::testing::Test {
+    Configuration conf;
+    TermManager tm;
+    // Terms are built as an environment builds them.
+    StdTermSimplifier simplifier{&tm};
+    bool simplifying = install();
+    LaSolverInterface la{&conf.theory.la, &tm};
+    std::unique_ptr<NaSolverInterface> na;
+    Term_ const* x = var("x");
+    Term_ const* y = var("y");
+    Term_ const* z = var("z");
+
+    NaFixture() { make(); }
+    ~NaFixture() override { tm.simplifier = nullptr; }
+    bool install()
+    {
+        tm.simplifier = &simplifier;
+        tm.set_simplification(true);
+        return true;
+    }
+    void make() { na.reset(new NaSolverInterface(&conf.theory.na, &tm, &la)); }
+    Term_ const* var(const char* name) { return tm.make_constant(tm.make_symbol(name, tm.get_rational_type())); }
+    Term_ const* num(long n) { return tm.make_number(QNumber(n)); }
+    std::uint64_t factor_count(Term_ const* f, Term_ const* key)
+    {
+        auto entry = na->get_factor_products().find(f);
+        if (entry == na->get_factor_products().end()) {
+            return 0;
+        }
+        auto count = entry->second.find(key);
+        return count == entry->second.end() ? 0 : count->second;
+    }
+    bool top_level(Term_ const* p)
+    {
+        auto entry = na->get_products().find(p);
+        EXPECT_NE(na->get_products().end(), entry) << p->to_str();
+        return entry != na->get_products().end() && entry->second.top_level;
+    }
+};
+
+TEST_F(NaFixture, ProtocolBasics)
+{
+    EXPECT_STREQ("na", na->get_name());
+    EXPECT_EQ(std::make_pair(false, true), na->tell_atom(tm.make_leq(x, num(1))));
+    EXPECT_EQ(2, na->equal_in_model(x, x));
+    EXPECT_TRUE(na->get_products().empty());
+    // No products, no arming, approximate: nothing is counted.
+    na->build_abstract_model();
+    EXPECT_TRUE(na->check(false));
+    EXPECT_TRUE(na->check(true));
+    TheorySolver::Stats stats = na->get_stats();
+    ASSERT_EQ(11u, stats.size());
+    EXPECT_EQ(std::make_pair(std::string("num_axiom_checks"), std::string("0")), stats[7]);
+    EXPECT_EQ("sat_check_time", stats[10].first);
+    EXPECT_EQ(nullptr, na->get_model_value(x));
+    EXPECT_EQ(nullptr, na->get_lemma_proof(nullptr));
+}
+
+TEST_F(NaFixture, ProductTables)
+{
+    Term_ const* three_x = tm.make_times(num(3), x);
+    tm.set_simplification(false);
+    Term_ const* scaled_x = tm.make_leq(three_x, num(1));
+    tm.set_simplification(true);
+    EXPECT_FALSE(na->collect_multiplications(scaled_x, true));
+    EXPECT_TRUE(na->get_products().empty());
+    EXPECT_EQ(1u, factor_count(x, x));
+
+    Term_ const* xy = tm.make_times(x, y);
+    tm.set_simplification(false);
+    Term_ const* scaled = tm.make_leq(tm.make_times(num(3), xy), num(2));
+    tm.set_simplification(true);
+    EXPECT_TRUE(na->collect_multiplications(scaled, true));
+    EXPECT_TRUE(top_level(xy));
+
+    Term_ const* xyz = tm.make_times(xy, z);
+    Term_ const* nested = tm.make_leq(xyz, num(2));
+    EXPECT_TRUE(na->collect_multiplications(nested, true));
+    EXPECT_TRUE(top_level(xyz));
+
+    Term_ const* xx = tm.make_times(x, x);
+    Term_ const* square = tm.make_leq(xx, num(4));
+    EXPECT_TRUE(na->collect_multiplications(square, true));
+    EXPECT_TRUE(na->collect_multiplications(square, true));
+    EXPECT_EQ(4u, factor_count(x, xx));  // x twice per tell
+    na->collect_multiplications(square, false);
+    EXPECT_NE(na->get_products().end(), na->get_products().find(xx));
+    na->collect_multiplications(square, false);
+    EXPECT_EQ(na->get_products().end(), na->get_products().find(xx));
+    EXPECT_EQ(0u, factor_count(x, xx));
+}
+
+TEST_F(NaFixture, ProductUnderAProductIsNotTopLevel)
+{
+    Term_ const* xy = tm.make_times(x, y);
+    tm.set_simplification(false);
+    Term_ const* xyz = tm.make_times(xy, z);
+    tm.set_simplification(true);
+    EXPECT_TRUE(na->collect_multiplications(tm.make_leq(xyz, num(2)), true));
+    EXPECT_FALSE(top_level(xy));
+    EXPECT_TRUE(top_level(xyz));
+}
+
+TEST_F(NaFixture, BoundsOfAProductAtom)
+{
+    Term_ const* xy = tm.make_times(x, y);
+    Term_ const* atom = tm.make_leq(xy, num(5));
+    na->tell_atom(atom);
+    na->extract_bounds(TheoryLit(atom, false));
+    Term_ const* rhs = tm.make_plus(num(5), tm.make_times(num(-1), num(0)));
+    auto const& bounds = na->get_bounds();
+    ASSERT_EQ(2u, bounds.size());
+    for (auto const& side : {std::make_pair(x, y), std::make_pair(y, x)}) {
+        auto entry = bounds.find(side.first);
+        ASSERT_NE(bounds.end(), entry);
+        ASSERT_EQ(1u, entry->second.size());
+        NaSolverInterface::BoundInfo const& b = *entry->second.begin();
+        EXPECT_EQ(side.second, b.m);
+        EXPECT_EQ(1, b.kind);
+        EXPECT_EQ(rhs, b.rhs);
+        EXPECT_EQ(TheoryLit(atom, false), b.lit);
+    }
+    // A negated <= reads as >; a non-arithmetic atom gives nothing.
+    na->extract_bounds(TheoryLit(atom, true));
+    EXPECT_EQ(2u, bounds.find(x)->second.size());
+    Term_ const* p = tm.make_constant(tm.make_symbol("p", tm.get_bool_type()));
+    na->extract_bounds(TheoryLit(p, false));
+    EXPECT_EQ(2u, bounds.size());
+}
+
+TEST_F(NaFixture, LemmaFlagsFollowThePermanenceOption)
+{
+    for (bool permanent : {true, false}) {
+        conf.theory.na.permanent_lemmas = permanent;
+        make();
+        Term_ const* xy = tm.make_times(x, y);
+        Term_ const* atom = tm.make_equal(xy, num(6));
+        la.tell_atom(atom);
+        na->tell_atom(atom);
+        la.new_decision_level();
+        na->new_decision_level();
+        la.assume(TheoryLit(atom, false));
+        na->assume(TheoryLit(atom, false));
+        ASSERT_TRUE(la.check(false));
+        na->check(false);
+        EXPECT_FALSE(na->has_lemmas());  // not armed yet
+        na->build_abstract_model();
+        ASSERT_TRUE(na->check(false));
+        ASSERT_TRUE(na->has_lemmas());
+        std::vector<TheoryLit> lemma{TheoryLit(x, false)};
+        TheoryLemmaInfo info = na->get_lemma(lemma);
+        EXPECT_EQ(permanent ? 3u : 19u, info.flags);
+        EXPECT_EQ(nullptr, info.handle);
+        EXPECT_FALSE(lemma.empty());
+        EXPECT_NE(TheoryLit(x, false), lemma[0]);
+        // A new level disarms: pending lemmas wait.
+        na->new_decision_level();
+        EXPECT_FALSE(na->has_lemmas() && !na->get_pending_lemmas().empty());
+        na->cancel_until(0);
+        la.cancel_until(0);
+        na->retract_atom(atom);
+        la.retract_atom(atom);
+    }
+}
+
+// A check that leaves a violated product without a nested model reports the
+// answer incomplete until a later check finds nothing wrong; the flag and the
+// nested model both start over with every check.
+TEST_F(NaFixture, ViolatedProductsMakeTheAnswerIncomplete)
+{
+    Term_ const* xy = tm.make_times(x, y);
+    Term_ const* atom = tm.make_equal(xy, num(6));
+    na->tell_atom(atom);  // the linear solver never hears of it: x*y has no value
+    na->new_decision_level();
+    na->assume(TheoryLit(atom, false));
+    na->build_abstract_model();
+    ASSERT_TRUE(la.check(false));
+    EXPECT_TRUE(na->check(false));
+    EXPECT_TRUE(na->is_incomplete());
+    EXPECT_FALSE(na->is_model_valid());
+    TheorySolver::Stats stats = na->get_stats();
+    EXPECT_EQ("1", stats[7].second);  // num_axiom_checks
+    EXPECT_EQ("1", stats[8].second);  // num_sat_checks
+    // Without the atom on the trail nothing is violated.
+    na->cancel_until(0);
+    na->build_abstract_model();
+    EXPECT_TRUE(na->check(false));
+    EXPECT_FALSE(na->is_incomplete());
+}
+
+} // namespace
+} // namespace bron
+
+#endif

@@ -1,0 +1,271 @@
+// The NA solver's theory-solver protocol and its final check: the trail of
+// assumed literals, arming by the abstract model, the lemma queue with its
+// proofs, and the check that evaluates the products in the linear model.
+#include "theories/na/na_solver_interface.h"
+
+#if BRON_LINUX_BUILD
+
+#include <sstream>
+
+#include "api/environment.h"
+#include "foundation/system_utils.h"
+#include "proof/proof_manager.h"
+#include "simplify/preprocessing_normalizations.h"
+#include "terms/term.h"
+#include "terms/term_manager.h"
+#include "terms/term_output.h"
+#include "theories/la/la_solver_interface.h"
+
+namespace bron {
+
+NaSolverInterface::NaSolverInterface(Configuration::Theory::Na const* config, TermManager* tm,
+                                     LaSolverInterface* la)
+    : TheorySolver(tm), na_config(config), la_solver(la), value_cache(tm, la), lemma_builder(tm, &value_cache),
+      normalizer(tm)
+{
+    Configuration::Theory const* theory = config != nullptr ? config->parent : nullptr;
+    Configuration const* root = theory != nullptr ? theory->parent : nullptr;
+    if (root != nullptr && root->proof_generation) {
+        lemma_proofs = new std::vector<na::NaProof*>();
+    }
+    try {
+        Configuration arithmetic;
+        arithmetic.preprocessor.simplification = 16;
+        register_preprocessing_normalizations(&arithmetic, &normalizer, nullptr);
+    } catch (...) {
+        delete lemma_proofs;
+        throw;
+    }
+}
+
+NaSolverInterface::~NaSolverInterface()
+{
+    if (lemma_proofs != nullptr) {
+        for (na::NaProof* p : *lemma_proofs) {
+            proof::Proof::release(p);
+        }
+        delete lemma_proofs;
+    }
+    delete interpolator;
+    delete nested_env;
+    for (TheoryEq* eq : eq_trail) {
+        TheoryEq::destroy(eq);
+    }
+}
+
+Logger& NaSolverInterface::log(int level)
+{
+    Logger& l = (*logger)("NA") << loglevel(level);
+    if (l.is_active()) {
+        l << "NA - ";
+    }
+    return l;
+}
+
+const char* NaSolverInterface::get_name() const { return "na"; }
+
+std::pair<bool, bool> NaSolverInterface::tell_atom(Term_ const* atom)
+{
+    if (collect_multiplications(atom, true)) {
+        Logger& l = log(4);
+        if (l.is_active()) {
+            l << "tell_atom: nonlinear multiplications found: [" << atom->get_id() << "] "
+              << outterm{term_manager, atom};
+        }
+        l << endlog;
+    }
+    return {false, true};
+}
+
+void NaSolverInterface::retract_atom(Term_ const* atom) { collect_multiplications(atom, false); }
+
+void NaSolverInterface::new_decision_level()
+{
+    armed = false;
+    level_marks.push_back({trail.size(), eq_trail.size()});
+}
+
+void NaSolverInterface::cancel_until(int level)
+{
+    while (level_marks.size() > static_cast<std::size_t>(level < 0 ? 0 : level)) {
+        LevelMark const& mark = level_marks.back();
+        trail.resize(mark.trail_size);
+        while (eq_trail.size() > mark.eq_trail_size) {
+            TheoryEq::destroy(eq_trail.back());
+            eq_trail.pop_back();
+        }
+        level_marks.pop_back();
+    }
+}
+
+bool NaSolverInterface::assume(TheoryLit lit)
+{
+    trail.push_back(lit);
+    return true;
+}
+
+bool NaSolverInterface::assume(TheoryEq* eq)
+{
+    DataType const* type = eq->first->get_symbol()->get_output_type();
+    if (type == term_manager->get_rational_type() || type == term_manager->get_integer_type()) {
+        eq_trail.push_back(eq->new_copy());
+    }
+    return true;
+}
+
+NaSolverInterface::ScopeTimer::ScopeTimer(double& total) : total(total), start(get_cpu_time_sec()) {}
+
+NaSolverInterface::ScopeTimer::~ScopeTimer() { total += get_cpu_time_sec() - start; }
+
+bool NaSolverInterface::check(bool approx)
+{
+    if (approx) {
+        return true;
+    }
+    // An answer never rests on an older check's nested model.
+    model_valid = false;
+    incomplete = false;
+    Configuration::Theory const* theory = na_config->parent;
+    if (theory != nullptr && (!theory->euf.enabled || theory->interface_eq_policy == 3)) {
+        // The manager then never builds abstract models: every full
+        // assignment it accepts has to be checked here all the same.
+        armed = true;
+    }
+    if (!armed || products.empty()) {
+        return true;
+    }
+    ++num_axiom_checks;
+    log(2) << "checking " << products.size() << " non-linear multiplications" << endlog;
+    la_solver->build_model();
+    value_cache.clear();
+    eval_memo.clear();
+    linear_memo.clear();
+    leaf_memo.clear();
+    atom_polarity.clear();
+    for (TheoryLit lit : trail) {
+        atom_polarity[lit.atom()] = !lit.is_negated();
+    }
+    std::vector<Term_ const*> conflicts;
+    for (auto const& entry : products) {
+        Term_ const* p = entry.first;
+        if (is_product_violated(p)) {
+            Logger& l = log(3);
+            if (l.is_active()) {
+                l << " conflict on [" << p->get_id() << "] " << outterm{term_manager, p};
+            }
+            l << endlog;
+            conflicts.push_back(p);
+        }
+    }
+    if (conflicts.empty()) {
+        log(2) << "no conflict found!" << endlog;
+        return true;
+    }
+    if (check_sat()) {
+        model_valid = true;
+        return true;
+    }
+    eval_memo.clear();
+    linear_memo.clear();
+    if (!generate_lemmas(true, conflicts)) {
+        generate_lemmas(false, conflicts);
+    }
+    // Lemmas normally move the search on; should it accept this assignment
+    // all the same, its answer is not known to be right.
+    incomplete = true;
+    return true;
+}
+
+bool NaSolverInterface::has_lemmas() { return armed && !pending_lemmas.empty(); }
+
+TheoryLemmaInfo NaSolverInterface::get_lemma(std::vector<TheoryLit>& out)
+{
+    TheoryLemmaInfo info;
+    if (pending_lemmas.empty()) {
+        out.clear();
+        return info;
+    }
+    out.swap(pending_lemmas.back());
+    pending_lemmas.pop_back();
+    info.flags = na_config->permanent_lemmas ? 3u : 19u;
+    return info;
+}
+
+proof::Proof* NaSolverInterface::get_lemma_proof(void* /*handle*/)
+{
+    if (lemma_proofs == nullptr || lemma_proofs->empty()) {
+        return nullptr;
+    }
+    proof::Proof* p = lemma_proofs->back();
+    lemma_proofs->pop_back();
+    return p;
+}
+
+void NaSolverInterface::retract_lemma(void* /*handle*/) {}
+
+void NaSolverInterface::build_model() {}
+
+Term_ const* NaSolverInterface::get_model_value(Term_ const* t)
+{
+    if (!model_valid || nested_env == nullptr) {
+        return nullptr;
+    }
+    // Only arithmetic values: the nested problem holds the arithmetic of the
+    // assignment, the other solvers answer for the rest.
+    DataType const* type = t->get_symbol()->get_output_type();
+    if (type != term_manager->get_rational_type() && type != term_manager->get_integer_type()) {
+        return nullptr;
+    }
+    Term_ const* v = nested_env->get_model_value(t);
+    return v != nullptr && term_manager->is_number(v->get_symbol(), nullptr) ? v : nullptr;
+}
+
+void NaSolverInterface::build_abstract_model() { armed = true; }
+
+int NaSolverInterface::equal_in_model(Term_ const* /*a*/, Term_ const* /*b*/) { return 2; }
+
+bool NaSolverInterface::is_alien(Term_ const* t) { return la_solver->is_alien(t); }
+
+TheorySolver::Stats NaSolverInterface::get_stats() const
+{
+    Stats stats = lemma_builder.get_stats();
+    stats.emplace_back("num_axiom_checks", std::to_string(num_axiom_checks));
+    stats.emplace_back("num_sat_checks", std::to_string(num_sat_checks));
+    std::ostringstream a;
+    a << axiom_check_time;
+    stats.emplace_back("axiom_check_time", a.str());
+    std::ostringstream s;
+    s << sat_check_time;
+    stats.emplace_back("sat_check_time", s.str());
+    return stats;
+}
+
+Term_ const* NaSolverInterface::get_theory_interpolant(itp::TheoryAtomClassifier* classifier, proof::Proof* p)
+{
+    na::NaProof* lemma = dynamic_cast<na::NaProof*>(p);
+    if (lemma == nullptr) {
+        throw error("not a proof of an NA lemma");
+    }
+    if (interpolator == nullptr) {
+        interpolator = new na::Interpolator(term_manager);
+    }
+    return interpolator->get_interpolant(classifier, lemma);
+}
+
+ExternalProof* NaSolverInterface::get_external_proof(ProofManager* manager, proof::Proof* p)
+{
+    na::NaProof* lemma = dynamic_cast<na::NaProof*>(p);
+    if (lemma == nullptr) {
+        return nullptr;
+    }
+    std::vector<ExternalProof*> leaves;
+    for (TheoryLit l : lemma->clause) {
+        Term_ const* t = l.is_negated() ? term_manager->make_not(l.atom()) : l.atom();
+        leaves.push_back(manager->get_term_proof(t));
+    }
+    return manager->new_ExternalProof(lemma->get_rule_name(), leaves.size(), leaves.data());
+}
+
+} // namespace bron
+
+#endif

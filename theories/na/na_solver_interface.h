@@ -1,0 +1,236 @@
+// The non-linear arithmetic solver ("na"): the linear solver sees every
+// product of two non-numerals as an unknown of its own; on a full assignment
+// this solver evaluates the products from their factors in the linear model,
+// confirms a model in a nested environment where it can, and otherwise
+// refines the abstraction with lemmas. It never reports a conflict.
+#ifndef BRON_THEORIES_NA_NA_SOLVER_INTERFACE_H
+#define BRON_THEORIES_NA_NA_SOLVER_INTERFACE_H
+
+#if BRON_LINUX_BUILD
+
+#include <cstdint>
+#include <set>
+#include <vector>
+
+#include "foundation/configuration.h"
+#include "foundation/hashtable.h"
+#include "foundation/qnumber.h"
+#include "preprocess/fresh_symbols.h"
+#include "simplify/term_normalizer.h"
+#include "theories/na/lemma_builder.h"
+#include "theories/na/model_value_cache.h"
+#include "theories/na/na_interpolator.h"
+#include "theories/na/rational_approximation.h"
+#include "theory/theory_solver.h"
+
+namespace bron {
+
+class Environment;
+class LaSolverInterface;
+
+class NaSolverInterface : public TheorySolver {
+public:
+    // A recorded product: whether it occurs under a non-product term, and
+    // how often each atom holding it was told.
+    struct ProductInfo {
+        bool top_level = false;
+        hsh::HashMap<Term_ const*, std::uint64_t> atoms;
+    };
+    // The trail sizes when a decision level opened.
+    struct LevelMark {
+        std::uint64_t trail_size;
+        std::uint64_t eq_trail_size;
+    };
+    // One bound m*x KIND rhs on a factor x, from the literal lit.
+    struct BoundInfo {
+        Term_ const* m;
+        int kind;
+        Term_ const* rhs;
+        TheoryLit lit;
+    };
+    // Orders bounds by multiplier, kind and right-hand side.
+    struct BoundLess {
+        bool operator()(BoundInfo const& a, BoundInfo const& b) const;
+    };
+    // The box spanned by a product's frontier points.
+    struct FrontierBox {
+        QNumber x_lo, x_hi, y_lo, y_hi;
+    };
+    typedef std::set<QNumber> PointSet;
+    typedef std::vector<std::pair<QNumber, QNumber>> Points;
+
+    // A solver over the NA section, reading the model of the linear solver.
+    NaSolverInterface(Configuration::Theory::Na const* config, TermManager* tm, LaSolverInterface* la);
+    // Releases the nested environment, the proofs and the equality copies.
+    ~NaSolverInterface() override;
+
+    // "na".
+    const char* get_name() const override;
+    // Records the atom's products; asks for the assignments of every atom.
+    std::pair<bool, bool> tell_atom(Term_ const* atom) override;
+    // Forgets the atom's products.
+    void retract_atom(Term_ const* atom) override;
+    // Disarms and marks the trails.
+    void new_decision_level() override;
+    // Drops the literals and equalities above the level.
+    void cancel_until(int level) override;
+    // Records the literal.
+    bool assume(TheoryLit lit) override;
+    // Records a copy of an arithmetic equality.
+    bool assume(TheoryEq* eq) override;
+    // The final check: evaluates products, nested check, lemmas. Always true.
+    bool check(bool approx) override;
+    // Whether armed with lemmas pending.
+    bool has_lemmas() override;
+    // The last pending lemma (flags 3, or 19 for removable lemmas).
+    TheoryLemmaInfo get_lemma(std::vector<TheoryLit>& out) override;
+    // The proof of the lemma handed out last.
+    proof::Proof* get_lemma_proof(void* handle) override;
+    // Nothing: lemmas are valid forever.
+    void retract_lemma(void* handle) override;
+    // Nothing: the model comes from the nested check.
+    void build_model() override;
+    // An arithmetic term's value in the nested model, while it is valid.
+    Term_ const* get_model_value(Term_ const* t) override;
+    // Arms the final check.
+    void build_abstract_model() override;
+    // No opinion (2).
+    int equal_in_model(Term_ const* a, Term_ const* b) override;
+    // The linear solver's answer.
+    bool is_alien(Term_ const* t) override;
+    // The lemma counters, then the solver's own.
+    Stats get_stats() const override;
+    // Interpolant of one of its lemmas.
+    Term_ const* get_theory_interpolant(itp::TheoryAtomClassifier* classifier, proof::Proof* p) override;
+    // The lemma's rule over its literals.
+    ExternalProof* get_external_proof(ProofManager* manager, proof::Proof* p) override;
+
+    // Whether the last working check left a violated product without a
+    // nested model or a lemma (its answer would not be sound).
+    bool is_incomplete() const override { return incomplete; }
+
+    // --- products and evaluation ---
+    // Records (or forgets) the products of an atom; true when it holds one.
+    bool collect_multiplications(Term_ const* atom, bool adding);
+    // Records (or forgets) a multiplication's monomial key under its leaves.
+    void register_factors(Term_ const* t, bool adding);
+    // The product of the non-numeral leaves of a multiplication tree.
+    Term_ const* product_key(Term_ const* t);
+    // Value of a sum or product in the linear model; products from their
+    // factors with from_factors.
+    bool evaluate(Term_ const* t, QNumber& out, bool from_factors);
+    // Whether an atom holding p is falsified and p's value is wrong.
+    bool is_product_violated(Term_ const* p);
+    // The arithmetic normal form of a term.
+    Term_ const* normalize(Term_ const* t);
+    // The addends (or the factors) of a term, by ascending id.
+    std::vector<Term_ const*> flatten(Term_ const* t, bool as_product);
+    // The normalised product of the list without the first x.
+    Term_ const* product_without(std::vector<Term_ const*> const& list, Term_ const* x);
+    // The sum of the list without the element at i.
+    Term_ const* sum_without(std::vector<Term_ const*> const& list, std::size_t i);
+    // The monomial divided by x.
+    Term_ const* cofactor(Term_ const* monomial, Term_ const* x);
+    // Whether every multiplication of the term's addends is recorded.
+    bool products_known(Term_ const* t);
+    // Three-valued s REL t in the model.
+    na::Truth compare_in_model(Term_ const* s, Term_ const* t, int rel);
+
+    // --- nested check ---
+    // Whether the assignment has a model with every product right.
+    bool check_sat();
+    // The fresh constant standing for a product.
+    Term_ const* make_product_var(Term_ const* p);
+
+    // --- refinement ---
+    // Adds lemmas for the conflicting products of one pass; true when any.
+    bool generate_lemmas(bool pass, std::vector<Term_ const*> const& conflicts);
+    // Adds the bounds one literal gives.
+    void extract_bounds(TheoryLit lit);
+    // Tangent lemmas of p at points near the model; the number added.
+    unsigned generate_tangent_lemmas(Term_ const* p);
+    // Separating-point searches; on success (a, b) becomes the point.
+    bool push_frontier(Term_ const* p, QNumber& a, QNumber& b);
+    bool push_inner_point(Term_ const* p, QNumber& a, QNumber& b);
+    bool push_inner_point_along(Term_ const* p, QNumber& a, QNumber& b, bool move_x);
+    // Frontier bookkeeping.
+    void update_frontier(Term_ const* p, Points const& points);
+    void record_frontier(Term_ const* p, QNumber const& u, QNumber const& v);
+
+    // Read access for tests and the refinement.
+    hsh::HashMap<Term_ const*, ProductInfo> const& get_products() const { return products; }
+    hsh::HashMap<Term_ const*, hsh::HashMap<Term_ const*, std::uint64_t>> const& get_factor_products() const
+    {
+        return factor_products;
+    }
+    hsh::HashMap<Term_ const*, std::set<BoundInfo, BoundLess>> const& get_bounds() const { return bounds; }
+    std::vector<std::vector<TheoryLit>> const& get_pending_lemmas() const { return pending_lemmas; }
+    bool is_model_valid() const { return model_valid; }
+
+private:
+    // Adds the CPU time of a scope to a total, also when it unwinds.
+    struct ScopeTimer {
+        explicit ScopeTimer(double& total);
+        ~ScopeTimer();
+        double& total;
+        double start;
+    };
+
+    // Opens an "NA" line at level.
+    Logger& log(int level);
+    // Whether the model point (a, b) with product value pv is cut off by the
+    // tangent plane at (u, v).
+    static bool separates(QNumber const& a, QNumber const& b, QNumber const& pv, QNumber const& u,
+                          QNumber const& v);
+    // The coordinate approximated when the option asks for it.
+    QNumber approx(QNumber const& v);
+    // Whether the term is a multiplication (either symbol), a sum.
+    bool is_times(Term_ const* t) const;
+    bool is_plus(Term_ const* t) const;
+    bool is_numeral(Term_ const* t) const;
+    // Whether an evaluation leaf has a product inside (its value then does
+    // not follow from the factors' values).
+    bool hides_product(Term_ const* t);
+
+    Configuration::Theory::Na const* na_config;
+    LaSolverInterface* la_solver;
+    bool armed = false;
+    hsh::HashMap<Term_ const*, ProductInfo> products;
+    hsh::HashMap<Term_ const*, hsh::HashMap<Term_ const*, std::uint64_t>> factor_products;
+    std::vector<TheoryLit> trail;
+    std::vector<TheoryEq*> eq_trail;
+    std::vector<LevelMark> level_marks;
+    hsh::HashMap<Term_ const*, bool> atom_polarity;
+    hsh::HashMap<Term_ const*, FrontierBox> frontiers;
+    hsh::HashMap<Term_ const*, PointSet> x_points;
+    hsh::HashMap<Term_ const*, PointSet> y_points;
+    hsh::HashMap<Term_ const*, std::set<BoundInfo, BoundLess>> bounds;
+    na::ModelValueCache value_cache;
+    na::LemmaBuilder lemma_builder;
+    na::RationalApproximationCache approx_cache;
+    std::vector<std::vector<TheoryLit>> pending_lemmas;
+    std::vector<na::NaProof*>* lemma_proofs = nullptr;
+    Environment* nested_env = nullptr;
+    FreshSymbols fresh_symbols;
+    bool model_valid = false;
+    bool incomplete = false;
+    // Values by evaluate: products from factors, and with the linear
+    // model's product values; kept apart so neither mode feeds the other.
+    hsh::HashMap<Term_ const*, QNumber> eval_memo;
+    hsh::HashMap<Term_ const*, QNumber> linear_memo;
+    // Whether a leaf (an application) holds a product somewhere inside.
+    hsh::HashMap<Term_ const*, bool> leaf_memo;
+    std::vector<Term_ const*> eval_stack;
+    TermNormalizer normalizer;
+    na::Interpolator* interpolator = nullptr;
+    std::uint64_t num_axiom_checks = 0;
+    std::uint64_t num_sat_checks = 0;
+    double axiom_check_time = 0;
+    double sat_check_time = 0;
+};
+
+} // namespace bron
+
+#endif
+
+#endif

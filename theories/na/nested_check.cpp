@@ -1,0 +1,85 @@
+// The product model check: in a nested environment over the same terms,
+// every product is a fresh constant, and for each product one factor keeps
+// its model value so that the product is linear in the other. A model of
+// that linear problem is a model of the products too.
+#include "theories/na/na_solver_interface.h"
+
+#if BRON_LINUX_BUILD
+
+#include "api/environment.h"
+#include "foundation/system_utils.h"
+#include "terms/term.h"
+#include "terms/term_manager.h"
+#include "terms/term_output.h"
+
+namespace bron {
+
+Term_ const* NaSolverInterface::make_product_var(Term_ const* p)
+{
+    // A caller's symbol of that name is never taken for the product's.
+    std::string name = ".{na-fmul}" + std::to_string(p->get_id());
+    return term_manager->make_constant(fresh_symbols.declare(term_manager, name, p->get_symbol()->get_output_type()));
+}
+
+bool NaSolverInterface::check_sat()
+{
+    ScopeTimer timer(sat_check_time);
+    ++num_sat_checks;
+    if (nested_env != nullptr) {
+        nested_env->reset_assertions();
+    } else {
+        Configuration nested;
+        nested.model_generation = true;
+        nested.theory.na.enabled = false;
+        nested_env = new Environment(nested, term_manager);
+    }
+    // The caller's stop request reaches the nested search too.
+    nested_env->set_termination_test(termination_test);
+    std::vector<Term_ const*> from;
+    std::vector<Term_ const*> to;
+    std::vector<Term_ const*> formulas;
+    for (auto const& entry : products) {
+        Term_ const* p = entry.first;
+        from.push_back(p);
+        to.push_back(make_product_var(p));
+        Term_ const* x = p->get_child(0);
+        Term_ const* y = p->get_child(1);
+        QNumber a;
+        QNumber b;
+        if (!evaluate(x, a, true) || !evaluate(y, b, true)) {
+            Logger& l = log(2);
+            if (l.is_active()) {
+                l << "check_sat: failure to get model value for [" << p->get_id() << "] " << outterm{term_manager, p};
+            }
+            l << endlog;
+            return false;
+        }
+        Term_ const* A = term_manager->make_number(a);
+        Term_ const* B = term_manager->make_number(b);
+        Term_ const* v = to.back();
+        formulas.push_back(term_manager->make_or(
+            term_manager->make_and(term_manager->make_equal(x, A),
+                                   term_manager->make_equal(v, term_manager->make_times(A, y))),
+            term_manager->make_and(term_manager->make_equal(y, B),
+                                   term_manager->make_equal(v, term_manager->make_times(B, x)))));
+    }
+    hsh::HashMap<Term_ const*, Term_ const*> cache;
+    std::vector<bool> marks;
+    auto put = [&](Term_ const* f) { nested_env->assert_formula(term_manager->substitute(f, from, to, cache, marks)); };
+    for (TheoryLit lit : trail) {
+        put(lit.is_negated() ? term_manager->make_not(lit.atom()) : lit.atom());
+    }
+    for (TheoryEq const* eq : eq_trail) {
+        put(term_manager->make_equal(eq->first, eq->second));
+    }
+    for (Term_ const* f : formulas) {
+        put(f);
+    }
+    const int r = nested_env->check();
+    log(2) << "check_sat: " << (r == 1 ? "ok!" : "fail") << endlog;
+    return r == 1;
+}
+
+} // namespace bron
+
+#endif
