@@ -114,6 +114,13 @@ void ArrayReadLedger::restore()
     unrecorded = 0;
 }
 
+// The equality of two indices; Boolean indices are equal when equivalent
+// (the manager builds no equality of Booleans).
+static const Term_* index_equality(TermManager* m, const Term_* a, const Term_* b)
+{
+    return a->get_symbol()->get_output_type() == m->get_bool_type() ? m->make_iff(a, b) : m->make_equal(a, b);
+}
+
 // Shared by the array rules: the write-chain normalisation and its scratch lists.
 class RewriteRule_array : public TermNormalizer::norm_fun {
 public:
@@ -141,7 +148,7 @@ const Term_* RewriteRule_array::normalize_write_chain(TermManager* m, const Term
         const Term_* j = cur->get_child(1);
         bool hidden = false;
         for (const Term_* k : seen) {
-            if (m->make_equal(k, j) == m->make_true()) {
+            if (index_equality(m, k, j) == m->make_true()) {
                 hidden = true;
                 break;
             }
@@ -266,7 +273,7 @@ public:
         if (is_write(m, arr)) {
             cur = normalize_write_chain(m, arr);
             while (is_write(m, cur)) {
-                const Term_* e = m->make_equal(cur->get_child(1), i);
+                const Term_* e = index_equality(m, cur->get_child(1), i);
                 if (e == m->make_true()) {
                     cur = cur->get_child(2);
                     break;
@@ -361,7 +368,7 @@ const Term_* RewriteRule_array_read::eliminate_read(TermManager* m, const Term_*
         } else if (is_write(m, a)) {
             auto g = cache.find(m->make_array_read(a->get_child(0), i));
             if (g != cache.end()) {
-                cache[r] = m->make_term_ite(m->make_equal(i, a->get_child(1)), a->get_child(2), g->second);
+                cache[r] = m->make_term_ite(index_equality(m, i, a->get_child(1)), a->get_child(2), g->second);
             } else {
                 seen.push_back(a);
                 seen.push_back(a->get_child(0));

@@ -299,6 +299,7 @@ void ModelStore::compute()
     state = 1;
     values.clear();
     constraints.clear();
+    array_values.clear();
     rewrites.clear();
     find_terminals();
     std::vector<Term_ const*> const& v2t = dpll->var_to_term();
@@ -506,6 +507,9 @@ void ModelStore::compute_full()
                 log(4) << "THEORY MODEL: " << e->to_str() << endlog;
             }
             add_model_constraint(e, c.flag);
+            if (tm->is_array_type(c.second->get_symbol()->get_output_type(), nullptr, nullptr)) {
+                array_values.push_back(c.second);
+            }
         }
     }
     constraints.clear();
@@ -529,9 +533,9 @@ void ModelStore::compute_full()
         }
         Term_ const* m = get_normalized(r.second, false);
         if (!is_bool(r.first)) {
-            if (!is_good_model_value(m)) {
-                m = assign_free_constants(m, &counter);
-            }
+            // A definition that is no value yet joins src to its class: the
+            // class gets its value with the others at the end. Choosing values
+            // here would fix terms that an older rewrite still defines.
             Term_ const* e = interface_eq(r.first, m);
             if (log_on(4)) {
                 log(4) << "REWRITE: " << e->to_str() << endlog;
@@ -677,6 +681,54 @@ Term_ const* ModelStore::get_normalized(Term_ const* t, bool apply_normalizer)
         memo[a] = n;
     }
     return memo[root];
+}
+
+int ModelStore::set_theory_array_value(Term_ const* t, int counter, bool fresh)
+{
+    Term_ const* r = rep(t);
+    Term_ const* value = nullptr;
+    for (Term_ const* v : array_values) {
+        if (rep(v) == r) {
+            value = v;
+            break;
+        }
+    }
+    if (value == nullptr) {
+        return counter;
+    }
+    // The indices and elements first (a part that is itself an open array
+    // comes here again), then the writes over them.
+    std::vector<Term_ const*> chain;
+    for (Term_ const* w = value;; w = w->get_child(0)) {
+        chain.push_back(w);
+        if (!tm->is_array_write(w->get_symbol(), nullptr, nullptr)) {
+            break;
+        }
+    }
+    for (Term_ const* w : chain) {
+        for (std::uint64_t i = tm->is_array_write(w->get_symbol(), nullptr, nullptr) ? 1 : 0; i < w->get_arity(); ++i) {
+            Term_ const* n = get_normalized(w->get_child(i), false);
+            if (!is_good_model_value(n)) {
+                counter = set_abstract_model_value(n, counter, fresh);
+            }
+        }
+    }
+    // get_normalized starts at a term's representative, which need not be
+    // the write: each write is rebuilt from its own arguments.
+    Term_ const* done = nullptr;
+    for (std::size_t k = chain.size(); k-- > 0;) {
+        Term_ const* w = chain[k];
+        std::vector<Term_ const*> parts;
+        for (std::uint64_t i = 0; i < w->get_arity(); ++i) {
+            parts.push_back(i == 0 && done != nullptr ? done : get_normalized(w->get_child(i), false));
+        }
+        ModelTermSimplifier simpl(tm);
+        done = tm->make_term(w->get_symbol(), parts);
+    }
+    if (done != value) {
+        add_model_constraint(interface_eq(value, done), true);
+    }
+    return counter;
 }
 
 Term_ const* ModelStore::default_value(DataType const* type)
@@ -828,6 +880,12 @@ int ModelStore::set_abstract_model_value(Term_ const* t, int counter, bool fresh
         return counter;
     }
     if (tm->is_array_type(type, &index, &element)) {
+        // An array a theory gave a value to keeps it: its indices and
+        // elements merely had no values yet.
+        counter = set_theory_array_value(t, counter, fresh);
+        if (is_good_model_value(get_normalized(t, false))) {
+            return counter;
+        }
         Symbol const* s = fresh_names.declare(tm, "..model-arr-const-elem." + type->to_str(), element);
         Term_ const* e = tm->make_constant(s);
         Term_ const* n = get_normalized(e, false);

@@ -72,7 +72,18 @@ Term_ const* TManagerModelComputer::operator()(Term_ const* t)
         TheorySolver* owner = owner_of(t);
         return owner != nullptr ? owner->get_model_value(t) : nullptr;
     }
-    return manager->get_model_value(t);
+    Term_ const* v = manager->get_model_value(t);
+    if (v == t) {
+        // The manager answers t itself also for a term no model holds; the
+        // arrays then evaluate it from its arguments. A class whose value is
+        // t itself keeps t: evaluating that again could give its members
+        // two values, and the array check would refine for ever.
+        TheorySolver* euf = manager->solver_enabled(0) ? manager->solvers()[0] : nullptr;
+        if (euf == nullptr || euf->get_model_value(t) != t) {
+            return nullptr;
+        }
+    }
+    return v;
 }
 
 int TManagerModelComputer::get_hint(Term_ const* t)

@@ -20,7 +20,8 @@ public:
 
     // Builds the models once per full model that passed theory combination.
     bool compute() override;
-    // An array read's value from its owner; other terms from the manager.
+    // An array read's value from its owner; other terms from the manager;
+    // null for a term no model holds.
     Term_ const* operator()(Term_ const* t) override;
     // Tells every non-EUF solver that handles t's type about t.
     void notify(Term_ const* t) override;

@@ -37,6 +37,9 @@ TEST(ArrCApi, ScriptsGiveTheirStatus)
         {{"preprocessor.simplification", "0"}},
         {{"theory.interface_eq_policy", "3"}},
         {{"theory.arr.lazy_lemmas", "true"}, {"theory.arr.max_ext_lemmas", "1"}},
+        {{"theory.arr.mode", "1"}},
+        {{"theory.arr.mode", "1"}, {"preprocessor.simplification", "0"}},
+        {{"theory.arr.mode", "1"}, {"theory.arr.lazy_lemmas", "false"}},
     };
     for (char const* name : {"ax_ext_unsat", "ax_row_unsat", "ax_store_sat", "ax_swap_unsat"}) {
         std::string path = std::string(BRON_TEST_DATA_DIR) + "/arr/smt2/" + name + ".smt2";
@@ -62,25 +65,6 @@ TEST(ArrCApi, ScriptsGiveTheirStatus)
             bron_destroy_env(env);
         }
     }
-}
-
-TEST(ArrCApi, ModeOneIsRefusedWithItsReason)
-{
-    bron_config cfg = bron_create_config();
-    ASSERT_EQ(0, bron_set_option(cfg, "theory.arr.mode", "1"));
-    ASSERT_EQ(0, bron_set_option(cfg, "preprocessor.simplification", "0"));
-    bron_env env = bron_create_env(cfg);
-    bron_destroy_config(cfg);
-    std::string path = std::string(BRON_TEST_DATA_DIR) + "/arr/smt2/ax_swap_unsat.smt2";
-    FILE* f = std::fopen(path.c_str(), "r");
-    ASSERT_NE(nullptr, f);
-    bron_term formula = bron_from_smtlib2_file(env, f);
-    std::fclose(f);
-    ASSERT_EQ(0, bron_assert_formula(env, formula));
-    EXPECT_EQ(BRON_UNKNOWN, bron_solve(env));
-    EXPECT_NE(std::string::npos, std::string(bron_last_error_message(env)).find("theory.arr.mode 1"))
-        << bron_last_error_message(env);
-    bron_destroy_env(env);
 }
 
 } // namespace

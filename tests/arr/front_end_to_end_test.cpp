@@ -37,24 +37,67 @@ std::unique_ptr<Environment> make_env(Options const& options, bool bool_args = f
     return std::unique_ptr<Environment>(new Environment(c));
 }
 
-// The option sets every example runs under.
-std::vector<Options> option_sets()
+// The option sets every example runs under (in mode 1 too when asked).
+std::vector<Options> option_sets(bool mode_one = false)
 {
     std::vector<Options> out;
-    for (char const* simp : {"0", "23"}) {
-        for (char const* policy : {"0", "3"}) {
-            out.push_back({{"preprocessor.simplification", simp},
-                           {"theory.interface_eq_policy", policy},
-                           {"theory.la.enabled", "false"},
-                           {"model_generation", "true"}});
+    for (char const* mode : {"0", "1"}) {
+        if (mode[0] == '1' && !mode_one) {
+            continue;
+        }
+        for (char const* simp : {"0", "23"}) {
+            for (char const* policy : {"0", "3"}) {
+                out.push_back({{"preprocessor.simplification", simp},
+                               {"theory.interface_eq_policy", policy},
+                               {"theory.la.enabled", "false"},
+                               {"model_generation", "true"},
+                               {"theory.arr.mode", mode}});
+            }
         }
     }
     return out;
 }
 
+// The answer and, when satisfiable, whether the model makes every formula true.
+void expect_answer(Options const& o, std::vector<Term_ const*> const& formulas, Environment& env, int answer)
+{
+    for (Term_ const* f : formulas) {
+        env.assert_formula(f);
+    }
+    std::string where = o[0].second + " " + o[1].second + " mode " + o[4].second;
+    ASSERT_EQ(answer, env.check()) << where;
+    if (answer == 1) {
+        for (Term_ const* f : formulas) {
+            EXPECT_EQ(env.get_manager()->make_true(), env.get_model_value(f)) << where << ": " << f->to_str();
+        }
+    }
+}
+
+TEST(ArrEndToEnd, ReadsPastAWriteInBothModes)
+{
+    for (Options const& o : option_sets(true)) {
+        for (int answer : {0, 1}) {
+            auto env = make_env(o);
+            TermManager* m = env->get_manager();
+            DataType const* u = m->get_simple_type("U", false);
+            DataType const* at = m->get_array_type(u, u);
+            Term_ const* a = m->make_constant(m->make_symbol("a", at));
+            Term_ const* i = m->make_constant(m->make_symbol("i", u));
+            Term_ const* j = m->make_constant(m->make_symbol("j", u));
+            Term_ const* e = m->make_constant(m->make_symbol("e", u));
+            Term_ const* differ = m->make_not(m->make_equal(i, j));
+            // Unsatisfiable with i and j apart, satisfiable with them equal and e new.
+            std::vector<Term_ const*> fs{
+                answer == 0 ? differ : m->make_not(differ),
+                m->make_not(m->make_equal(m->make_array_read(m->make_array_write(a, i, e), j), m->make_array_read(a, j)))};
+            expect_answer(o, fs, *env, answer);
+        }
+    }
+}
+
 TEST(ArrEndToEnd, StoresOverEqualIndicesAreUnsat)
 {
-    for (Options const& o : option_sets()) {
+    for (Options const& o : option_sets(true)) {
         auto env = make_env(o);
         TermManager* m = env->get_manager();
         DataType const* z = m->get_integer_type();

@@ -10,6 +10,8 @@
 #include "foundation/qnumber.h"
 #include "terms/term_manager.h"
 #include "theories/arr/arr_solver_interface.h"
+#include "theories/arr/array_interpolator.h"
+#include "theories/arr/array_lemma_proof.h"
 #include "theories/arr/array_solver_lai.h"
 #include "dpll/dpll_solver.h"
 #include "theories/euf/euf_solver_interface.h"
@@ -55,20 +57,40 @@ TEST(ArrFront, ModesOtherThanZeroAndOneAreRefused)
     }
 }
 
-TEST(ArrFront, ModeOneRefusesArrayAtomsUntilItsEngineIsThere)
+TEST(ArrFront, ModeOneForwardsToTheLemmasOnDemandEngine)
 {
     Front f(1);
     f.build();
     Term_ const* x = f.var("x", f.tm.get_integer_type());
-    EXPECT_EQ(std::make_pair(false, false), f.front->tell_atom(f.tm.make_equal(x, f.tm.make_number(QNumber(3)))));
-    try {
-        f.front->tell_atom(f.tm.make_equal(f.arr("a"), f.arr("b")));
-        ADD_FAILURE() << "array atom accepted";
-    } catch (TheorySolver::error const& e) {
-        EXPECT_NE(std::string::npos, std::string(e.what()).find("theory.arr.mode 1")) << e.what();
-    }
+    EXPECT_EQ(std::make_pair(false, true), f.front->tell_atom(f.tm.make_equal(x, f.tm.make_number(QNumber(3)))));
+    Term_ const* e = f.tm.make_equal(f.arr("a"), f.tm.make_array_write(f.arr("b"), x, x));
+    EXPECT_EQ(std::make_pair(true, true), f.front->tell_atom(e));
+    // The write lemma first, then the extensionality lemma of the equality.
+    std::vector<TheoryLit> lemma;
+    ASSERT_TRUE(f.front->has_lemmas());
+    f.front->get_lemma(lemma);
+    EXPECT_EQ(1u, lemma.size());
+    ASSERT_TRUE(f.front->has_lemmas());
+    f.front->get_lemma(lemma);
+    ASSERT_EQ(2u, lemma.size());
+    EXPECT_EQ(TheoryLit(e, false), lemma[1]);
+    EXPECT_FALSE(f.front->has_lemmas());
     EXPECT_EQ(2, f.front->equal_in_model(f.arr("a"), f.arr("a")));
-    EXPECT_TRUE(f.front->get_stats().empty());
+    TheorySolver::Stats stats = f.front->get_stats();
+    ASSERT_EQ(4u, stats.size());
+    EXPECT_EQ(std::make_pair(std::string("write lemmas added"), std::string("1")), stats[0]);
+    EXPECT_EQ(std::make_pair(std::string("ext lemmas added"), std::string("1")), stats[1]);
+    // Boolean indices are refused with the reason.
+    f.tm.bool_args_forbidden = false;
+    DataType const* by_bool = f.tm.get_array_type(f.tm.get_bool_type(), f.tm.get_integer_type());
+    Term_ const* p = f.tm.make_constant(f.tm.make_symbol("p", by_bool));
+    Term_ const* q = f.tm.make_constant(f.tm.make_symbol("q", by_bool));
+    try {
+        f.front->tell_atom(f.tm.make_equal(p, q));
+        ADD_FAILURE() << "Boolean index accepted";
+    } catch (Exception const& ex) {
+        EXPECT_NE(std::string::npos, std::string(ex.what()).find("Boolean indices")) << ex.what();
+    }
 }
 
 TEST(ArrFront, OwnedIsAnArrayEqualityHandledIsWhatTheEngineTook)
@@ -168,11 +190,20 @@ TEST(ArrFront, TheManagerBuildsTheFrontOverEufWithItsModelComputer)
     }
 }
 
-TEST(ArrFront, InterpolationWaitsForTheArrayInterpolator)
+TEST(ArrFront, InterpolationTakesArrayLemmaProofsOnly)
 {
     Front f(0);
     f.build();
-    EXPECT_THROW(f.front->get_theory_interpolant(nullptr, nullptr), TheorySolver::error);
+    proof::Proof* other = new proof::Proof();
+    try {
+        f.front->get_theory_interpolant(nullptr, other);
+        ADD_FAILURE() << "a proof of no array lemma was interpolated";
+    } catch (Exception const& e) {
+        EXPECT_NE(std::string::npos, std::string(e.what()).find("unknown proof type: ")) << e.what();
+    }
+    proof::Proof::release(other);
+    arr::ExtProof ext(f.arr("a"), f.arr("b"), f.var("k", f.tm.get_integer_type()));
+    EXPECT_THROW(f.front->get_theory_interpolant(nullptr, &ext), arr::Interpolator::error);
 }
 
 } // namespace

@@ -39,8 +39,10 @@ int ModelEvaluator::visit(Term_ const* t, bool preorder)
     if (tm->is_number(s, nullptr) || s == tm->get_true_symbol() || s == tm->get_false_symbol()) {
         value = t;
     } else {
+        // The computer answers t itself for a class whose value t is; only
+        // a term no model holds is evaluated from its arguments.
         value = (*computer)(t);
-        if (value == nullptr || value == t) {
+        if (value == nullptr) {
             if (ite) {
                 value = t;
             } else {

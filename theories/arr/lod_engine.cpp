@@ -210,6 +210,14 @@ std::pair<Term_ const*, Term_ const*> ArraySolverLOD::ext_lemma_of(Term_ const* 
 bool ArraySolverLOD::register_term(Term_ const* t, Term_ const* atom)
 {
     Symbol const* s = t->get_symbol();
+    DataType const* index = nullptr;
+    if (mgr->is_array_type(type_of(t), &index, nullptr) && index == mgr->get_bool_type()) {
+        // Index values and the witness index would be Booleans, which the
+        // candidate model does not give values: refused rather than answered
+        // wrongly.
+        throw error("the lemmas-on-demand array engine does not decide arrays with Boolean indices: " +
+                    t->to_shallow_str());
+    }
     if (is_array_equality(t) && ext_equalities.insert(t).second) {
         Term_ const* r1;
         Term_ const* r2;
