@@ -30,6 +30,22 @@ inline std::string script_of(TermManager* tm, Term_ const* formula)
     return text.str() + "(check-sat)\n";
 }
 
+// z3's answer lines for scripts run one after another (each checks once);
+// one z3 run for all of them.
+inline std::vector<std::string> z3_answers(std::vector<std::string> const& scripts)
+{
+    std::string all;
+    for (std::string const& s : scripts) {
+        all += s + "(reset)\n";
+    }
+    std::istringstream out(test::run_z3(all));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(out, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 // The formula that is unsatisfiable exactly when the clause is valid.
 inline Term_ const* negated_clause(TermManager* tm, std::vector<TheoryLit> const& clause)
 {
