@@ -212,7 +212,7 @@ public:
 
     // Rebuilds the bowtie relation.
     void compute_bowtie_relation();
-    // The bowtie representative of a term that has one.
+    // The bowtie representative of a term, null when it has none.
     Term_ const* bowtie_representative(Term_ const* t) const;
     // Rebuilds the nonlinear set.
     void compute_nonlinear();

@@ -50,7 +50,11 @@ void Solver::compute_bowtie_relation()
     }
 }
 
-Term_ const* Solver::bowtie_representative(Term_ const* t) const { return bowtie.find(t)->second; }
+Term_ const* Solver::bowtie_representative(Term_ const* t) const
+{
+    auto it = bowtie.find(t);
+    return it != bowtie.end() ? it->second : nullptr;
+}
 
 int Solver::ArrNonlinearVisitor::visit(Term_ const* u, bool preorder)
 {
