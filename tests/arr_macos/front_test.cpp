@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "arr_macos_test_util.h"
+#include "dpll/dpll_solver.h"
+#include "itp/atom_classifier.h"
 #include "itp/theory_atom_classifier.h"
 #include "simplify/std_term_simplifier.h"
 #include "terms/symbol.h"
@@ -326,6 +328,40 @@ TEST(ArrMacFront, ProofsRecordTheInstanceAndInterpolationRefusesExtensionality)
         proof::Proof::release(p);
     }
     EXPECT_THROW(f.front->get_lemma_proof(reinterpret_cast<void*>(std::uintptr_t(99))), TheorySolver::error);
+}
+
+TEST(ArrMacFront, InterpolantsColourTheLemmasOwnAtoms)
+{
+    Front f;
+    // With the manager simplifying, the interpolator must still find the lemmas' own atoms.
+    StdTermSimplifier simplifier(&f.tm);
+    f.tm.simplifier = &simplifier;
+    f.tm.simplification_enabled = true;
+    f.build();
+    DpllSolver solver(&f.conf.dpll, &f.tm);
+    itp::AtomClassifier groups;
+    groups.set_solver(&solver);
+    Term_ const* w = f.wr(f.arr("a"), f.var("i"), f.var("v"));
+    std::vector<arr::Solver::WriteLemma> wr{{w, f.var("i")}};
+    std::vector<arr::Solver::RoWLemma> row{{w, f.var("j")}};
+    f.front->create_write_lemmas(wr, 9, &f.engine().get_stats());
+    f.front->create_row_lemmas(row, 9, &f.engine().get_stats());
+    for (auto const& l : f.drain()) {
+        for (bool a_side : {true, false}) {
+            itp::TheoryAtomClassifier k(&groups);
+            for (TheoryLit lit : l.first) {
+                if (a_side) {
+                    k.add_A_atom(lit.atom());
+                } else {
+                    k.add_B_atom(lit.atom());
+                }
+            }
+            proof::Proof* p =
+                f.front->get_lemma_proof(reinterpret_cast<void*>(static_cast<std::uintptr_t>(l.second)));
+            EXPECT_EQ(a_side ? f.tm.make_false() : f.tm.make_true(), f.front->get_theory_interpolant(&k, p));
+            proof::Proof::release(p);
+        }
+    }
 }
 
 TEST(ArrMacFront, AliensAndOwnedAtoms)
