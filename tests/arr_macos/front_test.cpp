@@ -153,6 +153,21 @@ TEST(ArrMacFront, LemmasLeaveLastMadeFirstWithIdsOfTheirKind)
     EXPECT_EQ("1", f.stat("row lemmas added"));
 }
 
+TEST(ArrMacFront, PermanentLemmasOrRemovableOnes)
+{
+    for (bool permanent : {true, false}) {
+        Front f;
+        f.conf.theory.arr.permanent_lemma_inst = permanent;
+        f.build();
+        f.tell(f.eq(f.wr(f.arr("a"), f.var("i"), f.num(1)), f.arr("b")));
+        f.front->check(false);
+        std::vector<TheoryLit> clause;
+        TheoryLemmaInfo info = f.front->get_lemma(clause);
+        EXPECT_EQ(permanent ? 9u : 25u, info.flags);
+        EXPECT_EQ(nullptr, info.dependency);
+    }
+}
+
 TEST(ArrMacFront, ReadOverWriteRecordsFoldOrDropByTheirIndexEquality)
 {
     Front f;
