@@ -8,6 +8,9 @@
 #include "terms/term.h"
 #include "terms/term_manager.h"
 #include "theories/arr/arr_solver_interface.h"
+#if BRON_MACOS_BUILD
+#include "theories/arr/macos/arr_solver_interface.h"
+#endif
 #include "theories/bv/bv_solver_interface.h"
 #include "theories/euf/euf_solver_interface.h"
 #include "theories/la/la_solver_interface.h"
@@ -66,13 +69,13 @@ public:
             return new BVSolverInterface(&ctx.config->bv, ctx.term_manager, ctx.dpll);
         case TheoryKind::LA:
             return new LaSolverInterface(&ctx.config->la, ctx.term_manager);
-#if BRON_LINUX_BUILD
         case TheoryKind::ARR: {
             // The arrays live on the EUF solver's E-graph.
             EufSolverInterface* euf =
                 ctx.made.empty() ? nullptr : dynamic_cast<EufSolverInterface*>(ctx.made[0]);
             return euf == nullptr ? nullptr : new ArrSolverInterface(&ctx.config->arr, ctx.term_manager, euf);
         }
+#if BRON_LINUX_BUILD
         case TheoryKind::NA: {
             // The products live in the linear solver's model.
             LaSolverInterface* la =
@@ -86,14 +89,9 @@ public:
     }
     void connect_model_computer(TheorySolver* arrays, arr::ModelComputer* computer) const override
     {
-#if BRON_LINUX_BUILD
         if (ArrSolverInterface* front = dynamic_cast<ArrSolverInterface*>(arrays)) {
             front->set_model_computer(computer);
         }
-#else
-        (void)arrays;
-        (void)computer;
-#endif
     }
     TheoryLemmaSource* make_cardinality_checker(TheorySolver* euf,
                                                 std::vector<TheorySolver*> const& others) const override

@@ -42,11 +42,7 @@ Term_ const* Interpolator::get_interpolant(itp::TheoryAtomClassifier* classifier
 {
     if (WriteProof* p = dynamic_cast<WriteProof*>(proof)) {
         Term_ const* w = p->write;
-#if BRON_LINUX_BUILD
         Term_ const* read = make_unsimplified_read(tm, w, p->index);
-#else
-        Term_ const* read = tm->make_array_read(w, p->index);
-#endif
         return get_trivial_interpolant(classifier, tm->make_equal(read, w->get_child(2)), nullptr);
     }
 #if BRON_LINUX_BUILD
@@ -61,7 +57,9 @@ Term_ const* Interpolator::get_interpolant(itp::TheoryAtomClassifier* classifier
         Term_ const* w = p->write;
         Term_ const* j = p->index;
         Term_ const* first = tm->make_equal(w->get_child(1), j);
-        Term_ const* second = tm->make_equal(tm->make_array_read(w->get_child(0), j), tm->make_array_read(w, j));
+        // The lemma's own atoms: its reads were built unsimplified.
+        Term_ const* second =
+            tm->make_equal(make_unsimplified_read(tm, w->get_child(0), j), make_unsimplified_read(tm, w, j));
         return get_trivial_interpolant(classifier, first, second);
     }
     if (ConstProof* p = dynamic_cast<ConstProof*>(proof)) {
