@@ -52,6 +52,10 @@ TEST_F(FpEncFrameworkTest, FreshNamesCountersAndNanConstraint)
     EXPECT_TRUE(side.empty());
     EXPECT_EQ(".fp.f3", name_of(encode(y)));
     EXPECT_EQ(".fp.r1", name_of(encode(r)));
+    // Selections on a symbolic mode become constants of their own.
+    EXPECT_EQ(nullptr, bvm.get_symbol(".fp.i1"));
+    encode(fpm.make_fp_add(r, x, y), &side);
+    EXPECT_NE(nullptr, bvm.get_symbol(".fp.i1"));
     for (int k = 0; k < 4; ++k) {
         EXPECT_EQ(bvm.make_bv_number(QNumber(long(k)), 2), encode(rm_term(k)));
     }
