@@ -161,5 +161,31 @@ TEST(LaItpEnv, ChainThroughALocalVariable)
     }
 }
 
+// QF_UFLRA: A says a <= s <= a and f(a) = 1, B says b <= s <= b and f(b) = 2;
+// the equality a = b that LA hands to EUF mixes the sides and is split
+// through a middle term over s. (Mode 2 is left out: its interpolant of a
+// split proof still mentions a B-local term.)
+TEST(LaItpEnv, MixedEqualityThroughTheoryCombination)
+{
+    for (char const* mode : {"0", "1"}) {
+        auto env = make_env({{"interpolation", "true"}, {"theory.la.interpolation_mode", mode}});
+        TermManager* m = env->get_manager();
+        DataType const* r = m->get_rational_type();
+        Symbol const* sa = m->make_symbol("a", r);
+        Symbol const* sb = m->make_symbol("b", r);
+        Symbol const* ss = m->make_symbol("s", r);
+        Symbol const* f = m->make_symbol("f", m->get_function_type({r}, r));
+        Term_ const* a = m->make_constant(sa);
+        Term_ const* b = m->make_constant(sb);
+        Term_ const* s = m->make_constant(ss);
+        Problem p;
+        p.a = {m->make_leq(a, s), m->make_leq(s, a), m->make_equal(m->make_term(f, {a}), m->make_number(QNumber(1)))};
+        p.b = {m->make_leq(b, s), m->make_leq(s, b), m->make_equal(m->make_term(f, {b}), m->make_number(QNumber(2)))};
+        assert_split(*env, p);
+        ASSERT_EQ(0, env->check());
+        check_interpolant(*env, p, {ss, f}, mode);
+    }
+}
+
 } // namespace
 } // namespace bron
