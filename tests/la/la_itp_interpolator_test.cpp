@@ -10,6 +10,7 @@
 #include "foundation/configuration.h"
 #include "itp/atom_classifier.h"
 #include "itp/theory_atom_classifier.h"
+#include "proof/proof_manager.h"
 #include "terms/term.h"
 #include "terms/term_manager.h"
 #include "theories/la/la_interpolator.h"
@@ -261,6 +262,65 @@ TEST_F(LaItpTest, LongChainWithoutRecursion)
     }
     EXPECT_EQ(2u, leaves) << I->to_str();
     proof::Proof::release(chain);
+}
+
+// The rule text of an exported node: name(children...), leaves as terms.
+std::string rule_text(ExternalProof const* n)
+{
+    if (n->is_term()) {
+        return n->get_term()->to_str();
+    }
+    std::string out = std::string(n->get_name()) + "(";
+    for (std::size_t i = 0; i < n->get_arity(); ++i) {
+        out += (i > 0 ? ", " : "") + rule_text(n->get_child(i));
+    }
+    return out + ")";
+}
+
+TEST_F(LaItpTest, ExportedRules)
+{
+    Term_ const* x = real("x");
+    Term_ const* le3 = tm.make_leq(x, num(3));
+    Term_ const* ge5 = tm.make_leq(num(5), x);
+    const int c3 = id(le3);
+    const int c5 = id(ge5);
+    Interpolator itp(&tm, nullptr, &mapper, Interpolator::SINGLE_SUMMARY, true);
+    // The premise only has to be some node: the shape is what is checked.
+    la::LaCombImp* imp = new la::LaCombImp(c3, 0, hyp(c5));
+    LaHyp* shared = hyp(c5);
+    shared->retain();
+    LaComb* comb = new LaComb(nullptr, shared, nullptr, shared, 0, 0, 0);
+    la::LaCombImp* imp_eq = new la::LaCombImp(c3, -1, hyp(c5));
+    ProofManager pm(&tm, &solver, nullptr, imp);
+    std::string lt3 = le3->to_str();
+    std::string ge = ge5->to_str();
+    EXPECT_EQ("la-comb(1, la-hyp((`not` " + lt3 + ")), 1, la-hyp(" + ge + "))",
+              rule_text(itp.get_external_proof(&pm, imp)));
+    EXPECT_EQ("la-comb(1, la-hyp-eq(1, (`not` " + lt3 + ")), 1, la-hyp(" + ge + "))",
+              rule_text(itp.get_external_proof(&pm, imp_eq)));
+    ExternalProof* e = itp.get_external_proof(&pm, comb);
+    EXPECT_EQ(e->get_child(1), e->get_child(3));
+    EXPECT_EQ("1", rule_text(e->get_child(0)));
+    // Failures are errors, not null nodes.
+    LaHyp* unknown = hyp(99);
+    la::LaUnitLemma unit;
+    struct Bad {
+        proof::Proof* p;
+        char const* message;
+    };
+    for (Bad b : std::vector<Bad>{{unknown, "proof export: constraint 99 has no literal"},
+                                  {&unit, "proof export: unit lemma without a literal"},
+                                  {nullptr, "proof export: missing proof node"}}) {
+        try {
+            itp.get_external_proof(&pm, b.p);
+            ADD_FAILURE() << b.message;
+        } catch (Interpolator::error const& err) {
+            EXPECT_EQ(b.message, std::string(err.what()));
+        }
+    }
+    for (proof::Proof* p : std::initializer_list<proof::Proof*>{imp, imp_eq, comb, unknown}) {
+        proof::Proof::release(p);
+    }
 }
 
 } // namespace

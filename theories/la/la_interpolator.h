@@ -21,6 +21,8 @@
 
 namespace bron {
 
+class ExternalProof;
+class ProofManager;
 class Term_;
 class TermManager;
 
@@ -46,6 +48,10 @@ public:
     virtual Term_ const* lemma_interpolant(Interpolator& itp, proof::Proof* p) = 0;
     // One walk step for an integer node (popping it once its list is stored); false when p is none.
     virtual bool handle_node(Interpolator& itp, proof::Proof* p, hsh::HashSet<Term_ const*>& bvars) = 0;
+    // One export step for an integer node: stores its node in pm's cache, or
+    // pushes its unconverted premises on pending; false when p is none.
+    virtual bool export_node(Interpolator& itp, ProofManager* pm, proof::Proof* p,
+                             std::vector<proof::Proof*>& pending) = 0;
 };
 
 class Interpolator {
@@ -78,6 +84,8 @@ public:
     // carries a reference for the caller, the second is null unless split.
     std::pair<proof::Proof*, proof::Proof*> split_mixed_proof(itp::TheoryAtomClassifier* classifier, LaProof* proof,
                                                               itp::EqItpMap& map);
+    // The exported form of an LA proof; throws when a node or literal cannot be exported.
+    ExternalProof* get_external_proof(ProofManager* pm, proof::Proof* root);
     // Installs the integer layer's part (not owned; null: none).
     void set_integer_interpolation(IntegerProofInterpolation* z) { integer_itp = z; }
 

@@ -36,4 +36,9 @@ LaSolverInterface::split_mixed_proof(itp::TheoryAtomClassifier* classifier, proo
     return interpolator()->split_mixed_proof(classifier, lp, map);
 }
 
+ExternalProof* LaSolverInterface::get_external_proof(ProofManager* manager, proof::Proof* p)
+{
+    return interpolator()->get_external_proof(manager, p);
+}
+
 } // namespace bron

@@ -105,6 +105,8 @@ public:
     // Splits a lemma proof with an AB-mixed equality (or rewrites earlier splits).
     std::pair<proof::Proof*, proof::Proof*> split_mixed_proof(itp::TheoryAtomClassifier* classifier, proof::Proof* p,
                                                               itp::EqItpMap& map) override;
+    // The exported form of one of this solver's lemma proofs.
+    ExternalProof* get_external_proof(ProofManager* manager, proof::Proof* p) override;
     // "num equalities split", the simplex's, then the integer layer's.
     Stats get_stats() const override;
 
