@@ -2,6 +2,11 @@
 // summaries and their terms, the walk's errors, split lemmas, and a long
 // simplex-shaped chain walked without recursion.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 #include <string>
 #include <vector>
@@ -321,6 +326,64 @@ TEST_F(LaItpTest, ExportedRules)
     for (proof::Proof* p : std::initializer_list<proof::Proof*>{imp, imp_eq, comb, unknown}) {
         proof::Proof::release(p);
     }
+}
+
+TEST_F(LaItpTest, ProofPrintout)
+{
+    Term_ const* x = real("x");
+    const int c = id(tm.make_leq(x, num(3)));
+    Interpolator itp(&tm, nullptr, &mapper, Interpolator::SINGLE_SUMMARY, true);
+    LaHyp* h = hyp(c);
+    EXPECT_EQ("(LAHYP: " + std::to_string(c) + " 0 -> " + itp.get_as_rhs(c, 0)->to_str(true) + ")",
+              itp.proof_to_str(h));
+    h->retain();
+    LaComb* m = new LaComb(nullptr, h, nullptr, h, 0, 0, 0);
+    std::string hyp_text = itp.proof_to_str(h);
+    EXPECT_EQ("(LACOMB: 1 1\n " + hyp_text + "\n " + hyp_text + ")", itp.proof_to_str(m));
+    EXPECT_EQ("(UNKNOWN: 0)", itp.proof_to_str(nullptr));
+    itp.clear_cache();
+    proof::Proof::release(m);
+    EXPECT_EQ("", itp.coefflist_to_str({}));
+}
+
+// Check files: numbered per call, written only into the given directory, a
+// link in their place is neither followed nor replaced.
+TEST_F(LaItpTest, CheckFilesGoWhereAsked)
+{
+    char dir_template[] = "/tmp/la_itp_check_XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(dir_template));
+    std::string dir = dir_template;
+    Term_ const* x = real("x");
+    Term_ const* a_atom = tm.make_leq(x, num(0));
+    Term_ const* b_atom = tm.make_leq(num(1), x);
+    itp::TheoryAtomClassifier k(&groups);
+    k.add_A_atom(a_atom);
+    k.add_B_atom(b_atom);
+    LaComb* p = new LaComb(nullptr, hyp(id(a_atom)), nullptr, hyp(id(b_atom)), 0, 0, 0);
+    Interpolator itp(&tm, nullptr, &mapper, Interpolator::SINGLE_SUMMARY, true);
+    Term_ const* I = itp.get_interpolant(&k, p);
+    EXPECT_TRUE(itp.debug_dump_interpolation_check(p, I, dir));
+    std::string target = dir + "/target";
+    { std::ofstream(target) << "keep"; }
+    ASSERT_EQ(0, symlink(target.c_str(), (dir + "/la_a.002.smt2").c_str()));
+    EXPECT_FALSE(itp.debug_dump_interpolation_check(p, I, dir));
+    std::ifstream kept(target);
+    std::string word;
+    kept >> word;
+    EXPECT_EQ("keep", word);
+    std::ifstream first(dir + "/la_a_imp_itp.001.smt2");
+    std::stringstream text;
+    text << first.rdbuf();
+    EXPECT_NE(std::string::npos, text.str().find("(assert")) << text.str();
+    EXPECT_TRUE(std::ifstream(dir + "/la_itp.002.smt2").good());
+    for (char const* f : {"la_a_imp_itp", "la_b_and_itp", "la_a", "la_b", "la_itp"}) {
+        for (char const* n : {".001.smt2", ".002.smt2"}) {
+            unlink((dir + "/" + f + n).c_str());
+        }
+    }
+    unlink(target.c_str());
+    rmdir(dir.c_str());
+    proof::Proof::release(p);
 }
 
 } // namespace

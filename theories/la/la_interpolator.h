@@ -127,9 +127,16 @@ public:
     Mode get_mode() const { return mode; }
     bool get_use_floor() const { return use_floor; }
 
-    // Diagnostics.
+    // Diagnostics, for a developer at a debugger; nothing in the library calls them.
     // The text of a summary list.
     std::string coefflist_to_str(SummaryList const& list);
+    // The proof tree on standard output, one node a line, indented by depth.
+    void debug_dump(LaProof* proof);
+    // The text of one proof tree (the same as debug_dump prints, without the final newline).
+    std::string proof_to_str(proof::Proof* proof);
+    // Writes la_a_imp_itp, la_b_and_itp, la_a, la_b and la_itp.NNN.smt2 into dir
+    // (never through a link, never over a file of someone else); false when a file failed.
+    bool debug_dump_interpolation_check(proof::Proof* proof, Term_ const* interpolant, std::string const& dir);
 
 private:
     // One walk step per node kind; each pops its node once the node's list is stored.
@@ -178,6 +185,7 @@ private:
     // Products of multipliers made when a scaled list meets another multiplier.
     std::deque<QNumber> owned_numbers;
     LaHyp* zero_proof = nullptr;
+    unsigned dump_counter = 1;
     hsh::HashMap<int, Term_ const*> bb_lits;
     bool in_laz_bb = false;
     IntegerProofInterpolation* integer_itp = nullptr;
