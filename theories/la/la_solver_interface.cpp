@@ -13,6 +13,7 @@
 #include "terms/term.h"
 #include "terms/term_manager.h"
 #include "theories/euf/interface_equality.h"
+#include "theories/la/la_interpolator.h"
 
 namespace bron {
 
@@ -33,6 +34,8 @@ LaSolverInterface::LaSolverInterface(Configuration::Theory::La* config, TermMana
 
 LaSolverInterface::~LaSolverInterface()
 {
+    delete interpolator_;
+    delete itp_mapper_;
     delete laz_;
     proof::Proof::release(last_proof_);
     for (auto& kv : explanations_) {

@@ -22,6 +22,11 @@
 
 namespace bron {
 
+namespace la {
+class Interpolator;
+class LaItpMapper;
+} // namespace la
+
 class LaSolverInterface : public TheorySolver {
 public:
     // Equality atom flags: a split equality, and its lemma still deferred; a
@@ -95,6 +100,13 @@ public:
     void retract_interface_term(Term_ const* t) override;
     // Numerals against unary applications are worth deciding.
     bool is_interesting_interface_equality(Term_ const* a, Term_ const* b) override;
+    // The interpolant of one of this solver's lemmas.
+    Term_ const* get_theory_interpolant(itp::TheoryAtomClassifier* classifier, proof::Proof* p) override;
+    // Splits a lemma proof with an AB-mixed equality (or rewrites earlier splits).
+    std::pair<proof::Proof*, proof::Proof*> split_mixed_proof(itp::TheoryAtomClassifier* classifier, proof::Proof* p,
+                                                              itp::EqItpMap& map) override;
+    // The exported form of one of this solver's lemma proofs.
+    ExternalProof* get_external_proof(ProofManager* manager, proof::Proof* p) override;
     // "num equalities split", the simplex's, then the integer layer's.
     Stats get_stats() const override;
 
@@ -160,6 +172,8 @@ private:
     void check_integral_without_layer();
     // With the macOS build, refuses a model that disagrees with a product.
     void check_nonlinear_or_throw();
+    // The interpolator and its mapper, made on first use.
+    la::Interpolator* interpolator();
     // Whether an Int/Real term is a free arithmetic constant for the alien test.
     bool is_delay_plain(Term_ const* t) const;
 
@@ -206,6 +220,8 @@ private:
     hsh::HashSet<TheoryLit> split_atoms_;
     hsh::HashSet<Term_ const*> interface_terms_;
     bool proofs_;
+    la::LaItpMapper* itp_mapper_ = nullptr;
+    la::Interpolator* interpolator_ = nullptr;
 };
 
 } // namespace bron
