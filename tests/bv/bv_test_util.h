@@ -104,6 +104,54 @@ inline std::set<bool> forced_values(std::vector<std::vector<BvLit>> const& claus
     return seen;
 }
 
+// Unit propagation to a fixpoint; val is indexed by variable literal (0
+// unknown, 1 true, -1 false). False on a conflict.
+inline bool propagate(std::vector<std::vector<BvLit>> const& clauses, std::vector<int>& val)
+{
+    auto value = [&](BvLit l) {
+        int v = val[static_cast<std::size_t>(std::abs(l))];
+        return l < 0 ? -v : v;
+    };
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (auto const& c : clauses) {
+            BvLit open = 0;
+            int unknown = 0;
+            bool sat = false;
+            for (BvLit l : c) {
+                int const v = value(l);
+                if (v > 0) {
+                    sat = true;
+                    break;
+                }
+                if (v == 0) {
+                    open = l;
+                    ++unknown;
+                }
+            }
+            if (sat || unknown > 1) {
+                continue;
+            }
+            if (unknown == 0) {
+                return false;
+            }
+            val[static_cast<std::size_t>(std::abs(open))] = open < 0 ? -1 : 1;
+            changed = true;
+        }
+    }
+    return true;
+}
+
+// The value of a literal under a propagated assignment: 1, -1, or 0 unknown.
+inline int lit_value(BvLit l, std::vector<int> const& val)
+{
+    if (l == bv::l_true || l == bv::l_false) {
+        return l;
+    }
+    int v = val[static_cast<std::size_t>(std::abs(l))];
+    return l < 0 ? -v : v;
+}
+
 } // namespace bvtest
 } // namespace bron
 

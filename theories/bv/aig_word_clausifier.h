@@ -155,6 +155,29 @@ public:
     // The hook of operators whose circuits this clausifier lacks: refuses the term.
     void unsupported(Term_ const* t) { fail(t); }
 
+    // The primitives under the names of the shared arithmetic circuits.
+    struct Ops;
+    // Hooks of products: by a numeral first factor when there is one, else the array multiplier.
+    void word_mul(Term_ const* t);
+    void word_mul_by_constant(Term_ const* t);
+    void word_mul_generic(Term_ const* t);
+    // Hooks of the quotients and remainders.
+    void word_udiv(Term_ const* t);
+    void word_urem(Term_ const* t);
+    void word_sdiv(Term_ const* t);
+    void word_srem(Term_ const* t);
+    // Unsigned and signed dividers: overwrite every entry of q and r (sized as a).
+    void word_udiv_simple(Refs const* a, Refs const* b, Refs* q, Refs* r);
+    void word_sdiv_simple(Refs const* a, Refs const* b, Refs* q, Refs* r);
+    // Frees v where b is zero in division-by-zero mode 1; nothing otherwise.
+    void word_div_complete_semantics(Refs const* b, Refs* v);
+    // The two bits of a rounding-mode constant.
+    Refs fp_rounding(IEEEFloat::rounding_mode mode) const;
+    // The hook of fp.to_sbv (fp.to_ubv reaches it as an extraction of a wider one).
+    void fp_to_bv(Term_ const* t);
+    // The hook of the IEEE bit pattern of a floating-point term: a copy of its bits.
+    void fp_as_ieeebv(Term_ const* t);
+
     // A vector from the pool, empty.
     Refs* new_refs() { return cache.make(); }
     // Frees a vector's storage and gives it back to the pool.

@@ -55,10 +55,14 @@ void register_operator_hooks(C& c)
     c.register_hook(SymbolTag::BV_ROR, static_cast<H>(&C::word_ror));
     c.register_hook(SymbolTag::BV_ZEXT, static_cast<H>(&C::word_zext));
     c.register_hook(SymbolTag::BV_SEXT, static_cast<H>(&C::word_sext));
-    // Products, divisions and the floating-point conversions have no circuit
-    // yet; without a hook they would get free bits, which is unsound.
-    for (SymbolTag::tag tag : {SymbolTag::BV_MUL, SymbolTag::BV_UDIV, SymbolTag::BV_SDIV, SymbolTag::BV_UREM,
-                               SymbolTag::BV_SREM, SymbolTag::FP_TO_BV, SymbolTag::FP_AS_IEEEBV}) {
+    c.register_hook(SymbolTag::BV_MUL, static_cast<H>(&C::word_mul));
+    c.register_hook(SymbolTag::BV_UDIV, static_cast<H>(&C::word_udiv));
+    c.register_hook(SymbolTag::BV_UREM, static_cast<H>(&C::word_urem));
+    c.register_hook(SymbolTag::BV_SDIV, static_cast<H>(&C::word_sdiv));
+    c.register_hook(SymbolTag::BV_SREM, static_cast<H>(&C::word_srem));
+    // The floating-point conversions have no circuit yet; without a hook
+    // they would get free bits, which is unsound.
+    for (SymbolTag::tag tag : {SymbolTag::FP_TO_BV, SymbolTag::FP_AS_IEEEBV}) {
         c.register_hook(tag, static_cast<H>(&C::unsupported));
     }
 }
