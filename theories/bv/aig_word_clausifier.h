@@ -192,7 +192,7 @@ private:
     unsigned long fresh_input() { return aig.aig_var(next_input++); }
     // The adapter for one conversion into sink.
     AigClauseSink adapter(ClauseSink* sink);
-    // Converts r for the adapter (Tseitin, also in the cut-based mode for now).
+    // Converts r for the adapter: Tseitin, or cut-based in bit-blast mode 2.
     void convert(unsigned long r, AigClauseSink& a);
     // The literal of r, converting its cone when needed.
     BvLit literal_of(unsigned long r, ClauseSink* sink);
