@@ -274,7 +274,7 @@ TEST_F(CutTest, RandomConesDefineTheirRoots)
                 }
                 return AigManager::is_negated(r) ? !x : x;
             };
-            ASSERT_TRUE(bvtest::propagate(sink.clauses, val)) << round << " " << v;
+            ASSERT_TRUE(bvtest::propagate(sink, val)) << round << " " << v;
             for (std::size_t k = 0; k < roots.size(); ++k) {
                 EXPECT_EQ(eval(roots[k]) ? 1 : -1, bvtest::lit_value(root_lits[k], val)) << round << " " << v;
             }

@@ -1,8 +1,7 @@
 // Products, quotients and remainders in both clausifiers: every operand pair
-// of widths 1 to 4 against BVNumber (the gate level through its clauses by
-// unit propagation, the graph by three-valued simulation), both semantics of
-// division by zero, and the shapes the circuits promise (no gate for a
-// numeral factor, fresh bits only in mode 1).
+// of widths 1 to 4 against BVNumber (read off the clausifiers as
+// clausifier_eval.h does), both semantics of division by zero, and the
+// shapes the circuits promise (no gate for a numeral factor).
 
 #include <gtest/gtest.h>
 
@@ -10,6 +9,7 @@
 #include <memory>
 
 #include "bv_test_util.h"
+#include "clausifier_eval.h"
 #include "foundation/bvnumber.h"
 #include "foundation/configuration.h"
 #include "theories/bv/aig_word_clausifier.h"
@@ -19,6 +19,8 @@ namespace bron {
 namespace {
 
 using bv::BvLit;
+using bvtest::GateLevel;
+using bvtest::Graph;
 using bvtest::RecordingSink;
 
 enum Op { MUL, UDIV, UREM, SDIV, SREM };
@@ -52,111 +54,6 @@ long reference(Op op, std::size_t w, long a, long b)
     }
     return 0;
 }
-
-// The gate level: fix the leaves' literals, propagate, read the term's literals.
-struct GateLevel {
-    typedef bv::WordClausifier C;
-    static std::size_t const one_and_nodes = 0;
-    static std::size_t const one_and_clauses = 3;
-    static void blast(C& c, RecordingSink& sink, Term_ const* t) { c.notify_interface_term(t, &sink); }
-    static BvLit false_bit(C&) { return bv::l_false; }
-    static std::size_t nodes(C&) { return 0; }
-
-    // The value of t with each leaf fixed; -1 when a bit is left open.
-    static long value(C& c, RecordingSink& sink, Term_ const* t, std::map<Term_ const*, long> const& leaves)
-    {
-        std::vector<int> val(static_cast<std::size_t>(sink.next), 0);
-        for (auto const& l : leaves) {
-            std::vector<BvLit> const& bits = *c.lookup(l.first);
-            for (std::size_t i = 0; i < bits.size(); ++i) {
-                if (bits[i] != bv::l_true && bits[i] != bv::l_false) {
-                    int const v = ((l.second >> i) & 1) != 0 ? 1 : -1;
-                    val[static_cast<std::size_t>(std::abs(bits[i]))] = bits[i] < 0 ? -v : v;
-                }
-            }
-        }
-        EXPECT_TRUE(bvtest::propagate(sink.clauses, val));
-        long r = 0;
-        std::vector<BvLit> const& out = *c.lookup(t);
-        for (std::size_t i = 0; i < out.size(); ++i) {
-            int const v = bvtest::lit_value(out[i], val);
-            if (v == 0) {
-                return -1;
-            }
-            r |= v > 0 ? (1L << i) : 0;
-        }
-        return r;
-    }
-};
-
-// The graph: three-valued simulation (2 = unknown) from the leaves' inputs.
-struct Graph {
-    typedef bv::AigWordClausifier C;
-    static std::size_t const one_and_nodes = 1;
-    static std::size_t const one_and_clauses = 0;
-    static void blast(C& c, RecordingSink&, Term_ const* t) { c.bit_blast(t); }
-    static unsigned long false_bit(C& c) { return c.graph().aig_false(); }
-    static std::size_t nodes(C& c) { return c.graph().node_count(); }
-
-    static long value(C& c, RecordingSink&, Term_ const* t, std::map<Term_ const*, long> const& leaves)
-    {
-        std::map<AigManager::Aig_ const*, int> known;
-        known[AigManager::node(c.graph().aig_true())] = 1;
-        for (auto const& l : leaves) {
-            std::vector<unsigned long> const& bits = *c.lookup(l.first);
-            for (std::size_t i = 0; i < bits.size(); ++i) {
-                int const v = ((l.second >> i) & 1) != 0 ? 1 : 0;
-                known[AigManager::node(bits[i])] = AigManager::is_negated(bits[i]) ? 1 - v : v;
-            }
-        }
-        long r = 0;
-        std::vector<unsigned long> const& out = *c.lookup(t);
-        for (std::size_t i = 0; i < out.size(); ++i) {
-            int const v = simulate(known, out[i]);
-            if (v == 2) {
-                return -1;
-            }
-            r |= v == 1 ? (1L << i) : 0;
-        }
-        return r;
-    }
-    static int simulate(std::map<AigManager::Aig_ const*, int>& known, unsigned long root)
-    {
-        std::vector<AigManager::Aig_ const*> stack{AigManager::node(root)};
-        auto of = [&](unsigned long g) {
-            auto it = known.find(AigManager::node(g));
-            if (it == known.end()) {
-                return -1;
-            }
-            return it->second == 2 || !AigManager::is_negated(g) ? it->second : 1 - it->second;
-        };
-        while (!stack.empty()) {
-            AigManager::Aig_ const* n = stack.back();
-            if (known.count(n) != 0) {
-                stack.pop_back();
-                continue;
-            }
-            if (AigManager::is_leaf(n)) {
-                known[n] = 2; // a free input
-                continue;
-            }
-            int const l = of(n->left);
-            int const r = of(n->right);
-            if (l < 0 || r < 0) {
-                if (l < 0) {
-                    stack.push_back(AigManager::node(n->left));
-                }
-                if (r < 0) {
-                    stack.push_back(AigManager::node(n->right));
-                }
-                continue;
-            }
-            known[n] = (l == 0 || r == 0) ? 0 : (l == 1 && r == 1 ? 1 : 2);
-            stack.pop_back();
-        }
-        return of(root);
-    }
-};
 
 template <typename T>
 struct ArithTest : ::testing::Test {
@@ -199,7 +96,14 @@ struct ArithTest : ::testing::Test {
         return nullptr;
     }
     void blast(Term_ const* t) { T::blast(*wc, sink, t); }
-    long value(Term_ const* t, std::map<Term_ const*, long> const& leaves) { return T::value(*wc, sink, t, leaves); }
+    long value(Term_ const* t, std::map<Term_ const*, long> const& leaves)
+    {
+        std::map<Term_ const*, QNumber> fixed;
+        for (auto const& l : leaves) {
+            fixed[l.first] = QNumber(l.second);
+        }
+        return bvtest::value_of_bits(T::bits(*wc, sink, t, fixed));
+    }
 };
 
 typedef ::testing::Types<GateLevel, Graph> Clausifiers;

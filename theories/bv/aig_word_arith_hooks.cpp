@@ -1,6 +1,8 @@
-// Products, quotients and remainders of the graph bit-blaster: the shared
-// circuits of word_mul_div.h over conjunctions of the clausifier's graph.
+// Products, quotients, remainders and fp.to_sbv of the graph bit-blaster:
+// the shared circuits of word_mul_div.h and word_fp_to_bv.h over conjunctions
+// of the clausifier's graph.
 
+#include "theories/bv/word_fp_to_bv.h"
 #include "theories/bv/word_mul_div.h"
 #include "theories/bv/aig_word_ops.h"
 
@@ -65,6 +67,12 @@ void AigWordClausifier::word_div_complete_semantics(Refs const* b, Refs* v)
 {
     Ops ops{{this}, this};
     div_complete_semantics(ops, *b, *v);
+}
+
+void AigWordClausifier::fp_to_bv(Term_ const* t)
+{
+    Ops ops{{this}, this};
+    fp_to_bv_hook(ops, t);
 }
 
 } // namespace bv

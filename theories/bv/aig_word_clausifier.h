@@ -108,9 +108,9 @@ public:
     void word_variable(Term_ const* t);
     // Fresh inputs by the term's sort; false when the sort cannot be bit-blasted.
     bool generic_variable(Term_ const* t);
-    // Fresh inputs for a floating-point leaf, recorded as a new floating-point term.
+    // Fresh inputs for a floating-point leaf, tied to the combination's bits or recorded as a new floating-point term.
     void fp_variable(Term_ const* t);
-    // Two fresh inputs for a rounding-mode leaf, recorded as a new floating-point term.
+    // Bits for a rounding-mode leaf: constant for the four constants, else two fresh inputs recorded as a new floating-point term.
     void fp_rounding_variable(Term_ const* t);
 
     // Circuits: pooled result vectors, owned by the caller.

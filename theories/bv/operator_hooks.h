@@ -24,6 +24,8 @@ void set_hook(std::vector<Hook>& table, SymbolTag::tag tag, Hook hook)
 }
 
 // Registers every hook but that of BV_COMP, which differs between the two.
+// Every operator the clausifiers interpret must have a hook: without one a
+// term gets free bits.
 template <typename C>
 void register_operator_hooks(C& c)
 {
@@ -60,11 +62,8 @@ void register_operator_hooks(C& c)
     c.register_hook(SymbolTag::BV_UREM, static_cast<H>(&C::word_urem));
     c.register_hook(SymbolTag::BV_SDIV, static_cast<H>(&C::word_sdiv));
     c.register_hook(SymbolTag::BV_SREM, static_cast<H>(&C::word_srem));
-    // The floating-point conversions have no circuit yet; without a hook
-    // they would get free bits, which is unsound.
-    for (SymbolTag::tag tag : {SymbolTag::FP_TO_BV, SymbolTag::FP_AS_IEEEBV}) {
-        c.register_hook(tag, static_cast<H>(&C::unsupported));
-    }
+    c.register_hook(SymbolTag::FP_TO_BV, static_cast<H>(&C::fp_to_bv));
+    c.register_hook(SymbolTag::FP_AS_IEEEBV, static_cast<H>(&C::fp_as_ieeebv));
 }
 
 } // namespace bv

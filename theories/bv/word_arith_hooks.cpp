@@ -1,7 +1,8 @@
-// Products, quotients and remainders of the gate-level bit-blaster: the
-// shared circuits of word_mul_div.h over gates that write their clauses into
-// the sink.
+// Products, quotients, remainders and fp.to_sbv of the gate-level
+// bit-blaster: the shared circuits of word_mul_div.h and word_fp_to_bv.h over
+// gates that write their clauses into the sink.
 
+#include "theories/bv/word_fp_to_bv.h"
 #include "theories/bv/word_mul_div.h"
 #include "theories/bv/word_ops.h"
 
@@ -66,6 +67,12 @@ void WordClausifier::word_div_complete_semantics(ClauseSink* sink, Bits const* b
 {
     Ops ops{{this}, this, sink};
     div_complete_semantics(ops, *b, *v);
+}
+
+void WordClausifier::fp_to_bv(ClauseSink* sink, Term_ const* t)
+{
+    Ops ops{{this}, this, sink};
+    fp_to_bv_hook(ops, t);
 }
 
 } // namespace bv

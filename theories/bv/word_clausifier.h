@@ -156,9 +156,9 @@ public:
     void bool_variable(ClauseSink* sink, Term_ const* t);
     // Fresh bits by the term's sort; false when the sort cannot be bit-blasted.
     bool generic_variable(ClauseSink* sink, Term_ const* t);
-    // Fresh bits for a floating-point leaf, recorded as a new floating-point term.
+    // Bits for a floating-point leaf: the combination's, or fresh ones recorded as a new floating-point term.
     void fp_variable(ClauseSink* sink, Term_ const* t);
-    // Two fresh bits for a rounding-mode leaf, recorded as a new floating-point term.
+    // Bits for a rounding-mode leaf: constant for the four constants, else two fresh ones.
     void fp_rounding_variable(ClauseSink* sink, Term_ const* t);
 
     // A vector from the pool, empty.
