@@ -3,6 +3,8 @@
 // against brute force (with the hardware results of a zero divisor), every
 // model checked, and the two semantics of division by zero.
 
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <random>
@@ -130,6 +132,39 @@ std::string script(std::vector<Atom> const& atoms, int w, int vars)
     return s;
 }
 
+// Solves s in a bit-blast mode; a model must satisfy every atom.
+int solve_checked(std::string const& s, std::vector<Atom> const& atoms, Gen const& gen, int mode)
+{
+    std::unique_ptr<Environment> e =
+        envtest::make_env({{"theory.bv.bit_blast_mode", std::to_string(mode)}, {"model_generation", "true"}});
+    std::istringstream in(s);
+    e->assert_formula(e->from_smt2_script(in));
+    int const r = e->check();
+    if (r == 1) {
+        TermManager* tm = e->get_manager();
+        std::vector<long> env(static_cast<std::size_t>(gen.vars), 0);
+        for (int i = 0; i < gen.vars; ++i) {
+            Symbol const* sym = tm->get_symbol("v" + std::to_string(i));
+            QNumber q;
+            EXPECT_TRUE(tm->is_number(e->get_model_value(tm->make_constant(sym))->get_symbol(), &q));
+            env[static_cast<std::size_t>(i)] = q.to_long();
+        }
+        for (Atom const& a : atoms) {
+            EXPECT_TRUE(holds(a, gen.w, env)) << "mode " << mode;
+        }
+    }
+    return r;
+}
+
+std::vector<Atom> random_atoms(Gen& gen)
+{
+    std::vector<Atom> atoms;
+    for (int i = 1 + gen.pick(3); i > 0; --i) {
+        atoms.push_back(Atom{gen.pick(3), gen.pick(3) == 0, gen.term(2), gen.term(2)});
+    }
+    return atoms;
+}
+
 TEST(BvArithEndToEnd, RandomFormulasMatchBruteForceInEveryMode)
 {
     Gen gen{std::mt19937(7121), 1, 2};
@@ -137,10 +172,7 @@ TEST(BvArithEndToEnd, RandomFormulasMatchBruteForceInEveryMode)
     for (int round = 0; round < 36; ++round) {
         gen.w = 1 + round % 4;
         gen.vars = gen.w <= 2 ? 3 : 2;
-        std::vector<Atom> atoms;
-        for (int i = 1 + gen.pick(3); i > 0; --i) {
-            atoms.push_back(Atom{gen.pick(3), gen.pick(3) == 0, gen.term(2), gen.term(2)});
-        }
+        std::vector<Atom> atoms = random_atoms(gen);
         std::string const s = script(atoms, gen.w, gen.vars);
         SCOPED_TRACE(s);
         int expected = 0;
@@ -157,29 +189,55 @@ TEST(BvArithEndToEnd, RandomFormulasMatchBruteForceInEveryMode)
         }
         answers[expected] += 1;
         for (int mode : {0, 1, 2}) {
-            std::unique_ptr<Environment> e =
-                envtest::make_env({{"theory.bv.bit_blast_mode", std::to_string(mode)}, {"model_generation", "true"}});
-            std::istringstream in(s);
-            e->assert_formula(e->from_smt2_script(in));
-            int const r = e->check();
-            EXPECT_EQ(expected, r) << "mode " << mode;
-            if (r != 1) {
-                continue;
-            }
-            TermManager* tm = e->get_manager();
-            for (int i = 0; i < gen.vars; ++i) {
-                Term_ const* v = tm->make_constant(tm->get_symbol("v" + std::to_string(i)));
-                QNumber q;
-                ASSERT_TRUE(tm->is_number(e->get_model_value(v)->get_symbol(), &q));
-                env[static_cast<std::size_t>(i)] = q.to_long();
-            }
-            for (Atom const& a : atoms) {
-                EXPECT_TRUE(holds(a, gen.w, env)) << "mode " << mode;
-            }
+            EXPECT_EQ(expected, solve_checked(s, atoms, gen, mode)) << "mode " << mode;
         }
     }
     EXPECT_GT(answers[0], 5);
     EXPECT_GT(answers[1], 5);
+}
+
+// The first answer line of an external solver ("sat" 1, "unsat" 0, else -1).
+int oracle(std::string const& command, std::string const& path)
+{
+    FILE* p = popen((command + " " + path + " 2>/dev/null").c_str(), "r");
+    if (p == nullptr) {
+        return -1;
+    }
+    char buf[256];
+    int r = -1;
+    if (std::fgets(buf, sizeof buf, p) != nullptr) {
+        std::string const line(buf);
+        r = line.rfind("unsat", 0) == 0 ? 0 : (line.rfind("sat", 0) == 0 ? 1 : -1);
+    }
+    pclose(p);
+    return r;
+}
+
+// Widths up to 8 against z3 and cvc5 as black boxes, in modes 1 and 2
+// (run by hand with --gtest_also_run_disabled_tests).
+TEST(BvArithEndToEnd, DISABLED_RandomFormulasMatchZ3AndCvc5)
+{
+    Gen gen{std::mt19937(5150), 1, 3};
+    std::string const path = ::testing::TempDir() + "bv_arith_oracle.smt2";
+    int agreed = 0;
+    for (int round = 0; round < 200; ++round) {
+        gen.w = 1 + round % 8;
+        std::vector<Atom> atoms = random_atoms(gen);
+        std::string const s = script(atoms, gen.w, gen.vars);
+        std::ofstream(path) << "(set-logic QF_BV)\n" << s << "(check-sat)\n";
+        SCOPED_TRACE(s);
+        int const z3 = oracle("z3 -smt2", path);
+        int const cvc5 = oracle("cvc5 --lang smt2", path);
+        for (int mode : {1, 2}) {
+            int const r = solve_checked(s, atoms, gen, mode);
+            EXPECT_EQ(z3, r) << "z3, mode " << mode;
+            if (cvc5 >= 0) {
+                EXPECT_EQ(cvc5, r) << "cvc5, mode " << mode;
+            }
+            agreed += z3 == r ? 1 : 0;
+        }
+    }
+    std::printf("agreed with z3 on %d of %d runs\n", agreed, 400);
 }
 
 int solve(std::string const& s, int mode, int zero_mode)
