@@ -95,6 +95,7 @@ void Environment::make_model_store()
     model->set_egraph_factory([](TermManager* m) { return new EufModelEGraph(m); });
     model->set_termination_test(termination_test);
     model->set_logger(&logger);
+    model->set_bv_div_by_zero_hardware(config.theory.bv.div_by_zero_mode == 0);
     if (config.model_generation) {
         // The formulas the check saw; ones recorded later are not in this model.
         for (std::size_t i = 0; i < num_processed && i < pending_assertions.size(); ++i) {

@@ -13,6 +13,7 @@
 #include "preprocess/model_order.h"
 #include "preprocess/polarity_query.h"
 #include "preprocess/rewrite_stack.h"
+#include "foundation/bvnumber.h"
 #include "simplify/term_normalizer.h"
 #include "simplify/termsimpl.h"
 #include "terms/signature.h"
@@ -73,10 +74,19 @@ private:
 // are the same constant, and array values are compared index by index.
 class ModelStore::ModelTermSimplifier : public TermSimplifier {
 public:
-    explicit ModelTermSimplifier(TermManager* tm) : tm(tm), previous(tm->simplifier) { tm->simplifier = this; }
+    ModelTermSimplifier(TermManager* tm, bool div_hardware)
+        : tm(tm), previous(tm->simplifier), div_hardware(div_hardware)
+    {
+        tm->simplifier = this;
+    }
     ~ModelTermSimplifier() override { tm->simplifier = previous; }
     Term_ const* operator()(Symbol const* s, std::vector<Term_ const*>& args) override
     {
+        if (div_hardware && args.size() == 2) {
+            if (Term_ const* v = divide_by_zero(s, args)) {
+                return v;
+            }
+        }
         if (args.size() == 2 && tm->is_equality(s)) {
             Term_ const* a = args[0];
             Term_ const* b = args[1];
@@ -96,8 +106,36 @@ public:
     }
 
 private:
+    // A numeral divided by zero, with the results of hardware dividers (the
+    // simplifier leaves these alone, since their value depends on the mode).
+    Term_ const* divide_by_zero(Symbol const* s, std::vector<Term_ const*>& args) const
+    {
+        std::size_t w = 0;
+        QNumber a;
+        QNumber b;
+        if (!tm->is_number(args[0]->get_symbol(), &a) || !tm->is_number(args[1]->get_symbol(), &b) ||
+            !b.is_zero()) {
+            return nullptr;
+        }
+        bool const rem = tm->is_bv_urem(s, &w) || tm->is_bv_srem(s, &w);
+        bool const sdiv = !rem && tm->is_bv_sdiv(s, &w);
+        if (!rem && !sdiv && !tm->is_bv_udiv(s, &w)) {
+            return nullptr;
+        }
+        if (rem) {
+            return args[0];
+        }
+        QNumber ones;
+        BVNumber::pow2(w, &ones);
+        ones -= QNumber(1);
+        // The quotient's sign follows the dividend's: -1 for a >= 0, 1 for a < 0.
+        bool const negative = sdiv && w > 0 && a.test_bit(w - 1);
+        return tm->make_bv_number(negative ? QNumber(1) : ones, w);
+    }
+
     TermManager* tm;
     TermSimplifier* previous;
+    bool div_hardware;
 };
 
 // Installs a simplifier with simplification on; puts both back on exit.
@@ -630,7 +668,7 @@ Term_ const* ModelStore::get_normalized(Term_ const* t, bool apply_normalizer)
     if (graph == nullptr) {
         throw error("the model has not been reconstructed");
     }
-    ModelTermSimplifier simpl(tm);
+    ModelTermSimplifier simpl(tm, bv_div_by_zero_hardware);
     memo.clear();
     work.clear();
     if (apply_normalizer && normalizer != nullptr) {

@@ -103,6 +103,9 @@ public:
     void set_termination_test(TerminationTest const* test) { termination_test = test; }
     // Logs to `l` (not owned) from now on.
     void set_logger(Logger* l);
+    // Whether bit-vector division by zero has the hardware results (the
+    // bit-blaster's default), so that evaluation can fold it.
+    void set_bv_div_by_zero_hardware(bool on) { bv_div_by_zero_hardware = on; }
     // Appends an asserted formula.
     void add_formula(Term_ const* f);
     // Collects the engine's, the theories' and the rewrite stack's facts.
@@ -205,6 +208,7 @@ private:
     ModelTheoryValues* theory;
     PolarityQuery* polarity;
     TermNormalizer* normalizer;
+    bool bv_div_by_zero_hardware = false;
     TerminationTest const* termination_test;
     Logger* logger;
     bool owns_logger;

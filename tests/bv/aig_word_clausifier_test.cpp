@@ -215,15 +215,15 @@ TEST_F(AigClausifierTest, UnsupportedTermsAreRefused)
 {
     Term_ const* x = bv("x", 4);
     Term_ const* y = bv("y", 4);
-    Term_ const* atom = tm.make_equal(tm.make_bv_mul(x, y), x);
+    Term_ const* i = tm.make_constant(tm.make_symbol("i", tm.get_integer_type()));
+    Term_ const* j = tm.make_constant(tm.make_symbol("j", tm.get_integer_type()));
+    Term_ const* atom = tm.make_and(tm.make_bv_ult(x, y), tm.make_equal(i, j));
     try {
         wc.bit_blast(atom, &sink);
-        FAIL() << "a product was bit-blasted";
+        FAIL() << "an integer leaf was bit-blasted";
     } catch (Exception const& e) {
-        EXPECT_EQ("not supported! " + tm.make_bv_mul(x, y)->to_shallow_str(), e.what());
+        EXPECT_EQ("not supported! " + j->to_shallow_str(), e.what());
     }
-    Term_ const* i = tm.make_constant(tm.make_symbol("i", tm.get_integer_type()));
-    EXPECT_THROW(wc.bit_blast(tm.make_equal(i, i), &sink), Exception);
     // What was cached before the failure goes with the atom.
     wc.retract_upto(atom);
     EXPECT_FALSE(wc.is_cached(x));

@@ -1,5 +1,5 @@
 // Random bit-vector scripts with push and pop, solved through the environment
-// and the SMT-LIB reader in both bit-blast modes, with the SAT preprocessor on
+// and the SMT-LIB reader in bit-blast modes 0 to 2, with the SAT preprocessor on
 // and off. Every answer is checked against brute force over all values of the
 // variables, and every model against every live assertion. A disabled test
 // runs the same scripts at widths up to 8 against z3 and cvc5 as black boxes
@@ -217,7 +217,7 @@ TEST(BvRandom, ScriptsMatchBruteForceInEveryMode)
         std::vector<Command> cmds = random_script(rng, gen);
         SCOPED_TRACE(script_text(gen, cmds));
         std::vector<int> first;
-        for (char const* mode : {"0", "1"}) {
+        for (char const* mode : {"0", "1", "2"}) {
             for (char const* pre : {"0", "1"}) {
                 std::vector<int> answers = run({{"theory.bv.bit_blast_mode", mode}, {"model_generation", "true"},
                                                 {"dpll.preprocessor.mode", pre}},
@@ -272,7 +272,7 @@ TEST(BvRandom, DISABLED_ScriptsMatchZ3AndCvc5)
         SCOPED_TRACE(text);
         std::vector<int> z3 = oracle("z3 -smt2", path);
         std::vector<int> cvc5 = oracle("cvc5 --incremental --lang smt2", path);
-        for (char const* mode : {"0", "1"}) {
+        for (char const* mode : {"0", "1", "2"}) {
             for (char const* pre : {"0", "1"}) {
                 std::vector<int> answers = run({{"theory.bv.bit_blast_mode", mode}, {"model_generation", "true"},
                                                 {"dpll.preprocessor.mode", pre}},

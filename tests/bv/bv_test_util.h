@@ -49,10 +49,24 @@ struct RecordingSink : bv::ClauseSink {
             }
         }
         if (!satisfied) {
+            for (BvLit l : kept) {
+                std::size_t const v = static_cast<std::size_t>(std::abs(l));
+                if (occ.size() <= v) {
+                    occ.resize(v + 1);
+                }
+                occ[v].push_back(clauses.size());
+            }
+            if (kept.size() <= 1) {
+                units.push_back(clauses.size());
+            }
             clauses.push_back(kept);
         }
         clause.clear();
     }
+
+    // Per variable, the clauses it occurs in; the clauses of at most one literal.
+    std::vector<std::vector<std::size_t>> occ;
+    std::vector<std::size_t> units;
 };
 
 // The value of a literal under an assignment indexed by variable literal.
@@ -102,6 +116,74 @@ inline std::set<bool> forced_values(std::vector<std::vector<BvLit>> const& claus
         }
     }
     return seen;
+}
+
+// Unit propagation to a fixpoint from the assigned variables and the unit
+// clauses; val is indexed by variable literal (0 unknown, 1 true, -1 false).
+// False on a conflict.
+inline bool propagate(RecordingSink const& sink, std::vector<int>& val)
+{
+    auto value = [&](BvLit l) {
+        int v = val[static_cast<std::size_t>(std::abs(l))];
+        return l < 0 ? -v : v;
+    };
+    std::vector<std::size_t> queue;
+    // Visits one clause: false on a conflict; a unit clause assigns its literal.
+    auto visit = [&](std::vector<BvLit> const& c) {
+        BvLit open = 0;
+        int unknown = 0;
+        for (BvLit l : c) {
+            int const v = value(l);
+            if (v > 0) {
+                return true;
+            }
+            if (v == 0) {
+                open = l;
+                ++unknown;
+            }
+        }
+        if (unknown == 0) {
+            return false;
+        }
+        if (unknown == 1) {
+            val[static_cast<std::size_t>(std::abs(open))] = open < 0 ? -1 : 1;
+            queue.push_back(static_cast<std::size_t>(std::abs(open)));
+        }
+        return true;
+    };
+    for (std::size_t v = 0; v < val.size(); ++v) {
+        if (val[v] != 0) {
+            queue.push_back(v);
+        }
+    }
+    for (std::size_t i : sink.units) {
+        if (!visit(sink.clauses[i])) {
+            return false;
+        }
+    }
+    while (!queue.empty()) {
+        std::size_t const v = queue.back();
+        queue.pop_back();
+        if (v >= sink.occ.size()) {
+            continue;
+        }
+        for (std::size_t i : sink.occ[v]) {
+            if (!visit(sink.clauses[i])) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// The value of a literal under a propagated assignment: 1, -1, or 0 unknown.
+inline int lit_value(BvLit l, std::vector<int> const& val)
+{
+    if (l == bv::l_true || l == bv::l_false) {
+        return l;
+    }
+    int v = val[static_cast<std::size_t>(std::abs(l))];
+    return l < 0 ? -v : v;
 }
 
 } // namespace bvtest

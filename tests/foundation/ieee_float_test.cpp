@@ -495,6 +495,24 @@ TEST(IEEEFloatValues, ToInteger)
     EXPECT_EQ(tiny.to_integer(0), QNumber(1));
     EXPECT_EQ(fb(0x7BFF, HALF).to_integer(0), QNumber(65504));
     EXPECT_EQ(fb(0x7BFF, HALF).to_integer(4), QNumber(0));
+    // As the bit-level conversion computes it: a format whose significand is
+    // wider than its exponent range, subnormals of a double, and NaN and the
+    // infinities at a width beyond a machine word.
+    struct Wide { uint64_t in; Format f; IEEEFloat::rounding_mode rm; unsigned long width; long out; };
+    const Wide wide_cases[] = {
+        {0x30, Format(3, 4), RNE, 8, 1},        {0x30, Format(3, 4), DOWN, 0, 1},
+        {0x38, Format(3, 4), RNE, 8, 2},        {0xB8, Format(3, 4), RTZ, 8, -1},
+        {0x01, Format(3, 4), UP, 8, 1},         {0x81, Format(3, 4), DOWN, 8, -1},
+        {0x0F, Format(3, 4), RNE, 8, 0},        {0x70, Format(3, 4), UP, 8, 0},
+        {0x8000000000000001, DOUBLE, DOWN, 64, -1}, {0x0000000000000001, DOUBLE, UP, 64, 1},
+        {0x0000000000000001, DOUBLE, RNE, 64, 0},
+        {0x7FF0000000000000, DOUBLE, UP, 128, 0}, {0xFFF0000000000000, DOUBLE, DOWN, 128, 0},
+        {0x7FF8000000000000, DOUBLE, RNE, 128, 0},
+    };
+    for (const Wide& c : wide_cases) {
+        EXPECT_EQ(fb(c.in, c.f, c.rm).to_integer(c.width), QNumber(c.out))
+            << std::hex << c.in << std::dec << " mode " << c.rm << " width " << c.width;
+    }
 }
 
 TEST(IEEEFloatValues, ToFloatStr)

@@ -71,6 +71,46 @@ public:
     template <typename Sink>
     void aig2cnf_tseitin(unsigned long root, Sink& sink) const;
 
+    // A cut of a node: up to four leaves (by decreasing id; leaf i is
+    // variable i) and the node's function over them as a truth table.
+    struct Cut {
+        std::uint16_t truth_table;
+        std::int16_t size;
+        std::uint32_t signature;
+        std::uint64_t leaves[4];
+    };
+    // The cuts of every node of a cone.
+    typedef hsh::HashMap<unsigned long, std::vector<Cut>> CutLists;
+    // Per truth table, a sum-of-products cover as base-3 cube codes.
+    typedef std::vector<std::vector<unsigned char>> SopTable;
+
+    // Out := the leaves of c1 and c2 when they are at most four; out's table is untouched.
+    static bool merge_cuts(Cut const& c1, Cut const& c2, Cut& out);
+    // Whether some cut of the list has its leaves among c's; drops the list's cuts strictly containing c.
+    static bool filter_cut(Cut const& c, std::vector<Cut>& list);
+    // The table over merged's leaves of (c1, complemented when neg1) and (c2, complemented when neg2).
+    static std::uint16_t cut_compute_truth_table(Cut const& merged, Cut const& c1, bool neg1, Cut const& c2,
+                                                 bool neg2);
+    // Drops the leaves the table ignores; true when the cut changed.
+    static bool cut_minimize_support(Cut& c, bool allow_empty);
+    // Fills an empty table with an irredundant prime cover of every 16-bit function.
+    static void cnf_init_sop_data(SopTable& table);
+    // The process's cover table, built on first use.
+    static SopTable const& sop_table();
+    // Up to k cuts of every node of the cone of root; encoded(n) marks nodes that are inputs already.
+    template <typename Encoded>
+    void enumerate_cuts(std::vector<unsigned long>& stack, unsigned long root, CutLists& cuts, std::size_t k,
+                        Encoded encoded) const;
+    // Moves the cheapest cut of every node of the cone to the front of its list.
+    void compute_best_cuts(std::vector<unsigned long>& stack, unsigned long root, CutLists& cuts,
+                           hsh::HashMap<unsigned long, int> const& counts, SopTable const& table) const;
+    // Appends the nodes that the selected cuts need, by decreasing id.
+    void get_nodes_in_mapping(std::vector<unsigned long>& stack, unsigned long root, CutLists const& cuts,
+                              hsh::HashMap<unsigned long, int> const& counts, std::vector<unsigned long>& nodes) const;
+    // Cut-based conversion of the cone of root (aig_cut_cnf.h); the last two arguments are not used.
+    template <typename Sink>
+    void aig2cnf_ls(unsigned long root, Sink& sink, std::uint64_t unused, bool unused_flag) const;
+
     // The nested prefix text of a ("(and ...)", "(not ...)", "vN").
     std::string aig2str(unsigned long a) const;
     // The cone of a as an ASCII AIGER file with one output.

@@ -9,6 +9,7 @@
 #include "foundation/termination_test.h"
 #include "terms/data_type.h"
 #include "theories/bv/aig_circuits.h"
+#include "theories/bv/aig_cut_cnf.h"
 #include "theories/bv/aig_tseitin.h"
 #include "theories/bv/word_clausifier.h"
 #include "theories/bv/operator_hooks.h"
@@ -121,10 +122,11 @@ AigClauseSink AigWordClausifier::adapter(ClauseSink* sink)
 
 void AigWordClausifier::convert(unsigned long r, AigClauseSink& a)
 {
-    // The cut-based conversion of mode 2 comes with the cut enumeration; until
-    // then that mode converts by Tseitin too, which gives the same answers.
-    (void)cut_based;
-    aig.aig2cnf_tseitin(r, a);
+    if (cut_based) {
+        aig.aig2cnf_ls(r, a, 0, false);
+    } else {
+        aig.aig2cnf_tseitin(r, a);
+    }
 }
 
 BvLit AigWordClausifier::literal_of(unsigned long r, ClauseSink* sink)

@@ -108,9 +108,9 @@ public:
     void word_variable(Term_ const* t);
     // Fresh inputs by the term's sort; false when the sort cannot be bit-blasted.
     bool generic_variable(Term_ const* t);
-    // Fresh inputs for a floating-point leaf, recorded as a new floating-point term.
+    // Fresh inputs for a floating-point leaf, tied to the combination's bits or recorded as a new floating-point term.
     void fp_variable(Term_ const* t);
-    // Two fresh inputs for a rounding-mode leaf, recorded as a new floating-point term.
+    // Bits for a rounding-mode leaf: constant for the four constants, else two fresh inputs recorded as a new floating-point term.
     void fp_rounding_variable(Term_ const* t);
 
     // Circuits: pooled result vectors, owned by the caller.
@@ -155,6 +155,29 @@ public:
     // The hook of operators whose circuits this clausifier lacks: refuses the term.
     void unsupported(Term_ const* t) { fail(t); }
 
+    // The primitives under the names of the shared arithmetic circuits.
+    struct Ops;
+    // Hooks of products: by a numeral first factor when there is one, else the array multiplier.
+    void word_mul(Term_ const* t);
+    void word_mul_by_constant(Term_ const* t);
+    void word_mul_generic(Term_ const* t);
+    // Hooks of the quotients and remainders.
+    void word_udiv(Term_ const* t);
+    void word_urem(Term_ const* t);
+    void word_sdiv(Term_ const* t);
+    void word_srem(Term_ const* t);
+    // Unsigned and signed dividers: overwrite every entry of q and r (sized as a).
+    void word_udiv_simple(Refs const* a, Refs const* b, Refs* q, Refs* r);
+    void word_sdiv_simple(Refs const* a, Refs const* b, Refs* q, Refs* r);
+    // Frees v where b is zero in division-by-zero mode 1; nothing otherwise.
+    void word_div_complete_semantics(Refs const* b, Refs* v);
+    // The two bits of a rounding-mode constant.
+    Refs fp_rounding(IEEEFloat::rounding_mode mode) const;
+    // The hook of fp.to_sbv (fp.to_ubv reaches it as an extraction of a wider one).
+    void fp_to_bv(Term_ const* t);
+    // The hook of the IEEE bit pattern of a floating-point term: a copy of its bits.
+    void fp_as_ieeebv(Term_ const* t);
+
     // A vector from the pool, empty.
     Refs* new_refs() { return cache.make(); }
     // Frees a vector's storage and gives it back to the pool.
@@ -169,7 +192,7 @@ private:
     unsigned long fresh_input() { return aig.aig_var(next_input++); }
     // The adapter for one conversion into sink.
     AigClauseSink adapter(ClauseSink* sink);
-    // Converts r for the adapter (Tseitin, also in the cut-based mode for now).
+    // Converts r for the adapter: Tseitin, or cut-based in bit-blast mode 2.
     void convert(unsigned long r, AigClauseSink& a);
     // The literal of r, converting its cone when needed.
     BvLit literal_of(unsigned long r, ClauseSink* sink);

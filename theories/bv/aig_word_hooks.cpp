@@ -4,6 +4,7 @@
 
 #include "theories/bv/aig_circuits.h"
 #include "theories/bv/aig_word_clausifier.h"
+#include "theories/bv/fp_bv_combination.h"
 #include "theories/bv/word_clausifier.h"
 #include "theories/bv/word_walk.h"
 #include "theories/bv/word_wiring.h"
@@ -64,14 +65,13 @@ bool AigWordClausifier::generic_variable(Term_ const* t)
     return true;
 }
 
-// Without a combination the floating-point leaves take fresh inputs and are
-// handed to the floating-point solver through get_new_fp_terms; taking the
-// combination's bits belongs to the floating-point bridge.
+// A floating-point leaf always takes fresh inputs; with a combination they
+// are tied to the combination's literals through the node-literal map, so
+// the conversion to clauses writes those literals and both solvers share
+// the bits. Without one the leaf is handed over through get_new_fp_terms.
 void AigWordClausifier::fp_variable(Term_ const* t)
 {
-    if (fp_combination != nullptr) {
-        fail(t);
-    }
+    trace("fp_variable ", t);
     IEEEFloat::format f;
     manager->is_fp_type(t->get_symbol()->get_output_type(), &f);
     Refs* v = new_refs();
@@ -79,20 +79,56 @@ void AigWordClausifier::fp_variable(Term_ const* t)
     for (unsigned long& g : *v) {
         g = fresh_input();
     }
+    if (fp_combination != nullptr) {
+        std::vector<BvLit> bits;
+        try {
+            fp_combination->tell_term(t);
+            fp_combination->get_bits(t, bits);
+        } catch (...) {
+            release_refs(v);
+            throw;
+        }
+        std::vector<unsigned long>* level = node_levels.empty() ? nullptr : &node_levels.back();
+        for (std::size_t i = 0; i < v->size() && i < bits.size(); ++i) {
+            node_lits[(*v)[i]] = bits[i];
+            if (level != nullptr) {
+                level->push_back((*v)[i]);
+            }
+        }
+    } else {
+        new_fp_terms.push_back(t);
+    }
     store(t, v);
-    new_fp_terms.push_back(t);
 }
 
+AigWordClausifier::Refs AigWordClausifier::fp_rounding(IEEEFloat::rounding_mode mode) const
+{
+    int const n = static_cast<int>(mode);
+    return Refs{(n & 1) != 0 ? aig.aig_true() : aig.aig_false(), (n & 2) != 0 ? aig.aig_true() : aig.aig_false()};
+}
+
+// A rounding-mode variable gets fresh inputs and is handed over, with or
+// without a combination; the constants are wired.
 void AigWordClausifier::fp_rounding_variable(Term_ const* t)
 {
-    if (fp_combination != nullptr) {
-        fail(t);
-    }
+    trace("fp_rounding_variable ", t);
     Refs* v = new_refs();
-    v->push_back(fresh_input());
-    v->push_back(fresh_input());
+    IEEEFloat::rounding_mode mode;
+    if (rounding_constant(manager, t, &mode)) {
+        *v = fp_rounding(mode);
+    } else {
+        v->push_back(fresh_input());
+        v->push_back(fresh_input());
+        new_fp_terms.push_back(t);
+    }
     store(t, v);
-    new_fp_terms.push_back(t);
+}
+
+void AigWordClausifier::fp_as_ieeebv(Term_ const* t)
+{
+    Refs* v = new_refs();
+    *v = child_refs(t, 0);
+    store(t, v);
 }
 
 // --- circuits ------------------------------------------------------------------

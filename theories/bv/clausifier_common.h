@@ -39,6 +39,18 @@ public:
     void set_fp_combination(FpBvCombination* c) override { fp_combination = c; }
     bool get_new_fp_terms(std::vector<Term_ const*>& out) override;
 
+    // What the shared arithmetic circuits need of either driver: its log and
+    // its settings (the bit-level primitives come from each driver's Ops).
+    struct OpsBase {
+        ClausifierCommon* common;
+
+        bool logs(int level) const { return common->logs(level); }
+        Logger& log(int level) { return common->log(level); }
+        void trace(char const* label, Term_ const* t) { common->trace(label, t); }
+        TermManager* manager() const { return common->manager; }
+        int div_by_zero_mode() const { return common->config != nullptr ? common->config->div_by_zero_mode : 0; }
+    };
+
 protected:
     // Logs with the given prefix through a default logger until one is set.
     ClausifierCommon(TermManager* tm, Configuration::Theory::Bv* config, char const* prefix);

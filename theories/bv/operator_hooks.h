@@ -24,6 +24,8 @@ void set_hook(std::vector<Hook>& table, SymbolTag::tag tag, Hook hook)
 }
 
 // Registers every hook but that of BV_COMP, which differs between the two.
+// Every operator the clausifiers interpret must have a hook: without one a
+// term gets free bits.
 template <typename C>
 void register_operator_hooks(C& c)
 {
@@ -55,12 +57,13 @@ void register_operator_hooks(C& c)
     c.register_hook(SymbolTag::BV_ROR, static_cast<H>(&C::word_ror));
     c.register_hook(SymbolTag::BV_ZEXT, static_cast<H>(&C::word_zext));
     c.register_hook(SymbolTag::BV_SEXT, static_cast<H>(&C::word_sext));
-    // Products, divisions and the floating-point conversions have no circuit
-    // yet; without a hook they would get free bits, which is unsound.
-    for (SymbolTag::tag tag : {SymbolTag::BV_MUL, SymbolTag::BV_UDIV, SymbolTag::BV_SDIV, SymbolTag::BV_UREM,
-                               SymbolTag::BV_SREM, SymbolTag::FP_TO_BV, SymbolTag::FP_AS_IEEEBV}) {
-        c.register_hook(tag, static_cast<H>(&C::unsupported));
-    }
+    c.register_hook(SymbolTag::BV_MUL, static_cast<H>(&C::word_mul));
+    c.register_hook(SymbolTag::BV_UDIV, static_cast<H>(&C::word_udiv));
+    c.register_hook(SymbolTag::BV_UREM, static_cast<H>(&C::word_urem));
+    c.register_hook(SymbolTag::BV_SDIV, static_cast<H>(&C::word_sdiv));
+    c.register_hook(SymbolTag::BV_SREM, static_cast<H>(&C::word_srem));
+    c.register_hook(SymbolTag::FP_TO_BV, static_cast<H>(&C::fp_to_bv));
+    c.register_hook(SymbolTag::FP_AS_IEEEBV, static_cast<H>(&C::fp_as_ieeebv));
 }
 
 } // namespace bv

@@ -125,6 +125,29 @@ public:
     // The hook of operators whose circuits this clausifier lacks: refuses the term.
     void unsupported(ClauseSink* sink, Term_ const* t) { fail(sink, t); }
 
+    // The primitives under the names of the shared arithmetic circuits.
+    struct Ops;
+    // Hooks of products: by a numeral first factor when there is one, else the array multiplier.
+    void word_mul(ClauseSink* sink, Term_ const* t);
+    void word_mul_by_constant(ClauseSink* sink, Term_ const* t);
+    void word_mul_generic(ClauseSink* sink, Term_ const* t);
+    // Hooks of the quotients and remainders.
+    void word_udiv(ClauseSink* sink, Term_ const* t);
+    void word_urem(ClauseSink* sink, Term_ const* t);
+    void word_sdiv(ClauseSink* sink, Term_ const* t);
+    void word_srem(ClauseSink* sink, Term_ const* t);
+    // Unsigned and signed dividers: overwrite every entry of q and r (sized as a).
+    void word_udiv_simple(ClauseSink* sink, Bits const* a, Bits const* b, Bits* q, Bits* r);
+    void word_sdiv_simple(ClauseSink* sink, Bits const* a, Bits const* b, Bits* q, Bits* r);
+    // Frees v where b is zero in division-by-zero mode 1; nothing otherwise.
+    void word_div_complete_semantics(ClauseSink* sink, Bits const* b, Bits* v);
+    // The two bits of a rounding-mode constant.
+    Bits fp_rounding(IEEEFloat::rounding_mode mode) const;
+    // The hook of fp.to_sbv (fp.to_ubv reaches it as an extraction of a wider one).
+    void fp_to_bv(ClauseSink* sink, Term_ const* t);
+    // The hook of the IEEE bit pattern of a floating-point term: a copy of its bits.
+    void fp_as_ieeebv(ClauseSink* sink, Term_ const* t);
+
     // Constant bits of a numeral; the sink is not used.
     void word_constant(ClauseSink* sink, Term_ const* t);
     // Fresh bits for a bit-vector term.
@@ -133,9 +156,9 @@ public:
     void bool_variable(ClauseSink* sink, Term_ const* t);
     // Fresh bits by the term's sort; false when the sort cannot be bit-blasted.
     bool generic_variable(ClauseSink* sink, Term_ const* t);
-    // Fresh bits for a floating-point leaf, recorded as a new floating-point term.
+    // Bits for a floating-point leaf: the combination's, or fresh ones recorded as a new floating-point term.
     void fp_variable(ClauseSink* sink, Term_ const* t);
-    // Two fresh bits for a rounding-mode leaf, recorded as a new floating-point term.
+    // Bits for a rounding-mode leaf: constant for the four constants, else two fresh ones.
     void fp_rounding_variable(ClauseSink* sink, Term_ const* t);
 
     // A vector from the pool, empty.

@@ -4,6 +4,7 @@
 #include "theories/bv/word_clausifier.h"
 
 #include "foundation/qnumber.h"
+#include "theories/bv/fp_bv_combination.h"
 #include "theories/bv/word_walk.h"
 #include "theories/bv/word_wiring.h"
 
@@ -78,35 +79,59 @@ bool WordClausifier::generic_variable(ClauseSink* sink, Term_ const* t)
     return true;
 }
 
-// Without a combination the floating-point leaves take fresh bits and are
-// handed to the floating-point solver through get_new_fp_terms. Taking the
-// combination's bits belongs to the floating-point bridge.
+// With a combination the bits of a floating-point leaf are the combination's
+// own literals, shared with the floating-point solver; without one they are
+// fresh and the leaf is handed over through get_new_fp_terms.
 void WordClausifier::fp_variable(ClauseSink* sink, Term_ const* t)
 {
-    if (fp_combination != nullptr) {
-        fail(sink, t);
-    }
-    IEEEFloat::format f;
-    manager->is_fp_type(t->get_symbol()->get_output_type(), &f);
+    trace("fp_variable ", t);
     Bits* v = new_bits();
-    v->resize(1 + f.exp_width + f.mant_width);
-    for (BvLit& b : *v) {
-        b = sink->new_atom();
+    if (fp_combination != nullptr) {
+        try {
+            fp_combination->tell_term(t);
+            fp_combination->get_bits(t, *v);
+        } catch (...) {
+            release_bits(v);
+            throw;
+        }
+    } else {
+        IEEEFloat::format f;
+        manager->is_fp_type(t->get_symbol()->get_output_type(), &f);
+        v->resize(1 + f.exp_width + f.mant_width);
+        for (BvLit& b : *v) {
+            b = sink->new_atom();
+        }
+        new_fp_terms.push_back(t);
     }
     store(t, v);
-    new_fp_terms.push_back(t);
 }
 
+WordClausifier::Bits WordClausifier::fp_rounding(IEEEFloat::rounding_mode mode) const
+{
+    int const n = static_cast<int>(mode);
+    return Bits{(n & 1) != 0 ? l_true : l_false, (n & 2) != 0 ? l_true : l_false};
+}
+
+// A rounding mode is never told to the combination: a variable gets fresh bits.
 void WordClausifier::fp_rounding_variable(ClauseSink* sink, Term_ const* t)
 {
-    if (fp_combination != nullptr) {
-        fail(sink, t);
-    }
+    trace("fp_rounding_variable ", t);
     Bits* v = new_bits();
-    v->push_back(sink->new_atom());
-    v->push_back(sink->new_atom());
+    IEEEFloat::rounding_mode mode;
+    if (rounding_constant(manager, t, &mode)) {
+        *v = fp_rounding(mode);
+    } else {
+        v->push_back(sink->new_atom());
+        v->push_back(sink->new_atom());
+    }
     store(t, v);
-    new_fp_terms.push_back(t);
+}
+
+void WordClausifier::fp_as_ieeebv(ClauseSink*, Term_ const* t)
+{
+    Bits* v = new_bits();
+    *v = child_bits(t, 0);
+    store(t, v);
 }
 
 } // namespace bv

@@ -81,6 +81,22 @@ inline std::size_t numeral_width(TermManager* manager, DataType const* type)
     return 1;
 }
 
+// Whether t is one of the four rounding-mode constants, and which (their
+// order is the numbering of IEEEFloat::rounding_mode).
+inline bool rounding_constant(TermManager* manager, Term_ const* t, IEEEFloat::rounding_mode* mode)
+{
+    Symbol const* const constants[] = {manager->make_fprounding_even_symbol(), manager->make_fprounding_zero_symbol(),
+                                       manager->make_fprounding_plus_inf_symbol(),
+                                       manager->make_fprounding_minus_inf_symbol()};
+    for (int i = 0; i < 4; ++i) {
+        if (t->get_symbol() == constants[i]) {
+            *mode = static_cast<IEEEFloat::rounding_mode>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace bv
 } // namespace bron
 

@@ -1,0 +1,299 @@
+// Products, quotients and remainders solved end to end through the
+// environment in bit-blast modes 0 to 2: random formulas over small widths
+// against brute force (with the hardware results of a zero divisor), every
+// model checked, and the two semantics of division by zero.
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "api/env_test_util.h"
+#include "terms/term_manager.h"
+
+namespace bron {
+namespace {
+
+// A random term over variables v0.., printed as SMT-LIB and evaluated on
+// unsigned readings.
+struct Node {
+    std::string op; // "" for a leaf
+    int var = -1;   // a variable's index, or -1 for a numeral
+    long value = 0; // a numeral's value
+    std::vector<Node> kids;
+};
+
+struct Gen {
+    std::mt19937 rng;
+    int w;
+    int vars;
+
+    int pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
+    Node term(int depth)
+    {
+        Node n;
+        if (depth == 0 || pick(4) == 0) {
+            if (pick(3) == 0) {
+                n.value = pick(1 << w);
+            } else {
+                n.var = pick(vars);
+            }
+            return n;
+        }
+        static char const* const ops[] = {"bvmul", "bvudiv", "bvurem", "bvsdiv", "bvsrem", "bvmul", "bvadd", "bvneg"};
+        n.op = ops[pick(8)];
+        n.kids.push_back(term(depth - 1));
+        if (n.op != "bvneg") {
+            n.kids.push_back(term(depth - 1));
+        }
+        return n;
+    }
+};
+
+std::string text(Node const& n, int w)
+{
+    if (n.op.empty()) {
+        return n.var >= 0 ? "v" + std::to_string(n.var) : "(_ bv" + std::to_string(n.value) + " " + std::to_string(w) + ")";
+    }
+    std::string s = "(" + n.op;
+    for (Node const& k : n.kids) {
+        s += " " + text(k, w);
+    }
+    return s + ")";
+}
+
+long eval(Node const& n, int w, std::vector<long> const& env)
+{
+    long const mask = (1L << w) - 1;
+    if (n.op.empty()) {
+        return n.var >= 0 ? env[static_cast<std::size_t>(n.var)] : n.value;
+    }
+    long const a = eval(n.kids[0], w, env);
+    long const b = n.kids.size() > 1 ? eval(n.kids[1], w, env) : 0;
+    auto sgn = [&](long x) { return (x >> (w - 1)) & 1 ? x - (1L << w) : x; };
+    if (n.op == "bvmul") {
+        return (a * b) & mask;
+    }
+    if (n.op == "bvadd") {
+        return (a + b) & mask;
+    }
+    if (n.op == "bvneg") {
+        return (-a) & mask;
+    }
+    if (n.op == "bvudiv") {
+        return b == 0 ? mask : a / b;
+    }
+    if (n.op == "bvurem") {
+        return b == 0 ? a : a % b;
+    }
+    if (n.op == "bvsdiv") {
+        if (b == 0) {
+            return sgn(a) < 0 ? 1 : mask;
+        }
+        return (sgn(a) / sgn(b)) & mask; // C++ division truncates toward zero
+    }
+    // bvsrem: the remainder has the dividend's sign
+    return b == 0 ? a : (sgn(a) % sgn(b)) & mask;
+}
+
+struct Atom {
+    int kind; // 0 =, 1 bvult, 2 bvslt
+    bool negated;
+    Node lhs;
+    Node rhs;
+};
+
+bool holds(Atom const& a, int w, std::vector<long> const& env)
+{
+    long const x = eval(a.lhs, w, env);
+    long const y = eval(a.rhs, w, env);
+    auto sgn = [&](long v) { return (v >> (w - 1)) & 1 ? v - (1L << w) : v; };
+    bool const r = a.kind == 0 ? x == y : (a.kind == 1 ? x < y : sgn(x) < sgn(y));
+    return r != a.negated;
+}
+
+std::string script(std::vector<Atom> const& atoms, int w, int vars)
+{
+    static char const* const preds[] = {"=", "bvult", "bvslt"};
+    std::string s;
+    for (int i = 0; i < vars; ++i) {
+        s += "(declare-fun v" + std::to_string(i) + " () (_ BitVec " + std::to_string(w) + "))\n";
+    }
+    for (Atom const& a : atoms) {
+        std::string const p = std::string("(") + preds[a.kind] + " " + text(a.lhs, w) + " " + text(a.rhs, w) + ")";
+        s += "(assert " + (a.negated ? "(not " + p + ")" : p) + ")\n";
+    }
+    return s;
+}
+
+// Solves s in a bit-blast mode; a model must satisfy every atom.
+int solve_checked(std::string const& s, std::vector<Atom> const& atoms, Gen const& gen, int mode)
+{
+    std::unique_ptr<Environment> e =
+        envtest::make_env({{"theory.bv.bit_blast_mode", std::to_string(mode)}, {"model_generation", "true"}});
+    std::istringstream in(s);
+    e->assert_formula(e->from_smt2_script(in));
+    int const r = e->check();
+    if (r == 1) {
+        TermManager* tm = e->get_manager();
+        std::vector<long> env(static_cast<std::size_t>(gen.vars), 0);
+        for (int i = 0; i < gen.vars; ++i) {
+            Symbol const* sym = tm->get_symbol("v" + std::to_string(i));
+            QNumber q;
+            EXPECT_TRUE(tm->is_number(e->get_model_value(tm->make_constant(sym))->get_symbol(), &q));
+            env[static_cast<std::size_t>(i)] = q.to_long();
+        }
+        for (Atom const& a : atoms) {
+            EXPECT_TRUE(holds(a, gen.w, env)) << "mode " << mode;
+        }
+    }
+    return r;
+}
+
+std::vector<Atom> random_atoms(Gen& gen)
+{
+    std::vector<Atom> atoms;
+    for (int i = 1 + gen.pick(3); i > 0; --i) {
+        atoms.push_back(Atom{gen.pick(3), gen.pick(3) == 0, gen.term(2), gen.term(2)});
+    }
+    return atoms;
+}
+
+TEST(BvArithEndToEnd, RandomFormulasMatchBruteForceInEveryMode)
+{
+    Gen gen{std::mt19937(7121), 1, 2};
+    int answers[2] = {0, 0};
+    for (int round = 0; round < 36; ++round) {
+        gen.w = 1 + round % 4;
+        gen.vars = gen.w <= 2 ? 3 : 2;
+        std::vector<Atom> atoms = random_atoms(gen);
+        std::string const s = script(atoms, gen.w, gen.vars);
+        SCOPED_TRACE(s);
+        int expected = 0;
+        std::vector<long> env(static_cast<std::size_t>(gen.vars), 0);
+        for (long m = 0; m < (1L << (gen.w * gen.vars)) && expected == 0; ++m) {
+            for (int i = 0; i < gen.vars; ++i) {
+                env[static_cast<std::size_t>(i)] = (m >> (i * gen.w)) & ((1L << gen.w) - 1);
+            }
+            bool all = true;
+            for (Atom const& a : atoms) {
+                all = all && holds(a, gen.w, env);
+            }
+            expected = all ? 1 : 0;
+        }
+        answers[expected] += 1;
+        for (int mode : {0, 1, 2}) {
+            EXPECT_EQ(expected, solve_checked(s, atoms, gen, mode)) << "mode " << mode;
+        }
+    }
+    EXPECT_GT(answers[0], 5);
+    EXPECT_GT(answers[1], 5);
+}
+
+// The first answer line of an external solver ("sat" 1, "unsat" 0, else -1).
+int oracle(std::string const& command, std::string const& path)
+{
+    FILE* p = popen((command + " " + path + " 2>/dev/null").c_str(), "r");
+    if (p == nullptr) {
+        return -1;
+    }
+    char buf[256];
+    int r = -1;
+    if (std::fgets(buf, sizeof buf, p) != nullptr) {
+        std::string const line(buf);
+        r = line.rfind("unsat", 0) == 0 ? 0 : (line.rfind("sat", 0) == 0 ? 1 : -1);
+    }
+    pclose(p);
+    return r;
+}
+
+// Widths up to 8 against z3 and cvc5 as black boxes, in modes 1 and 2
+// (run by hand with --gtest_also_run_disabled_tests).
+TEST(BvArithEndToEnd, DISABLED_RandomFormulasMatchZ3AndCvc5)
+{
+    Gen gen{std::mt19937(5150), 1, 3};
+    std::string const path = ::testing::TempDir() + "bv_arith_oracle.smt2";
+    int agreed = 0;
+    for (int round = 0; round < 200; ++round) {
+        gen.w = 1 + round % 8;
+        std::vector<Atom> atoms = random_atoms(gen);
+        std::string const s = script(atoms, gen.w, gen.vars);
+        std::ofstream(path) << "(set-logic QF_BV)\n" << s << "(check-sat)\n";
+        SCOPED_TRACE(s);
+        int const z3 = oracle("z3 -smt2", path);
+        int const cvc5 = oracle("cvc5 --lang smt2", path);
+        for (int mode : {1, 2}) {
+            int const r = solve_checked(s, atoms, gen, mode);
+            EXPECT_EQ(z3, r) << "z3, mode " << mode;
+            if (cvc5 >= 0) {
+                EXPECT_EQ(cvc5, r) << "cvc5, mode " << mode;
+            }
+            agreed += z3 == r ? 1 : 0;
+        }
+    }
+    std::printf("agreed with z3 on %d of %d runs\n", agreed, 400);
+}
+
+int solve(std::string const& s, int mode, int zero_mode)
+{
+    std::unique_ptr<Environment> e = envtest::make_env({{"theory.bv.bit_blast_mode", std::to_string(mode)},
+                                                        {"theory.bv.div_by_zero_mode", std::to_string(zero_mode)},
+                                                        {"model_generation", "true"}});
+    std::istringstream in(s);
+    e->assert_formula(e->from_smt2_script(in));
+    int const r = e->check();
+    if (r == 1 && zero_mode == 0) {
+        // The model holds every variable; a definition over a division by zero is evaluated too.
+        TermManager* tm = e->get_manager();
+        for (char const* v : {"a", "b", "c", "d", "v1"}) {
+            if (Symbol const* sym = tm->get_symbol(v)) {
+                EXPECT_TRUE(tm->is_number(e->get_model_value(tm->make_constant(sym))->get_symbol(), nullptr)) << v;
+            }
+        }
+    }
+    return r;
+}
+
+TEST(BvArithEndToEnd, DivisionByZeroModes)
+{
+    std::string const decl = "(declare-fun a () (_ BitVec 4)) (declare-fun c () (_ BitVec 4))"
+                             "(declare-fun b () (_ BitVec 4)) (declare-fun d () (_ BitVec 4))";
+    struct Case {
+        std::string body;
+        int mode0;
+        int mode1;
+    } const cases[] = {
+        // Mode 0: the hardware results.
+        {"(assert (= b #x0)) (assert (not (= (bvudiv a b) #xf)))", 0, 1},
+        {"(assert (= b #x0)) (assert (not (= (bvurem a b) a)))", 0, 1},
+        {"(assert (= b #x0)) (assert (bvslt a #x0)) (assert (not (= (bvsdiv a b) #x1)))", 0, 1},
+        {"(assert (= b #x0)) (assert (= (bvudiv a b) #x5))", 0, 1},
+        // Mode 1: equal dividends by zero give equal results, different ones need not.
+        {"(assert (= b #x0)) (assert (= d #x0)) (assert (not (= (bvudiv a b) (bvudiv a d))))", 0, 0},
+        {"(assert (= b #x0)) (assert (= d #x0)) (assert (not (= (bvsrem a b) (bvsrem a d))))", 0, 0},
+        {"(assert (= b #x0)) (assert (= d #x0)) (assert (not (= (bvudiv a b) (bvudiv c d))))", 0, 1},
+        // A divisor other than zero is not affected.
+        {"(assert (= b #x3)) (assert (= a #xd)) (assert (not (= (bvudiv a b) #x4)))", 0, 0},
+        {"(assert (= (bvmul a #x3) #x1)) (assert (not (= a #xb)))", 0, 0},
+        // A variable defined by a division, eliminated before the check.
+        {"(declare-fun v1 () (_ BitVec 4)) (assert (= v1 (bvsrem #xa b)))", 1, 1},
+        {"(declare-fun v1 () (_ BitVec 4)) (assert (= v1 (bvudiv #xa b))) (assert (= b #x0))"
+         "(assert (not (= v1 #xf)))", 0, 1},
+    };
+    for (int mode : {0, 1, 2}) {
+        for (Case const& c : cases) {
+            SCOPED_TRACE(c.body);
+            EXPECT_EQ(c.mode0, solve(decl + c.body, mode, 0)) << c.body << " bit-blast mode " << mode;
+            EXPECT_EQ(c.mode1, solve(decl + c.body, mode, 1)) << c.body << " bit-blast mode " << mode;
+        }
+    }
+}
+
+} // namespace
+} // namespace bron
