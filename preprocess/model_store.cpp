@@ -760,7 +760,7 @@ int ModelStore::set_theory_array_value(Term_ const* t, int counter, bool fresh)
         for (std::uint64_t i = 0; i < w->get_arity(); ++i) {
             parts.push_back(i == 0 && done != nullptr ? done : get_normalized(w->get_child(i), false));
         }
-        ModelTermSimplifier simpl(tm);
+        ModelTermSimplifier simpl(tm, bv_div_by_zero_hardware);
         done = tm->make_term(w->get_symbol(), parts);
     }
     if (done != value) {

@@ -12,27 +12,10 @@
 #include "foundation/logger.h"
 #include "terms/term.h"
 #include "terms/term_manager.h"
+#include "theories/bv/fp_bv_combination.h"
 #include "theories/bv/word_clausifier_interface.h"
 
 namespace bron {
-
-// Hands shared terms between the bit-vector and the floating-point solver.
-class FpBvCombination {
-public:
-    BRON_NESTED_ERROR(error);
-
-    virtual ~FpBvCombination() = default;
-    // A solver met the shared term t: its owner gives it bits.
-    virtual void tell_term(Term_ const* t) = 0;
-    // Forgets the bits of t.
-    virtual void retract_term(Term_ const* t) = 0;
-    // The bits of a term told before, least significant first.
-    virtual void get_bits(Term_ const* t, std::vector<bv::BvLit>& bits) = 0;
-    // Opens a backtrack point.
-    virtual void push_backtrack_point() = 0;
-    // Retracts the terms told since the matching push, latest first.
-    virtual void pop_backtrack_point() = 0;
-};
 
 // The combination of two solvers that both bit-blast into the main SAT engine.
 class FpBvDpllCombination : public FpBvCombination {
