@@ -100,10 +100,9 @@ TEST(ArrAuflia, AnswersAgreeWithZ3AndModelsHold)
     EXPECT_GT(sat, 2);
 }
 
-// Wrong sat in mode 0 (with "theory.eq_propagation" false the answer is
-// right): enable when the arithmetic solver keeps equalities that arrive
-// before its atoms.
-TEST(ArrAuflia, DISABLED_StoredIncrementInModeZero)
+// The arithmetic solver keeps equalities that arrive before its atoms
+// (it answered sat in mode 0 when it dropped them).
+TEST(ArrAuflia, StoredIncrementInModeZero)
 {
     bool holds = false;
     EXPECT_EQ("unsat", answer_of("0", std::string(declarations) + cases[1].body, &holds));

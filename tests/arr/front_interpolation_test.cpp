@@ -105,8 +105,9 @@ TEST(ArrInterpolation, ArraySplitsGiveInterpolants)
             try {
                 itp = env->get_interpolant({0});
             } catch (Exception const& e) {
-                // The ie-local rewrite still refuses some proofs whose
-                // combination steps resolve on mixed literals.
+                // Some proofs resolve on atoms the array lemmas made, which
+                // the interpolator takes for mixed ones though their symbols
+                // are of one side; it refuses those.
                 EXPECT_EQ(std::string("can't build ie-local interpolant"), e.what()) << mode << " " << s.name;
                 continue;
             }

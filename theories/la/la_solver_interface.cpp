@@ -359,9 +359,9 @@ void LaSolverInterface::ensure_integer_layer()
 
 bool LaSolverInterface::assume(TheoryEq* eq)
 {
-    if (!has_alien_terms_) {
-        return true;
-    }
+    // Taken even before an atom brought an alien term: EUF may equate
+    // arithmetic terms no atom mentions (a read and that read plus one
+    // through a store), and dropping that equality answered sat wrongly.
     if (simplex_->in_conflict_) {
         return false;
     }
