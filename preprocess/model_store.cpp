@@ -90,8 +90,8 @@ public:
         if (args.size() == 2 && tm->is_equality(s)) {
             Term_ const* a = args[0];
             Term_ const* b = args[1];
-            if (a->get_symbol()->get_name()[0] == '@' && b->get_symbol()->get_name()[0] == '@' &&
-                a->get_arity() == 0 && b->get_arity() == 0) {
+            if (a->get_symbol()->get_name()[0] == '@' && b->get_symbol()->get_name()[0] == '@' && a->get_arity() == 0 &&
+                b->get_arity() == 0) {
                 return a->get_symbol() == b->get_symbol() ? tm->make_true() : tm->make_false();
             }
             if (tm->is_array_type(a->get_symbol()->get_output_type(), nullptr, nullptr) &&
@@ -113,8 +113,7 @@ private:
         std::size_t w = 0;
         QNumber a;
         QNumber b;
-        if (!tm->is_number(args[0]->get_symbol(), &a) || !tm->is_number(args[1]->get_symbol(), &b) ||
-            !b.is_zero()) {
+        if (!tm->is_number(args[0]->get_symbol(), &a) || !tm->is_number(args[1]->get_symbol(), &b) || !b.is_zero()) {
             return nullptr;
         }
         bool const rem = tm->is_bv_urem(s, &w) || tm->is_bv_srem(s, &w);
@@ -161,10 +160,21 @@ private:
 
 ModelStore::ModelStore(TermManager* tm, RewriteStack* stack, FreeCoder* coder, DpllSolver* dpll,
                        ModelTheoryValues* theory, PolarityQuery* polarity, TermNormalizer* normalizer)
-    : refcount(1), detached(false), full(theory != nullptr), tm(tm), rewrite_stack(stack), coder(coder), dpll(dpll),
+    : refcount(1),
+      detached(false),
+      full(theory != nullptr),
+      tm(tm),
+      rewrite_stack(stack),
+      coder(coder),
+      dpll(dpll),
       theory(theory),
-      polarity(polarity), normalizer(normalizer), termination_test(nullptr), logger(new Logger()),
-      owns_logger(true), state(0), own_simplifier(tm)
+      polarity(polarity),
+      normalizer(normalizer),
+      termination_test(nullptr),
+      logger(new Logger()),
+      owns_logger(true),
+      state(0),
+      own_simplifier(tm)
 {
 }
 
@@ -237,35 +247,20 @@ void ModelStore::set_logger(Logger* l)
     owns_logger = false;
 }
 
-Logger& ModelStore::log(int level)
-{
-    return (*logger)("MODELSTORE") << loglevel(level) << "MODELSTORE - ";
-}
+Logger& ModelStore::log(int level) { return (*logger)("MODELSTORE") << loglevel(level) << "MODELSTORE - "; }
 
-bool ModelStore::log_on(int level) const
-{
-    return logger->section_enabled("MODELSTORE") && level <= logger->verbosity;
-}
+bool ModelStore::log_on(int level) const { return logger->section_enabled("MODELSTORE") && level <= logger->verbosity; }
 
-void ModelStore::add_formula(Term_ const* f)
-{
-    formulas.push_back(f);
-}
+void ModelStore::add_formula(Term_ const* f) { formulas.push_back(f); }
 
-bool ModelStore::is_bool(Term_ const* t) const
-{
-    return t->get_symbol()->get_output_type() == tm->get_bool_type();
-}
+bool ModelStore::is_bool(Term_ const* t) const { return t->get_symbol()->get_output_type() == tm->get_bool_type(); }
 
 bool ModelStore::is_bool_constant(Term_ const* t) const
 {
     return t->get_arity() == 0 && is_bool(t) && tm->is_constant(t->get_symbol());
 }
 
-bool ModelStore::is_good_model_value(Term_ const* t) const
-{
-    return termsimpl::is_value(tm, t, true);
-}
+bool ModelStore::is_good_model_value(Term_ const* t) const { return termsimpl::is_value(tm, t, true); }
 
 Term_ const* ModelStore::interface_eq(Term_ const* a, Term_ const* b)
 {
@@ -469,10 +464,7 @@ void ModelStore::register_ad_hoc_rule(SymbolTag::tag tag, adhoccalculator::AdHoc
     calculators[tag] = owned.release();
 }
 
-void ModelStore::register_ad_hoc_rules()
-{
-    adhoccalculator::register_all(this, tm, coder);
-}
+void ModelStore::register_ad_hoc_rules() { adhoccalculator::register_all(this, tm, coder); }
 
 void ModelStore::init_aux_structures()
 {
@@ -571,9 +563,16 @@ void ModelStore::compute_full()
         }
         Term_ const* m = get_normalized(r.second, false);
         if (!is_bool(r.first)) {
-            // A definition that is no value yet joins src to its class: the
-            // class gets its value with the others at the end. Choosing values
-            // here would fix terms that an older rewrite still defines.
+            // An array definition that is no value yet joins src to its
+            // class, which gets its value with the others at the end:
+            // choosing values here would fix terms that an older rewrite
+            // still defines. Any other definition is evaluated now, or an
+            // interpreted operation (a division by zero) would get a free
+            // value instead of its result.
+            if (!is_good_model_value(m) &&
+                !tm->is_array_type(r.first->get_symbol()->get_output_type(), nullptr, nullptr)) {
+                m = assign_free_constants(m, &counter);
+            }
             Term_ const* e = interface_eq(r.first, m);
             if (log_on(4)) {
                 log(4) << "REWRITE: " << e->to_str() << endlog;

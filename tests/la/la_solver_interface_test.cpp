@@ -168,9 +168,10 @@ TEST_F(LaFixture, InterfaceEqualityFoldingToFalseFailsTheNextCheck)
     Term_ const* x = var("x");
     const Symbol* f = tm.make_symbol("f", tm.get_function_type({tm.get_rational_type()}, tm.get_rational_type()));
     Term_ const* fx = tm.make_uninterpreted_function(f, {x});
-    // Before any atom over a compound term, received equalities are ignored.
+    // Received equalities count even before any atom over a compound term
+    // (EUF may equate arithmetic terms no atom mentions).
     TheoryEq early(num(1), num(2));
-    EXPECT_TRUE(la->assume(&early));
+    EXPECT_FALSE(la->assume(&early));
     la->tell_atom(tm.make_leq(fx, num(3)));
     TheoryEq eq(num(1), num(2));
     EXPECT_FALSE(la->assume(&eq));
