@@ -1,7 +1,6 @@
 // Arithmetic interpolants through the environment: random unsatisfiable
 // QF_LRA and QF_UFLRA problems split into A and B, under each LA
-// interpolation mode. Each interpolant is checked by the library itself:
-// A implies I, I and B have no common model, I mentions only shared symbols.
+// interpolation mode, each interpolant checked by the library itself.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "api/env_test_util.h"
+#include "la/la_itp_check.h"
 #include "terms/term.h"
 #include "terms/term_manager.h"
 
@@ -16,39 +16,9 @@ namespace bron {
 namespace {
 
 using envtest::make_env;
-
-bool unsat_together(Environment& env, std::vector<Term_ const*> const& formulas)
-{
-    Environment check(envtest::make_config({}), env);
-    for (Term_ const* f : formulas) {
-        check.assert_formula(f);
-    }
-    return check.check() == 0;
-}
-
-// The uninterpreted symbols of t outside `allowed`, as text; empty when none.
-std::string foreign_symbols(TermManager* m, Term_ const* t, std::vector<Symbol const*> const& allowed)
-{
-    std::string out;
-    std::vector<Term_ const*> stack{t};
-    while (!stack.empty()) {
-        Term_ const* x = stack.back();
-        stack.pop_back();
-        Symbol const* s = x->get_symbol();
-        if (!m->is_interpreted(s) && std::find(allowed.begin(), allowed.end(), s) == allowed.end()) {
-            out += x->to_str() + " ";
-        }
-        for (std::size_t i = 0; i < x->get_arity(); ++i) {
-            stack.push_back(x->get_child(i));
-        }
-    }
-    return out;
-}
-
-struct Problem {
-    std::vector<Term_ const*> a;
-    std::vector<Term_ const*> b;
-};
+using itpcheck::assert_split;
+using itpcheck::check_interpolant;
+using itpcheck::Problem;
 
 // A random constraint over vars[lo..hi]: two or three terms, small coefficients.
 Term_ const* random_constraint(TermManager* m, std::vector<Term_ const*> const& vars, int lo, int hi,
@@ -79,35 +49,6 @@ Term_ const* random_constraint(TermManager* m, std::vector<Term_ const*> const& 
     }
 }
 
-// A in group 0, B in group 1.
-void assert_split(Environment& env, Problem const& p)
-{
-    env.new_interpolation_group();
-    env.new_interpolation_group();
-    env.set_interpolation_group(0);
-    for (Term_ const* f : p.a) {
-        env.assert_formula(f);
-    }
-    env.set_interpolation_group(1);
-    for (Term_ const* f : p.b) {
-        env.assert_formula(f);
-    }
-}
-
-void check_interpolant(Environment& env, Problem const& p, std::vector<Symbol const*> const& shared,
-                       std::string const& what)
-{
-    TermManager* m = env.get_manager();
-    Term_ const* I = env.get_interpolant({0});
-    std::vector<Term_ const*> a_not_i = p.a;
-    a_not_i.push_back(m->make_not(I));
-    std::vector<Term_ const*> i_b = p.b;
-    i_b.push_back(I);
-    EXPECT_TRUE(unsat_together(env, a_not_i)) << what << " A does not imply " << I->to_str();
-    EXPECT_TRUE(unsat_together(env, i_b)) << what << " B meets " << I->to_str();
-    EXPECT_EQ("", foreign_symbols(m, I, shared)) << what << " " << I->to_str();
-}
-
 // A over x0..x3, B over x2..x5; x2 and x3 are shared.
 TEST(LaItpEnv, RandomLraSplitsInEachMode)
 {
@@ -118,11 +59,7 @@ TEST(LaItpEnv, RandomLraSplitsInEachMode)
             auto env = make_env({{"interpolation", "true"}, {"theory.la.interpolation_mode", mode}});
             TermManager* m = env->get_manager();
             std::vector<Symbol const*> syms;
-            std::vector<Term_ const*> vars;
-            for (int i = 0; i < 6; ++i) {
-                syms.push_back(m->make_symbol("x" + std::to_string(i), m->get_rational_type()));
-                vars.push_back(m->make_constant(syms.back()));
-            }
+            std::vector<Term_ const*> vars = itpcheck::make_vars(m, m->get_rational_type(), 6, &syms);
             Problem p;
             for (int i = 0; i < 4; ++i) {
                 p.a.push_back(random_constraint(m, vars, 0, 3, rng));

@@ -5,6 +5,7 @@
 
 #include "terms/term.h"
 #include "terms/term_manager.h"
+#include "theories/laz/laz_proof.h"
 
 namespace bron {
 namespace la {
@@ -40,9 +41,15 @@ Term_ const* Interpolator::get_interpolant(itp::TheoryAtomClassifier* c, proof::
         guard.flipped = new itp::TheoryAtomClassifier(c->flip());
         classifier = guard.flipped;
     }
-    in_laz_bb = false;
     bb_lits.clear();
-    Term_ const* out = do_get_interpolant(proof);
+    Term_ const* out;
+    if (laz::LaZInternalBBProof* bb = dynamic_cast<laz::LaZInternalBBProof*>(proof)) {
+        in_laz_bb = true;
+        out = do_get_laz_bb_interpolant(bb);
+    } else {
+        in_laz_bb = false;
+        out = do_get_interpolant(proof);
+    }
     classifier = c;
     if (mode == NEGATED_B_SUMMARY) {
         out = tm->make_not(out);
@@ -129,6 +136,8 @@ void Interpolator::clear_cache()
         owned_equations.pop_back();
     }
     owned_numbers.clear();
+    tight_map.clear();
+    tight_guards.clear();
 }
 
 Term_ const* Interpolator::do_get_interpolant(proof::Proof* proof)
@@ -141,11 +150,15 @@ Term_ const* Interpolator::do_get_interpolant(proof::Proof* proof)
         clear_cache();
         return out;
     }
-    if (integer_itp != nullptr && proof != nullptr) {
-        if (Term_ const* out = integer_itp->lemma_interpolant(*this, proof)) {
-            clear_cache();
-            return out;
-        }
+    if (laz::LaZEqSubProof* e = dynamic_cast<laz::LaZEqSubProof*>(proof)) {
+        Term_ const* out = get_interpolant_from_laz_eqproof(e);
+        clear_cache();
+        return out;
+    }
+    if (laz::LaZBBLemma* l = dynamic_cast<laz::LaZBBLemma*>(proof)) {
+        Term_ const* out = get_interpolant_from_laz_bb_lemma(l);
+        clear_cache();
+        return out;
     }
     to_process.push_back(proof);
     while (!to_process.empty()) {
@@ -168,7 +181,13 @@ Term_ const* Interpolator::do_get_interpolant(proof::Proof* proof)
             handle_neq(q, bvars);
         } else if (LaFakeHyp* f = dynamic_cast<LaFakeHyp*>(n)) {
             handle_fakehyp(f, bvars);
-        } else if (n == nullptr || integer_itp == nullptr || !integer_itp->handle_node(*this, n, bvars)) {
+        } else if (laz::LaZTighteningProof* t = dynamic_cast<laz::LaZTighteningProof*>(n)) {
+            if (use_floor) {
+                handle_tightproof_floor(t, bvars);
+            } else {
+                handle_tightproof(t, bvars);
+            }
+        } else {
             throw Exception(std::string(error("Unrecognized proof rule: ").what()) + "PN4bron5proof5ProofE");
         }
     }
@@ -191,6 +210,13 @@ Term_ const* Interpolator::do_get_interpolant(proof::Proof* proof)
         } else {
             throw error("AB-mixed neq in a LaNeq rule");
         }
+    }
+    if (!tight_guards.empty()) {
+        Term_ const* g = tm->make_true();
+        for (Equation* e : tight_guards) {
+            g = tm->make_and(g, build_leq_term(e, true));
+        }
+        out = tm->make_or(tm->make_not(g), out);
     }
     clear_cache();
     return out;

@@ -30,6 +30,13 @@ namespace itp {
 class EqItpMap;
 }
 
+namespace laz {
+class LaZBBLemma;
+class LaZEqSubProof;
+class LaZInternalBBProof;
+class LaZTighteningProof;
+}
+
 namespace la {
 
 class Interpolator;
@@ -38,21 +45,6 @@ class Solver;
 // A summary list: the conjunction of multiplier * equation >= 0; a null
 // multiplier means 1. Neither multipliers nor equations are owned.
 typedef std::vector<std::pair<QNumber*, Equation*>> SummaryList;
-
-// Where the integer layer's proof nodes plug in: tightening steps met by the
-// walk, and the integer lemmas whose interpolant does not come from a walk.
-class IntegerProofInterpolation {
-public:
-    virtual ~IntegerProofInterpolation() = default;
-    // The interpolant of an integer lemma proof answered without a walk, null when p is none.
-    virtual Term_ const* lemma_interpolant(Interpolator& itp, proof::Proof* p) = 0;
-    // One walk step for an integer node (popping it once its list is stored); false when p is none.
-    virtual bool handle_node(Interpolator& itp, proof::Proof* p, hsh::HashSet<Term_ const*>& bvars) = 0;
-    // One export step for an integer node: stores its node in pm's cache, or
-    // pushes its unconverted premises on pending; false when p is none.
-    virtual bool export_node(Interpolator& itp, ProofManager* pm, proof::Proof* p,
-                             std::vector<proof::Proof*>& pending) = 0;
-};
 
 class Interpolator {
 public:
@@ -67,6 +59,26 @@ public:
         Equation* expr1 = nullptr;
         Equation* expr2 = nullptr;
     };
+
+    // What an integral A-side sum leaves B: term (sum of the B-visible
+    // monomials) symbol h where h = value * scale + shift must be a multiple of gcd_all.
+    struct LaZModEqPattern {
+        LaZModEqPattern(Term_ const* term, Symbol const* symbol, QNumber const& gcd_all, QNumber const& shift,
+                        QNumber const& scale)
+            : term(term), symbol(symbol), gcd_all(gcd_all), shift(shift), scale(scale)
+        {
+        }
+        Term_ const* term;
+        Symbol const* symbol;
+        QNumber gcd_all;
+        QNumber shift;
+        QNumber scale;
+    };
+
+    // The literal and weighted form of each constraint of a tightening node, the bound first.
+    typedef std::vector<std::pair<TheoryLit, Equation*>> TightParts;
+    // One tightened variable of the root's sum: (variable, (coefficient, value)).
+    typedef std::vector<std::pair<int, std::pair<QNumber, QNumber>>> TightVars;
 
     // Nothing owned but its tables; the mapper outlives the interpolator.
     Interpolator(TermManager* tm, Solver* solver, ItpLinearTermMapper* mapper, Mode mode, bool use_floor);
@@ -86,8 +98,6 @@ public:
                                                               itp::EqItpMap& map);
     // The exported form of an LA proof; throws when a node or literal cannot be exported.
     ExternalProof* get_external_proof(ProofManager* pm, proof::Proof* root);
-    // Installs the integer layer's part (not owned; null: none).
-    void set_integer_interpolation(IntegerProofInterpolation* z) { integer_itp = z; }
 
     // Summaries and terms.
     // The A-side form of a constraint (or one half of it).
@@ -104,7 +114,32 @@ public:
     // The term of one form: the sum itself, or with as_formula 0 <= sum (strict: not (sum <= 0)).
     Term_ const* build_leq_term(Equation const* e, bool as_formula);
 
-    // Walk state, for the integer layer's steps.
+    // Integer proofs.
+    // The remainder's sum made integral (in place) and its scale.
+    std::pair<Term_ const*, QNumber> build_laz_leq_pattern(Equation* e);
+    // The congruence pattern of a stored A-side sum (scaled in place).
+    LaZModEqPattern build_laz_mod_eq_pattern(Equation* e);
+    // The disjunct for the current values, null when the values are impossible.
+    Term_ const* build_laz_tight_subterm(std::pair<Term_ const*, QNumber> const& leq,
+                                         std::vector<LaZModEqPattern> const& patterns, TightVars const& vars);
+    // Advances the values (last fastest); false after the last tuple.
+    bool get_laz_next_tvar_values(TightVars& vars);
+    // The disjunction over all values of the tightened variables of the root's sum.
+    Term_ const* expand_tight_vars(Equation* remainder, TightVars& vars);
+    // Folds a summary list into one equation (owned by the call).
+    Equation* build_equation(SummaryList& list);
+    // The interpolant of an internal branch-and-bound tree, leaves walked one by one.
+    Term_ const* do_get_laz_bb_interpolant(laz::LaZInternalBBProof* root);
+    // Makes and records the literal of a branch constraint.
+    Term_ const*& map_laz_bb_tlit(int id, LinearTerm const& t);
+    // The interpolant of an equality combination without integer solution.
+    Term_ const* get_interpolant_from_laz_eqproof(laz::LaZEqSubProof* p);
+    // The congruence, equality or constant that an integral A-side sum allows B.
+    Term_ const* build_laz_mod_eq_term(Equation* e);
+    // The interpolant of a branch-and-bound or cut lemma.
+    Term_ const* get_interpolant_from_laz_bb_lemma(laz::LaZBBLemma* p);
+
+    // Walk state.
     // The node's list, null when it has none yet.
     SummaryList* find_in_cache(proof::Proof* p);
     // A new empty list for the node.
@@ -145,10 +180,32 @@ private:
     void handle_comb_imp(LaCombImp* p, hsh::HashSet<Term_ const*>& bvars);
     void handle_neq(LaNeq* p, hsh::HashSet<Term_ const*>& bvars);
     void handle_fakehyp(LaFakeHyp* p, hsh::HashSet<Term_ const*>& bvars);
+    // A tightening node by a fresh rounding variable expanded at the root.
+    void handle_tightproof(laz::LaZTighteningProof* p, hsh::HashSet<Term_ const*>& bvars);
+    // A tightening node by a floor over the B-visible fractional part.
+    void handle_tightproof_floor(laz::LaZTighteningProof* p, hsh::HashSet<Term_ const*>& bvars);
+    // The sum of e's monomials B may see (null when none); the gcd of the others' coefficients and of all.
+    Term_ const* b_visible_sum(Equation const* e, QNumber* g_others, QNumber* g_all);
+    // Adds up a list's pairs from the end until one is left.
+    void fold_list(SummaryList& list);
+    // The full sum of a tightening node and its parts; unknown is the error of a constraint without literal.
+    Equation* tight_parts(laz::LaZTighteningProof* p, char const* unknown, TightParts& parts);
+    // Whether B may see a term (its symbols, not its atom entry).
+    bool is_b_term(Term_ const* t) const;
+    // The literal of a constraint of an integer node; msg when it has none.
+    TheoryLit known_lit(int c, char const* msg);
     // The interpolant of t1 = t2 or not(t1 <= t2) or not(t2 <= t1).
     Term_ const* get_interpolant_from_split_lemma(LaEqSplitLemma* p);
     // The list scaled by k: each multiplier m becomes k * m (k when m is null or 1).
     void scale_list(QNumber const* k, SummaryList const& in, SummaryList& out);
+
+    // Switches the manager's simplification off for a scope.
+    struct NoSimplification {
+        explicit NoSimplification(TermManager* tm);
+        ~NoSimplification();
+        TermManager* tm;
+        bool was;
+    };
 
     // Splitting.
     void split_mixed_handle_comb(LaComb* p, bool two_sided);
@@ -186,9 +243,12 @@ private:
     std::deque<QNumber> owned_numbers;
     LaHyp* zero_proof = nullptr;
     unsigned dump_counter = 1;
+    // Rounding variable -> (its largest value, the A-side sum it rounds).
+    hsh::HashMap<int, std::pair<QNumber, Equation*>> tight_map;
+    // B-side sums whose negation guards the result.
+    std::vector<Equation*> tight_guards;
     hsh::HashMap<int, Term_ const*> bb_lits;
     bool in_laz_bb = false;
-    IntegerProofInterpolation* integer_itp = nullptr;
 };
 
 } // namespace la

@@ -146,9 +146,20 @@ void Interpolator::combine_eq_coeff_lists(SummaryList const& list1, SummaryList 
     }
 }
 
+void Interpolator::fold_list(SummaryList& list)
+{
+    while (list.size() > 1) {
+        auto last = list.back();
+        list.pop_back();
+        auto before = list.back();
+        list.pop_back();
+        list.emplace_back(nullptr, get_comb(last.first, last.second, before.first, before.second));
+    }
+}
+
 Term_ const* Interpolator::build_term_from_eq_list(SummaryList const& list)
 {
-    if (mode == MULTIPLE_SUMMARIES) {
+    if (mode == MULTIPLE_SUMMARIES && tight_map.empty()) {
         Term_ const* out = tm->make_true();
         for (auto const& pr : list) {
             out = tm->make_and(out, build_leq_term(pr.second, true));
@@ -156,30 +167,36 @@ Term_ const* Interpolator::build_term_from_eq_list(SummaryList const& list)
         return out;
     }
     SummaryList work = list;
-    while (work.size() > 1) {
-        auto last = work.back();
-        work.pop_back();
-        auto before = work.back();
-        work.pop_back();
-        work.emplace_back(nullptr, get_comb(last.first, last.second, before.first, before.second));
+    fold_list(work);
+    Equation const* e = work.front().second;
+    if (tight_map.empty()) {
+        return build_leq_term(e, true);
     }
-    return build_leq_term(work.front().second, true);
+    // Rounding variables are set apart; the rest is the remainder whose bound they shift.
+    TightVars vars;
+    Equation* remainder = own(new Equation());
+    for (auto const& vc : *e) {
+        if (tight_map.find(vc.var) != tight_map.end()) {
+            vars.emplace_back(vc.var, std::make_pair(vc.coeff, QNumber(0)));
+        } else {
+            remainder->add_var(vc.coeff, vc.var);
+        }
+    }
+    if (vars.empty()) {
+        return build_leq_term(e, true);
+    }
+    if (e->constant() != nullptr) {
+        remainder->add_const(*e->constant());
+    }
+    return expand_tight_vars(remainder, vars);
 }
 
-namespace {
+Interpolator::NoSimplification::NoSimplification(TermManager* tm) : tm(tm), was(tm->simplification_enabled)
+{
+    tm->set_simplification(false);
+}
 
-// Switches the manager's simplification off for a scope.
-struct NoSimplification {
-    explicit NoSimplification(TermManager* tm) : tm(tm), was(tm->simplification_enabled)
-    {
-        tm->set_simplification(false);
-    }
-    ~NoSimplification() { tm->set_simplification(was); }
-    TermManager* tm;
-    bool was;
-};
-
-} // namespace
+Interpolator::NoSimplification::~NoSimplification() { tm->set_simplification(was); }
 
 Term_ const* Interpolator::build_leq_term(Equation const* e, bool as_formula)
 {

@@ -9,16 +9,20 @@
 #include "terms/term.h"
 #include "terms/term_manager.h"
 #include "theories/la/la_interpolator.h"
+#include "theories/laz/laz_proof.h"
 
 namespace bron {
 namespace la {
 
 ExternalProof* Interpolator::get_external_proof(ProofManager* pm, proof::Proof* root)
 {
-    in_laz_bb = false;
+    in_laz_bb = dynamic_cast<laz::LaZInternalBBProof*>(root) != nullptr;
     std::vector<proof::Proof*> stack{root};
     std::vector<ExternalProof*> children;
     auto number = [&](QNumber const* q) { return pm->get_term_proof(tm->make_number(q != nullptr ? *q : QNumber(1))); };
+    auto lit_leaf = [&](TheoryLit l) {
+        return pm->get_term_proof(l.is_negated() ? tm->make_not(l.atom()) : l.atom());
+    };
     auto literal = [&](int c, bool negate) {
         TheoryLit l = lit_of(c);
         if (l == TheoryLit()) {
@@ -94,7 +98,51 @@ ExternalProof* Interpolator::get_external_proof(ProofManager* pm, proof::Proof* 
             }
             children.push_back(pm->get_term_proof(u->lit.is_negated() ? tm->make_not(u->lit.atom()) : u->lit.atom()));
             store(n, "la-unit");
-        } else if (integer_itp == nullptr || !integer_itp->export_node(*this, pm, n, stack)) {
+        } else if (laz::LaZInternalBBProof* bb = dynamic_cast<laz::LaZInternalBBProof*>(n)) {
+            // The branch constraints live only in the integer layer: their literals are made here.
+            map_laz_bb_tlit(bb->constraint1, bb->term1);
+            map_laz_bb_tlit(bb->constraint2, bb->term2);
+            if (ready({bb->branch1, bb->branch2})) {
+                stack.pop_back();
+                children = {literal(bb->constraint1, false), pm->find_in_cache(bb->branch1),
+                            literal(bb->constraint2, false), pm->find_in_cache(bb->branch2)};
+                store(n, "la-branch-and-bound");
+            }
+        } else if (laz::LaZBBLemma* l = dynamic_cast<laz::LaZBBLemma*>(n)) {
+            stack.pop_back();
+            if (l->lit1 == TheoryLit() || l->lit2 == TheoryLit()) {
+                throw error("proof export: branch-and-bound lemma without its literals");
+            }
+            children = {lit_leaf(l->lit1), lit_leaf(l->lit2)};
+            if (l->lit3 != TheoryLit()) {
+                children.push_back(lit_leaf(l->lit3));
+            }
+            store(n, "la-branch-and-bound-lemma");
+        } else if (laz::LaZEqSubProof* d = dynamic_cast<laz::LaZEqSubProof*>(n)) {
+            stack.pop_back();
+            if (d->coeffs.size() != d->constraints.size()) {
+                throw error("proof export: malformed equality combination");
+            }
+            for (std::size_t i = 0; i < d->constraints.size(); ++i) {
+                children.push_back(number(&d->coeffs[i]));
+                children.push_back(literal(d->constraints[i], false));
+            }
+            store(n, "la-dioph");
+        } else if (laz::LaZTighteningProof* t = dynamic_cast<laz::LaZTighteningProof*>(n)) {
+            stack.pop_back();
+            if (t->constraints.empty() || t->coeffs.size() + 1 != t->constraints.size()) {
+                throw error("proof export: malformed tightening");
+            }
+            children.push_back(number(&t->divisor));
+            for (std::size_t i = 0; i < t->constraints.size(); ++i) {
+                // The tightened bound, last, enters with weight 1.
+                children.push_back(number(i < t->coeffs.size() ? &t->coeffs[i] : nullptr));
+                children.push_back(literal(t->constraints[i], false));
+            }
+            store(n, "la-tight");
+        } else if (dynamic_cast<laz::LaZConflict*>(n) != nullptr) {
+            throw error("proof export: integer conflict without a proof");
+        } else {
             throw error("proof export: unexpected LA proof node");
         }
     }
