@@ -85,7 +85,8 @@ Equation* Interpolator::tight_parts(laz::LaZTighteningProof* p, char const* unkn
     }
     const int b = p->constraints.back();
     parts.clear();
-    parts.emplace_back(known_lit(b, unknown), get_as_rhs(b, 0));
+    TheoryLit lb = known_lit(b, unknown);
+    parts.emplace_back(lb, get_as_rhs(b, 0));
     Equation* e = get_as_rhs(b, 0);
     // Each equality enters in the orientation that keeps the bound's direction.
     const LinearTerm::op op = linear_term_of(b).relation;
