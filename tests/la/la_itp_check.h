@@ -1,5 +1,6 @@
 // Checks of an interpolant through the environment, by the library itself:
-// A implies I, I and B have no common model, I mentions only shared symbols.
+// A implies I, I and B have no common model, I mentions only shared symbols;
+// and the text of exported proof rules.
 #ifndef BRON_TESTS_LA_LA_ITP_CHECK_H
 #define BRON_TESTS_LA_LA_ITP_CHECK_H
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "api/env_test_util.h"
+#include "proof/proof_manager.h"
 #include "terms/term.h"
 #include "terms/term_manager.h"
 
@@ -42,6 +44,19 @@ inline std::string foreign_symbols(TermManager* m, Term_ const* t, std::vector<S
         }
     }
     return out;
+}
+
+// The rule text of an exported node: name(children...), leaves as terms.
+inline std::string rule_text(ExternalProof const* n)
+{
+    if (n->is_term()) {
+        return n->get_term()->to_str();
+    }
+    std::string out = std::string(n->get_name()) + "(";
+    for (std::size_t i = 0; i < n->get_arity(); ++i) {
+        out += (i > 0 ? ", " : "") + rule_text(n->get_child(i));
+    }
+    return out + ")";
 }
 
 // Constants x0, x1, ... of one type, with their symbols.

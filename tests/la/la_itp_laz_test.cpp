@@ -11,6 +11,7 @@
 #include "foundation/configuration.h"
 #include "itp/atom_classifier.h"
 #include "itp/theory_atom_classifier.h"
+#include "la/la_itp_check.h"
 #include "proof/proof_manager.h"
 #include "terms/term.h"
 #include "terms/term_manager.h"
@@ -256,18 +257,7 @@ TEST_F(LaZItpTest, Errors)
     proof::Proof::release(tight_mixed);
 }
 
-// The rule text of an exported node: name(children...), leaves as terms.
-std::string rule_text(ExternalProof const* n)
-{
-    if (n->is_term()) {
-        return n->get_term()->to_str();
-    }
-    std::string out = std::string(n->get_name()) + "(";
-    for (std::size_t i = 0; i < n->get_arity(); ++i) {
-        out += (i > 0 ? ", " : "") + rule_text(n->get_child(i));
-    }
-    return out + ")";
-}
+using itpcheck::rule_text;
 
 TEST_F(LaZItpTest, ExportedRules)
 {
