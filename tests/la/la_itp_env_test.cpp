@@ -100,27 +100,37 @@ TEST(LaItpEnv, ChainThroughALocalVariable)
 
 // QF_UFLRA: A says a <= s <= a and f(a) = 1, B says b <= s <= b and f(b) = 2;
 // the equality a = b that LA hands to EUF mixes the sides and is split
-// through a middle term over s. (Mode 2 is left out: its interpolant of a
-// split proof still mentions a B-local term.)
+// through a middle term over s. Declaring b first turns the equality's
+// normal form around; with an offset, a = s + 1 and 2b = 2s + 2.
 TEST(LaItpEnv, MixedEqualityThroughTheoryCombination)
 {
-    for (char const* mode : {"0", "1"}) {
-        auto env = make_env({{"interpolation", "true"}, {"theory.la.interpolation_mode", mode}});
-        TermManager* m = env->get_manager();
-        DataType const* r = m->get_rational_type();
-        Symbol const* sa = m->make_symbol("a", r);
-        Symbol const* sb = m->make_symbol("b", r);
-        Symbol const* ss = m->make_symbol("s", r);
-        Symbol const* f = m->make_symbol("f", m->get_function_type({r}, r));
-        Term_ const* a = m->make_constant(sa);
-        Term_ const* b = m->make_constant(sb);
-        Term_ const* s = m->make_constant(ss);
-        Problem p;
-        p.a = {m->make_leq(a, s), m->make_leq(s, a), m->make_equal(m->make_term(f, {a}), m->make_number(QNumber(1)))};
-        p.b = {m->make_leq(b, s), m->make_leq(s, b), m->make_equal(m->make_term(f, {b}), m->make_number(QNumber(2)))};
-        assert_split(*env, p);
-        ASSERT_EQ(0, env->check());
-        check_interpolant(*env, p, {ss, f}, mode);
+    for (int shape = 0; shape < 4; ++shape) {
+        const bool b_first = shape % 2 == 1;
+        const bool offset = shape >= 2;
+        for (char const* mode : {"0", "1", "2"}) {
+            auto env = make_env({{"interpolation", "true"}, {"theory.la.interpolation_mode", mode}});
+            TermManager* m = env->get_manager();
+            DataType const* r = m->get_rational_type();
+            Symbol const* sa = m->make_symbol("a", r);
+            Symbol const* sb = m->make_symbol("b", r);
+            Symbol const* ss = m->make_symbol("s", r);
+            Symbol const* f = m->make_symbol("f", m->get_function_type({r}, r));
+            Term_ const* b = b_first ? m->make_constant(sb) : nullptr;
+            Term_ const* a = m->make_constant(sa);
+            b = b_first ? b : m->make_constant(sb);
+            Term_ const* s = m->make_constant(ss);
+            Term_ const* two = m->make_number(QNumber(2));
+            Term_ const* sa_side = offset ? m->make_plus(s, m->make_number(QNumber(1))) : s;
+            Term_ const* sb_side = offset ? m->make_times(two, sa_side) : s;
+            Term_ const* bb = offset ? m->make_times(two, b) : b;
+            Problem p;
+            p.a = {m->make_leq(a, sa_side), m->make_leq(sa_side, a),
+                   m->make_equal(m->make_term(f, {a}), m->make_number(QNumber(1)))};
+            p.b = {m->make_leq(bb, sb_side), m->make_leq(sb_side, bb), m->make_equal(m->make_term(f, {b}), two)};
+            assert_split(*env, p);
+            ASSERT_EQ(0, env->check());
+            check_interpolant(*env, p, {ss, f}, std::string(mode) + " shape " + std::to_string(shape));
+        }
     }
 }
 

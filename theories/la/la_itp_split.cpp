@@ -275,10 +275,15 @@ std::pair<proof::Proof*, proof::Proof*> Interpolator::split_mixed_proof(itp::The
             gt.expr1->mult(k1->inv());
             gt.expr2->mult(k1->inv());
         }
-        sub_equation(lt.expr1, ex);
-        sub_equation(gt.expr1, ex);
-        sub_equation(lt.expr2, ey);
-        sub_equation(gt.expr2, ey);
+        // The mixed hypothesis of lt_proof is the negated form of t, that of gt_proof t's own
+        // form; t is b - a when ok, a - b otherwise. Taking the terms it cancels out of each
+        // part's sum leaves the middle term (up to sign): each term leaves with the sign it
+        // has there, not always subtracted, else the other side's term stays in.
+        const QNumber sign_lt(ok ? 1 : -1);
+        add_equation(lt.expr1, sign_lt, ex);
+        add_equation(lt.expr2, sign_lt.neg(), ey);
+        add_equation(gt.expr1, sign_lt.neg(), ex);
+        add_equation(gt.expr2, sign_lt, ey);
         Term_ const* mid = build_leq_term(lt.expr1, false);
         if (!ok) {
             mid = tm->make_times(tm->make_number(QNumber(-1)), mid);
