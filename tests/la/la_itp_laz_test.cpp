@@ -219,6 +219,20 @@ TEST_F(LaZItpTest, BranchTrees)
     BranchTree unplaced(*this, z, ca, cb, false);
     EXPECT_EQ("error: impossible to classify BB constraint in LaZInternalBBProof",
               interpolant(Interpolator::SINGLE_SUMMARY, true, unplaced.root));
+    // One branch only A sees, the other only B: no side owns the split.
+    Term_ const* w = integer("w");
+    k.add_A_atom(tm.make_leq(y, num(0)));
+    k.add_B_atom(tm.make_leq(w, num(0)));
+    BranchTree torn(*this, y, ca, cb, false);
+    torn.root->term2.sum = la::Equation();
+    torn.root->term2.sum.add_var(QNumber(1), terms.variable(w, false));
+    EXPECT_EQ("error: incompatible BB constraints in LaZInternalBBProof",
+              interpolant(Interpolator::SINGLE_SUMMARY, true, torn.root));
+    // A branch constraint that is no bound has no literal.
+    torn.root->term2 = torn.root->term1;
+    torn.root->term2.relation = la::LinearTerm::EQ;
+    EXPECT_EQ("error: unknown constraint in LaZInternalBBProof",
+              interpolant(Interpolator::SINGLE_SUMMARY, true, torn.root));
 }
 
 TEST_F(LaZItpTest, Errors)
