@@ -292,6 +292,7 @@ TEST_F(LaZItpTest, ExportedRules)
     std::string e = eq->to_str();
     std::string b = bound->to_str();
     EXPECT_EQ("la-tight(2, -1, " + e + ", 1, " + b + ")", rule_text(itp.get_external_proof(&pm, tight)));
+    EXPECT_EQ("(LATIGHTHYP: " + std::to_string(cb) + " -1*" + std::to_string(ce) + " )", itp.proof_to_str(tight));
     EXPECT_EQ("la-dioph(3, " + e + ", -2, " + b + ")", rule_text(itp.get_external_proof(&pm, dioph)));
     EXPECT_EQ("la-branch-and-bound-lemma(" + b + ", (`not` " + e + "))",
               rule_text(itp.get_external_proof(&pm, lemma2)));

@@ -12,6 +12,7 @@
 #include "terms/term.h"
 #include "terms/term_manager.h"
 #include "theories/la/la_interpolator.h"
+#include "theories/laz/laz_proof.h"
 
 namespace bron {
 namespace la {
@@ -70,6 +71,12 @@ std::string Interpolator::proof_to_str(proof::Proof* root)
             stack.push_back(sub(q->lt_proof));
         } else if (LaFakeHyp* f = dynamic_cast<LaFakeHyp*>(n)) {
             out << "(LAFAKEHYP: " << f->constraint << " " << f->side << " " << f->expr->to_str(true) << ")";
+        } else if (laz::LaZTighteningProof* t = dynamic_cast<laz::LaZTighteningProof*>(n)) {
+            out << "(LATIGHTHYP: " << (t->constraints.empty() ? 0 : t->constraints.back()) << " ";
+            for (std::size_t i = 0; i < t->coeffs.size() && i < t->constraints.size(); ++i) {
+                out << t->coeffs[i] << "*" << t->constraints[i] << " ";
+            }
+            out << ")";
         } else {
             out << "(UNKNOWN: " << static_cast<void*>(n) << ")";
         }
@@ -117,6 +124,10 @@ bool Interpolator::debug_dump_interpolation_check(proof::Proof* proof, Term_ con
         } else if (LaCombImp* i = dynamic_cast<LaCombImp*>(n)) {
             to_process.push_back(i->premise);
             add(lit_of(i->constraint), true);
+        } else if (laz::LaZTighteningProof* t = dynamic_cast<laz::LaZTighteningProof*>(n)) {
+            for (int c : t->constraints) {
+                add(lit_of(c), false);
+            }
         } else if (LaNeq* q = dynamic_cast<LaNeq*>(n)) {
             to_process.push_back(q->lt_proof);
             to_process.push_back(q->gt_proof);
