@@ -14,6 +14,7 @@
 #include "dpll/dpll_solver.h"
 #include "foundation/configuration.h"
 #include "itp/atom_classifier.h"
+#include "itp/eq_itp_map.h"
 #include "itp/theory_atom_classifier.h"
 #include "la/la_itp_check.h"
 #include "proof/proof_manager.h"
@@ -172,6 +173,114 @@ TEST_F(LaItpTest, NestedMultipliersAreApplied)
         EXPECT_NE(std::string::npos, I->to_str().find("x")) << mode << " " << I->to_str();
     }
     proof::Proof::release(root);
+}
+
+// a != b with a on A and b on B, refuted through s on both halves: each part
+// of the split refutes its disequality from one side's hypotheses and its fake
+// ones (their forms add up to a contradiction), whichever way a = b is normalized.
+TEST(LaItpSplit, EachPartUsesOneSide)
+{
+    for (bool b_first : {false, true}) {
+        Configuration conf;
+        TermManager tm;
+        DpllSolver solver(&conf.dpll, &tm);
+        itp::AtomClassifier groups;
+        groups.set_solver(&solver);
+        la::LinearTermMapper terms(&tm);
+        hsh::HashMap<int, TheoryEq*> teqs;
+        la::LaItpMapper mapper(&tm, &terms, teqs);
+        auto real = [&](char const* n) { return tm.make_constant(tm.make_symbol(n, tm.get_rational_type())); };
+        Term_ const* b = b_first ? real("b") : nullptr;
+        Term_ const* a = real("a");
+        b = b_first ? b : real("b");
+        Term_ const* s = real("s");
+        auto id = [&](Term_ const* atom, bool negated = false) {
+            la::LinearTerm lt;
+            return terms.map_term(atom, negated, &lt, true);
+        };
+        auto hyp = [](int c, int side) {
+            LaHyp* h = new LaHyp();
+            h->constraint = c;
+            h->side = side;
+            return h;
+        };
+        Interpolator itp(&tm, nullptr, &mapper, Interpolator::SINGLE_SUMMARY, true);
+        Term_ const* eq = tm.make_equal(a, b);
+        const int ce = id(eq, true);
+        const int va = terms.variable(a, false);
+        // The < half of a != b reads a - b - eps >= 0 or b - a - eps >= 0.
+        const bool a_up = itp.get_as_rhs(ce, -1)->coeff(va).sign() > 0;
+        Term_ const* a_le_s = tm.make_leq(a, s);
+        Term_ const* s_le_a = tm.make_leq(s, a);
+        Term_ const* b_le_s = tm.make_leq(b, s);
+        Term_ const* s_le_b = tm.make_leq(s, b);
+        itp::TheoryAtomClassifier k(&groups);
+        for (Term_ const* t : {a_le_s, s_le_a}) {
+            k.add_A_atom(t);
+        }
+        for (Term_ const* t : {b_le_s, s_le_b}) {
+            k.add_B_atom(t);
+        }
+        auto half = [&](int side, Term_ const* on_a, Term_ const* on_b) {
+            return new LaComb(nullptr, new LaComb(nullptr, hyp(ce, side), nullptr, hyp(id(on_a), 0), 0, 0, 0), nullptr,
+                              hyp(id(on_b), 0), 0, 0, 0);
+        };
+        la::LaNeq* root = new la::LaNeq();
+        root->constraint = ce;
+        root->lt_proof = a_up ? half(-1, a_le_s, s_le_b) : half(-1, s_le_a, b_le_s);
+        root->gt_proof = a_up ? half(1, s_le_a, b_le_s) : half(1, a_le_s, s_le_b);
+        itp::EqItpMap map(&tm);
+        auto parts = itp.split_mixed_proof(&k, root, map);
+        ASSERT_NE(nullptr, parts.second);
+        int part = 0;
+        for (proof::Proof* p : {parts.first, parts.second}) {
+            ++part;
+            la::LaNeq* n = dynamic_cast<la::LaNeq*>(p);
+            ASSERT_NE(nullptr, n);
+            for (proof::Proof* branch : {n->lt_proof, n->gt_proof}) {
+                la::Equation total;
+                std::vector<std::pair<QNumber, proof::Proof*>> stack{{QNumber(1), branch}};
+                while (!stack.empty()) {
+                    QNumber q = stack.back().first;
+                    proof::Proof* x = stack.back().second;
+                    stack.pop_back();
+                    la::Equation const* form = nullptr;
+                    if (LaComb* m = dynamic_cast<LaComb*>(x)) {
+                        stack.emplace_back(m->coeff1 != nullptr ? q * *m->coeff1 : q, m->premise1);
+                        stack.emplace_back(m->coeff2 != nullptr ? q * *m->coeff2 : q, m->premise2);
+                    } else if (la::LaFakeHyp* f = dynamic_cast<la::LaFakeHyp*>(x)) {
+                        form = f->expr;
+                    } else if (LaHyp* h = dynamic_cast<LaHyp*>(x)) {
+                        if (h->constraint == mapper.get_zero_constraint()) {
+                            continue;
+                        }
+                        Term_ const* atom = mapper.to_lit(h->constraint).atom();
+                        EXPECT_TRUE(part == 1 ? k.is_A_colorable(k.classify_atom(atom))
+                                              : k.is_B_colorable(k.classify_atom(atom)))
+                            << part << " " << atom->to_str();
+                        form = itp.get_as_rhs(h->constraint, h->side);
+                    } else {
+                        ADD_FAILURE() << "unexpected node in part " << part;
+                    }
+                    if (form != nullptr) {
+                        for (auto const& vc : *form) {
+                            total.add_var(q * vc.coeff, vc.var);
+                        }
+                        if (form->constant() != nullptr) {
+                            total.add_const(q * *form->constant());
+                        }
+                    }
+                }
+                // Only epsilon may be left, negative: 0 > 0.
+                EXPECT_EQ(1u, total.size()) << b_first << " part " << part << " " << total.to_str(true);
+                EXPECT_LT(total.coeff(mapper.get_epsilon_var()).sign(), 0) << total.to_str(true);
+            }
+        }
+        itp.clear_cache();
+        proof::Proof::release(parts.first);
+        proof::Proof::release(parts.second);
+        proof::Proof::release(root);
+    }
 }
 
 TEST_F(LaItpTest, WalkErrors)
