@@ -7,6 +7,7 @@
 #include "terms/term_manager.h"
 #include "theories/fp/acdcl_abduction.h"
 #include "theories/fp/acdcl_deduction.h"
+#include "theories/fp/acdcl_search.h"
 #include "theories/fp/fp_packed.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +69,9 @@ protected:
     std::vector<int> at;
     int mode = 0;
     hsh::HashMap<const Term_*, int> numerals;
+    std::vector<bool> lt, le, eq;
+    std::vector<std::vector<bool>> classes;
+    std::vector<int> negation;
     // Memoised operation results by value indices, per operation and mode.
     std::vector<int> table[4][4];
 
@@ -82,6 +86,18 @@ protected:
             for (auto& t : row) {
                 t.assign(static_cast<std::size_t>(vals.size() * vals.size()), -1);
             }
+        }
+        // Comparisons, classes and negation by index, so enumeration does no arithmetic.
+        for (const IEEEFloat& a : vals.v) {
+            for (const IEEEFloat& b : vals.v) {
+                lt.push_back(a < b);
+                le.push_back(a <= b);
+                eq.push_back(a == b);
+            }
+            classes.push_back({a.is_nan(), a.is_inf(), a.is_zero(), a.is_normal(), a.is_subnormal()});
+            IEEEFloat n = a;
+            n.self_neg();
+            negation.push_back(vals.index(n));
         }
     }
 
@@ -129,9 +145,7 @@ protected:
         }
         const SymbolTag::tag tag = tm.get_tag(t->get_symbol());
         if (tag == SymbolTag::FP_NEG) {
-            IEEEFloat n = vals.v[static_cast<std::size_t>(value(t->get_child(0)))];
-            n.self_neg();
-            return vals.index(n);
+            return negation[static_cast<std::size_t>(value(t->get_child(0)))];
         }
         const int op = tag == SymbolTag::FP_ADD ? 0 : tag == SymbolTag::FP_SUB ? 1 : tag == SymbolTag::FP_MUL ? 2 : 3;
         const int m = rounding(t->get_child(0));
@@ -179,18 +193,19 @@ protected:
         }
         const TheoryLit lit = static_cast<const FpTLitConstraint&>(c).lit;
         const Term_* atom = lit.atom();
-        const IEEEFloat& a = vals.v[static_cast<std::size_t>(value(atom->get_child(0)))];
+        const std::size_t a = static_cast<std::size_t>(value(atom->get_child(0)));
+        auto pair = [&]() { return a * vals.v.size() + static_cast<std::size_t>(value(atom->get_child(1))); };
         bool res = false;
         switch (tm.get_tag(atom->get_symbol())) {
-        case SymbolTag::FP_LT: res = a < vals.v[static_cast<std::size_t>(value(atom->get_child(1)))]; break;
-        case SymbolTag::FP_LE: res = a <= vals.v[static_cast<std::size_t>(value(atom->get_child(1)))]; break;
-        case SymbolTag::FP_EQ: res = a == vals.v[static_cast<std::size_t>(value(atom->get_child(1)))]; break;
-        case SymbolTag::EQ: res = a.same_bits(vals.v[static_cast<std::size_t>(value(atom->get_child(1)))]); break;
-        case SymbolTag::FP_ISNAN: res = a.is_nan(); break;
-        case SymbolTag::FP_ISINF: res = a.is_inf(); break;
-        case SymbolTag::FP_ISZERO: res = a.is_zero(); break;
-        case SymbolTag::FP_ISNORMAL: res = a.is_normal(); break;
-        default: res = a.is_subnormal(); break;
+        case SymbolTag::FP_LT: res = lt[pair()]; break;
+        case SymbolTag::FP_LE: res = le[pair()]; break;
+        case SymbolTag::FP_EQ: res = eq[pair()]; break;
+        case SymbolTag::EQ: res = a == static_cast<std::size_t>(value(atom->get_child(1))); break;
+        case SymbolTag::FP_ISNAN: res = classes[a][0]; break;
+        case SymbolTag::FP_ISINF: res = classes[a][1]; break;
+        case SymbolTag::FP_ISZERO: res = classes[a][2]; break;
+        case SymbolTag::FP_ISNORMAL: res = classes[a][3]; break;
+        default: res = classes[a][4]; break;
         }
         return res != lit.is_negated();
     }
@@ -487,6 +502,89 @@ TEST_F(AcdclSoundness, DeductionAndAbductionByEnumeration)
     EXPECT_GT(explained, 400);
     EXPECT_GT(searched, 40u);
     EXPECT_GT(widened, 20u);
+}
+
+TEST_F(AcdclSoundness, SearchAgreesWithEnumeration)
+{
+    // Random conjunctions of literals with the rounding variable fixed: a
+    // model satisfies every literal, a conflict alone has no solution, and
+    // an answer of unsat means enumeration finds none.
+    int sat_count = 0, unsat_count = 0;
+    const std::vector<Bound> no_clause;
+    for (int trial = 0; trial < 160; ++trial) {
+        std::vector<std::pair<TheoryLit, unsigned long>> lits;
+        for (unsigned n = 1 + rng() % 4; n > 0; --n) {
+            lits.push_back({TheoryLit(atom(), rng() % 2 == 0), lits.size()});
+        }
+        const int m = static_cast<int>(rng() % 4);
+        std::vector<std::pair<int, int>> whole(vars.size(), {0, vals.size() - 1});
+        auto satisfiable = [&](const std::vector<TheoryLit>& ls) {
+            return !every(whole, {m}, [&]() {
+                for (TheoryLit l : ls) {
+                    if (!holds(FpTLitConstraint(l), no_clause)) {
+                        return true;
+                    }
+                }
+                return false;
+            });
+        };
+        std::vector<TheoryLit> all;
+        for (const auto& l : lits) {
+            all.push_back(l.first);
+        }
+        const bool expect = satisfiable(all);
+        FpAcdclOptions options;
+        options.conflict_generalization = trial % 4;
+        options.single_generalization_limit = (trial / 4) % 3;
+        options.generalization_fair = (trial / 12) % 2 == 0;
+        options.proofs = (trial / 2) % 2 == 0;
+        FpDecDepManager deps(&tm);
+        for (const auto& l : lits) {
+            deps.tell_atom(l.first.atom());
+            deps.active.insert(l.first);
+        }
+        FpAcdclSearch search(&logger, &tm, deps, options);
+        search.set_rounding_value(r, modes[m]);
+        const bool sat = search.run(lits);
+        // Restarts after 10, 15, 22, ... learnt constraints.
+        std::uint64_t restarts = 0;
+        for (std::uint64_t step = 10, total = 10; total <= search.engine.counters.learnt;
+             step = static_cast<std::uint64_t>(static_cast<double>(step) * 1.5), total += step) {
+            ++restarts;
+        }
+        EXPECT_EQ(search.engine.counters.restarts, restarts) << search.engine.counters.learnt;
+        std::string text;
+        for (TheoryLit l : all) {
+            text += FpTLitConstraint(l).to_str() + "\n";
+        }
+        ASSERT_EQ(sat, expect) << "generalization " << options.conflict_generalization << " rm " << m << "\n" << text;
+        if (sat) {
+            ++sat_count;
+            at.assign(vars.size(), 0);
+            for (std::size_t i = 0; i < vars.size(); ++i) {
+                auto it = search.model.find(vars[i]);
+                if (it != search.model.end()) {
+                    at[i] = vals.index(it->second);
+                }
+            }
+            mode = m;
+            for (TheoryLit l : all) {
+                EXPECT_TRUE(holds(FpTLitConstraint(l), no_clause)) << "model fails " << FpTLitConstraint(l).to_str();
+            }
+            continue;
+        }
+        ++unsat_count;
+        EXPECT_FALSE(search.conflict.empty());
+        EXPECT_FALSE(satisfiable(search.conflict)) << "conflict is satisfiable\n" << text;
+        if (options.proofs && options.conflict_generalization != 0) {
+            EXPECT_NE(search.proof_manager.get_unsat_proof(), nullptr);
+        }
+        if (options.conflict_generalization == 0) {
+            EXPECT_EQ(search.conflict.size(), all.size()); // without analysis every literal is used
+        }
+    }
+    EXPECT_GT(sat_count, 20);
+    EXPECT_GT(unsat_count, 20);
 }
 
 } // namespace
