@@ -577,7 +577,9 @@ TEST_F(AcdclSoundness, SearchAgreesWithEnumeration)
         EXPECT_FALSE(search.conflict.empty());
         EXPECT_FALSE(satisfiable(search.conflict)) << "conflict is satisfiable\n" << text;
         if (options.proofs && options.conflict_generalization != 0) {
-            EXPECT_NE(search.proof_manager.get_unsat_proof(), nullptr);
+            FpIntervalProof* proof = search.proof_manager.get_unsat_proof();
+            ASSERT_NE(proof, nullptr);
+            EXPECT_TRUE(search.proof_manager.debug_check_unsat_proof(proof, nullptr)) << text;
         }
         if (options.conflict_generalization == 0) {
             EXPECT_EQ(search.conflict.size(), all.size()); // without analysis every literal is used
