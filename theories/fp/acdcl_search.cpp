@@ -112,6 +112,9 @@ bool FpAcdclSearch::run(std::vector<std::pair<TheoryLit, unsigned long>> literal
     for (;;) {
         if (engine.conflict == nullptr) {
             if (propagate_from_head()) {
+                if (termination != nullptr) {
+                    (*termination)();
+                }
                 engine.level_starts.push_back(trail.elements.size());
                 const FpBoundElement* d = decisions.decide();
                 if (d == domain.get_top()) {
@@ -130,6 +133,9 @@ bool FpAcdclSearch::run(std::vector<std::pair<TheoryLit, unsigned long>> literal
                 continue;
             }
             ++engine.counters.conflicts;
+        }
+        if (termination != nullptr) {
+            (*termination)();
         }
         if (engine.level() == 0) {
             engine.refute_root();

@@ -9,6 +9,7 @@
 #include "foundation/hashtable.h"
 #include "foundation/ieee_float.h"
 #include "foundation/logger.h"
+#include "foundation/termination_test.h"
 #include "theories/fp/acdcl_abduction.h"
 #include "theories/fp/acdcl_decision.h"
 #include "theories/fp/acdcl_deduction.h"
@@ -81,6 +82,8 @@ public:
     // Searches under the literals (each with its trail position); true with a model, false with a conflict.
     bool run(std::vector<std::pair<TheoryLit, unsigned long>> literals);
 
+    // Polled at every decision and conflict when set; it stops the search by throwing.
+    const TerminationTest* termination = nullptr;
     // After a true answer: the value of every variable on the trail.
     hsh::HashMap<const Term_*, IEEEFloat> model;
     // After a false answer: the literals the refutation used.
