@@ -4,6 +4,7 @@
 #include "terms/term_manager.h"
 #include "theories/fp/fp_icp.h"
 #include "theories/fp/fp_packed.h"
+#include "tests/fp/fp_test_value.h"
 
 #include <gtest/gtest.h>
 
@@ -23,20 +24,7 @@ const double INF = std::numeric_limits<double>::infinity();
 const double NaN = std::numeric_limits<double>::quiet_NaN();
 
 // A double value of format f; NaN, infinities and signed zeros included.
-IEEEFloat val(double d, const IEEEFloat::format& f = F64)
-{
-    IEEEFloat v(f, IEEEFloat::ROUND_EVEN);
-    if (std::isnan(d)) {
-        v.self_nan();
-    } else if (std::isinf(d)) {
-        v.self_inf(d < 0);
-    } else if (d == 0) {
-        v.self_zero(std::signbit(d));
-    } else {
-        v = IEEEFloat::from_number(QNumber(mpq_class(d)), f, IEEEFloat::ROUND_EVEN);
-    }
-    return v;
-}
+IEEEFloat val(double d, const IEEEFloat::format& f = F64) { return fp_test_value(d, f); }
 
 // An interval by its ends; EMPTY marks the canonical empty interval.
 struct I {

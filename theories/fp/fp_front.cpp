@@ -3,6 +3,8 @@
 // calls, which reach only a back end that bit-blasts.
 #include "theories/fp/fp_front.h"
 
+#include "theories/fp/acdcl_solver.h"
+
 #include <string>
 
 namespace bron {
@@ -11,9 +13,14 @@ namespace {
 
 class NoBackEnds : public FpBackEndFactory {
 public:
-    TheorySolver* make_back_end(Configuration::Theory::Fp* config, TermManager*, DpllSolver*,
-                                FpBvCombListener**) const override
+    TheorySolver* make_back_end(Configuration::Theory::Fp* config, TermManager* manager, DpllSolver*,
+                                FpBvCombListener** listener) const override
     {
+        if (config != nullptr && config->mode == 2) {
+            fp::FpAcdclSolver* s = new fp::FpAcdclSolver(config, manager);
+            *listener = nullptr; // the combination stops at the front
+            return s;
+        }
         throw Exception("no floating-point back end for theory.fp.mode " +
                         std::to_string(config == nullptr ? 1 : config->mode) + " in this build");
     }

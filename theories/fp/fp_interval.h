@@ -42,6 +42,17 @@ public:
     bool singleton() const;
     // Whether the interval has levels.
     bool initialised() const { return !info.empty(); }
+    // Removes the last level from the stack it was pushed on.
+    void pop_level()
+    {
+        const bool upper_level = info.back() == INFO_UPPER;
+        info.pop_back();
+        if (upper_level) {
+            upper.pop_back();
+        } else {
+            lower.pop_back();
+        }
+    }
     // The current lower end.
     const IEEEFloat& lo() const { return lower.back(); }
     // The current upper end.

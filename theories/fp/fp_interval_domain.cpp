@@ -134,15 +134,8 @@ void FpBoundsTrail::pop()
     elements.pop_back();
     marks.pop_back();
     while (changes.size() > m) {
-        FpValueInterval& iv = values.find(changes.back())->second;
+        values.find(changes.back())->second.pop_level();
         changes.pop_back();
-        const bool upper = iv.info.back() == FpValueInterval::INFO_UPPER;
-        iv.info.pop_back();
-        if (upper) {
-            iv.upper.pop_back();
-        } else {
-            iv.lower.pop_back();
-        }
     }
     conflict_term = nullptr;
     domain.release(e);

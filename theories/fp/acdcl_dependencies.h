@@ -1,0 +1,89 @@
+#ifndef BRON_THEORIES_FP_ACDCL_DEPENDENCIES_H
+#define BRON_THEORIES_FP_ACDCL_DEPENDENCIES_H
+
+// Which floating-point terms depend on which: the definitions among the told
+// atoms, which give the order of decisions, and the index from leaf terms to
+// the constraints of the search that mention them.
+
+#include "foundation/hashtable.h"
+#include "theories/fp/fp_interval.h"
+#include "theories/fp/fp_interval_domain.h"
+#include "theory/theory_lit.h"
+
+#include <cstddef>
+#include <vector>
+
+namespace bron {
+
+class TermManager;
+
+namespace fp {
+
+// Whether t is a variable of the interval search: a leaf of the floating-point
+// term walks that is no interpreted constant.
+bool is_variable_leaf(TermManager* tm, const Term_* t);
+
+// Records definitions x = f(...) of variables and orders variables for decisions.
+class FpDecDepManager {
+public:
+    explicit FpDecDepManager(TermManager* tm);
+    FpDecDepManager(const FpDecDepManager&) = delete;
+    FpDecDepManager& operator=(const FpDecDepManager&) = delete;
+
+    // Records the atom's definition, or else its variables.
+    void tell_atom(const Term_* atom);
+    // Whether an active definition of x has y among the leaves of its defining side.
+    bool depends_on(const Term_* x, const Term_* y) const;
+    // Replaces out by the defining leaves of the active definitions of x.
+    void get_dependencies(const Term_* x, hsh::HashSet<const Term_*>& out) const;
+    // Rebuilds order: undefined variables first, then defined ones, definers before the defined.
+    void compute_order();
+
+    // The terms a variable's definitions (as positive literals) mention, per atom.
+    using Definitions = hsh::HashMap<TheoryLit, hsh::HashSet<const Term_*>>;
+
+    TermManager* term_manager;
+    hsh::HashMap<const Term_*, Definitions> definitions;
+    // The literals assumed in the current check, rounding-mode equalities left out.
+    hsh::HashSet<TheoryLit> active;
+    hsh::HashSet<const Term_*> variables;
+    std::vector<const Term_*> order;
+    // Where the defined variables start in order.
+    std::size_t first_defined = 0;
+
+private:
+    void place(const Term_* x, hsh::HashSet<const Term_*>& placed, const hsh::HashSet<const Term_*>& group,
+               std::vector<const Term_*>& out) const;
+};
+
+// The constraints of one search, indexed by the leaf terms they mention.
+class FpIntervalConstraintDepManager {
+public:
+    FpIntervalConstraintDepManager(TermManager* tm, FpIntervalDomain& d);
+    FpIntervalConstraintDepManager(const FpIntervalConstraintDepManager&) = delete;
+    FpIntervalConstraintDepManager& operator=(const FpIntervalConstraintDepManager&) = delete;
+
+    // Appends c under every leaf it mentions.
+    void register_constraint(const FpConstraint* c);
+
+    // The walk that registers a literal constraint under its leaves.
+    class DepVisitor {
+    public:
+        DepVisitor(FpIntervalConstraintDepManager& m, const FpConstraint* c) : manager(m), constraint(c) { }
+        // Appends the constraint under a leaf and stops there.
+        int visit(const Term_* t, bool pre);
+
+    private:
+        FpIntervalConstraintDepManager& manager;
+        const FpConstraint* constraint;
+    };
+
+    TermManager* term_manager;
+    FpIntervalDomain& domain;
+    hsh::HashMap<const Term_*, std::vector<const FpConstraint*>> registry;
+};
+
+} // namespace fp
+} // namespace bron
+
+#endif

@@ -1,0 +1,114 @@
+#ifndef BRON_THEORIES_FP_ACDCL_SEARCH_H
+#define BRON_THEORIES_FP_ACDCL_SEARCH_H
+
+// One search of the interval solver: the objects of a check built in order,
+// the assumed literals turned into constraints, and the loop of propagation,
+// decisions, conflict analysis, learning and geometric restarts, leaving a
+// model or the literals a refutation used.
+
+#include "foundation/hashtable.h"
+#include "foundation/ieee_float.h"
+#include "foundation/logger.h"
+#include "foundation/termination_test.h"
+#include "theories/fp/acdcl_abduction.h"
+#include "theories/fp/acdcl_decision.h"
+#include "theories/fp/acdcl_deduction.h"
+#include "theories/fp/acdcl_dependencies.h"
+#include "theories/fp/acdcl_engine.h"
+#include "theories/fp/acdcl_search_frames.h"
+#include "theories/fp/fp_interval_domain.h"
+#include "theories/fp/fp_interval_proof.h"
+#include "theory/theory_lit.h"
+
+#include <utility>
+#include <vector>
+
+namespace bron {
+
+class TermManager;
+
+namespace fp {
+
+// What the engine is instantiated with for floating point.
+struct FpAcdclTraits {
+    using Element = const FpBoundElement*;
+    using MutableElement = FpBoundElement*;
+    using Constraint = FpConstraint;
+    using Domain = FpIntervalDomain;
+    using Trail = FpBoundsTrail;
+    using DeductionManager = FpIntervalDeductionManager;
+    using ConstraintDepManager = FpIntervalConstraintDepManager;
+    using DecisionHeuristic = FpIntervalDecisionHeuristic;
+    using AbductionManager = FpIntervalAbductionManager;
+    using ChoiceHeuristic = FpIntervalChoiceHeuristic;
+    using ProofManager = FpIntervalProofManager;
+};
+
+// The options a search reads.
+struct FpAcdclOptions {
+    int conflict_generalization = 2;
+    int single_propagation_limit = 0;
+    int single_generalization_limit = 0;
+    bool generalization_fair = true;
+    bool proofs = false;
+};
+
+// The order literals become constraints in: equalities first, negated order predicates last, then by position.
+class AcdclConstr_lt {
+public:
+    explicit AcdclConstr_lt(TermManager* tm) : tm(tm) { }
+    // Whether a precedes b.
+    bool operator()(const std::pair<TheoryLit, unsigned long>& a, const std::pair<TheoryLit, unsigned long>& b) const;
+
+private:
+    int rank(TheoryLit l) const;
+    TermManager* tm;
+};
+
+// The objects of one check, built in order and destroyed in reverse.
+class FpAcdclSearch {
+public:
+    using Engine = acdcl::Acdcl<FpAcdclTraits>;
+
+    // deps is the solver's dependency manager; its active literals are the caller's to fill.
+    FpAcdclSearch(Logger* logger, TermManager* tm, FpDecDepManager& deps, const FpAcdclOptions& options);
+    FpAcdclSearch(const FpAcdclSearch&) = delete;
+    FpAcdclSearch& operator=(const FpAcdclSearch&) = delete;
+
+    // Counts propagation and generalisation into the caller's records.
+    void set_stats(FpIcp::stats& icp, FpIntervalAbductionManager::stats& abduction);
+    // Fixes the rounding-mode term t to m for propagation and generalisation.
+    void set_rounding_value(const Term_* t, IEEEFloat::rounding_mode m);
+    // Searches under the literals (each with its trail position); true with a model, false with a conflict.
+    bool run(std::vector<std::pair<TheoryLit, unsigned long>> literals);
+
+    // Polled at every decision and conflict when set; it stops the search by throwing.
+    const TerminationTest* termination = nullptr;
+    // After a true answer: the value of every variable on the trail.
+    hsh::HashMap<const Term_*, IEEEFloat> model;
+    // After a false answer: the literals the refutation used.
+    std::vector<TheoryLit> conflict;
+
+    TermManager* tm;
+    FpDecDepManager& dependencies;
+    FpIntervalDomain domain;
+    FpBoundsTrail trail;
+    FpIntervalDeductionManager deduction;
+    FpIntervalAbductionManager abduction;
+    FpIntervalConstraintDepManager constraint_deps;
+    FpIntervalDecisionHeuristic decisions;
+    FpIntervalChoiceHeuristic choice;
+    FpIntervalProofManager proof_manager;
+    Engine engine;
+
+private:
+    // Runs propagation from the head; false at the first conflict.
+    bool propagate_from_head();
+    void finish_model();
+    void finish_conflict();
+};
+
+} // namespace fp
+} // namespace bron
+
+#endif

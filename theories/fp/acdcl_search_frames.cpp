@@ -1,0 +1,102 @@
+// Frames are read off the trail backwards, so the first entry met for a term
+// and kind is its current bound; every tightening above level 0 is a place
+// the search may undo, newest first.
+
+#include "theories/fp/acdcl_search_frames.h"
+
+#include <sstream>
+
+namespace bron {
+namespace fp {
+
+namespace {
+
+IEEEFloat kind_inf(bool is_lower, const IEEEFloat::format& f)
+{
+    IEEEFloat v(f, IEEEFloat::ROUND_EVEN);
+    if (is_lower) {
+        v.self_nan();
+    } else {
+        v.self_inf(false);
+    }
+    return v;
+}
+
+} // namespace
+
+FpIntervalSearchFrame::FpIntervalSearchFrame(bool is_lower, const Term_* t, const IEEEFloat& v)
+    : bound(is_lower, t, v), max_limit(kind_inf(is_lower, v.get_format()))
+{
+}
+
+void FpIntervalSearchFrame::push_limit(int position, const IEEEFloat& v)
+{
+    limits.emplace_front(position, v);
+    max_limit = v;
+}
+
+void FpIntervalSearchFrame::set_max_limit_inf() { max_limit = kind_inf(bound.is_lower(), bound.value.get_format()); }
+
+bool FpIntervalSearchFrame::max_limit_inf() const
+{
+    const IEEEFloat& v = limits.front().second;
+    return bound.is_lower() ? v.is_nan() : (v.is_inf() && !v.get_sign());
+}
+
+void FpIntervalSearchFrame::fix_limits()
+{
+    limits.emplace_front(-1, kind_inf(bound.is_lower(), bound.value.get_format()));
+    limits.front().second = max_limit;
+    for (std::size_t i = limits.size() - 1; i >= 1; --i) {
+        limits[i].second = limits[i - 1].second;
+    }
+}
+
+std::string FpIntervalSearchFrame::to_str() const
+{
+    std::ostringstream out;
+    out << "S[";
+    bound.print(out);
+    if (!limits.empty()) {
+        out << ", " << limits.back().second.to_str() << ", " << limits.back().first;
+    }
+    out << ", " << limits.size() << ", " << budget << "]";
+    return out.str();
+}
+
+FpIntervalChoiceHeuristic::FpIntervalChoiceHeuristic(FpIntervalDomain& d, FpBoundsTrail& t) : domain(d), trail(t) { }
+
+std::vector<FpIntervalSearchFrame>& FpIntervalChoiceHeuristic::get_search_candidates(const FpValueElement& e)
+{
+    rooted.clear();
+    frames.clear();
+    for (std::size_t pos = trail.elements.size(); pos >= 1; --pos) {
+        const FpBoundElement* b = trail.elements[pos - 1];
+        const Term_* t = b->term();
+        if (e.find(t) == e.end()) {
+            continue;
+        }
+        const TheoryLit key(t, b->is_lower());
+        auto it = frames.find(key);
+        if (it == frames.end()) {
+            it = frames.insert({key, FpIntervalSearchFrame(b->is_lower(), t, b->value)}).first;
+        }
+        if (root_size < pos) {
+            it->second.push_limit(static_cast<int>(pos), b->value);
+        } else if (rooted.insert(key).second) {
+            it->second.set_max_limit(b->value);
+        }
+    }
+    candidates.clear();
+    for (const auto& entry : frames) {
+        candidates.push_back(entry.second);
+        if (rooted.count(entry.first) == 0) {
+            candidates.back().set_max_limit_inf();
+        }
+        candidates.back().fix_limits();
+    }
+    return candidates;
+}
+
+} // namespace fp
+} // namespace bron

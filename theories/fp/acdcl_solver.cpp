@@ -1,0 +1,347 @@
+// The solver object around the interval search. Every full check builds the
+// search afresh from the assumed literals; the status caches its answer until
+// an assumption or a cancellation changes them. Rounding-mode equalities never
+// become constraints: a positive one with a constant fixes its term for
+// propagation, and the others are judged here when their terms are fixed.
+
+#include "theories/fp/acdcl_solver.h"
+
+#include "terms/symbol_tag.h"
+#include "terms/term_output.h"
+#include "terms/term_manager.h"
+#include "terms/term_visitor.h"
+#include "theories/fp/acdcl_search.h"
+#include "theories/fp/fp_front.h"
+
+#include <string>
+
+namespace bron {
+namespace fp {
+
+namespace {
+
+const IEEEFloat::rounding_mode mode_of[] = {IEEEFloat::ROUND_EVEN, IEEEFloat::ROUND_ZERO, IEEEFloat::ROUND_PLUS_INF,
+                                            IEEEFloat::ROUND_MINUS_INF};
+
+// Collects the rounding-mode leaves of an atom that are not constants.
+class RoundingCollector {
+public:
+    RoundingCollector(TermManager* m, std::vector<Term_ const*>& out) : tm(m), found(out) { }
+
+    int visit(Term_ const* t, bool pre)
+    {
+        if (!pre) {
+            return 1;
+        }
+        if (t->get_symbol()->get_output_type() == tm->get_fprounding_type() && !is_concrete_rounding(tm, t)) {
+            found.push_back(t);
+            return 1;
+        }
+        return 2;
+    }
+
+private:
+    TermManager* tm;
+    std::vector<Term_ const*>& found;
+};
+
+} // namespace
+
+FpAcdclSolver::FpAcdclSolver(Configuration::Theory::Fp* config, TermManager* tm)
+    : TheorySolver(tm), configuration(config), dependencies(tm)
+{
+}
+
+FpAcdclSolver::~FpAcdclSolver() = default;
+
+void FpAcdclSolver::unimplemented() const { throw TheorySolver::error("unimplemented"); }
+
+void FpAcdclSolver::set_termination_test(TerminationTest const* test) { termination_test = test; }
+
+std::pair<bool, bool> FpAcdclSolver::tell_atom(Term_ const* atom)
+{
+    if (!should_handle(term_manager, atom)) {
+        return {false, false};
+    }
+    if (symbolic_roundings.count(atom) == 0) {
+        std::vector<Term_ const*>& found = symbolic_roundings[atom];
+        RoundingCollector rc(term_manager, found);
+        TermVisitor<RoundingCollector> walk(&rc, true);
+        walk.visit(atom, true);
+    }
+    dependencies.tell_atom(atom);
+    return {true, true};
+}
+
+void FpAcdclSolver::retract_atom(Term_ const* atom) { symbolic_roundings.erase(atom); }
+
+void FpAcdclSolver::new_decision_level()
+{
+    assumptions.push_back(TheoryLit());
+    ++level_count;
+}
+
+void FpAcdclSolver::cancel_until(int level)
+{
+    while (level_count > static_cast<std::size_t>(level) && !assumptions.empty()) {
+        const TheoryLit l = assumptions.back();
+        assumptions.pop_back();
+        if (l == TheoryLit()) {
+            --level_count;
+        } else {
+            status = 2;
+            conflict.clear();
+        }
+    }
+}
+
+bool FpAcdclSolver::assume(TheoryLit lit)
+{
+    assumptions.push_back(lit);
+    status = 2;
+    return true;
+}
+
+bool FpAcdclSolver::assume(TheoryEq*) { return true; }
+
+int FpAcdclSolver::constant_mode(Term_ const* t) const
+{
+    const Symbol* s = t->get_symbol();
+    if (term_manager->is_fprounding_even(s)) {
+        return 0;
+    }
+    if (term_manager->is_fprounding_zero(s)) {
+        return 1;
+    }
+    if (term_manager->is_fprounding_plus_inf(s)) {
+        return 2;
+    }
+    return term_manager->is_fprounding_minus_inf(s) ? 3 : -1;
+}
+
+bool FpAcdclSolver::is_rounding_eq(TheoryLit l) const
+{
+    Term_ const* a = l.atom();
+    return term_manager->get_tag(a->get_symbol()) == SymbolTag::EQ && a->get_arity() == 2 &&
+           a->get_child(0)->get_symbol()->get_output_type() == term_manager->get_fprounding_type();
+}
+
+bool FpAcdclSolver::check_rounding(std::vector<std::pair<Term_ const*, int>>& fixed)
+{
+    hsh::HashMap<Term_ const*, int> modes;
+    std::vector<TheoryLit> others;
+    for (const TheoryLit l : assumptions) {
+        if (l == TheoryLit() || !is_rounding_eq(l)) {
+            continue;
+        }
+        Term_ const* a = l.atom()->get_child(0);
+        Term_ const* b = l.atom()->get_child(1);
+        const int ma = constant_mode(a), mb = constant_mode(b);
+        if (ma >= 0 && mb >= 0) {
+            // Two constants are judged by themselves: a false one is its own conflict.
+            if ((ma == mb) == l.is_negated()) {
+                conflict.assign(1, l);
+                return false;
+            }
+            continue;
+        }
+        if (l.is_negated() || (ma < 0 && mb < 0)) {
+            others.push_back(l);
+            continue;
+        }
+        Term_ const* t = ma >= 0 ? b : a;
+        const int m = ma >= 0 ? ma : mb;
+        auto known = modes.find(t);
+        if (known != modes.end() && known->second != m) {
+            conflict = {rounding_literals.find(t)->second, l};
+            return false;
+        }
+        if (known == modes.end()) {
+            modes[t] = m;
+            fixed.push_back({t, m});
+        }
+        rounding_literals[t] = l;
+    }
+    // The rest holds or fails only by the fixed modes; without them it stays undecided here.
+    for (const TheoryLit l : others) {
+        Term_ const* a = l.atom()->get_child(0);
+        Term_ const* b = l.atom()->get_child(1);
+        auto mode = [&](Term_ const* t) {
+            const int c = constant_mode(t);
+            auto it = modes.find(t);
+            return c >= 0 ? c : it == modes.end() ? -1 : it->second;
+        };
+        const int ma = mode(a), mb = mode(b);
+        if (ma < 0 || mb < 0) {
+            unconfirmed = true;
+            continue;
+        }
+        if ((ma == mb) == l.is_negated()) {
+            conflict.assign(1, l);
+            for (Term_ const* t : {a, b}) {
+                auto it = rounding_literals.find(t);
+                if (it != rounding_literals.end()) {
+                    conflict.push_back(it->second);
+                }
+            }
+            return false;
+        }
+    }
+    return true;
+}
+
+bool FpAcdclSolver::check(bool approx)
+{
+    if (approx) {
+        return true;
+    }
+    if (status != 2) {
+        return status == 0;
+    }
+    unconfirmed = false;
+    rounding_literals.clear();
+    dependencies.active.clear();
+    std::vector<std::pair<Term_ const*, int>> fixed;
+    std::vector<TheoryLit> saved_conflict = conflict;
+    conflict.clear();
+    if (!check_rounding(fixed)) {
+        return false; // the status stays: the next check searches again
+    }
+    conflict.swap(saved_conflict);
+    std::vector<std::pair<TheoryLit, unsigned long>> literals;
+    for (std::size_t pos = 0; pos < assumptions.size(); ++pos) {
+        const TheoryLit l = assumptions[pos];
+        if (l == TheoryLit() || is_rounding_eq(l)) {
+            continue;
+        }
+        dependencies.active.insert(l);
+        literals.push_back({l, pos});
+        auto it = symbolic_roundings.find(l.atom());
+        if (it != symbolic_roundings.end()) {
+            for (Term_ const* t : it->second) {
+                if (rounding_literals.count(t) == 0) {
+                    unconfirmed = true; // propagation takes it as any mode, each literal on its own
+                }
+            }
+        }
+    }
+    FpAcdclOptions options;
+    options.conflict_generalization = configuration->acdcl_conflict_generalization;
+    options.single_propagation_limit = configuration->acdcl_single_propagation_limit;
+    options.single_generalization_limit = configuration->acdcl_single_generalization_limit;
+    options.generalization_fair = configuration->acdcl_generalization_fair;
+    FpAcdclSearch search(logger, term_manager, dependencies, options);
+    search.set_stats(icp_stats, generalization_stats);
+    search.termination = termination_test;
+    for (const auto& f : fixed) {
+        search.set_rounding_value(f.first, mode_of[f.second]);
+    }
+    const bool sat = search.run(literals);
+    const auto& c = search.engine.counters;
+    acdcl_counters[0] = c.decisions;
+    acdcl_counters[1] = c.conflicts;
+    acdcl_counters[2] = c.propagations;
+    acdcl_counters[3] = c.learnt;
+    acdcl_counters[4] = c.restarts;
+    model.clear();
+    if (sat) {
+        for (const auto& entry : search.model) {
+            model.insert(entry);
+        }
+        status = 0;
+        return true;
+    }
+    unconfirmed = false;
+    conflict = search.conflict;
+    std::vector<TheoryLit> roundings;
+    for (const TheoryLit l : search.conflict) {
+        auto it = symbolic_roundings.find(l.atom());
+        if (it == symbolic_roundings.end()) {
+            continue;
+        }
+        for (Term_ const* t : it->second) {
+            auto r = rounding_literals.find(t);
+            if (r != rounding_literals.end()) {
+                roundings.push_back(r->second);
+            }
+        }
+    }
+    conflict.insert(conflict.end(), roundings.begin(), roundings.end());
+    status = 1;
+    return false;
+}
+
+void FpAcdclSolver::get_conflict(std::vector<TheoryLit>& out)
+{
+    if (&out != &conflict) {
+        out = conflict;
+    }
+    Logger& lg = (*logger)("FP") << loglevel(2);
+    if (lg.is_active()) {
+        lg << "FP - conflict: [ ";
+        for (const TheoryLit l : conflict) {
+            lg << (l.is_negated() ? "(not " : "") << outterm{term_manager, l.atom()} << (l.is_negated() ? ")" : "")
+               << " ";
+        }
+        lg << "]";
+    }
+    lg << endlog;
+}
+
+Term_ const* FpAcdclSolver::get_model_value(Term_ const* t)
+{
+    auto it = model.find(t);
+    if (it == model.end()) {
+        return nullptr; // compound terms: evaluation under the model belongs to the model evaluator
+    }
+    const IEEEFloat::format& f = it->second.get_format();
+    return term_manager->make_fp_bits_number(it->second.get_bits(), f.exp_width, f.mant_width);
+}
+
+int FpAcdclSolver::equal_in_model(Term_ const* a, Term_ const* b)
+{
+    Term_ const* va = get_model_value(a);
+    Term_ const* vb = get_model_value(b);
+    if (va == nullptr || vb == nullptr) {
+        return 2;
+    }
+    return va == vb ? 0 : 1;
+}
+
+bool FpAcdclSolver::is_alien(Term_ const* t) { return fp::is_alien(term_manager, t); }
+
+void FpAcdclSolver::notify_interface_term(Term_ const* t)
+{
+    if (term_manager->is_fp_type(t->get_symbol()->get_output_type(), nullptr)) {
+        unimplemented();
+    }
+}
+
+void FpAcdclSolver::retract_interface_term(Term_ const* t) { notify_interface_term(t); }
+
+TheorySolver::Stats FpAcdclSolver::get_stats() const
+{
+    const char* names[] = {"acdcl decisions", "acdcl conflicts", "acdcl propagations", "acdcl learnts",
+                           "acdcl restarts"};
+    Stats out;
+    for (int i = 0; i < 5; ++i) {
+        out.push_back({names[i], std::to_string(acdcl_counters[i])});
+    }
+    out.push_back({"interval propagation calls", std::to_string(icp_stats.calls)});
+    out.push_back({"interval propagation attempts", std::to_string(icp_stats.attempts)});
+    out.push_back({"interval propagations", std::to_string(icp_stats.propagations)});
+    out.push_back({"conflict generalization calls", std::to_string(generalization_stats.calls)});
+    out.push_back({"conflict search generalization attempts", std::to_string(generalization_stats.search_attempts)});
+    out.push_back({"conflict search generalizations", std::to_string(generalization_stats.search_generalizations)});
+    out.push_back(
+        {"conflict syntactic generalizations", std::to_string(generalization_stats.syntactic_generalizations)});
+    out.push_back({"conflict generalization time", std::to_string(generalization_stats.time)});
+    return out;
+}
+
+void FpAcdclSolver::fp_bv_comb_notify_tell(Term_ const*) { unimplemented(); }
+
+void FpAcdclSolver::fp_bv_comb_get_bits(Term_ const*, std::vector<bv::BvLit>&) { unimplemented(); }
+
+} // namespace fp
+} // namespace bron
