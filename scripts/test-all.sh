@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds both deliverables with their tests and runs every test, then the example program in release form.
 # Linux build: AddressSanitizer and UndefinedBehaviorSanitizer; macOS build: UndefinedBehaviorSanitizer.
+# Line tables only (-g1): sanitizer reports keep file and line, and the test programs stay small and link fast.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -8,7 +9,7 @@ jobs=$(nproc)
 status=0
 build() {
   local name=$1; shift
-  cmake -S . -B "build/$name" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+  cmake -S . -B "build/$name" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
         -DBRONTAL_WERROR=ON "$@" >/dev/null
   cmake --build "build/$name" -j "$jobs"
   (cd "build/$name" && ctest --output-on-failure -j "$jobs") || status=1
