@@ -25,6 +25,8 @@ struct LazFixture : ::testing::Test {
     {
         conf.proof_generation = proofs;
         conf.theory.la.laz_enabled = false;
+        // The lemma paths are under test here; the internal search has its own tests.
+        conf.theory.la.laz_internal_branch_and_bound = false;
         la.reset(new LaSolverInterface(&conf.theory.la, &tm));
         z.reset(new laz::Solver(&conf.theory.la, &tm, &logger, la->get_simplex(), &la->get_mapper(),
                                 &la->get_constraint_mapper()));
