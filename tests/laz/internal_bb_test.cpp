@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
 #include <string>
 
 #include "foundation/exception.h"
@@ -244,6 +245,57 @@ TEST_F(InternalBB, SearchOutcomes)
         }
         proof::Proof::release(p);
     }
+}
+
+TEST_F(InternalBB, BackjumpOverADecisionTheConflictNeverUsed)
+{
+    // x = 1/2 with room above, y = 1/2 forced: under x's first side the
+    // frame on y fails without x's bound, so x's second side is skipped.
+    int backjumps = 0;
+    int finals = 0;
+    for (int seed = 1; seed <= 16; ++seed) {
+        for (bool proofs : {false, true}) {
+            SCOPED_TRACE(std::to_string(seed) + (proofs ? " with proofs" : ""));
+            std::ostringstream out;
+            logger.out = &out;
+            logger.verbosity = 4;
+            logger.enable_section("LAZ");
+            conf.random_seed = seed;
+            make_bb(proofs, false, false);
+            Term_ const* x_low = ge(times(2, x), 1);
+            Term_ const* y_low = ge(times(2, y), 1);
+            Term_ const* y_high = le(times(2, y), 1);
+            ASSERT_TRUE(assume_all({x_low, le(x, 5), y_low, y_high}));
+            EXPECT_EQ(-1, z->internal_bb(hsh::HashSet<TheoryLit>(), 0));
+            const std::string text = out.str();
+            const bool jumped = text.find("LAZ - internal BB: backjumping over constraint: ") != std::string::npos;
+            backjumps += jumped ? 1 : 0;
+            finals += text.find("LAZ - internal BB: final conflict!") != std::string::npos ? 1 : 0;
+            // x's lower bound enters only through a conflict of x's first side.
+            std::vector<int> ids = sorted(z->conflict);
+            ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+            if (jumped || ids.size() == 2) {
+                EXPECT_EQ(sorted({id(y_low), id(y_high)}), ids);
+            } else {
+                EXPECT_EQ(sorted({id(x_low), id(y_low), id(y_high)}), ids);
+            }
+            proof::Proof* p = z->get_conflict_proof();
+            if (proofs) {
+                auto* split = dynamic_cast<laz::LaZInternalBBProof*>(p);
+                ASSERT_TRUE(split != nullptr);
+                ASSERT_EQ(1u, split->term1.sum.size());
+                if (jumped) {
+                    // The skipped side leaves the first side's proof: the split on y.
+                    EXPECT_EQ(vy(), split->term1.sum.begin()->var);
+                }
+            }
+            proof::Proof::release(p);
+            z.reset();
+            logger.out = &std::cout;
+        }
+    }
+    EXPECT_GT(backjumps, 0);
+    EXPECT_EQ(32, finals);
 }
 
 TEST_F(InternalBB, UnitCubeModelMustKeepTheDisequalities)
