@@ -479,6 +479,37 @@ TEST_F(InternalBB, IntegerTestOfTheLayer)
     EXPECT_GE(artificial, 1);
 }
 
+TEST_F(InternalBB, BranchingSuitabilityQueries)
+{
+    make_bb(false, true, true);
+    Term_ const* r = tm.make_constant(tm.make_symbol("r", tm.get_rational_type()));
+    Term_ const* w = var("w");
+    // 2w = 3y brings a fresh variable; x + y and x + r get slacks.
+    ASSERT_TRUE(assume_all({tm.make_equal(times(2, w), times(3, y)), le(sum(1, 1), 5),
+                            tm.make_leq(tm.make_plus(x, r), tm.make_number(QNumber(3)))}));
+    ASSERT_TRUE(z->check_equalities());
+    la::ConstraintMapper& cm = la->get_constraint_mapper();
+    int artificial = 0;
+    for (int v = 1; v < la->get_mapper().next_var_; ++v) {
+        artificial = z->dioph.is_artificial_var(v) ? v : artificial;
+    }
+    ASSERT_NE(0, artificial);
+    EXPECT_TRUE(z->var_is_good_for_bb(vx()));
+    EXPECT_FALSE(z->var_is_good_for_bb(artificial));
+    int slacks = 0;
+    for (int s : cm.get_all_equation_vars()) {
+        bool has_real = false;
+        for (const la::Equation::VarCoeff& vc : *cm.get_equation(s)) {
+            has_real = has_real || vc.var == la->get_mapper().variable(r, true);
+        }
+        SCOPED_TRACE(cm.get_equation(s)->to_str(true));
+        EXPECT_TRUE(z->var_is_good_for_bb(s));
+        EXPECT_EQ(!has_real, z->equation_is_good_for_bb(s));
+        ++slacks;
+    }
+    EXPECT_GE(slacks, 2);
+}
+
 TEST_F(InternalBB, MutationUnderTheLayersIntegerTest)
 {
     struct Case {

@@ -252,6 +252,7 @@ bool Solver::internal_bb_branch(bool use_unsat_proof)
     int var = 0;
     bool equation_frame = false;
     if (use_unsat_proof) {
+        bb_cut_vars = true;
         identify_defining_constraints(bb_solver);
         if (defining_constraints_infeasible() && good_unsat_proof()) {
             log(4) << "internal BB: branching on unsat proof: " << cut_equation << endlog;

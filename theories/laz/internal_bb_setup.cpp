@@ -48,6 +48,7 @@ int Solver::internal_bb_init(const hsh::HashSet<TheoryLit>& skip)
     }
     bb_cube_constraints.clear();
     bb_var_mark = mapper->next_var_;
+    bb_cut_vars = false;
     log(4) << "initializing internal Branch&Bound" << endlog;
 
     bb_mapper = new la::ConstraintMapper(mapper);
@@ -369,8 +370,10 @@ void Solver::release_bb_proofs()
 void Solver::internal_bb_deinit()
 {
     release_fresh_constraints();
-    // The private slacks' numbers go back too, or every run would take new ones.
-    if (mapper->next_var_ > bb_var_mark) {
+    // The private slacks' numbers go back too, or every run would take new
+    // ones; not when the cut system took fresh variables among them, which it
+    // still holds.
+    if (!bb_cut_vars && mapper->next_var_ > bb_var_mark) {
         mapper->free_vars_upto(bb_var_mark);
     }
     bb_frames.clear();

@@ -237,6 +237,7 @@ public:
     hsh::HashMap<int, QNumber> eliminated_values;
     hsh::HashSet<int> eliminated_set;
     int bb_var_mark = 0;
+    bool bb_cut_vars = false;
 
 private:
     // Opens a "LAZ - " line at level.
