@@ -298,6 +298,46 @@ TEST_F(InternalBB, BackjumpOverADecisionTheConflictNeverUsed)
     EXPECT_EQ(32, finals);
 }
 
+TEST_F(InternalBB, UnsatProofEquationBranchesOnTheSecondMeeting)
+{
+    // x + y = 2u and x + y = 2v + 1 are tight at every private model and
+    // combine into 2v - 2u = -1: the proof's equation leads first to a
+    // variable branch, which leaves it standing, then to a split on v - u.
+    std::ostringstream out;
+    logger.out = &out;
+    logger.verbosity = 4;
+    logger.enable_section("LAZ");
+    make_bb(false, false, false);
+    conf.theory.la.laz_cuts_from_proofs_mode = 1;
+    Term_ const* u = var("u");
+    Term_ const* v = var("v");
+    std::vector<Term_ const*> atoms{tm.make_equal(tm.make_plus(sum(1, 1), times(-2, u)), num(0)),
+                                    tm.make_equal(tm.make_plus(sum(1, 1), times(-2, v)), num(1))};
+    for (Term_ const* t : {x, y, u, v}) {
+        atoms.push_back(ge(t, -3));
+        atoms.push_back(le(t, 3));
+    }
+    ASSERT_TRUE(assume_all(atoms));
+    EXPECT_EQ(-1, z->internal_bb(hsh::HashSet<TheoryLit>(), 0));
+    const std::string text = out.str();
+    logger.out = &std::cout;
+    std::size_t proofs = 0;
+    for (std::size_t at = text.find("LAZ - internal BB: branching on unsat proof: "); at != std::string::npos;
+         at = text.find("LAZ - internal BB: branching on unsat proof: ", at + 1)) {
+        ++proofs;
+    }
+    EXPECT_GE(proofs, 2u);
+    // The split on the equation's form: a branch over both variables.
+    bool equation_side = false;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("internal BB: going ") != std::string::npos && line.find(" + ") != std::string::npos) {
+            equation_side = true;
+        }
+    }
+    EXPECT_TRUE(equation_side) << text;
+}
+
 TEST_F(InternalBB, UnitCubeModelMustKeepTheDisequalities)
 {
     // 0 <= x - y <= 3 with x - y != 0, 1, 2, 3 has no integer point; the cube
