@@ -10,6 +10,7 @@
 #include "terms/term_manager.h"
 #include "theories/la/linear_term_mapper.h"
 #include "theories/laz/diophantine_system.h"
+#include "tests/laz/laz_fixture.h"
 
 namespace bron {
 namespace laz {
@@ -217,23 +218,11 @@ TEST_F(DiophFixture, TextForms)
     EXPECT_NE(std::string::npos, dump.str().find("END DIOPHANTINE TABLEAU\n"));
 }
 
-struct ThrowAfter : TerminationTest {
-    mutable int left;
-    explicit ThrowAfter(int n) : left(n) {}
-    int operator()() const override
-    {
-        if (left-- == 0) {
-            throw terminated("stop");
-        }
-        return 0;
-    }
-};
-
 TEST_F(DiophFixture, InterruptedEliminationThenPopLeavesNoStaleEntries)
 {
     DiophantineSystem d(&provider, true);
     ASSERT_TRUE(d.add_equation(1, eq({{1, 1}, {-1, 2}}, 0)));
-    ThrowAfter stop(0);
+    laz_test::ThrowAfter stop(0);
     d.set_termination_test(&stop);
     EXPECT_THROW(d.add_equation(2, eq({{6, 3}, {10, 4}, {15, 5}}, -7)), TerminationTest::terminated);
     EXPECT_FALSE(d.var_queue.empty());

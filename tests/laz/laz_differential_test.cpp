@@ -1,14 +1,18 @@
 // Random conjunctions of integer constraints in a box, decided by the LA
 // solver with its integer layer under a small search that asserts the
-// layer's lemmas: the answer must match enumeration of the box, every lemma
-// must hold at every integer point of a wider box, every conflict must have
-// no integer point there, every equational conflict's proof must combine its
-// equalities into one whose gcd does not divide its constant, and every
-// model must be integral and satisfy the conjunction.
+// layer's lemmas, with the internal branch and bound, the unit-cube test and
+// proofs each on and off and branch limits 0, 1 and 5: the answer must match
+// enumeration of the box, every lemma must hold at every integer point of a
+// wider box, every conflict must have no integer point there, every
+// equational conflict's proof must combine its equalities into one whose gcd
+// does not divide its constant, and every model, after the mutation for
+// theory combination, must be integral and satisfy the conjunction,
+// disequalities included.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <random>
+#include <string>
 
 #include "foundation/configuration.h"
 #include "terms/term.h"
@@ -34,6 +38,7 @@ struct Differential {
     int eq_sub_proofs = 0;
     int bb_lemmas = 0;
     int conflicts = 0;
+    int models = 0;
 
     // A literal as integer data: coefficients by position, relation, constant.
     struct Lin {
@@ -235,6 +240,25 @@ struct Differential {
 
     void check_model(const std::vector<TheoryLit>& lits)
     {
+        la->build_abstract_model();
+        // The mutation keeps the main assignment within every bound.
+        la::Solver* s = la->get_simplex();
+        for (int v : s->tableau_.get_all_variables()) {
+            la::DNumber value;
+            if (!s->get_abstract_value(v, &value)) {
+                continue;
+            }
+            EXPECT_TRUE(s->lower(v) <= value && value <= s->upper(v)) << "variable " << v << " out of bounds";
+        }
+        // Two variables the abstract model calls equal are equal in the model.
+        std::vector<std::pair<std::size_t, std::size_t>> same;
+        for (std::size_t i = 0; i < vars.size(); ++i) {
+            for (std::size_t j = i + 1; j < vars.size(); ++j) {
+                if (la->equal_in_model(vars[i], vars[j]) == 0) {
+                    same.emplace_back(i, j);
+                }
+            }
+        }
         la->build_model();
         std::vector<long> p;
         for (Term_ const* v : vars) {
@@ -245,8 +269,22 @@ struct Differential {
             p.push_back(q.small_num());
         }
         for (TheoryLit l : lits) {
-            EXPECT_TRUE(holds(linear(l), p)) << l.atom()->to_str();
+            EXPECT_TRUE(holds(linear(l), p)) << (l.is_negated() ? "not " : "") << l.atom()->to_str();
         }
+        for (auto const& ij : same) {
+            EXPECT_EQ(p[ij.first], p[ij.second]);
+        }
+        ++models;
+    }
+
+    uint64_t stat(const char* name) const
+    {
+        for (auto const& kv : la->get_stats()) {
+            if (kv.first == name) {
+                return std::stoull(kv.second);
+            }
+        }
+        return 0;
     }
 };
 
@@ -256,12 +294,19 @@ TEST(LazDifferential, ConjunctionsInABoxAgreeWithEnumeration)
     int sat = 0;
     int eq_sub = 0;
     int bb = 0;
-    const int rounds = 150;
+    uint64_t internal_calls = 0;
+    uint64_t internal_conflicts = 0;
+    uint64_t internal_timeouts = 0;
+    const int limits[] = {0, 1, 5};
+    const int rounds = 240;
     for (int round = 0; round < rounds; ++round) {
         Differential d;
-        d.conf.proof_generation = true;
-        d.conf.theory.la.laz_cuts_from_proofs_mode = round % 4;
+        d.conf.proof_generation = round % 2 == 0;
+        d.conf.theory.la.laz_cuts_from_proofs_mode = (round / 3) % 4;
         d.conf.theory.la.laz_equality_elimination = round % 5 != 4;
+        d.conf.theory.la.laz_internal_branch_and_bound = (round / 2) % 4 != 3;
+        d.conf.theory.la.laz_unit_cube_test = (round / 8) % 2 == 0;
+        d.conf.theory.la.laz_internal_branch_and_bound_limit = limits[round % 3];
         d.la.reset(new LaSolverInterface(&d.conf.theory.la, &d.tm));
         const int n = 2 + static_cast<int>(rng() % 3);
         std::vector<TheoryLit> lits;
@@ -276,6 +321,7 @@ TEST(LazDifferential, ConjunctionsInABoxAgreeWithEnumeration)
         }
         for (int v = 0; v < n; ++v) {
             d.index[d.la->get_mapper().variable(d.vars[static_cast<std::size_t>(v)], true)] = v;
+            d.la->notify_interface_term(d.vars[static_cast<std::size_t>(v)]);
         }
         const int atoms = 2 + static_cast<int>(rng() % 3);
         for (int a = 0; a < atoms; ++a) {
@@ -290,7 +336,7 @@ TEST(LazDifferential, ConjunctionsInABoxAgreeWithEnumeration)
             if (atom == d.tm.make_true() || atom == d.tm.make_false()) {
                 continue;
             }
-            const TheoryLit l(atom, kind != 2 && rng() % 3 == 0);
+            const TheoryLit l(atom, rng() % 3 == 0);
             lits.push_back(l);
         }
         // The oracle over the box.
@@ -312,7 +358,13 @@ TEST(LazDifferential, ConjunctionsInABoxAgreeWithEnumeration)
         sat += expected ? 1 : 0;
         eq_sub += d.eq_sub_proofs;
         bb += d.bb_lemmas;
+        internal_calls += d.stat("num internal branch and bound calls");
+        internal_conflicts += d.stat("num internal branch and bound conflicts");
+        internal_timeouts += d.stat("num internal branch and bound timeouts");
     }
+    EXPECT_GT(internal_calls, 0u);
+    EXPECT_GT(internal_conflicts, 0u);
+    EXPECT_GT(internal_timeouts, 0u);
     EXPECT_GT(sat, 0);
     EXPECT_LT(sat, rounds);
     EXPECT_GT(bb, 0);

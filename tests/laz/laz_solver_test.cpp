@@ -15,48 +15,12 @@
 #include "theories/la/la_solver_interface.h"
 #include "theories/laz/laz_proof.h"
 #include "theories/laz/laz_solver.h"
+#include "tests/laz/laz_fixture.h"
 
 namespace bron {
 namespace {
 
-struct LazFixture : ::testing::Test {
-    // The LA solver runs without its own layer; the tests drive one over its parts.
-    void make(bool proofs = false)
-    {
-        conf.proof_generation = proofs;
-        conf.theory.la.laz_enabled = false;
-        la.reset(new LaSolverInterface(&conf.theory.la, &tm));
-        z.reset(new laz::Solver(&conf.theory.la, &tm, &logger, la->get_simplex(), &la->get_mapper(),
-                                &la->get_constraint_mapper()));
-    }
-    Term_ const* var(const char* name) { return tm.make_constant(tm.make_symbol(name, tm.get_integer_type())); }
-    Term_ const* num(long n) { return tm.make_number(QNumber(n)); }
-    Term_ const* times(long c, Term_ const* t) { return tm.make_times(num(c), t); }
-    // Tells and assumes the atoms, then checks over the rationals.
-    bool assume_all(std::vector<Term_ const*> const& atoms)
-    {
-        for (Term_ const* a : atoms) {
-            la->tell_atom(a);
-        }
-        la->new_decision_level();
-        for (Term_ const* a : atoms) {
-            la->assume(TheoryLit(a, false));
-        }
-        return la->check(true);
-    }
-    int id(Term_ const* atom) { return la->get_mapper().lit_to_constraint(TheoryLit(atom, false)); }
-    static std::vector<int> sorted(std::vector<int> v)
-    {
-        std::sort(v.begin(), v.end());
-        return v;
-    }
-
-    Configuration conf;
-    TermManager tm;
-    Logger logger;
-    std::unique_ptr<LaSolverInterface> la;
-    std::unique_ptr<laz::Solver> z;
-};
+using laz_test::LazFixture;
 
 TEST_F(LazFixture, NewLayerReportsEightZeroCounters)
 {

@@ -1,5 +1,9 @@
-// Models of the integer layer: the simplex's values, with the variables that
-// the equality system eliminated computed from its solution.
+// Models of the integer layer: the main simplex's values or those of the
+// internal branch and bound, with the variables that the equality system
+// eliminated computed from its solution, and the variables that the internal
+// set-up left out computed from the constraints it dropped for them.
+#include <cstdlib>
+
 #include "foundation/exception.h"
 #include "terms/term.h"
 #include "terms/term_manager.h"
@@ -10,32 +14,15 @@
 namespace bron {
 namespace laz {
 
-namespace {
-
-// Integer variables for model mutation: problem integers and the system's
-// fresh variables, but not what the system eliminated.
-struct IntVarTest {
-    TermManager* tm;
-    la::LinearTermMapper* mapper;
-    const DiophantineSystem* dioph;
-    bool operator()(int v) const
-    {
-        if (dioph->has_substitution(v)) {
-            return false;
-        }
-        const Term_* t = mapper->term(v);
-        return dioph->is_artificial_var(v) ||
-               (t != nullptr && t->get_symbol()->get_output_type() == tm->get_integer_type());
-    }
-};
-
-// The models of the internal branch and bound are not in this build.
-[[noreturn]] void no_internal_model(const char* what)
+bool IntVarTest::operator()(int v) const
 {
-    throw Exception(std::string("unexpected call to laz::Solver::") + what + "()");
+    if (dioph->has_substitution(v)) {
+        return false;
+    }
+    const Term_* t = mapper->term(v);
+    return dioph->is_artificial_var(v) ||
+           (t != nullptr && t->get_symbol()->get_output_type() == tm->get_integer_type());
 }
-
-} // namespace
 
 void Solver::build_model(const std::vector<la::Equation>& eqs)
 {
@@ -43,11 +30,62 @@ void Solver::build_model(const std::vector<la::Equation>& eqs)
         solver->build_model(eqs);
         return;
     }
-    if (model_state != 1) {
-        no_internal_model("build_model");
+    if (model_state == 0) {
+        throw Exception("unexpected call to laz::Solver::build_model()");
     }
     dioph.build_model();
-    solver->build_model(eqs);
+    if (model_state == 1) {
+        solver->build_model(eqs);
+        return;
+    }
+    std::vector<la::Equation> copies(eqs);
+    for (la::Equation& e : copies) {
+        dioph.apply_model(e);
+    }
+    bb_solver->build_model(copies);
+    eliminated_set.clear();
+    compute_eliminated_values();
+    eliminated_vars.clear();
+}
+
+void Solver::compute_eliminated_values()
+{
+    eliminated_values.clear();
+    for (auto rec = eliminated_vars.rbegin(); rec != eliminated_vars.rend(); ++rec) {
+        const int k = rec->first;
+        const int v = std::abs(k);
+        QNumber best;
+        bool first = true;
+        for (int q : rec->second) {
+            const la::LinearTerm& t = linear_term(q);
+            QNumber r = t.constant.neg();
+            for (const la::Equation::VarCoeff& vc : t.sum) {
+                if (vc.var == v) {
+                    continue;
+                }
+                auto known = eliminated_values.find(vc.var);
+                QNumber w;
+                if (known != eliminated_values.end()) {
+                    r += vc.coeff * known->second;
+                } else if (internal_bb_get_value(vc.var, &w)) {
+                    r += vc.coeff * w;
+                }
+            }
+            if (t.relation == la::LinearTerm::GE) {
+                r = r.neg();
+            }
+            if (k >= 0) {
+                r = r.neg();
+            }
+            const QNumber s = r / abs(t.sum.coeff(v));
+            const QNumber candidate = k >= 0 ? s.floor() : s.floor() + QNumber(1L);
+            if (first || (k >= 0 ? candidate < best : candidate > best)) {
+                best = candidate;
+            }
+            first = false;
+        }
+        eliminated_values[v] = best;
+    }
 }
 
 bool Solver::get_model_value(int v, QNumber* out)
@@ -55,29 +93,64 @@ bool Solver::get_model_value(int v, QNumber* out)
     if (model_state == 2) {
         return solver->get_value(v, out);
     }
-    if (model_state != 1) {
-        no_internal_model("get_model_value");
+    if (model_state == 0) {
+        throw Exception("unexpected call to laz::Solver::get_model_value()");
     }
+    // A value of the internal model: eliminated variables first.
+    auto internal_value = [&](int x, QNumber* w) {
+        auto known = eliminated_values.find(x);
+        if (known != eliminated_values.end()) {
+            *w = known->second;
+            return true;
+        }
+        return internal_bb_get_value(x, w);
+    };
     Equation e;
-    if (!dioph.get_model_value(v, &e)) {
+    if (dioph.get_model_value(v, &e)) {
+        if (e.constant() != nullptr) {
+            *out = *e.constant();
+        }
+        for (const la::Equation::VarCoeff& vc : e) {
+            QNumber w;
+            if (model_state == 1) {
+                solver->get_value(vc.var, &w);
+            } else {
+                internal_value(vc.var, &w);
+            }
+            *out += vc.coeff * w;
+        }
+        if (is_int_var(v) && !out->is_integral()) {
+            throw Exception("non-integer model value");
+        }
+        return true;
+    }
+    if (model_state == 1) {
         return solver->get_value(v, out);
     }
-    if (e.constant() != nullptr) {
-        *out = *e.constant();
+    auto known = eliminated_values.find(v);
+    if (known != eliminated_values.end()) {
+        *out = known->second;
+        return true;
     }
-    for (const la::Equation::VarCoeff& vc : e) {
-        QNumber w;
-        solver->get_value(vc.var, &w);
-        *out += vc.coeff * w;
+    if (internal_bb_get_value(v, out)) {
+        if (is_int_var(v) && !out->is_integral()) {
+            throw Exception("non-integer model value");
+        }
+        return true;
     }
-    if (is_int_var(v) && !out->is_integral()) {
-        throw Exception("non-integer model value");
+    if (solver->tableau_.is_basic(v) || solver->tableau_.is_eliminated(v)) {
+        *out = QNumber();
+        return true;
     }
-    return true;
+    return false;
 }
 
 bool Solver::get_abstract_model_value(int v, la::DNumber* out)
 {
+    const bool internal = model_state == 3 || model_state == 4;
+    auto value = [&](int x, la::DNumber* w) {
+        return internal ? internal_bb_get_abstract_value(x, w) : solver->get_abstract_value(x, w);
+    };
     Equation e;
     if (model_state != 2 && dioph.get_model_value(v, &e)) {
         if (e.constant() != nullptr) {
@@ -85,12 +158,12 @@ bool Solver::get_abstract_model_value(int v, la::DNumber* out)
         }
         for (const la::Equation::VarCoeff& vc : e) {
             la::DNumber w;
-            solver->get_abstract_value(vc.var, &w);
+            value(vc.var, &w);
             *out += w * vc.coeff;
         }
         return true;
     }
-    return solver->get_abstract_value(v, out);
+    return value(v, out);
 }
 
 bool Solver::equal_in_model(int a, int b)
@@ -105,8 +178,8 @@ bool Solver::equal_in_model(int a, int b)
 
 void Solver::build_abstract_model(const hsh::HashSet<const Term_*>& terms)
 {
-    if (model_state != 1 && model_state != 2) {
-        no_internal_model("build_abstract_model");
+    if (model_state == 0) {
+        throw Exception("unexpected call to laz::Solver::build_abstract_model()");
     }
     if (model_state != 2) {
         dioph.build_model();
@@ -117,8 +190,9 @@ void Solver::build_abstract_model(const hsh::HashSet<const Term_*>& terms)
             continue;
         }
         Equation e;
-        if (model_state != 2 && dioph.get_model_value(v, &e)) {
+        if (model_state != 2 && dioph.has_substitution(v)) {
             solver->interface_vars_.erase(v);
+            dioph.get_model_value(v, &e);
             for (const la::Equation::VarCoeff& vc : e) {
                 solver->interface_vars_.insert(vc.var);
             }
@@ -126,17 +200,22 @@ void Solver::build_abstract_model(const hsh::HashSet<const Term_*>& terms)
             solver->interface_vars_.insert(v);
         }
     }
-    if (!solver->interface_vars_.empty()) {
-        solver->do_model_mutation(IntVarTest{tm, mapper, &dioph});
-        solver->adjust_model_for_disequalities();
+    const IntVarTest test{tm, mapper, &dioph};
+    if (model_state == 1 || model_state == 2) {
+        if (!solver->interface_vars_.empty()) {
+            solver->do_model_mutation(test);
+            solver->adjust_model_for_disequalities();
+        }
+        return;
     }
-}
-
-int Solver::internal_bb(const hsh::HashSet<TheoryLit>& /*skip*/, int /*limit*/)
-{
-    // The internal branch and bound on a private simplex is not built yet:
-    // no answer, so the search goes on with lemmas.
-    return 0;
+    if (!bb_solver->interface_vars_.empty()) {
+        bb_solver->do_model_mutation(test);
+        bb_solver->adjust_model_for_disequalities();
+    }
+    eliminated_set.clear();
+    for (auto const& rec : eliminated_vars) {
+        eliminated_set.insert(std::abs(rec.first));
+    }
 }
 
 } // namespace laz

@@ -43,6 +43,9 @@ Solver::~Solver()
     for (auto& kv : proof_rewrite_memo) {
         proof::Proof::release(kv.second);
     }
+    release_bb_proofs();
+    delete bb_solver;
+    delete bb_mapper;
     delete fresh_vars;
 }
 

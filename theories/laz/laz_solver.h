@@ -15,6 +15,7 @@
 #include "foundation/configuration.h"
 #include "foundation/hashtable.h"
 #include "foundation/logger.h"
+#include "theories/la/constraint_mapper.h"
 #include "theories/la/integer_layer.h"
 #include "theories/la/linear_term.h"
 #include "theories/la/simplex.h"
@@ -30,8 +31,44 @@ namespace laz {
 template <typename F>
 void for_each_stack_position(const la::Solver* s, F f);
 
+// Integer variables for model mutation: problem integers and the equality
+// system's fresh variables, but not what the system eliminated.
+struct IntVarTest {
+    TermManager* tm;
+    la::LinearTermMapper* mapper;
+    const DiophantineSystem* dioph;
+    // Whether v counts as an integer variable.
+    bool operator()(int v) const;
+};
+
 class Solver : public la::IntegerLayer {
 public:
+    // One open decision of the internal branch and bound; a side's id is
+    // negated once that side was taken or skipped.
+    struct BBFrame {
+        int branch_var = 0;
+        int left = 0;
+        int right = 0;
+        hsh::HashSet<int> conflict_set;
+        // Adds every id of s to the frame's conflict.
+        template <typename Set>
+        void update_conflict(const Set& s)
+        {
+            for (int id : s) {
+                conflict_set.insert(id);
+            }
+        }
+    };
+    // How well branching on a variable went: non-integral variables left after its branches.
+    struct BBVarScore {
+        uint64_t sum = 0;
+        uint64_t count = 0;
+        // -sum/count, 0 before any branch; higher is better.
+        double operator()() const
+        {
+            return count == 0 ? 0.0 : -static_cast<double>(sum) / static_cast<double>(count);
+        }
+    };
     // Hash and equality of integer equations (an absent constant counts as 0).
     struct Equation_hash_eq {
         uint64_t operator()(const Equation& e) const;
@@ -117,6 +154,26 @@ public:
     int internal_bb_limit() const;
     // The internal branch and bound: 1 or 2 an integral model, -1 a conflict, 0 no answer.
     int internal_bb(const hsh::HashSet<TheoryLit>& skip, int limit);
+    // Builds the private problem: 2 search, 1 infeasible (conflict set), 0 the unit cube gave a model.
+    int internal_bb_init(const hsh::HashSet<TheoryLit>& skip);
+    // Tells the copies of t tightened by half its coefficients' absolute sum (n is not used).
+    void internal_bb_push_cube_constraints(int n, const la::LinearTerm& t, bool is_int);
+    // Gives back the run's constraint ids, last first, and its proofs.
+    void internal_bb_deinit();
+    // Pushes a new frame; false when there is nothing to branch on.
+    bool internal_bb_branch(bool use_unsat_proof);
+    // The variable to branch on, 0 for none.
+    int internal_bb_pick_variable();
+    // Fills nonint_vars from the private model; whether it stayed empty.
+    bool internal_bb_model_is_integral();
+    // A private model value (rounded for the unit-cube model), added to out; false when none.
+    bool internal_bb_get_value(int var, QNumber* out);
+    // The same as a delta-rational; false for variables the set-up eliminated.
+    bool internal_bb_get_abstract_value(int var, la::DNumber* out);
+    // Whether var suits branching (no artificial variable in its definition).
+    bool var_is_good_for_bb(int var) const;
+    // Whether every other variable of var's definition is a plain integer variable.
+    bool equation_is_good_for_bb(int var) const;
     // One draw of the 48-bit generator.
     uint32_t random_draw();
 
@@ -167,6 +224,20 @@ public:
     uint64_t bb_random_state;
     hsh::HashMap<int, std::pair<QNumber, std::vector<QNumber>>> tightening_data;
     hsh::HashMap<proof::Proof*, proof::Proof*> proof_rewrite_memo;
+    la::Solver* bb_solver = nullptr;
+    la::ConstraintMapper* bb_mapper = nullptr;
+    std::vector<BBFrame> bb_frames;
+    hsh::HashMap<int, BBVarScore> bb_var_scores;
+    hsh::HashMap<int, proof::Proof*> bb_proofs;
+    std::vector<int> bb_told_constraints;
+    std::vector<int> bb_fresh_constraints;
+    std::vector<int> bb_cube_constraints;
+    hsh::HashSet<Equation, Equation_hash_eq, Equation_hash_eq> bb_proof_equations;
+    std::vector<std::pair<int, std::vector<int>>> eliminated_vars;
+    hsh::HashMap<int, QNumber> eliminated_values;
+    hsh::HashSet<int> eliminated_set;
+    int bb_var_mark = 0;
+    bool bb_cut_vars = false;
 
 private:
     // Opens a "LAZ - " line at level.
@@ -181,6 +252,18 @@ private:
     bool is_int_var(int v) const;
     // Whether the simplex value of v is integral; false when it has none (exists tells).
     bool value_is_integral(int v, bool* exists);
+    // Whether v is artificial or has an integer term.
+    bool counts_as_int(int v) const;
+    // The values of eliminated_vars' variables from the private model, last record first.
+    void compute_eliminated_values();
+    // Whether the unit-cube model, as the readers give it, satisfies every constraint on the stack.
+    bool unit_cube_model_holds(const hsh::HashSet<TheoryLit>& skip);
+    // The proof of a frame whose both sides failed (one reference for the caller), null when none.
+    proof::Proof* frame_proof(const BBFrame& f);
+    // Frees the run's constraint ids, last first.
+    void release_fresh_constraints();
+    // Gives back the references of bb_proofs and empties it.
+    void release_bb_proofs();
 };
 
 template <typename F>
