@@ -47,22 +47,43 @@ bool Interpolator::is_btpoint(int var) const { return classifier->is_btpoint_ato
 
 // --- colours -------------------------------------------------------------------------
 
+unsigned Interpolator::sides(int var) const
+{
+    unsigned out = (classifier->atom_is_of_A(var) ? SIDE_A : 0u) | (classifier->atom_is_of_B(var) ? SIDE_B : 0u);
+    if (out != 0 || is_btpoint(var) || classifier->has_atom(var)) {
+        return out;
+    }
+    // An atom a theory solver made is filed in no group; its symbols place
+    // it, as they place it for the theory interpolants.
+    auto found = theory_atom_sides.find(var);
+    if (found != theory_atom_sides.end()) {
+        return found->second;
+    }
+    Term_ const* t = atom_of(var);
+    if (t != nullptr) {
+        out = (classifier->term_is_A_pure(t) ? SIDE_A : 0u) | (classifier->term_is_B_pure(t) ? SIDE_B : 0u);
+    }
+    theory_atom_sides[var] = out;
+    return out;
+}
+
 Interpolator::Color Interpolator::color_mcmillan(int var) const
 {
-    return classifier->atom_is_of_B(var) ? COLOR_B : COLOR_A;
+    return (sides(var) & SIDE_B) != 0 ? COLOR_B : COLOR_A;
 }
 
 Interpolator::Color Interpolator::color_symmetric(int var) const
 {
-    if (classifier->atom_is_of_A(var)) {
-        return classifier->atom_is_of_B(var) ? COLOR_AB : COLOR_A;
+    unsigned s = sides(var);
+    if ((s & SIDE_A) != 0) {
+        return (s & SIDE_B) != 0 ? COLOR_AB : COLOR_A;
     }
     return is_btpoint(var) ? COLOR_A : COLOR_B;
 }
 
 Interpolator::Color Interpolator::color_mcmillan_prime(int var) const
 {
-    return classifier->atom_is_of_A(var) || is_btpoint(var) ? COLOR_A : COLOR_B;
+    return (sides(var) & SIDE_A) != 0 || is_btpoint(var) ? COLOR_A : COLOR_B;
 }
 
 Interpolator::Color Interpolator::color(int var) const
@@ -205,6 +226,7 @@ Term_ const* Interpolator::chain_interpolant(dp::BooleanResolutionChain* chain)
 Term_ const* Interpolator::get_interpolant(proof::Proof* root, Algorithm a)
 {
     algorithm = a;
+    theory_atom_sides.clear();
     if (root == nullptr) {
         throw error("no proof to interpolate");
     }
@@ -224,7 +246,8 @@ Term_ const* Interpolator::get_interpolant(proof::Proof* root, Algorithm a)
         } else if (auto* chain = dynamic_cast<dp::BooleanResolutionChain*>(n)) {
             if (!chain->chain.empty()) {
                 int v = dpll::var(chain->chain.front().first);
-                if (!classifier->has_atom(v) && !is_btpoint(v)) {
+                // Only a pivot no side can hold starts an ie-local sub-proof.
+                if (!is_btpoint(v) && sides(v) == 0 && !classifier->has_atom(v)) {
                     store_in_cache(n, get_ie_local_interpolant(chain));
                     continue;
                 }
@@ -244,6 +267,7 @@ Term_ const* Interpolator::get_interpolant(proof::Proof* root, Algorithm a)
     }
     Term_ const* out = find_in_cache(root);
     cache.clear();
+    theory_atom_sides.clear();
     return out;
 }
 

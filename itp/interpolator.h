@@ -98,6 +98,11 @@ private:
     Term_ const* lit_term(dpll::Lit l);
     Term_ const* atom_of(int var) const;
     bool is_btpoint(int var) const;
+    // The sides (SIDE_A, SIDE_B bits) an atom belongs to: its groups' for a
+    // filed one, its symbols' for one a theory solver made.
+    unsigned sides(int var) const;
+    static constexpr unsigned SIDE_A = 1;
+    static constexpr unsigned SIDE_B = 2;
     Term_ const* hyp_interpolant(dpll::proof::ClauseHyp* hyp);
     Term_ const* chain_interpolant(dpll::proof::BooleanResolutionChain* chain);
     Term_ const* lemma_interpolant(dpll::proof::TheoryLemma* lemma);
@@ -107,6 +112,7 @@ private:
     AtomClassifier* classifier; // not owned
     Algorithm algorithm = MCMILLAN;
     hsh::HashMap<proof::Proof*, Term_ const*> cache;
+    mutable hsh::HashMap<int, unsigned> theory_atom_sides; // sides of unfiled atoms, per query
     std::vector<proof::Proof*> temporary_proofs; // one reference each
 };
 

@@ -105,10 +105,7 @@ TEST(ArrInterpolation, ArraySplitsGiveInterpolants)
             try {
                 itp = env->get_interpolant({0});
             } catch (Exception const& e) {
-                // Some proofs resolve on atoms the array lemmas made, which
-                // the interpolator takes for mixed ones though their symbols
-                // are of one side; it refuses those.
-                EXPECT_EQ(std::string("can't build ie-local interpolant"), e.what()) << mode << " " << s.name;
+                ADD_FAILURE() << mode << " " << s.name << ": " << e.what();
                 continue;
             }
             ++checked;
@@ -130,7 +127,7 @@ TEST(ArrInterpolation, ArraySplitsGiveInterpolants)
             }
         }
     }
-    EXPECT_GE(checked, 3);
+    EXPECT_EQ(6, checked);
 }
 
 } // namespace

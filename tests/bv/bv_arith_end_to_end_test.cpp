@@ -1,15 +1,18 @@
 // Products, quotients and remainders solved end to end through the
 // environment in bit-blast modes 0 to 2: random formulas over small widths
-// against brute force (with the hardware results of a zero divisor), every
-// model checked, and the two semantics of division by zero.
+// against brute force (with the hardware results of a zero divisor, or with
+// free results per operator and dividend), every model checked, and the two
+// semantics of division by zero.
 
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -68,14 +71,35 @@ std::string text(Node const& n, int w)
     return s + ")";
 }
 
-long eval(Node const& n, int w, std::vector<long> const& env)
+// The result of a division by zero (n the division, a its dividend's
+// value), or -1 when none is chosen yet.
+typedef std::function<long(Node const& n, long a)> ByZero;
+
+// The results of hardware dividers.
+long hardware(Node const& n, long a, int w)
+{
+    long const mask = (1L << w) - 1;
+    if (n.op == "bvudiv") {
+        return mask;
+    }
+    if (n.op == "bvsdiv") {
+        return (a >> (w - 1)) & 1 ? 1 : mask;
+    }
+    return a; // both remainders
+}
+
+// The value of n, -1 when a division by zero in it has no result yet.
+long eval(Node const& n, int w, std::vector<long> const& env, ByZero const& by_zero)
 {
     long const mask = (1L << w) - 1;
     if (n.op.empty()) {
         return n.var >= 0 ? env[static_cast<std::size_t>(n.var)] : n.value;
     }
-    long const a = eval(n.kids[0], w, env);
-    long const b = n.kids.size() > 1 ? eval(n.kids[1], w, env) : 0;
+    long const a = eval(n.kids[0], w, env, by_zero);
+    long const b = n.kids.size() > 1 ? eval(n.kids[1], w, env, by_zero) : 0;
+    if (a < 0 || b < 0) {
+        return -1;
+    }
     auto sgn = [&](long x) { return (x >> (w - 1)) & 1 ? x - (1L << w) : x; };
     if (n.op == "bvmul") {
         return (a * b) & mask;
@@ -86,20 +110,20 @@ long eval(Node const& n, int w, std::vector<long> const& env)
     if (n.op == "bvneg") {
         return (-a) & mask;
     }
+    if (b == 0) {
+        return by_zero(n, a);
+    }
     if (n.op == "bvudiv") {
-        return b == 0 ? mask : a / b;
+        return a / b;
     }
     if (n.op == "bvurem") {
-        return b == 0 ? a : a % b;
+        return a % b;
     }
     if (n.op == "bvsdiv") {
-        if (b == 0) {
-            return sgn(a) < 0 ? 1 : mask;
-        }
         return (sgn(a) / sgn(b)) & mask; // C++ division truncates toward zero
     }
     // bvsrem: the remainder has the dividend's sign
-    return b == 0 ? a : (sgn(a) % sgn(b)) & mask;
+    return (sgn(a) % sgn(b)) & mask;
 }
 
 struct Atom {
@@ -109,13 +133,23 @@ struct Atom {
     Node rhs;
 };
 
-bool holds(Atom const& a, int w, std::vector<long> const& env)
+// 1 when the atom holds, 0 when not, -1 when a division by zero in it has no result yet.
+int holds(Atom const& a, int w, std::vector<long> const& env, ByZero const& by_zero)
 {
-    long const x = eval(a.lhs, w, env);
-    long const y = eval(a.rhs, w, env);
+    long const x = eval(a.lhs, w, env, by_zero);
+    long const y = eval(a.rhs, w, env, by_zero);
+    if (x < 0 || y < 0) {
+        return -1;
+    }
     auto sgn = [&](long v) { return (v >> (w - 1)) & 1 ? v - (1L << w) : v; };
     bool const r = a.kind == 0 ? x == y : (a.kind == 1 ? x < y : sgn(x) < sgn(y));
-    return r != a.negated;
+    return r != a.negated ? 1 : 0;
+}
+
+// With the results of hardware dividers.
+bool holds(Atom const& a, int w, std::vector<long> const& env)
+{
+    return holds(a, w, env, [w](Node const& d, long x) { return hardware(d, x, w); }) == 1;
 }
 
 std::string script(std::vector<Atom> const& atoms, int w, int vars)
@@ -165,12 +199,19 @@ std::vector<Atom> random_atoms(Gen& gen)
     return atoms;
 }
 
-TEST(BvArithEndToEnd, RandomFormulasMatchBruteForceInEveryMode)
+// Whether the atoms can hold with the variables' values env.
+typedef std::function<bool(std::vector<Atom> const& atoms, int w, std::vector<long> const& env)> SatUnder;
+// Solves a script in a bit-blast mode, its model checked: 1 sat, 0 unsat.
+typedef std::function<int(std::string const& s, std::vector<Atom> const& atoms, Gen const& gen, int mode)> Solve;
+
+// 36 random scripts over widths 1 to max_w, each in bit-blast modes 0 to 2
+// against brute force over the variables; both answers must come up.
+void random_rounds(unsigned seed, int max_w, SatUnder const& sat_under, Solve const& solve)
 {
-    Gen gen{std::mt19937(7121), 1, 2};
+    Gen gen{std::mt19937(seed), 1, 2};
     int answers[2] = {0, 0};
     for (int round = 0; round < 36; ++round) {
-        gen.w = 1 + round % 4;
+        gen.w = 1 + round % max_w;
         gen.vars = gen.w <= 2 ? 3 : 2;
         std::vector<Atom> atoms = random_atoms(gen);
         std::string const s = script(atoms, gen.w, gen.vars);
@@ -181,19 +222,118 @@ TEST(BvArithEndToEnd, RandomFormulasMatchBruteForceInEveryMode)
             for (int i = 0; i < gen.vars; ++i) {
                 env[static_cast<std::size_t>(i)] = (m >> (i * gen.w)) & ((1L << gen.w) - 1);
             }
-            bool all = true;
-            for (Atom const& a : atoms) {
-                all = all && holds(a, gen.w, env);
-            }
-            expected = all ? 1 : 0;
+            expected = sat_under(atoms, gen.w, env) ? 1 : 0;
         }
         answers[expected] += 1;
         for (int mode : {0, 1, 2}) {
-            EXPECT_EQ(expected, solve_checked(s, atoms, gen, mode)) << "mode " << mode;
+            EXPECT_EQ(expected, solve(s, atoms, gen, mode)) << "mode " << mode;
         }
     }
     EXPECT_GT(answers[0], 5);
     EXPECT_GT(answers[1], 5);
+}
+
+TEST(BvArithEndToEnd, RandomFormulasMatchBruteForceInEveryMode)
+{
+    auto all_hold = [](std::vector<Atom> const& atoms, int w, std::vector<long> const& env) {
+        for (Atom const& a : atoms) {
+            if (!holds(a, w, env)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    random_rounds(7121, 4, all_hold, solve_checked);
+}
+
+// Division by zero in mode 1: each operator is a function of the dividend
+// alone, chosen freely. The choices made so far, by operator and dividend.
+typedef std::map<std::pair<std::string, long>, long> ZeroChoices;
+
+// Whether some choice of results for the divisions by zero that evaluation
+// meets satisfies every atom under env.
+bool satisfiable_by_zero(std::vector<Atom> const& atoms, int w, std::vector<long> const& env, ZeroChoices& chosen)
+{
+    std::pair<std::string, long> missing;
+    ByZero const by_zero = [&](Node const& n, long a) {
+        auto it = chosen.find({n.op, a});
+        if (it == chosen.end()) {
+            missing = {n.op, a};
+            return -1L;
+        }
+        return it->second;
+    };
+    for (Atom const& a : atoms) {
+        int const r = holds(a, w, env, by_zero);
+        if (r == 0) {
+            return false;
+        }
+        if (r < 0) {
+            std::pair<std::string, long> const key = missing;
+            for (long v = 0; v < (1L << w); ++v) {
+                chosen[key] = v;
+                if (satisfiable_by_zero(atoms, w, env, chosen)) {
+                    return true;
+                }
+            }
+            chosen.erase(key);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Solves s in division-by-zero mode 1. A model must give equal results to
+// the same operator over equal dividends by zero, and satisfy every atom
+// with the variables' values and those results.
+int solve_checked_by_zero(std::string const& s, std::vector<Atom> const& atoms, Gen const& gen, int mode)
+{
+    std::unique_ptr<Environment> e = envtest::make_env({{"theory.bv.bit_blast_mode", std::to_string(mode)},
+                                                        {"theory.bv.div_by_zero_mode", "1"},
+                                                        {"model_generation", "true"}});
+    std::istringstream in(s);
+    e->assert_formula(e->from_smt2_script(in));
+    int const r = e->check();
+    if (r != 1) {
+        return r;
+    }
+    TermManager* tm = e->get_manager();
+    auto value = [&](std::string const& text) {
+        QNumber q;
+        Term_ const* v = e->get_model_value(e->from_smt2(text));
+        EXPECT_TRUE(tm->is_number(v->get_symbol(), &q)) << text << " is " << v->to_str();
+        return q.to_long();
+    };
+    std::vector<long> env(static_cast<std::size_t>(gen.vars), 0);
+    for (int i = 0; i < gen.vars; ++i) {
+        env[static_cast<std::size_t>(i)] = value("v" + std::to_string(i));
+    }
+    ZeroChoices seen;
+    ByZero const from_model = [&](Node const& n, long a) {
+        long const v = value(text(n, gen.w));
+        auto it = seen.insert({{n.op, a}, v}).first;
+        EXPECT_EQ(it->second, v) << text(n, gen.w) << ": " << n.op << " of " << a << " by zero";
+        return v;
+    };
+    static char const* const preds[] = {"=", "bvult", "bvslt"};
+    for (Atom const& a : atoms) {
+        EXPECT_EQ(1, holds(a, gen.w, env, from_model)) << "mode " << mode;
+        std::string const p =
+            std::string("(") + preds[a.kind] + " " + text(a.lhs, gen.w) + " " + text(a.rhs, gen.w) + ")";
+        EXPECT_EQ(a.negated ? tm->make_false() : tm->make_true(), e->get_model_value(e->from_smt2(p))) << p;
+    }
+    return r;
+}
+
+// Mode 1 against brute force over the variables and the results of the
+// divisions by zero.
+TEST(BvArithEndToEnd, RandomFormulasWithFreeDivisionByZero)
+{
+    auto some_choice = [](std::vector<Atom> const& atoms, int w, std::vector<long> const& env) {
+        ZeroChoices chosen;
+        return satisfiable_by_zero(atoms, w, env, chosen);
+    };
+    random_rounds(4646, 3, some_choice, solve_checked_by_zero);
 }
 
 // The first answer line of an external solver ("sat" 1, "unsat" 0, else -1).

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dpll/dpll_proof.h"
@@ -26,7 +27,8 @@ using proof::Proof;
 
 // Atoms: a (group 0 only), b (group 1 only), s (both), m (of no group, over
 // a and b: mixed), t a backtrack-point variable without a term, u a
-// variable without a term. A is group 0.
+// variable without a term; of no group either, as a theory solver makes
+// them, xa over a and s, xb over b and s, xs over s alone. A is group 0.
 struct InterpolatorTest : ::testing::Test {
     Configuration conf;
     TermManager tm;
@@ -36,7 +38,7 @@ struct InterpolatorTest : ::testing::Test {
     Term_ const* ta = atom("a");
     Term_ const* tb = atom("b");
     Term_ const* ts = atom("s");
-    int a, b, s, m, t, u;
+    int a, b, s, m, t, u, xa, xb, xs;
 
     InterpolatorTest()
     {
@@ -50,6 +52,9 @@ struct InterpolatorTest : ::testing::Test {
         m = proxy(tm.make_iff(ta, tb));
         t = solver->new_var();
         u = solver->new_var();
+        xa = proxy(tm.make_iff(ta, ts));
+        xb = proxy(tm.make_iff(tb, ts));
+        xs = proxy(tm.make_iff(ts, tm.make_not(ts)));
         classifier.add_atom(a, 0);
         classifier.add_atom(b, 1);
         classifier.add_atom(s, 0);
@@ -158,7 +163,11 @@ TEST_F(InterpolatorTest, ColoursPerAlgorithm)
                                            {b, I::COLOR_B, I::COLOR_B, I::COLOR_B},
                                            {s, I::COLOR_B, I::COLOR_AB, I::COLOR_A},
                                            {t, I::COLOR_A, I::COLOR_A, I::COLOR_A},
-                                           {u, I::COLOR_A, I::COLOR_B, I::COLOR_B}}) {
+                                           {u, I::COLOR_A, I::COLOR_B, I::COLOR_B},
+                                           {xa, I::COLOR_A, I::COLOR_A, I::COLOR_A},
+                                           {xb, I::COLOR_B, I::COLOR_B, I::COLOR_B},
+                                           {xs, I::COLOR_B, I::COLOR_AB, I::COLOR_A},
+                                           {m, I::COLOR_A, I::COLOR_B, I::COLOR_B}}) {
         EXPECT_EQ(c.mcmillan, itp.color_mcmillan(c.var)) << c.var;
         EXPECT_EQ(c.symmetric, itp.color_symmetric(c.var)) << c.var;
         EXPECT_EQ(c.prime, itp.color_mcmillan_prime(c.var)) << c.var;
@@ -171,20 +180,25 @@ TEST_F(InterpolatorTest, ColoursPerAlgorithm)
 
 // A: (a | s), (~a); B: (~s | b), (~b). Resolving on a (A-local), then on s
 // (shared), then on b (B-local): every algorithm gives a formula over s
-// alone that is equivalent to s, the only interpolant of this split.
+// alone that is equivalent to s, the only interpolant of this split. The
+// same with the atoms of a theory solver's making in place of a and b: no
+// group holds them, their symbols place them.
 TEST_F(InterpolatorTest, SharedPivotFollowsTheAlgorithm)
 {
-    dp::ClauseHyp* c1 = hyp({mk_lit(a), mk_lit(s)}, 0);
-    dp::ClauseHyp* c2 = hyp({mk_lit(a, true)}, 0);
-    dp::ClauseHyp* c3 = hyp({mk_lit(s, true), mk_lit(b)}, 1);
-    dp::ClauseHyp* c4 = hyp({mk_lit(b, true)}, 1);
-    auto* root = res(c1, {{mk_lit(a, true), c2}, {mk_lit(s, true), c3}, {mk_lit(b, true), c4}});
-    for (int alg = 0; alg < 3; ++alg) {
-        Interpolator itp(solver.get(), nullptr, &classifier);
-        Term_ const* I = itp.get_interpolant(root, static_cast<Interpolator::Algorithm>(alg));
-        EXPECT_EQ(nullptr, itp.find_in_cache(root)) << "the cache is emptied";
-        for (bool value : {false, true}) {
-            EXPECT_EQ(value, eval(I, value)) << alg;
+    for (std::pair<int, int> local : {std::make_pair(a, b), std::make_pair(xa, xb)}) {
+        dp::ClauseHyp* c1 = hyp({mk_lit(local.first), mk_lit(s)}, 0);
+        dp::ClauseHyp* c2 = hyp({mk_lit(local.first, true)}, 0);
+        dp::ClauseHyp* c3 = hyp({mk_lit(s, true), mk_lit(local.second)}, 1);
+        dp::ClauseHyp* c4 = hyp({mk_lit(local.second, true)}, 1);
+        auto* root =
+            res(c1, {{mk_lit(local.first, true), c2}, {mk_lit(s, true), c3}, {mk_lit(local.second, true), c4}});
+        for (int alg = 0; alg < 3; ++alg) {
+            Interpolator itp(solver.get(), nullptr, &classifier);
+            Term_ const* I = itp.get_interpolant(root, static_cast<Interpolator::Algorithm>(alg));
+            EXPECT_EQ(nullptr, itp.find_in_cache(root)) << "the cache is emptied";
+            for (bool value : {false, true}) {
+                EXPECT_EQ(value, eval(I, value)) << alg << " " << local.first;
+            }
         }
     }
 }
@@ -200,8 +214,8 @@ TEST_F(InterpolatorTest, Refusals)
     // A projected literal without a term must be a backtrack point's.
     EXPECT_EQ("Invalid proxy for global atom", error_of(hyp({mk_lit(u), mk_lit(a)}, 0), 2));
     EXPECT_EQ("(no error)", error_of(hyp({mk_lit(t), mk_lit(a)}, 0), 2));
-    // A chain on an atom of no group is an ie-local sub-proof: its pivots
-    // must be positive mixed atoms, its leaves theory lemmas.
+    // A chain on an atom no side can hold is an ie-local sub-proof: its
+    // pivots must be positive mixed atoms, its leaves theory lemmas.
     dp::ClauseHyp* q1 = hyp({mk_lit(m, true)}, 0);
     dp::ClauseHyp* q2 = hyp({mk_lit(m)}, 1);
     EXPECT_EQ("can't build ie-local interpolant", error_of(res(q2, {{mk_lit(m, true), q1}}), 0));

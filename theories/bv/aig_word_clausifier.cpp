@@ -244,6 +244,56 @@ bool AigWordClausifier::get_bits(Term_ const* t, std::vector<BvLit>& out)
     return true;
 }
 
+bool AigWordClausifier::get_bit_values(Term_ const* t, std::function<bool(BvLit)> const& holds,
+                                       std::vector<bool>& out)
+{
+    Refs* v = lookup(t);
+    if (v == nullptr) {
+        return false;
+    }
+    // Node values by node address; the graph is walked with an explicit
+    // stack, since a divider's cone is as deep as its width squared.
+    hsh::HashMap<unsigned long, bool> known;
+    std::vector<unsigned long> stack;
+    auto value = [&](unsigned long g) { return known.find(g & ~1UL)->second != AigManager::is_negated(g); };
+    out.assign(v->size(), false);
+    for (std::size_t i = 0; i < v->size(); ++i) {
+        stack.push_back((*v)[i] & ~1UL);
+        while (!stack.empty()) {
+            unsigned long const n = stack.back();
+            if (known.find(n) != known.end()) {
+                stack.pop_back();
+                continue;
+            }
+            BvLit const l = node_literal(n);
+            AigManager::Aig_ const* nd = AigManager::node(n);
+            if (l != l_undef || AigManager::is_leaf(nd)) {
+                // A leaf without a SAT variable reads 0, the constant 1.
+                known[n] = l != l_undef ? holds(l) : n == aig.aig_true();
+                stack.pop_back();
+                continue;
+            }
+            unsigned long const a = nd->left;
+            unsigned long const b = nd->right;
+            bool const ready_a = known.find(a & ~1UL) != known.end();
+            bool const ready_b = known.find(b & ~1UL) != known.end();
+            if (ready_a && ready_b) {
+                known[n] = value(a) && value(b);
+                stack.pop_back();
+                continue;
+            }
+            if (!ready_a) {
+                stack.push_back(a & ~1UL);
+            }
+            if (!ready_b) {
+                stack.push_back(b & ~1UL);
+            }
+        }
+        out[i] = value((*v)[i]);
+    }
+    return true;
+}
+
 void AigWordClausifier::set_bits(Term_ const* t, ClauseSink* sink, std::vector<BvLit> const& bits)
 {
     std::vector<unsigned long>* level = node_levels.empty() ? nullptr : &node_levels.back();

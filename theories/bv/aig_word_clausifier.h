@@ -6,6 +6,7 @@
 // asks for its literal, so structural sharing acts across all atoms and a
 // node is encoded once however many atoms use it.
 
+#include <functional>
 #include <initializer_list>
 #include <ostream>
 #include <vector>
@@ -71,6 +72,8 @@ public:
     bool is_cached(Term_ const* t) override { return cache.contains(t); }
     // Only leaves expose bits; a bit without a SAT variable reads 0.
     bool get_bits(Term_ const* t, std::vector<BvLit>& out) override;
+    // Any cached term: a node without a literal is computed from its operands.
+    bool get_bit_values(Term_ const* t, std::function<bool(BvLit)> const& holds, std::vector<bool>& out) override;
     BvLit bit_blast(Term_ const* t, ClauseSink* sink) override;
     void set_bits(Term_ const* t, ClauseSink* sink, std::vector<BvLit> const& bits) override;
     // Raises `error` when t is not on the trail; null empties it.

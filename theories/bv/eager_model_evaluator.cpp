@@ -27,13 +27,7 @@ Term_ const* EagerBVModelEvaluator::operator()(Term_ const* t, bool compound, bo
         QNumber n(0);
         QNumber p;
         for (std::size_t i = 0; i < bits.size(); ++i) {
-            BvLit b = bits[i];
-            bool set = b == l_true;
-            if (b != l_true && b != l_false && b != l_undef) {
-                lbool v = sink->value(std::abs(b) - 2, from_model);
-                set = b > 0 ? v == l_True : v == l_False;
-            }
-            if (set) {
+            if (holds(bits[i], from_model)) {
                 BVNumber::pow2(i, &p);
                 n += p;
             }
@@ -56,6 +50,33 @@ Term_ const* EagerBVModelEvaluator::operator()(Term_ const* t, bool compound, bo
         return evaluate_with_current_model(t, from_model);
     }
     return tm->is_number(t->get_symbol(), nullptr) ? t : nullptr;
+}
+
+bool EagerBVModelEvaluator::holds(BvLit b, bool from_model) const
+{
+    if (b == l_true || b == l_false || b == l_undef) {
+        return b == l_true;
+    }
+    lbool v = sink->value(std::abs(b) - 2, from_model);
+    return b > 0 ? v == l_True : v == l_False;
+}
+
+Term_ const* EagerBVModelEvaluator::circuit_value(Term_ const* t, bool from_model)
+{
+    std::vector<bool> values;
+    if (!tm->is_bv_type(t->get_symbol()->get_output_type(), nullptr) ||
+        !clausifier->get_bit_values(t, [this, from_model](BvLit b) { return holds(b, from_model); }, values)) {
+        return nullptr;
+    }
+    QNumber n(0);
+    QNumber p;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (values[i]) {
+            BVNumber::pow2(i, &p);
+            n += p;
+        }
+    }
+    return tm->make_bv_number(n, values.size());
 }
 
 Term_ const* EagerBVModelEvaluator::default_value(Term_ const* t)
@@ -127,7 +148,15 @@ int EagerBVModelEvaluator::EvaluatorVisitor::visit(Term_ const* u, bool before_c
         }
         args.push_back(it->second);
     }
-    (*values)[u] = evaluator->tm->make_term(u->get_symbol(), args);
+    Term_ const* v = evaluator->tm->make_term(u->get_symbol(), args);
+    if (!evaluator->tm->is_number(v->get_symbol(), nullptr)) {
+        // A division by zero whose result is left unspecified (division-by-
+        // zero mode 1) folds to no value: its bits hold the one the search chose.
+        if (Term_ const* b = evaluator->circuit_value(u, from_model)) {
+            v = b;
+        }
+    }
+    (*values)[u] = v;
     return 2;
 }
 

@@ -4,7 +4,8 @@
 // Model values of the solvers that bit-blast into the main SAT engine: a term
 // with bits reads them from the assignment; a compound term without bits is
 // rebuilt from its children's values with simplification on, which folds it
-// to a value. A light object, made anew for each query.
+// to a value, and one that does not fold (a division by zero whose result is
+// left unspecified) reads its circuit. A light object, made anew for each query.
 
 #include <vector>
 
@@ -50,6 +51,10 @@ public:
     Term_ const* evaluate_with_current_model(Term_ const* t, bool from_model);
 
 private:
+    // Whether the bit literal is true in the assignment (or model).
+    bool holds(BvLit b, bool from_model) const;
+    // The bit-vector value t's bits hold, read through its circuit; null without bits.
+    Term_ const* circuit_value(Term_ const* t, bool from_model);
     // A value of t's sort for a leaf that nothing constrains; null for sorts without one.
     Term_ const* default_value(Term_ const* t);
 

@@ -4,6 +4,8 @@
 // The bit-blaster as the theory solvers drive it, and the listener through
 // which the floating-point/bit-vector combination reaches the solvers.
 
+#include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "foundation/exception.h"
@@ -33,6 +35,20 @@ public:
     virtual bool is_cached(Term_ const* t) = 0;
     // The term's cached bits into out; false, out untouched, when it has none.
     virtual bool get_bits(Term_ const* t, std::vector<BvLit>& out) = 0;
+    // The values of the term's cached bits (bit 0 first) when holds tells
+    // which literals are true; false, out untouched, when it has none.
+    virtual bool get_bit_values(Term_ const* t, std::function<bool(BvLit)> const& holds, std::vector<bool>& out)
+    {
+        std::vector<BvLit> bits;
+        if (!get_bits(t, bits)) {
+            return false;
+        }
+        out.assign(bits.size(), false);
+        for (std::size_t i = 0; i < bits.size(); ++i) {
+            out[i] = holds(bits[i]);
+        }
+        return true;
+    }
     // Gives t and its subterms bits through the sink; returns bit 0 of t.
     virtual BvLit bit_blast(Term_ const* t, ClauseSink* sink) = 0;
     // Records bits for an uncached term, or ties a cached term's bits to them.
