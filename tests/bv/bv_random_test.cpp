@@ -218,9 +218,12 @@ TEST(BvRandom, ScriptsMatchBruteForceInEveryMode)
         SCOPED_TRACE(script_text(gen, cmds));
         std::vector<int> first;
         for (char const* mode : {"0", "1", "2"}) {
-            for (char const* pre : {"0", "1"}) {
+            // The lazy back end (eager off) runs with the main preprocessor off only.
+            for (char const* pre : {"0", "1", "lazy"}) {
+                bool const lazy = pre[0] == 'l';
                 std::vector<int> answers = run({{"theory.bv.bit_blast_mode", mode}, {"model_generation", "true"},
-                                                {"dpll.preprocessor.mode", pre}},
+                                                {"dpll.preprocessor.mode", lazy ? "0" : pre},
+                                                {"theory.bv.eager", lazy ? "false" : "true"}},
                                                gen, cmds, first.empty());
                 if (first.empty()) {
                     first = answers;
