@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "api/env_test_util.h"
+#include "proof/proof_manager.h"
 #include "terms/term_manager.h"
 
 namespace bron {
@@ -72,6 +73,37 @@ TEST(BvEndToEnd, LazyBackEndSolves)
     EXPECT_EQ(1, env->check());
     TermManager* tm = env->get_manager();
     EXPECT_EQ(tm->make_bv_number(QNumber(2), 4), env->get_model_value(env->from_smt2("x")));
+}
+
+// With proofs on, an unsat answer of the lazy back end exports a proof whose
+// theory steps are "bv-conflict" nodes over the conflict's literals.
+TEST(BvEndToEnd, LazyConflictProofExported)
+{
+    std::unique_ptr<Environment> env =
+        envtest::make_env({{"theory.bv.eager", "false"}, {"proof_generation", "true"}});
+    std::istringstream in("(declare-fun x () (_ BitVec 4)) (declare-fun y () (_ BitVec 4)) (declare-fun p () Bool)"
+                          "(assert (or p (bvult x y))) (assert (or (not p) (bvult x y))) (assert (bvult y x))");
+    env->assert_formula(env->from_smt2_script(in));
+    ASSERT_EQ(0, env->check());
+    std::unique_ptr<ProofManager> pm(env->new_proof_manager());
+    ASSERT_NE(nullptr, pm);
+    std::vector<ExternalProof*> todo{pm->get()};
+    int conflicts = 0;
+    while (!todo.empty()) {
+        ExternalProof* n = todo.back();
+        todo.pop_back();
+        if (n->get_name() != nullptr && std::string(n->get_name()) == "bv-conflict") {
+            ++conflicts;
+            for (std::size_t i = 0; i < n->get_arity(); ++i) {
+                EXPECT_TRUE(n->get_child(i)->is_term());
+            }
+            EXPECT_GT(n->get_arity(), 0u);
+        }
+        for (std::size_t i = 0; i < n->get_arity(); ++i) {
+            todo.push_back(n->get_child(i));
+        }
+    }
+    EXPECT_GT(conflicts, 0);
 }
 
 } // namespace
