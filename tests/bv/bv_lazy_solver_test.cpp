@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "dpll/dpll_proof.h"
+#include "fixed_theory_eq.h"
 #include "foundation/configuration.h"
 #include "foundation/qnumber.h"
 #include "proof/proof_manager.h"
@@ -34,21 +35,7 @@ using bv::lazy::AtomMap;
 using bv::lazy::BvProof;
 using bv::lazy::LazyBVSolverInterface;
 
-// An equality with a fixed explanation, or none (explain fails) when `ok` is false.
-struct FixedEq : TheoryEq {
-    FixedEq(Term_ const* a, Term_ const* b, std::vector<TheoryLit> r, bool ok = true)
-        : TheoryEq(a, b), reasons(std::move(r)), ok(ok)
-    {
-    }
-    bool explain(std::vector<TheoryLit>& out, dpll::proof::TheoryProof**) override
-    {
-        out.insert(out.end(), reasons.begin(), reasons.end());
-        return ok;
-    }
-    TheoryEq* new_copy() const override { return new FixedEq(*this); }
-    std::vector<TheoryLit> reasons;
-    bool ok;
-};
+using testutil::FixedEq;
 
 // A literal list in a fixed order, to compare conflicts as sets.
 std::vector<TheoryLit> sorted(std::vector<TheoryLit> v)

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "dpll/dpll_solver.h"
+#include "fixed_theory_eq.h"
 #include "foundation/configuration.h"
 #include "simplify/std_term_simplifier.h"
 #include "terms/term.h"
@@ -22,17 +23,7 @@ namespace {
 
 using bv::BvLit;
 
-// An equality with a fixed explanation.
-struct FixedEq : TheoryEq {
-    FixedEq(Term_ const* a, Term_ const* b, std::vector<TheoryLit> r) : TheoryEq(a, b), reasons(std::move(r)) {}
-    bool explain(std::vector<TheoryLit>& out, dpll::proof::TheoryProof**) override
-    {
-        out.insert(out.end(), reasons.begin(), reasons.end());
-        return true;
-    }
-    TheoryEq* new_copy() const override { return new FixedEq(*this); }
-    std::vector<TheoryLit> reasons;
-};
+using testutil::FixedEq;
 
 struct EagerSolverTest : ::testing::Test {
     Configuration conf;

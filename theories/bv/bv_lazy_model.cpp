@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "proof/proof_manager.h"
 #include "terms/term.h"
 #include "terms/term_manager.h"
+#include "theories/bv/bv_lazy_conflict.h"
 #include "theories/bv/bv_lazy_solver.h"
 #include "theories/bv/eager_clause_sink.h"
 #include "theories/bv/eager_model_evaluator.h"
@@ -56,18 +56,7 @@ ExternalProof* LazyBVSolverInterface::get_external_proof(ProofManager* pm, proof
     if (conflict_of == nullptr) {
         throw error("bv: not a proof of the lazy bit-vector solver");
     }
-    if (ExternalProof* done = pm->find_in_cache(p)) {
-        return done;
-    }
-    std::vector<ExternalProof*> premises;
-    premises.reserve(conflict_of->lits.size());
-    for (TheoryLit l : conflict_of->lits) {
-        Term_ const* f = l.is_negated() ? term_manager->make_not(l.atom()) : l.atom();
-        premises.push_back(pm->get_term_proof(f));
-    }
-    ExternalProof* node = pm->new_ExternalProof("bv-conflict", premises.size(), premises.data());
-    pm->store_in_cache(p, node);
-    return node;
+    return export_conflict(pm, term_manager, p, conflict_of->lits, "bv-conflict");
 }
 
 } // namespace lazy

@@ -6,15 +6,14 @@
 #include <cstdlib>
 #include <string>
 
-#include "dpll/dpll_proof.h"
 #include "terms/term.h"
 #include "terms/term_manager.h"
 #include "terms/term_output.h"
 #include "theories/bv/aig_word_clausifier.h"
 #include "theories/bv/bv_atoms.h"
+#include "theories/bv/bv_lazy_conflict.h"
 #include "theories/bv/word_clausifier.h"
 #include "theories/euf/interface_equality.h"
-#include "theory/theory_combination_chain.h"
 
 namespace bron {
 namespace bv {
@@ -416,54 +415,18 @@ void LazyBVSolverInterface::get_conflict(std::vector<TheoryLit>& out)
     proof::Proof::release(conflict_proof);
     conflict_proof = nullptr;
     bool const proofs = proofs_wanted();
-    dpll::proof::TheoryProof* eq_proof = nullptr;
     if (false_eq != nullptr) {
-        std::size_t const before = out.size();
-        std::vector<TheoryLit> reasons;
-        bool const ok = false_eq->explain(reasons, proofs ? &eq_proof : nullptr);
-        TheoryEq::destroy(false_eq);
-        false_eq = nullptr;
-        out.insert(out.end(), reasons.begin(), reasons.end());
-        if (!ok || out.size() == before) {
-            proof::Proof::release(eq_proof);
-            // Nothing to blame: an empty conflict would be a wrong unsat.
-            throw error("bv: internal error: a false interface equality has no explanation");
-        }
-        conflict_proof = eq_proof;
+        explain_false_equality(false_eq, out, proofs ? &conflict_proof : nullptr);
         return;
     }
-    out.clear();
-    BvProof* base = proofs ? new BvProof(conflict) : nullptr;
-    conflict_proof = base;
-    proof::TheoryCombinationChain* chain = nullptr;
-    std::vector<TheoryLit> scratch;
+    ConflictExplainer explained(this, proofs ? new BvProof(conflict) : nullptr, out);
     for (TheoryLit x : conflict) {
-        auto it = eq_of_atom.find(x);
-        if (it != eq_of_atom.end()) {
-            TheoryEq* q = it->second;
-            scratch.clear();
-            eq_proof = nullptr;
-            if (q->explain(scratch, proofs ? &eq_proof : nullptr)) {
-                out.insert(out.end(), scratch.begin(), scratch.end());
-                if (proofs) {
-                    if (chain == nullptr) {
-                        chain = new proof::TheoryCombinationChain(new dpll::proof::TheoryProof(this, base));
-                        conflict_proof = chain;
-                    }
-                    chain->add_to_chain(q->new_copy(), eq_proof);
-                }
-                continue;
-            }
-            proof::Proof::release(eq_proof);
-        }
-        out.push_back(x);
+        explained.add(x, eq_of_atom);
     }
     if (bv_config == nullptr || bv_config->delay_propagated_eqs) {
         eq_of_atom.clear();
     }
-    if (out.empty()) {
-        throw error("bv: internal error: empty conflict");
-    }
+    conflict_proof = explained.finish();
 }
 
 proof::Proof* LazyBVSolverInterface::get_conflict_proof()

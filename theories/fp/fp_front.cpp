@@ -5,15 +5,22 @@
 
 #include <string>
 
+#include "theories/fp/fp_lazy_solver.h"
+
 namespace bron {
 
 namespace {
 
 class NoBackEnds : public FpBackEndFactory {
 public:
-    TheorySolver* make_back_end(Configuration::Theory::Fp* config, TermManager*, DpllSolver*,
-                                FpBvCombListener**) const override
+    TheorySolver* make_back_end(Configuration::Theory::Fp* config, TermManager* manager, DpllSolver*,
+                                FpBvCombListener** listener) const override
     {
+        if (config != nullptr && config->mode == 0) {
+            auto* lazy = new fp::FpBvLazySolver(config, manager);
+            *listener = lazy;
+            return lazy;
+        }
         throw Exception("no floating-point back end for theory.fp.mode " +
                         std::to_string(config == nullptr ? 1 : config->mode) + " in this build");
     }
