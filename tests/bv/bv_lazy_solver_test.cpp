@@ -238,6 +238,16 @@ TEST_F(LazySolverTest, BacktrackPointsRemapAtoms)
     s->assume(TheoryLit(lt, false));
     s->assume(TheoryLit(gt, false));
     EXPECT_FALSE(s->check(false));
+
+    // A second telling undone by a pop does not count against a later one.
+    Term_ const* le = tm.make_bv_ule(y, z);
+    s->push_backtrack_point();
+    s->tell_atom(le);
+    s->tell_atom(le);
+    s->pop_backtrack_point();
+    s->tell_atom(le);
+    s->retract_atom(le);
+    EXPECT_FALSE(s->get_atom_map()->has_atom(le));
 }
 
 TEST_F(LazySolverTest, InterfaceEqualities)

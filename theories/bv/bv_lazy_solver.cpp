@@ -3,6 +3,7 @@
 
 #include "theories/bv/bv_lazy_solver.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -248,6 +249,11 @@ void LazyBVSolverInterface::pop_backtrack_point()
     sat_solver->pop_backtrack_point();
     clausifier->pop_backtrack_point();
     atom_map.pop_backtrack_point();
+    // Second tellings of atoms the pop unmapped must not stand in for a later
+    // telling of the same atom.
+    retold_atoms.erase(std::remove_if(retold_atoms.begin(), retold_atoms.end(),
+                                      [this](Term_ const* t) { return !atom_map.has_atom(t); }),
+                       retold_atoms.end());
 }
 
 bool LazyBVSolverInterface::assume(TheoryLit l)
