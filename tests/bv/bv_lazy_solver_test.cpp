@@ -385,6 +385,28 @@ TEST_F(LazySolverTest, ModelValuesAndStatistics)
     tm.simplifier = nullptr;
 }
 
+// Messages go to the section of the log name, each starting with it and " - ".
+TEST_F(LazySolverTest, LogLinesCarryTheLogName)
+{
+    for (char const* name : {"BV", "FP"}) {
+        std::ostringstream text;
+        Logger log;
+        log.out = &text;
+        log.verbosity = 4;
+        log.enable_section(name);
+        make_solver();
+        s->set_logger(&log, name);
+        Term_ const* lt = tm.make_bv_ult(x, y);
+        take(lt);
+        s->check(false);
+        std::string const prefix = std::string(name) + " - ";
+        EXPECT_NE(std::string::npos, text.str().find(prefix + "tell_atom: ")) << text.str();
+        EXPECT_NE(std::string::npos, text.str().find(prefix + "   is represented by ")) << text.str();
+        EXPECT_NE(std::string::npos, text.str().find(prefix + "Checking theory, approximation:0")) << text.str();
+        s.reset();
+    }
+}
+
 TEST_F(LazySolverTest, ExternalProofAndRefusals)
 {
     Term_ const* lt = tm.make_bv_ult(x, y);
