@@ -369,6 +369,7 @@ bool LazyBVSolverInterface::check(bool approx)
             // The equalities of other solvers come second, so that a conflict
             // the literals make alone is found without them.
             next_eq = 0;
+            std::size_t const first_pass = assumptions.size();
             for (TheoryLit x : trail) {
                 if (x != TheoryLit()) {
                     continue;
@@ -381,7 +382,8 @@ bool LazyBVSolverInterface::check(bool approx)
                     break;
                 }
             }
-            if (!outright) {
+            // Without new assumptions the answer stands: no second search.
+            if (!outright && assumptions.size() > first_pass) {
                 sat = sat_solver->solve(assumptions);
             }
         }
