@@ -62,11 +62,6 @@ public:
         case TheoryKind::EUF:
             return new EufSolverInterface(&ctx.config->euf, ctx.term_manager);
         case TheoryKind::BV:
-            // Without the lazy back end, `theory.bv.eager` false leaves the
-            // stand-in, which refuses bit-vector atoms and nothing else.
-            if (!ctx.config->bv.eager) {
-                return nullptr;
-            }
             return new BVSolverInterface(&ctx.config->bv, ctx.term_manager, ctx.dpll);
         case TheoryKind::LA:
             return new LaSolverInterface(&ctx.config->la, ctx.term_manager);

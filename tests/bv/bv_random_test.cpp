@@ -218,9 +218,12 @@ TEST(BvRandom, ScriptsMatchBruteForceInEveryMode)
         SCOPED_TRACE(script_text(gen, cmds));
         std::vector<int> first;
         for (char const* mode : {"0", "1", "2"}) {
-            for (char const* pre : {"0", "1"}) {
+            // The lazy back end (eager off) runs with the main preprocessor off only.
+            for (char const* pre : {"0", "1", "lazy"}) {
+                bool const lazy = pre[0] == 'l';
                 std::vector<int> answers = run({{"theory.bv.bit_blast_mode", mode}, {"model_generation", "true"},
-                                                {"dpll.preprocessor.mode", pre}},
+                                                {"dpll.preprocessor.mode", lazy ? "0" : pre},
+                                                {"theory.bv.eager", lazy ? "false" : "true"}},
                                                gen, cmds, first.empty());
                 if (first.empty()) {
                     first = answers;
@@ -236,6 +239,98 @@ TEST(BvRandom, ScriptsMatchBruteForceInEveryMode)
     // Both answers occur often enough for the comparison to mean something.
     EXPECT_GT(sat, 12);
     EXPECT_GT(unsat, 12);
+}
+
+// Checks under assumptions (bit-vector atoms in random polarities) after
+// random assertions and pops: the lazy back end, with proofs on and off,
+// answers as the eager one does and as brute force says; every model makes
+// the assertions true.
+TEST(BvRandom, AssumptionsAgreeAcrossBackEnds)
+{
+    std::mt19937 rng(2026);
+    int sat = 0;
+    int unsat = 0;
+    for (int round = 0; round < 30; ++round) {
+        int const w = 1 + round % 3;
+        RandomBv gen{rng, w, {"x", "y"}};
+        std::vector<std::string> asserted;
+        for (int i = gen.pick(3); i > 0; --i) {
+            asserted.push_back(gen.formula());
+        }
+        std::vector<std::pair<std::string, bool>> assumed;
+        for (int i = 1 + gen.pick(4); i > 0; --i) {
+            static char const* const preds[] = {"=", "bvult", "bvule", "bvslt", "bvsle"};
+            assumed.emplace_back(std::string("(") + preds[gen.pick(5)] + " " + gen.term(2) + " " + gen.term(2) + ")",
+                                 gen.pick(2) == 0);
+        }
+        int first = -1;
+        for (char const* back : {"eager", "lazy", "lazy proofs"}) {
+            bool const lazy = back[0] == 'l';
+            std::unique_ptr<Environment> env = envtest::make_env(
+                {{"theory.bv.eager", lazy ? "false" : "true"}, {"model_generation", "true"},
+                 {"proof_generation", std::string(back).size() > 5 ? "true" : "false"}});
+            TermManager* tm = env->get_manager();
+            std::vector<Term_ const*> vars;
+            for (std::string const& v : gen.vars) {
+                vars.push_back(tm->make_constant(env->declare_function(v, tm->get_bv_type(static_cast<std::size_t>(w)))));
+            }
+            // live: what the answer is about; asserted: what the model is checked on
+            // (the environment's model does not cover terms only assumed).
+            std::vector<Term_ const*> live;
+            std::vector<Term_ const*> held;
+            env->push_backtrack_point();
+            env->assert_formula(env->from_smt2(gen.formula())); // popped before the check
+            env->pop_backtrack_point();
+            for (std::string const& f : asserted) {
+                live.push_back(env->from_smt2(f));
+                held.push_back(live.back());
+                env->assert_formula(live.back());
+            }
+            std::vector<TheoryLit> lits;
+            for (auto const& a : assumed) {
+                Term_ const* atom = env->from_smt2(a.first);
+                Symbol const* s = atom->get_symbol();
+                if (s == tm->get_true_symbol() || s == tm->get_false_symbol() || s == tm->get_not_symbol()) {
+                    live.push_back(a.second ? tm->make_not(atom) : atom);
+                    held.push_back(live.back());
+                    env->assert_formula(live.back());
+                    continue;
+                }
+                lits.emplace_back(atom, a.second);
+                live.push_back(a.second ? tm->make_not(atom) : atom);
+            }
+            int const r = env->check_with_assumptions(lits);
+            if (r == 1) {
+                hsh::HashMap<Term_ const*, Term_ const*> model;
+                for (Term_ const* v : vars) {
+                    model[v] = env->get_model_value(v);
+                }
+                for (Term_ const* f : held) {
+                    EXPECT_EQ(tm->make_true(), env->apply_substitution(f, model)) << back << " " << f->to_str();
+                }
+            }
+            if (first < 0) {
+                first = r;
+                int expected = 0;
+                for (long m = 0; m < (1L << (2 * w)) && expected == 0; ++m) {
+                    hsh::HashMap<Term_ const*, Term_ const*> values;
+                    values[vars[0]] = tm->make_bv_number(QNumber(m & ((1L << w) - 1)), static_cast<std::size_t>(w));
+                    values[vars[1]] = tm->make_bv_number(QNumber(m >> w), static_cast<std::size_t>(w));
+                    bool all = true;
+                    for (Term_ const* f : live) {
+                        all = all && env->apply_substitution(f, values) == tm->make_true();
+                    }
+                    expected = all ? 1 : 0;
+                }
+                EXPECT_EQ(expected, r);
+                (r == 1 ? sat : unsat) += 1;
+            } else {
+                EXPECT_EQ(first, r) << back;
+            }
+        }
+    }
+    EXPECT_GT(sat, 5);
+    EXPECT_GT(unsat, 5);
 }
 
 // The answers of an external solver on a script, "sat"/"unsat" lines as 1/0.

@@ -7,9 +7,11 @@
 #include <sstream>
 
 #include "dpll/dpll_solver.h"
+#include "fixed_theory_eq.h"
 #include "foundation/configuration.h"
 #include "simplify/std_term_simplifier.h"
 #include "terms/term.h"
+#include "theories/bv/bv_lazy_solver.h"
 #include "theories/bv/bv_solver_interface.h"
 #include "theories/bv/eager_bv_solver_interface.h"
 #include "theories/bv/eager_model_evaluator.h"
@@ -21,17 +23,7 @@ namespace {
 
 using bv::BvLit;
 
-// An equality with a fixed explanation.
-struct FixedEq : TheoryEq {
-    FixedEq(Term_ const* a, Term_ const* b, std::vector<TheoryLit> r) : TheoryEq(a, b), reasons(std::move(r)) {}
-    bool explain(std::vector<TheoryLit>& out, dpll::proof::TheoryProof**) override
-    {
-        out.insert(out.end(), reasons.begin(), reasons.end());
-        return true;
-    }
-    TheoryEq* new_copy() const override { return new FixedEq(*this); }
-    std::vector<TheoryLit> reasons;
-};
+using testutil::FixedEq;
 
 struct EagerSolverTest : ::testing::Test {
     Configuration conf;
@@ -229,7 +221,7 @@ TEST_F(EagerSolverTest, ModelValuesFromBits)
     tm.simplifier = nullptr;
 }
 
-TEST(BvFront, EagerBackEndAndLazyRefused)
+TEST(BvFront, BackEndByOption)
 {
     Configuration conf;
     TermManager tm;
@@ -237,8 +229,10 @@ TEST(BvFront, EagerBackEndAndLazyRefused)
     BVSolverInterface front(&conf.theory.bv, &tm, &dpll);
     EXPECT_STREQ("bv", front.get_name());
     EXPECT_FALSE(front.is_euf_extension());
+    EXPECT_NE(nullptr, dynamic_cast<bv::eager::EagerBVSolverInterface*>(front.get_back_end()));
     conf.theory.bv.eager = false;
-    EXPECT_THROW(BVSolverInterface(&conf.theory.bv, &tm, &dpll), Exception);
+    BVSolverInterface lazy(&conf.theory.bv, &tm, &dpll);
+    EXPECT_NE(nullptr, dynamic_cast<bv::lazy::LazyBVSolverInterface*>(lazy.get_back_end()));
     conf.proof_generation = true;
     conf.theory.bv.eager = true;
     BVSolverInterface proofs(&conf.theory.bv, &tm, &dpll);

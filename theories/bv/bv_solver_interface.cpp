@@ -2,18 +2,23 @@
 
 #include "theories/bv/bv_solver_interface.h"
 
+#include "theories/bv/bv_lazy_solver.h"
 #include "theories/bv/eager_bv_solver_interface.h"
 
 namespace bron {
 
 BVSolverInterface::BVSolverInterface(Configuration::Theory::Bv* bv, TermManager* tm, DpllSolver* dpll)
-    : TheorySolver(tm), back_end(nullptr)
+    : TheorySolver(tm), back_end(nullptr), comb_part(nullptr)
 {
     if (bv != nullptr && !bv->eager) {
-        // The lazy back end with its own SAT engine is not in this build.
-        throw Exception("the lazy bit-vector solver is not available: theory.bv.eager must be true");
+        auto* lazy = new bv::lazy::LazyBVSolverInterface(bv, tm);
+        back_end = lazy;
+        comb_part = lazy;
+    } else {
+        auto* eager = new bv::eager::EagerBVSolverInterface(bv, tm, dpll);
+        back_end = eager;
+        comb_part = eager;
     }
-    back_end = new bv::eager::EagerBVSolverInterface(bv, tm, dpll);
 }
 
 BVSolverInterface::~BVSolverInterface() { delete back_end; }
@@ -70,11 +75,11 @@ ExternalProof* BVSolverInterface::get_external_proof(ProofManager* manager, proo
     return back_end->get_external_proof(manager, p);
 }
 
-void BVSolverInterface::set_fp_bv_combination(FpBvCombination* c) { back_end->set_fp_bv_combination(c); }
-void BVSolverInterface::fp_bv_comb_notify_tell(Term_ const* t) { back_end->fp_bv_comb_notify_tell(t); }
+void BVSolverInterface::set_fp_bv_combination(FpBvCombination* c) { comb_part->set_fp_bv_combination(c); }
+void BVSolverInterface::fp_bv_comb_notify_tell(Term_ const* t) { comb_part->fp_bv_comb_notify_tell(t); }
 void BVSolverInterface::fp_bv_comb_get_bits(Term_ const* t, std::vector<bv::BvLit>& out)
 {
-    back_end->fp_bv_comb_get_bits(t, out);
+    comb_part->fp_bv_comb_get_bits(t, out);
 }
 
 } // namespace bron

@@ -16,15 +16,10 @@
 
 namespace bron {
 
-namespace bv {
-namespace eager {
-class EagerBVSolverInterface;
-}
-} // namespace bv
-
 class BVSolverInterface : public TheorySolver, public FpBvCombListener {
 public:
-    // The eager back end over dpll; the lazy one is refused until it exists.
+    // The eager back end over dpll, or with `theory.bv.eager` false the lazy
+    // one with its own SAT engine.
     BVSolverInterface(Configuration::Theory::Bv* bv, TermManager* tm, DpllSolver* dpll);
     ~BVSolverInterface() override;
 
@@ -70,10 +65,12 @@ public:
     void fp_bv_comb_get_bits(Term_ const* t, std::vector<bv::BvLit>& out) override;
 
     // The back end.
-    bv::eager::EagerBVSolverInterface* get_back_end() const { return back_end; }
+    TheorySolver* get_back_end() const { return back_end; }
 
 private:
-    bv::eager::EagerBVSolverInterface* back_end;
+    TheorySolver* back_end;
+    FpBvCombListener* comb_part; // the back end's combination side
+
 };
 
 } // namespace bron

@@ -10,6 +10,7 @@
 #include "terms/term.h"
 #include "terms/term_manager.h"
 #include "theories/bv/aig_word_clausifier.h"
+#include "theories/bv/bv_atoms.h"
 #include "theories/bv/eager_model_evaluator.h"
 #include "theories/bv/word_clausifier.h"
 #include "theories/euf/interface_equality.h"
@@ -55,37 +56,14 @@ bool EagerBVSolverInterface::is_bv_term(Term_ const* t) const
     return term_manager->is_bv_type(t->get_symbol()->get_output_type(), nullptr);
 }
 
-bool EagerBVSolverInterface::should_handle(Term_ const* t) const
-{
-    switch (term_manager->get_tag(t->get_symbol())) {
-    case SymbolTag::BV_ULT:
-    case SymbolTag::BV_SLT:
-    case SymbolTag::BV_ULE:
-    case SymbolTag::BV_SLE:
-        return true;
-    case SymbolTag::EQ:
-        return is_bv_term(t->get_child(0));
-    default:
-        return false;
-    }
-}
+bool EagerBVSolverInterface::should_handle(Term_ const* t) const { return is_bv_predicate(term_manager, t); }
 
 bool EagerBVSolverInterface::is_alien(Term_ const* t)
 {
-    SymbolTag::tag const tag = term_manager->get_tag(t->get_symbol());
-    if ((tag >= SymbolTag::BV_CONCAT && tag <= SymbolTag::BV_SEXT) || tag == SymbolTag::FP_TO_BV ||
-        tag == SymbolTag::FP_AS_IEEEBV || tag == SymbolTag::INT_TO_BV) {
-        return false;
-    }
-    if (tag == SymbolTag::EQ) {
+    if (term_manager->get_tag(t->get_symbol()) == SymbolTag::EQ) {
         return is_alien(t->get_child(0)) || is_alien(t->get_child(1));
     }
-    if (!is_bv_term(t)) {
-        return true;
-    }
-    Symbol const* s = t->get_symbol();
-    return !(term_manager->is_constant(s) || term_manager->is_term_ite(s, nullptr) ||
-             term_manager->is_number(s, nullptr));
+    return is_alien_bv_term(term_manager, t);
 }
 
 std::pair<bool, bool> EagerBVSolverInterface::tell_atom(Term_ const* t)

@@ -4,6 +4,7 @@
 #include "theories/fp/fp_front.h"
 
 #include "theories/fp/acdcl_solver.h"
+#include "theories/fp/fp_lazy_solver.h"
 
 #include <string>
 
@@ -16,6 +17,11 @@ public:
     TheorySolver* make_back_end(Configuration::Theory::Fp* config, TermManager* manager, DpllSolver*,
                                 FpBvCombListener** listener) const override
     {
+        if (config != nullptr && config->mode == 0) {
+            auto* lazy = new fp::FpBvLazySolver(config, manager);
+            *listener = lazy;
+            return lazy;
+        }
         if (config != nullptr && config->mode == 2) {
             fp::FpAcdclSolver* s = new fp::FpAcdclSolver(config, manager);
             *listener = nullptr; // the combination stops at the front

@@ -26,7 +26,7 @@ public:
                                         FpBvCombListener** listener) const = 0;
 };
 
-// The program's back ends: none is built yet, so every mode is refused with an Exception.
+// The program's back ends: mode 0 is the lazy bit-blasting solver; a mode not built yet is refused with an Exception.
 FpBackEndFactory const& default_fp_back_end_factory();
 
 class FPSolverInterface : public TheorySolver, public FpBvCombListener {
