@@ -13,6 +13,7 @@
 #endif
 #include "theories/bv/bv_solver_interface.h"
 #include "theories/euf/euf_solver_interface.h"
+#include "theories/fp/fp_front_registration.h"
 #include "theories/la/la_solver_interface.h"
 #if BRON_LINUX_BUILD
 #include "theories/na/na_solver_interface.h"
@@ -69,6 +70,9 @@ public:
             return new BVSolverInterface(&ctx.config->bv, ctx.term_manager, ctx.dpll);
         case TheoryKind::LA:
             return new LaSolverInterface(&ctx.config->la, ctx.term_manager);
+        case TheoryKind::FP:
+            return make_fp_front(ctx.config, ctx.term_manager, ctx.dpll,
+                                 ctx.made.size() > 2 ? ctx.made[2] : nullptr);
         case TheoryKind::ARR: {
             // The arrays live on the EUF solver's E-graph.
             EufSolverInterface* euf =

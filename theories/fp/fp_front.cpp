@@ -5,17 +5,28 @@
 
 #include <string>
 
+#include "theories/fp/fp_eager_solver.h"
+
 namespace bron {
 
 namespace {
 
-class NoBackEnds : public FpBackEndFactory {
+class ProgramBackEnds : public FpBackEndFactory {
 public:
-    TheorySolver* make_back_end(Configuration::Theory::Fp* config, TermManager*, DpllSolver*,
-                                FpBvCombListener**) const override
+    TheorySolver* make_back_end(Configuration::Theory::Fp* config, TermManager* manager, DpllSolver* dpll,
+                                FpBvCombListener** listener) const override
     {
-        throw Exception("no floating-point back end for theory.fp.mode " +
-                        std::to_string(config == nullptr ? 1 : config->mode) + " in this build");
+        int const mode = config == nullptr ? 1 : config->mode;
+        switch (mode) {
+        case 1: {
+            fp::FpBvEagerSolver* s = new fp::FpBvEagerSolver(config, manager, dpll);
+            *listener = s;
+            return s;
+        }
+        default:
+            throw Exception("no floating-point back end for theory.fp.mode " + std::to_string(mode) +
+                            " in this build");
+        }
     }
 };
 
@@ -23,7 +34,7 @@ public:
 
 FpBackEndFactory const& default_fp_back_end_factory()
 {
-    static NoBackEnds const factory;
+    static ProgramBackEnds const factory;
     return factory;
 }
 

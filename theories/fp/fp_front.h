@@ -26,7 +26,8 @@ public:
                                         FpBvCombListener** listener) const = 0;
 };
 
-// The program's back ends: none is built yet, so every mode is refused with an Exception.
+// The program's back ends: the eager bit-blasting solver for mode 1; a mode
+// without a back end in this build is refused with an Exception.
 FpBackEndFactory const& default_fp_back_end_factory();
 
 class FPSolverInterface : public TheorySolver, public FpBvCombListener {
