@@ -119,6 +119,14 @@ TEST(FpEagerEndToEnd, Refusals)
             EXPECT_NE(std::string::npos, std::string(e.what()).find(r.message)) << e.what();
         }
     }
+    // A mode without a back end in this build refuses floating-point atoms only.
+    try {
+        solve("(declare-fun x () Float32) (assert (fp.isNaN x))", {{"theory.fp.mode", "2"}});
+        ADD_FAILURE() << "mode 2 answered";
+    } catch (Exception const& e) {
+        EXPECT_NE(std::string::npos, std::string(e.what()).find("no fp solver in this build")) << e.what();
+    }
+    EXPECT_EQ(0, solve("(declare-fun p () Bool) (assert p) (assert (not p))", {{"theory.fp.mode", "2"}}));
     // Without floating-point atoms proofs are fine.
     EXPECT_EQ(0, solve("(declare-fun p () Bool) (assert p) (assert (not p))", {{"proof_generation", "true"}}));
 }

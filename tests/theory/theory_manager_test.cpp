@@ -151,6 +151,8 @@ TEST(TheoryManagerBuild, InstallersReachEverySolverAndLoggerIsOwnedOnce)
 TEST(TheoryManagerBuild, MissingBuildersBecomeSolversThatRefuseTheirAtoms)
 {
     Configuration conf;
+    // The interval floating-point back end is not in this build.
+    conf.theory.fp.mode = 2;
     TermManager tm;
     DpllSolver engine(&conf.dpll, &tm);
     TheoryManager mgr(&conf.theory, &tm, &engine);

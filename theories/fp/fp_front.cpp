@@ -24,8 +24,8 @@ public:
             return s;
         }
         default:
-            throw Exception("no floating-point back end for theory.fp.mode " + std::to_string(mode) +
-                            " in this build");
+            throw missing("no floating-point back end for theory.fp.mode " + std::to_string(mode) +
+                          " in this build");
         }
     }
 };

@@ -19,6 +19,9 @@ namespace bron {
 // and the interval solver arrive separately; until then a factory stands in.
 class FpBackEndFactory {
 public:
+    // Raised for a mode whose back end this build lacks.
+    BRON_NESTED_ERROR(missing);
+
     virtual ~FpBackEndFactory() = default;
     // The back end for config->mode (the caller owns it); *listener receives
     // its FpBvCombListener part when the front is to connect it, else null.
@@ -27,7 +30,7 @@ public:
 };
 
 // The program's back ends: the eager bit-blasting solver for mode 1; a mode
-// without a back end in this build is refused with an Exception.
+// without a back end in this build raises FpBackEndFactory::missing.
 FpBackEndFactory const& default_fp_back_end_factory();
 
 class FPSolverInterface : public TheorySolver, public FpBvCombListener {

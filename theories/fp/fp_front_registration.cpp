@@ -38,10 +38,15 @@ private:
 TheorySolver* make_fp_front(Configuration::Theory* config, TermManager* manager, DpllSolver* dpll,
                             TheorySolver* bv_solver)
 {
-    if (config->bv.enabled && config->fp.enabled && config->fp.bv_combination_enabled) {
-        return new CombinedFpFront(config, manager, dpll, bv_solver);
+    try {
+        if (config->bv.enabled && config->fp.enabled && config->fp.bv_combination_enabled) {
+            return new CombinedFpFront(config, manager, dpll, bv_solver);
+        }
+        return new FPSolverInterface(&config->fp, manager, dpll);
+    } catch (FpBackEndFactory::missing const&) {
+        // Like any theory without a solver: its atoms are refused, the rest goes on.
+        return nullptr;
     }
-    return new FPSolverInterface(&config->fp, manager, dpll);
 }
 
 } // namespace bron

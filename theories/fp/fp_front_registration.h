@@ -15,7 +15,8 @@ namespace bron {
 // bit-vector, floating-point and combination flags are all on, the front also
 // owns an FP/BV combination given to it and to bv_solver (the bit-vector
 // solver made before it, null or not a listener when there is none), which
-// shares bits only with the eager bit-vector solver and mode 1.
+// shares bits only with the eager bit-vector solver and mode 1. Null when
+// this build has no back end for the mode.
 TheorySolver* make_fp_front(Configuration::Theory* config, TermManager* manager, DpllSolver* dpll,
                             TheorySolver* bv_solver);
 
