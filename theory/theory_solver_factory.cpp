@@ -13,7 +13,7 @@
 #endif
 #include "theories/bv/bv_solver_interface.h"
 #include "theories/euf/euf_solver_interface.h"
-#include "theories/fp/fp_front.h"
+#include "theories/fp/fp_front_registration.h"
 #include "theories/la/la_solver_interface.h"
 #if BRON_LINUX_BUILD
 #include "theories/na/na_solver_interface.h"
@@ -66,11 +66,8 @@ public:
         case TheoryKind::LA:
             return new LaSolverInterface(&ctx.config->la, ctx.term_manager);
         case TheoryKind::FP:
-            // Only the interval back end is built here so far.
-            if (ctx.config->fp.mode != 2) {
-                return nullptr;
-            }
-            return new FPSolverInterface(&ctx.config->fp, ctx.term_manager, ctx.dpll);
+            return make_fp_front(ctx.config, ctx.term_manager, ctx.dpll,
+                                 ctx.made.size() > 2 ? ctx.made[2] : nullptr);
         case TheoryKind::ARR: {
             // The arrays live on the EUF solver's E-graph.
             EufSolverInterface* euf =

@@ -418,7 +418,8 @@ TEST(Environment, FailedReplayIsRebuiltNotSkipped)
 {
     for (bool per_formula : {false, true}) {
         // Propagating not p0 would make the level false before the atom is reached.
-        envtest::Options o = {{"preprocessor.toplevel_propagation", "false"}};
+        // With proofs on, the floating-point solver refuses its atoms.
+        envtest::Options o = {{"preprocessor.toplevel_propagation", "false"}, {"proof_generation", "true"}};
         if (per_formula) {
             o.push_back({"unsat_core_generation", "3"});
         }
@@ -431,7 +432,7 @@ TEST(Environment, FailedReplayIsRebuiltNotSkipped)
         env->assert_formula(m->make_not(p[0]));
         env->push_backtrack_point();
         env->assert_formula(p[0]);
-        env->assert_formula(m->make_fp_le(x, y)); // no solver takes this atom yet
+        env->assert_formula(m->make_fp_le(x, y));
         EXPECT_THROW(env->check(), Exception);
         // The failure must not leave p0 out of the solver.
         EXPECT_THROW(env->check(), Exception);

@@ -119,11 +119,12 @@ TEST_F(FpFrontTest, BackEndWithoutListenerAndFailedConstruction)
     EXPECT_EQ((std::vector<bv::BvLit>{7, 8}), bits);
     EXPECT_TRUE(log.empty());
     EXPECT_THROW(FPSolverInterface(&conf.theory.fp, &tm, nullptr, ThrowingFactory()), Exception);
+    conf.theory.fp.mode = 3;
     try {
         FPSolverInterface unbuilt(&conf.theory.fp, &tm, nullptr);
         FAIL() << "a back end exists";
     } catch (const Exception& e) {
-        EXPECT_STREQ("no floating-point back end for theory.fp.mode 1 in this build", e.what());
+        EXPECT_STREQ("no floating-point back end for theory.fp.mode 3 in this build", e.what());
     }
 }
 

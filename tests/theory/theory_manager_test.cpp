@@ -151,6 +151,8 @@ TEST(TheoryManagerBuild, InstallersReachEverySolverAndLoggerIsOwnedOnce)
 TEST(TheoryManagerBuild, MissingBuildersBecomeSolversThatRefuseTheirAtoms)
 {
     Configuration conf;
+    // No floating-point back end has this mode.
+    conf.theory.fp.mode = 3;
     TermManager tm;
     DpllSolver engine(&conf.dpll, &tm);
     TheoryManager mgr(&conf.theory, &tm, &engine);

@@ -158,6 +158,14 @@ void FpBvEncoder::retract_upto(const Term_* t)
     }
 }
 
+void FpBvEncoder::retract_to(std::size_t mark)
+{
+    while (trail.size() > mark) {
+        cache.erase(trail.back());
+        trail.pop_back();
+    }
+}
+
 bool FpBvEncoder::get_new_bv_terms(std::vector<const Term_*>& out)
 {
     if (new_bv_terms.empty()) {

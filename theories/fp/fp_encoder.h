@@ -48,6 +48,10 @@ public:
     const Term_* get_cached(const Term_* t) const;
     // Drops cache entries newest first, down to and including the newest entry of t.
     void retract_upto(const Term_* t);
+    // The length of the cache's trail, for retract_to.
+    std::size_t trail_mark() const { return trail.size(); }
+    // Drops cache entries newest first until the trail has `mark` entries.
+    void retract_to(std::size_t mark);
     // The bit-vector input terms given fresh variables since the last call; false when none.
     bool get_new_bv_terms(std::vector<const Term_*>& out);
 

@@ -4,6 +4,7 @@
 #include "theories/fp/fp_front.h"
 
 #include "theories/fp/acdcl_solver.h"
+#include "theories/fp/fp_eager_solver.h"
 #include "theories/fp/fp_lazy_solver.h"
 
 #include <string>
@@ -12,23 +13,32 @@ namespace bron {
 
 namespace {
 
-class NoBackEnds : public FpBackEndFactory {
+class ProgramBackEnds : public FpBackEndFactory {
 public:
-    TheorySolver* make_back_end(Configuration::Theory::Fp* config, TermManager* manager, DpllSolver*,
+    TheorySolver* make_back_end(Configuration::Theory::Fp* config, TermManager* manager, DpllSolver* dpll,
                                 FpBvCombListener** listener) const override
     {
-        if (config != nullptr && config->mode == 0) {
-            auto* lazy = new fp::FpBvLazySolver(config, manager);
-            *listener = lazy;
-            return lazy;
+        int const mode = config == nullptr ? 1 : config->mode;
+        switch (mode) {
+        case 0: {
+            fp::FpBvLazySolver* s = new fp::FpBvLazySolver(config, manager);
+            *listener = s;
+            return s;
         }
-        if (config != nullptr && config->mode == 2) {
+        case 1: {
+            fp::FpBvEagerSolver* s = new fp::FpBvEagerSolver(config, manager, dpll);
+            *listener = s;
+            return s;
+        }
+        case 2: {
             fp::FpAcdclSolver* s = new fp::FpAcdclSolver(config, manager);
             *listener = nullptr; // the combination stops at the front
             return s;
         }
-        throw Exception("no floating-point back end for theory.fp.mode " +
-                        std::to_string(config == nullptr ? 1 : config->mode) + " in this build");
+        default:
+            throw missing("no floating-point back end for theory.fp.mode " + std::to_string(mode) +
+                          " in this build");
+        }
     }
 };
 
@@ -36,7 +46,7 @@ public:
 
 FpBackEndFactory const& default_fp_back_end_factory()
 {
-    static NoBackEnds const factory;
+    static ProgramBackEnds const factory;
     return factory;
 }
 

@@ -19,6 +19,9 @@ namespace bron {
 // and the interval solver arrive separately; until then a factory stands in.
 class FpBackEndFactory {
 public:
+    // Raised for a mode whose back end this build lacks.
+    BRON_NESTED_ERROR(missing);
+
     virtual ~FpBackEndFactory() = default;
     // The back end for config->mode (the caller owns it); *listener receives
     // its FpBvCombListener part when the front is to connect it, else null.
@@ -26,7 +29,9 @@ public:
                                         FpBvCombListener** listener) const = 0;
 };
 
-// The program's back ends: mode 0 is the lazy bit-blasting solver; a mode not built yet is refused with an Exception.
+// The program's back ends: the lazy bit-blasting solver for mode 0, the eager one
+// for mode 1, abstract CDCL over intervals for mode 2; any other mode raises
+// FpBackEndFactory::missing.
 FpBackEndFactory const& default_fp_back_end_factory();
 
 class FPSolverInterface : public TheorySolver, public FpBvCombListener {

@@ -1,0 +1,8 @@
+(set-info :status unsat)
+(set-logic QF_BVFP)
+(declare-fun v () (_ BitVec 16))
+(declare-fun x () Float16)
+(assert (= ((_ to_fp 5 11) v) x))
+(assert (bvult v #x7c00))
+(assert (fp.isInfinite x))
+(check-sat)

@@ -1,0 +1,7 @@
+(set-info :status unsat)
+(set-logic QF_FP)
+(declare-fun x () Float16)
+(declare-fun y () Float16)
+(assert (fp.isNaN x))
+(assert (or (fp.eq x y) (fp.leq x y) (not (= x (fp.abs x)))))
+(check-sat)
