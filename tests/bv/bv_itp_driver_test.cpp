@@ -392,9 +392,14 @@ struct RandomConflicts : DriverTest {
     }
 };
 
-TEST_F(RandomConflicts, EveryModeCheckedByTheLibrary)
+// The same ten conflicts for each mode; every case runs on its own.
+class RandomConflictsByMode : public RandomConflicts, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RandomConflictsByMode, CheckedByTheLibrary)
 {
+    const int mode = GetParam();
     int conflicts = 0;
+    int by_lia = 0;
     for (int round = 0; conflicts < 10 && round < 400; ++round) {
         const std::size_t w = 1 + round % 8;
         const std::string tag = std::to_string(round);
@@ -416,16 +421,53 @@ TEST_F(RandomConflicts, EveryModeCheckedByTheLibrary)
             continue;
         }
         ++conflicts;
-        for (int mode = 0; mode < 5; ++mode) {
-            for (bool simplification : {false, true}) {
-                Interpolator itp(&tm, mode, simplification);
-                std::string what = "round " + tag + " width " + std::to_string(w) + " mode " + std::to_string(mode) +
-                                   (simplification ? " simplified" : "");
-                check_interpolant(itp.get_interpolant(k.get(), lits), lits, what);
+        for (bool simplification : {false, true}) {
+            Interpolator itp(&tm, mode, simplification);
+            std::string what = "round " + tag + " width " + std::to_string(w) + " mode " + std::to_string(mode) +
+                               (simplification ? " simplified" : "");
+            check_interpolant(itp.get_interpolant(k.get(), lits), lits, what);
+        }
+        if (mode == 3) {
+            // The LA(Z) method alone: what it answers is an interpolant too.
+            bv::lazy::LiaInterpolator lia(&tm);
+            lia.init(k.get(), lits);
+            Term_ const* I = lia.get_interpolant(false);
+            if (I != nullptr && lia.get_trivial_interpolant() == nullptr) {
+                ++by_lia;
+                check_interpolant(I, lits, "LA(Z) round " + tag);
             }
         }
     }
     EXPECT_EQ(10, conflicts);
+    if (mode == 3) {
+        EXPECT_GT(by_lia, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, RandomConflictsByMode, ::testing::Range(0, 5));
+
+TEST_F(DriverTest, SubstitutionBeforeOrAfterTheBitLevel)
+{
+    // A says s = t; B refutes it only through products, which the integer
+    // encoding leaves to definitions it does not use.
+    Term_ const* a = bv("a", 4);
+    Term_ const* s = bv("s", 4);
+    Term_ const* t = bv("t", 4);
+    Term_ const* x = bv("x", 4);
+    BvConflict lits{A(tm.make_equal(a, s)), A(tm.make_equal(a, t)),
+                    B(tm.make_equal(tm.make_bv_mul(s, x), tm.make_bv_mul(t, x)), true)};
+    bv::lazy::LiaInterpolator lia(&tm);
+    lia.init(k.get(), lits);
+    EXPECT_EQ(nullptr, lia.get_interpolant(false));
+    bv::lazy::EqSubstInterpolator subst(&tm);
+    Term_ const* by_subst = subst.get_interpolant(k.get(), lits);
+    ASSERT_NE(nullptr, by_subst);
+    Interpolator mode1(&tm, 1, false);
+    EXPECT_EQ(by_subst, mode1.get_interpolant(k.get(), lits));
+    Interpolator mode3(&tm, 3, false);
+    Term_ const* by_bits = mode3.get_interpolant(k.get(), lits);
+    EXPECT_NE(by_subst, by_bits);
+    check_interpolant(by_bits, lits, "mode 3");
 }
 
 } // namespace

@@ -274,6 +274,26 @@ TEST_F(EncoderTest, ArithmeticShapes)
     EXPECT_EQ(8u, iffs);
 }
 
+TEST_F(EncoderTest, EncodingInItsOwnManager)
+{
+    // Integer terms in the source manager itself; a cached constant keeps its term.
+    Term_ const* x = bv("x", 8);
+    Term_ const* y = bv("y", 8);
+    Term_ const* u = src.make_constant(src.make_symbol("u", src.get_integer_type()));
+    hsh::HashMap<Term_ const*, Term_ const*> cache;
+    cache[x] = u;
+    std::vector<Term_ const*> constraints{src.make_true()};
+    Term_ const* sum = src.make_bv_add(x, y);
+    Term_ const* e = bv::lazy::get_lia_encoding(&src, src.make_bv_ult(sum, y), cache, constraints);
+    EXPECT_EQ(u, cache[x]);
+    ASSERT_TRUE(cache.find(sum) != cache.end());
+    ASSERT_TRUE(cache.find(y) != cache.end());
+    EXPECT_EQ(src.make_leq(src.make_plus(cache[sum], src.make_number(QNumber(1))), cache[y]), e);
+    // y's range, the counter's range, the sum's range; what constraints held is gone.
+    EXPECT_EQ(3u, constraints.size());
+    EXPECT_NE(src.make_true(), constraints[0]);
+}
+
 // --- the enumeration check -----------------------------------------------------------
 
 struct OpCase {

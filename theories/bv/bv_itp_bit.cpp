@@ -233,6 +233,9 @@ Term_ const* BitInterpolator::make_global(dpll::proof::ClauseHyp* hyp)
 
 Term_ const* BitInterpolator::get_bit_interpolant(proof::Proof* root)
 {
+    if (groups == nullptr) {
+        throw Interpolator::error("no bit-level interpolation in progress");
+    }
     if (root == nullptr) {
         throw Interpolator::error("Unknown proof step in resolution");
     }
