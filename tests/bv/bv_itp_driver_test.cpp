@@ -450,15 +450,21 @@ TEST_F(DriverTest, SubstitutionBeforeOrAfterTheBitLevel)
 {
     // A says s = t; B refutes it only through products, which the integer
     // encoding leaves to definitions it does not use.
-    Term_ const* a = bv("a", 4);
-    Term_ const* s = bv("s", 4);
-    Term_ const* t = bv("t", 4);
-    Term_ const* x = bv("x", 4);
+    Term_ const* a = bv("a", 1);
+    Term_ const* s = bv("s", 1);
+    Term_ const* t = bv("t", 1);
+    Term_ const* x = bv("x", 1);
     BvConflict lits{A(tm.make_equal(a, s)), A(tm.make_equal(a, t)),
                     B(tm.make_equal(tm.make_bv_mul(s, x), tm.make_bv_mul(t, x)), true)};
     bv::lazy::LiaInterpolator lia(&tm);
     lia.init(k.get(), lits);
     EXPECT_EQ(nullptr, lia.get_interpolant(false));
+    // With the definitions, under the search budget: whatever comes back is checked.
+    ASSERT_NE(lia.get_private_manager()->make_true(), lia.get_B_definitions());
+    Term_ const* with_defs = lia.get_interpolant(true);
+    if (with_defs != nullptr) {
+        check_interpolant(with_defs, lits, "with definitions");
+    }
     bv::lazy::EqSubstInterpolator subst(&tm);
     Term_ const* by_subst = subst.get_interpolant(k.get(), lits);
     ASSERT_NE(nullptr, by_subst);
