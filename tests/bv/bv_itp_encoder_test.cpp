@@ -278,7 +278,7 @@ TEST_F(EncoderTest, EncodingInItsOwnManager)
 {
     // Integer terms in the source manager itself; a cached constant keeps its term.
     Term_ const* x = bv("x", 8);
-    Term_ const* y = bv("y", 8);
+    Term_ const* y = bv(".bv", 8); // a caller's name that the encoder's would take
     Term_ const* u = src.make_constant(src.make_symbol("u", src.get_integer_type()));
     hsh::HashMap<Term_ const*, Term_ const*> cache;
     cache[x] = u;
@@ -287,6 +287,8 @@ TEST_F(EncoderTest, EncodingInItsOwnManager)
     Term_ const* e = bv::lazy::get_lia_encoding(&src, src.make_bv_ult(sum, y), cache, constraints);
     EXPECT_EQ(u, cache[x]);
     ASSERT_TRUE(cache.find(sum) != cache.end());
+    EXPECT_NE(y->get_symbol(), cache[y]->get_symbol());
+    EXPECT_EQ(src.get_integer_type(), cache[y]->get_symbol()->get_output_type());
     ASSERT_TRUE(cache.find(y) != cache.end());
     EXPECT_EQ(src.make_leq(src.make_plus(cache[sum], src.make_number(QNumber(1))), cache[y]), e);
     // y's range, the counter's range, the sum's range; what constraints held is gone.
