@@ -87,6 +87,11 @@ public:
                 return v;
             }
         }
+        if (args.size() == 2 && tm->is_array_read(s, nullptr, nullptr)) {
+            if (Term_ const* v = read_value(args[0], args[1])) {
+                return v;
+            }
+        }
         if (args.size() == 2 && tm->is_equality(s)) {
             Term_ const* a = args[0];
             Term_ const* b = args[1];
@@ -106,6 +111,40 @@ public:
     }
 
 private:
+    // The element of an array value at an index value, abstract values
+    // included (the standard simplifier folds reads over literals only).
+    Term_ const* read_value(Term_ const* a, Term_ const* i) const
+    {
+        if (!termsimpl::is_value(tm, a, true) || !termsimpl::is_value(tm, i, true)) {
+            return nullptr;
+        }
+        DataType const* type = i->get_symbol()->get_output_type();
+        Term_ const* cur = a;
+        for (; !tm->is_array_const(cur->get_symbol(), nullptr, nullptr); cur = cur->get_child(0)) {
+            Term_ const* j = cur->get_child(1);
+            termsimpl::ValueCmp c = termsimpl::ValueCmp::DIFFERENT;
+            if (j == i) {
+                c = termsimpl::ValueCmp::EQUAL;
+            } else if (tm->is_array_type(type, nullptr, nullptr)) {
+                c = termsimpl::compare_array_values(tm, j, i);
+            } else if (type != tm->get_bool_type()) {
+                // Through this simplifier: two abstract values are equal
+                // only when they are one constant.
+                Term_ const* e = tm->make_equal(j, i);
+                c = e == tm->make_true()    ? termsimpl::ValueCmp::EQUAL
+                    : e == tm->make_false() ? termsimpl::ValueCmp::DIFFERENT
+                                            : termsimpl::ValueCmp::UNDECIDED;
+            }
+            if (c == termsimpl::ValueCmp::EQUAL) {
+                return cur->get_child(2);
+            }
+            if (c == termsimpl::ValueCmp::UNDECIDED) {
+                return nullptr;
+            }
+        }
+        return cur->get_child(0);
+    }
+
     // A numeral divided by zero, with the results of hardware dividers (the
     // simplifier leaves these alone, since their value depends on the mode).
     Term_ const* divide_by_zero(Symbol const* s, std::vector<Term_ const*>& args) const
@@ -516,6 +555,7 @@ void ModelStore::compute_full()
 {
     check_attached();
     state = 2;
+    arrays_in_progress.clear();
     init_aux_structures();
     if (graph == nullptr) {
         return;
@@ -550,6 +590,8 @@ void ModelStore::compute_full()
         get_normalized(r, false);
     }
     int counter = 0;
+    // Non-array definitions that were no value when their step came up.
+    std::vector<Term_ const*> open_definitions;
     while (!rewrites.empty()) {
         ModelData r = rewrites.back();
         rewrites.pop_back();
@@ -563,15 +605,16 @@ void ModelStore::compute_full()
         }
         Term_ const* m = get_normalized(r.second, false);
         if (!is_bool(r.first)) {
-            // An array definition that is no value yet joins src to its
-            // class, which gets its value with the others at the end:
-            // choosing values here would fix terms that an older rewrite
-            // still defines. Any other definition is evaluated now, or an
-            // interpreted operation (a division by zero) would get a free
-            // value instead of its result.
-            if (!is_good_model_value(m) &&
-                !tm->is_array_type(r.first->get_symbol()->get_output_type(), nullptr, nullptr)) {
-                m = assign_free_constants(m, &counter);
+            // A definition that is no value yet joins src to its class:
+            // choosing values now would fix terms that an older rewrite
+            // still defines (a newer step may mention a constant an older
+            // one eliminates). A non-array one is evaluated once every step
+            // is in, or an interpreted operation (a division by zero) would
+            // get a free value at the end instead of its result.
+            if (!is_good_model_value(m)) {
+                // Without a theory value an array class takes the definition's.
+                bool array = tm->is_array_type(r.first->get_symbol()->get_output_type(), nullptr, nullptr);
+                (array ? array_values : open_definitions).push_back(r.second);
             }
             Term_ const* e = interface_eq(r.first, m);
             if (log_on(4)) {
@@ -591,6 +634,9 @@ void ModelStore::compute_full()
                 add_model_constraint(r.first, false);
             }
         }
+    }
+    for (Term_ const* d : open_definitions) {
+        evaluate_definition(d, &counter, 0);
     }
     if (!graph->check()) {
         throw error("Invalid model");
@@ -730,7 +776,8 @@ int ModelStore::set_theory_array_value(Term_ const* t, int counter, bool fresh)
             break;
         }
     }
-    if (value == nullptr) {
+    // A class met again through its own chain keeps it for the caller.
+    if (value == nullptr || !arrays_in_progress.insert(r).second) {
         return counter;
     }
     // The indices and elements first (a part that is itself an open array
@@ -742,7 +789,18 @@ int ModelStore::set_theory_array_value(Term_ const* t, int counter, bool fresh)
             break;
         }
     }
+    // A definition's writes may rest on another array rather than on a
+    // constant one: that array gets its own value first.
+    Term_ const* bottom = chain.back();
+    bool open_bottom = !tm->is_array_const(bottom->get_symbol(), nullptr, nullptr);
     for (Term_ const* w : chain) {
+        if (w == bottom && open_bottom) {
+            Term_ const* n = get_normalized(w, false);
+            if (!is_good_model_value(n)) {
+                counter = set_abstract_model_value(n, counter, fresh);
+            }
+            continue;
+        }
         for (std::uint64_t i = tm->is_array_write(w->get_symbol(), nullptr, nullptr) ? 1 : 0; i < w->get_arity(); ++i) {
             Term_ const* n = get_normalized(w->get_child(i), false);
             if (!is_good_model_value(n)) {
@@ -750,10 +808,11 @@ int ModelStore::set_theory_array_value(Term_ const* t, int counter, bool fresh)
             }
         }
     }
+    arrays_in_progress.erase(r);
     // get_normalized starts at a term's representative, which need not be
     // the write: each write is rebuilt from its own arguments.
-    Term_ const* done = nullptr;
-    for (std::size_t k = chain.size(); k-- > 0;) {
+    Term_ const* done = open_bottom ? get_normalized(bottom, false) : nullptr;
+    for (std::size_t k = open_bottom ? chain.size() - 1 : chain.size(); k-- > 0;) {
         Term_ const* w = chain[k];
         std::vector<Term_ const*> parts;
         for (std::uint64_t i = 0; i < w->get_arity(); ++i) {
@@ -766,6 +825,47 @@ int ModelStore::set_theory_array_value(Term_ const* t, int counter, bool fresh)
         add_model_constraint(interface_eq(value, done), true);
     }
     return counter;
+}
+
+Term_ const* ModelStore::evaluate_definition(Term_ const* t, int* counter, int depth)
+{
+    Term_ const* n = get_normalized(t, false);
+    if (is_good_model_value(n)) {
+        return n;
+    }
+    Symbol const* s = t->get_symbol();
+    // Deep definitions are rare: past a bound they take free values.
+    if (t->get_arity() == 0 || tm->get_tag(s) == SymbolTag::UNKNOWN || is_bool(t) || depth > 64) {
+        return assign_free_constants(t, counter);
+    }
+    // Evaluation starts at a term's representative, which may be the
+    // defined constant itself: the definition is rebuilt from its own
+    // arguments, and of an if-then-else only the branch taken.
+    std::vector<Term_ const*> parts;
+    if (tm->is_term_ite(s, nullptr)) {
+        Term_ const* c = evaluate_definition(t->get_child(0), counter, depth + 1);
+        if (c == tm->make_true() || c == tm->make_false()) {
+            Term_ const* v = evaluate_definition(t->get_child(c == tm->make_true() ? 1 : 2), counter, depth + 1);
+            if (is_good_model_value(v)) {
+                add_model_constraint(interface_eq(t, v), true);
+                return v;
+            }
+        }
+        return assign_free_constants(t, counter);
+    }
+    for (std::uint64_t i = 0; i < t->get_arity(); ++i) {
+        parts.push_back(evaluate_definition(t->get_child(i), counter, depth + 1));
+    }
+    Term_ const* v;
+    {
+        ModelTermSimplifier simpl(tm, bv_div_by_zero_hardware);
+        v = tm->make_term(s, parts);
+    }
+    if (!is_good_model_value(v)) {
+        return assign_free_constants(t, counter);
+    }
+    add_model_constraint(interface_eq(t, v), true);
+    return v;
 }
 
 Term_ const* ModelStore::default_value(DataType const* type)

@@ -185,8 +185,10 @@ private:
     Term_ const* rep(Term_ const* x);
     // Registers t with the E-graph when it has no node.
     void tell(Term_ const* t);
-    // Gives the parts of the theories' value of t's array class values, then the class that value.
+    // Gives the parts of the theories' value (or the definition) of t's array class values, then the class that value.
     int set_theory_array_value(Term_ const* t, int counter, bool fresh);
+    // The value of a definition, evaluated from its arguments' values.
+    Term_ const* evaluate_definition(Term_ const* t, int* counter, int depth);
     // Whether t is an uninterpreted Boolean constant.
     bool is_bool_constant(Term_ const* t) const;
     bool is_bool(Term_ const* t) const;
@@ -222,8 +224,11 @@ private:
     std::vector<Term_ const*> formula_terminals;
     std::vector<int> atom_vars;
     std::vector<Term_ const*> theory_terminals;
-    // The theories' array values, evaluated again when their classes need a value.
+    // The theories' array values, then the array definitions of the rewrites,
+    // evaluated again when their classes need a value.
     std::vector<Term_ const*> array_values;
+    // The array classes whose values are being evaluated.
+    hsh::HashSet<Term_ const*> arrays_in_progress;
     std::vector<Term_ const*> iter_terminals;
     hsh::HashMap<Term_ const*, Term_ const*> values;
     hsh::HashMap<DataType const*, Term_ const*> abstract_values;

@@ -56,10 +56,12 @@ void TheoryManager::build(TheorySolverFactory const& factory)
             throw;
         }
     }
+    // The non-linear solver works in the linear solver's model: without
+    // that solver it would claim the arithmetic terms and answer nothing.
     bool enabled[] = {config_->euf.enabled, config_->la.enabled,  config_->bv.enabled,
                       config_->fp.enabled,  config_->arr.enabled,
 #if BRON_LINUX_BUILD
-                      config_->na.enabled
+                      config_->na.enabled && config_->la.enabled
 #endif
     };
     static_assert(sizeof(enabled) / sizeof(enabled[0]) == THEORY_KIND_COUNT, "one flag per theory");

@@ -112,6 +112,28 @@ TEST(ArrEndToEnd, StoresOverEqualIndicesAreUnsat)
     }
 }
 
+TEST(ArrEndToEnd, IntArraysWithoutArithmeticHaveModels)
+{
+    // With the linear solver off no arithmetic solver may claim the Int
+    // reads: their values come from the E-graph, and the model holds.
+    for (Options const& o : option_sets(true)) {
+        auto env = make_env(o);
+        TermManager* m = env->get_manager();
+        DataType const* z = m->get_integer_type();
+        DataType const* at = m->get_array_type(z, z);
+        Term_ const* a = m->make_constant(m->make_symbol("a", at));
+        Term_ const* c = m->make_constant(m->make_symbol("c", at));
+        Term_ const* k = m->make_constant(m->make_symbol("k", z));
+        Term_ const* d = m->make_constant(m->make_symbol("d", z));
+        Term_ const* e = m->make_constant(m->make_symbol("e", z));
+        Term_ const* zero = m->make_number(QNumber(0));
+        expect_answer(o,
+                      {m->make_equal(c, m->make_array_write(c, zero, d)),
+                       m->make_not(m->make_equal(m->make_array_read(m->make_array_write(a, k, e), zero), zero))},
+                      *env, 1);
+    }
+}
+
 TEST(ArrEndToEnd, BoolIndexedArraysEqualAtBothIndicesAreEqual)
 {
     for (Options const& o : option_sets()) {

@@ -5,7 +5,6 @@
 #if BRON_LINUX_BUILD
 #include <iostream>
 #include <memory>
-#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -128,14 +127,7 @@ TEST(ArrRandom, ScriptsAgreeWithZ3AndModelsSatisfyTheAssertions)
     int sat = 0;
     int refused = 0;
     int invalid = 0;
-    // Mode 1 stays out until its check ends on every round again: with the
-    // integer layer in, some rounds refine without end. BRON_ARR_MODE1=1
-    // puts it back by hand.
-    std::vector<int> modes{0};
-    if (std::getenv("BRON_ARR_MODE1") != nullptr) {
-        modes.push_back(1);
-    }
-    for (int mode : modes) {
+    for (int mode : {0, 1}) {
         for (int round = 0; round < 36; ++round) {
             std::mt19937 rng(9100 + round);
             int variant = round % 3;
@@ -186,9 +178,8 @@ TEST(ArrRandom, ScriptsAgreeWithZ3AndModelsSatisfyTheAssertions)
                             }
                         }
                     } catch (Exception const& e) {
-                        // The model store still refuses a few models it rebuilds
-                        // wrongly (it never hands one out): counted, not hidden.
-                        EXPECT_NE(std::string::npos, std::string(e.what()).find("nvalid model")) << e.what();
+                        ADD_FAILURE() << "mode " << mode << " round " << round << " step " << step << ": "
+                                      << e.what();
                         ++invalid;
                     }
                 }
@@ -201,16 +192,13 @@ TEST(ArrRandom, ScriptsAgreeWithZ3AndModelsSatisfyTheAssertions)
             }
         }
     }
-    EXPECT_GT(checks, 60 * static_cast<int>(modes.size()));
+    EXPECT_GT(checks, 160);
     std::vector<std::string> expected = arrtest::z3_scripts(scripts);
     ASSERT_EQ(answers.size(), expected.size());
     for (std::size_t i = 0; i < answers.size(); ++i) {
         EXPECT_EQ(expected[i], answers[i]) << where[i];
     }
     EXPECT_GT(sat, 10);
-    // Refused models hand out nothing wrong; since the integer layer came in
-    // about one in six is refused in mode 0 (one in fifty before).
-    EXPECT_LE(invalid, sat / 4);
     std::cout << checks << " checks, " << sat << " sat, " << invalid << " models refused, " << refused
               << " scripts refused\n";
 }

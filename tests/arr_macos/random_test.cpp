@@ -167,10 +167,7 @@ TEST(ArrMacRandom, ScriptsAgreeWithZ3AndModelsSatisfyTheAssertions)
                         }
                     }
                 } catch (Exception const& e) {
-                    // The model store refuses a model whose arithmetic and
-                    // E-graph values of shared index terms disagree (a gap of
-                    // the theory combination, in both modes): never a wrong model.
-                    EXPECT_STREQ("Invalid model", e.what()) << at;
+                    ADD_FAILURE() << at << ": " << e.what();
                     ++refused;
                 }
             }
@@ -183,7 +180,6 @@ TEST(ArrMacRandom, ScriptsAgreeWithZ3AndModelsSatisfyTheAssertions)
     }
     EXPECT_GT(sat, 10);
     EXPECT_LT(sat, static_cast<int>(answers.size()) - 10);
-    EXPECT_LT(refused * 5, sat);
     std::cout << answers.size() << " checks, " << sat << " sat, " << refused << " models refused\n";
 }
 

@@ -289,6 +289,95 @@ TEST_F(StoreTest, ProxyAlreadyRightNeedsNoCalculator)
     EXPECT_EQ(num(3), s->get_value(read));
 }
 
+
+TEST_F(StoreTest, DefinitionsAreEvaluatedOnceEveryStepIsIn)
+{
+    Term_ const* x = var("x", I);
+    Term_ const* d = var("d", I);
+    Term_ const* e = var("e", I);
+    Term_ const* i = var("i", I);
+    Term_ const* p = var("p", B);
+    Term_ const* zeros = tm.make_array_const(tm.get_array_type(I, I), num(0));
+    fix(p, true);
+    fix(tm.make_leq(e, num(9)), true);
+    theory.v[e] = num(7);
+    struct Case {
+        char const* what;
+        std::vector<std::pair<Term_ const*, Term_ const*>> steps; // oldest first
+        Term_ const* defined;
+        Term_ const* expected;
+    };
+    std::vector<Case> cases{
+        // A newer step mentions the constant an older one eliminates.
+        {"newer over older", {{d, num(5)}, {x, tm.make_plus(d, num(1))}}, x, num(6)},
+        // The defined constant is its class's representative: the
+        // definition is rebuilt from its arguments, not from d.
+        {"read over write", {{d, tm.make_array_read(tm.make_array_write(zeros, i, e), i)}}, d, num(7)},
+        {"if-then-else", {{d, tm.make_term_ite(tm.make_leq(e, num(3)), i, tm.make_plus(e, num(1)))}}, d, num(8)},
+    };
+    for (Case const& c : cases) {
+        stack.push_backtrack_point();
+        for (auto const& step : c.steps) {
+            stack.push_rewrite(TestStep(step.first, step.second, false));
+        }
+        StorePtr s = model({p, tm.make_leq(e, num(9))});
+        EXPECT_TRUE(s->debug_check()) << c.what;
+        EXPECT_EQ(c.expected, s->get_value(c.defined)) << c.what;
+        stack.pop_backtrack_point();
+    }
+}
+
+TEST_F(StoreTest, ArrayDefinitionRestsOnTheArrayBelow)
+{
+    DataType const* A = tm.get_array_type(I, I);
+    Term_ const* a = var("a", A);
+    Term_ const* b = var("b", A);
+    Term_ const* i = var("i", I);
+    Term_ const* k = var("k", I);
+    Term_ const* d = var("d", I);
+    Term_ const* f = var("f", I);
+    Term_ const* read = tm.make_equal(tm.make_array_read(a, i), d);
+    Term_ const* apart = tm.make_equal(i, k);
+    fix(read, true);
+    fix(apart, false);
+    fix(tm.make_leq(d, num(9)), true);
+    fix(tm.make_equal(b, var("b2", A)), true);
+    theory.v[i] = num(1);
+    theory.v[k] = num(2);
+    theory.v[d] = num(9);
+    // b's value is no value yet (f is open), so neither is a's definition.
+    theory.v[b] = tm.make_array_write(tm.make_array_const(A, num(0)), k, f);
+    // a has no theory value of its own: it takes the definition's, over b's.
+    stack.push_rewrite(TestStep(a, tm.make_array_write(b, i, d), false));
+    StorePtr s = model({read, tm.make_not(apart)});
+    EXPECT_TRUE(s->debug_check());
+    EXPECT_EQ(num(9), s->get_value(tm.make_array_read(a, i)));
+    EXPECT_EQ(s->get_value(f), s->get_value(tm.make_array_read(a, k)));
+}
+
+TEST_F(StoreTest, ReadsOfArrayValuesWithAbstractElements)
+{
+    DataType const* S = tm.get_simple_type("S", false);
+    tm.bool_args_forbidden = false;
+    Term_ const* p = var("p", B);
+    fix(p, true);
+    StorePtr s = model({p});
+    Term_ const* u0 = var("@5", S);
+    Term_ const* u1 = var("@6", S);
+    Term_ const* u2 = var("@7", S);
+    Term_ const* by_s = tm.make_array_write(tm.make_array_const(tm.get_array_type(S, S), u0), u1, u2);
+    Term_ const* by_b = tm.make_array_write(tm.make_array_const(tm.get_array_type(B, S), u0), tm.make_true(), u2);
+    struct Case {
+        Term_ const* array;
+        Term_ const* index;
+        Term_ const* expected;
+    } cases[] = {
+        {by_s, u1, u2}, {by_s, u2, u0}, {by_b, tm.make_true(), u2}, {by_b, tm.make_false(), u0}};
+    for (Case const& c : cases) {
+        EXPECT_EQ(c.expected, s->get_value(tm.make_array_read(c.array, c.index))) << c.index->to_str();
+    }
+}
+
 } // namespace
 } // namespace test
 } // namespace bron

@@ -74,18 +74,26 @@ TEST(TheoryManagerBuild, EverySolverExistsInOrderAndDisabledOnesAreNeverCalled)
 TEST(TheoryManagerBuild, PropagatorReachesTheEnabledSolversOnly)
 {
     ManagerFixture f;
-    f.conf.theory.la.enabled = false;
+    f.conf.theory.bv.enabled = false;
     f.build();
     TheoryEqPropagator* p = f.mgr->eq_propagator();
     ASSERT_NE(nullptr, p);
     std::vector<TheorySolver*> expected;
     for (std::size_t i = 0; i < THEORY_KIND_COUNT; ++i) {
-        EXPECT_EQ(i == 1 ? nullptr : p, f.solver(i).propagator) << i;
-        if (i != 1) {
+        EXPECT_EQ(i == 2 ? nullptr : p, f.solver(i).propagator) << i;
+        if (i != 2) {
             expected.push_back(&f.solver(i));
         }
     }
     EXPECT_EQ(expected, p->subscribers());
+#if BRON_LINUX_BUILD
+    // The non-linear solver works in the linear model: it goes with it.
+    ManagerFixture n;
+    n.conf.theory.la.enabled = false;
+    n.build();
+    EXPECT_FALSE(n.mgr->solver_enabled(static_cast<std::size_t>(TheoryKind::NA)));
+    EXPECT_EQ(nullptr, n.solver(static_cast<std::size_t>(TheoryKind::NA)).propagator);
+#endif
 
     ManagerFixture g;
     g.conf.theory.eq_propagation = false;
