@@ -12,6 +12,7 @@
 #include "terms/term_output.h"
 #include "theories/bv/aig_word_clausifier.h"
 #include "theories/bv/bv_atoms.h"
+#include "theories/bv/bv_itp_driver.h"
 #include "theories/bv/bv_lazy_conflict.h"
 #include "theories/bv/word_clausifier.h"
 #include "theories/euf/interface_equality.h"
@@ -447,10 +448,8 @@ proof::Proof* LazyBVSolverInterface::get_conflict_proof()
 ConflictInterpolator* LazyBVSolverInterface::get_interpolator()
 {
     if (interpolator == nullptr) {
-        // The order of the methods for each value of theory.bv.interpolation_mode.
-        static int const modes[] = {0, 3, 4, 1, 2};
         int const m = bv_config == nullptr ? 0 : bv_config->interpolation_mode;
-        interpolator = make_conflict_interpolator(term_manager, &atom_map, m >= 0 && m <= 4 ? modes[m] : 0,
+        interpolator = make_conflict_interpolator(term_manager, &atom_map, bv::lazy::Interpolator::mode_of_option(m),
                                                   bv_config != nullptr && bv_config->proof_simplification);
     }
     return interpolator;
