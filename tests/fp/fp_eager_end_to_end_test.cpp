@@ -278,11 +278,15 @@ IEEEFloat value_of(TermManager* tm, Term_ const* v)
     return IEEEFloat::from_bits(bits, IEEEFloat::format(2, 2));
 }
 
-TEST(FpEagerEndToEnd, RandomTinyFormatAgainstBruteForce)
+// The eager back end (mode 1) and the lazy one (mode 0, without the FP/BV combination).
+class FpBackEndRandom : public ::testing::TestWithParam<char const*> { };
+
+TEST_P(FpBackEndRandom, TinyFormatAgainstBruteForce)
 {
     int answers[2] = {0, 0};
     for (unsigned seed = 1; seed <= 10; ++seed) {
-        std::unique_ptr<Environment> env = envtest::make_env({{"model_generation", "true"}});
+        std::unique_ptr<Environment> env = envtest::make_env(
+            {{"model_generation", "true"}, {"theory.fp.mode", GetParam()}, {"theory.fp.bv_combination_enabled", "false"}});
         TermManager* tm = env->get_manager();
         RandomTinyFp g(env.get(), seed);
         hsh::HashMap<Term_ const*, std::vector<bool>> tables;
@@ -343,6 +347,8 @@ TEST(FpEagerEndToEnd, RandomTinyFormatAgainstBruteForce)
     EXPECT_GT(answers[0], 5);
     EXPECT_GT(answers[1], 5);
 }
+
+INSTANTIATE_TEST_SUITE_P(FpEagerEndToEnd, FpBackEndRandom, ::testing::Values("1", "0"));
 
 } // namespace
 } // namespace bron
