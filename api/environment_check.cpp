@@ -460,6 +460,8 @@ int Environment::do_check_with_assumptions(std::vector<TheoryLit> const& assumpt
         lits.push_back(dpll::mk_lit(var, a.is_negated()));
         caller_assumptions.insert(lits.back());
         dpll->set_frozen(var, true);
+        // The caller's atom is part of the problem: the model reads its terms' values.
+        dpll->set_problem_var(var, true);
     }
     // Formulas of open shallow levels hold under assumptions too; the
     // unsat-assumption answer leaves the labels out again.
@@ -484,6 +486,12 @@ int Environment::do_check_with_assumptions(std::vector<TheoryLit> const& assumpt
     status = dpll->solve(lits) ? accepted_answer() : 0;
     if (status == 1) {
         make_model_store();
+        if (model != nullptr && config.model_generation) {
+            // A term only the assumptions mention gets its value from them, not a default.
+            for (TheoryLit const& a : assumptions) {
+                model->add_formula(a.is_negated() ? manager->make_not(a.atom()) : a.atom());
+            }
+        }
     }
     return status;
 }

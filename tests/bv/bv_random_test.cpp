@@ -244,7 +244,8 @@ TEST(BvRandom, ScriptsMatchBruteForceInEveryMode)
 // Checks under assumptions (bit-vector atoms in random polarities) after
 // random assertions and pops: the lazy back end, with proofs on and off,
 // answers as the eager one does and as brute force says; every model makes
-// the assertions true.
+// the assertions and the assumptions true (also when a variable occurs only
+// in an assumption).
 TEST(BvRandom, AssumptionsAgreeAcrossBackEnds)
 {
     std::mt19937 rng(2026);
@@ -274,16 +275,13 @@ TEST(BvRandom, AssumptionsAgreeAcrossBackEnds)
             for (std::string const& v : gen.vars) {
                 vars.push_back(tm->make_constant(env->declare_function(v, tm->get_bv_type(static_cast<std::size_t>(w)))));
             }
-            // live: what the answer is about; asserted: what the model is checked on
-            // (the environment's model does not cover terms only assumed).
+            // What the answer is about and the model is checked on.
             std::vector<Term_ const*> live;
-            std::vector<Term_ const*> held;
             env->push_backtrack_point();
             env->assert_formula(env->from_smt2(gen.formula())); // popped before the check
             env->pop_backtrack_point();
             for (std::string const& f : asserted) {
                 live.push_back(env->from_smt2(f));
-                held.push_back(live.back());
                 env->assert_formula(live.back());
             }
             std::vector<TheoryLit> lits;
@@ -292,7 +290,6 @@ TEST(BvRandom, AssumptionsAgreeAcrossBackEnds)
                 Symbol const* s = atom->get_symbol();
                 if (s == tm->get_true_symbol() || s == tm->get_false_symbol() || s == tm->get_not_symbol()) {
                     live.push_back(a.second ? tm->make_not(atom) : atom);
-                    held.push_back(live.back());
                     env->assert_formula(live.back());
                     continue;
                 }
@@ -305,7 +302,7 @@ TEST(BvRandom, AssumptionsAgreeAcrossBackEnds)
                 for (Term_ const* v : vars) {
                     model[v] = env->get_model_value(v);
                 }
-                for (Term_ const* f : held) {
+                for (Term_ const* f : live) {
                     EXPECT_EQ(tm->make_true(), env->apply_substitution(f, model)) << back << " " << f->to_str();
                 }
             }
