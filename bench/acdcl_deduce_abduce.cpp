@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/fp_random_problem.h"
 #include "terms/term_manager.h"
 #include "theories/fp/acdcl_abduction.h"
 #include "theories/fp/acdcl_deduction.h"
@@ -17,12 +18,7 @@ namespace {
 
 using namespace bron;
 using namespace bron::fp;
-
-IEEEFloat random_value(std::mt19937_64& rng, const IEEEFloat::format& f)
-{
-    const double d = std::ldexp(static_cast<double>(rng() % 2000) - 1000.0, static_cast<int>(rng() % 20) - 10);
-    return IEEEFloat::from_number(QNumber(mpq_class(d)), f, IEEEFloat::ROUND_EVEN);
-}
+using bron::fpbench::random_value;
 
 // Literals (a op b) compared with c over eight variables, and a trail of
 // random bounds on them, the first few at level 0.
@@ -37,26 +33,8 @@ struct Problem {
 
     explicit Problem(int width)
     {
-        const std::size_t e = width == 32 ? 8 : 11, s = width == 32 ? 23 : 52;
-        const IEEEFloat::format f(e, s);
         std::mt19937_64 rng(42);
-        for (int i = 0; i < 8; ++i) {
-            vars.push_back(tm.make_constant(tm.make_symbol("v" + std::to_string(i), tm.get_fp_type(e, s))));
-        }
-        const Term_* rne = tm.make_fprounding_even();
-        for (int i = 0; i < 64; ++i) {
-            const Term_* a = vars[rng() % 8];
-            const Term_* b = vars[rng() % 8];
-            const Term_* c = vars[rng() % 8];
-            const Term_* op;
-            switch (rng() % 4) {
-            case 0: op = tm.make_fp_add(rne, a, b); break;
-            case 1: op = tm.make_fp_sub(rne, a, b); break;
-            case 2: op = tm.make_fp_mul(rne, a, b); break;
-            default: op = tm.make_fp_div(rne, a, b); break;
-            }
-            lits.emplace_back(TheoryLit(rng() % 2 ? tm.make_fp_le(op, c) : tm.make_fp_lt(c, op), rng() % 4 == 0));
-        }
+        const IEEEFloat::format f = fpbench::random_literals(tm, width, rng, true, vars, lits);
         for (int k = 0; k < 40; ++k) {
             const Term_* v = vars[rng() % 8];
             const bool lower = rng() % 2 == 0;
