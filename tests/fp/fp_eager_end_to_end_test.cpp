@@ -284,7 +284,7 @@ class FpBackEndRandom : public ::testing::TestWithParam<char const*> { };
 
 TEST_P(FpBackEndRandom, TinyFormatAgainstBruteForce)
 {
-    // The interval back end may answer unknown where it cannot confirm a model.
+    // The interval back end may answer unknown (-1) where it cannot confirm a model.
     bool const may_give_up = std::string(GetParam()) == "2";
     int answers[3] = {0, 0, 0};
     for (unsigned seed = 1; seed <= 10; ++seed) {
@@ -335,7 +335,7 @@ TEST_P(FpBackEndRandom, TinyFormatAgainstBruteForce)
                 assumptions.push_back(TheoryLit(guard, false));
             }
             int const r = env->check_with_assumptions(assumptions);
-            if (r == 2 && may_give_up) {
+            if (r == -1 && may_give_up) {
                 ++answers[2];
                 continue;
             }
