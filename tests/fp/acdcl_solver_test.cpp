@@ -3,6 +3,7 @@
 
 #include "foundation/configuration.h"
 #include "foundation/termination_test.h"
+#include "simplify/std_term_simplifier.h"
 #include "terms/term_manager.h"
 #include "theories/fp/acdcl_solver.h"
 #include "theories/fp/fp_packed.h"
@@ -23,7 +24,11 @@ namespace {
 
 class AcdclSolverTest : public ::testing::Test {
 protected:
+    AcdclSolverTest() { tm.simplifier = &simplifier; }
+
     TermManager tm;
+    // Models are checked by evaluation, which folds with the simplifier.
+    StdTermSimplifier simplifier{&tm};
     Configuration conf;
     FpAcdclSolver solver{&conf.theory.fp, &tm};
     const Term_* x = var("x");

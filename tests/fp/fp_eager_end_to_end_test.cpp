@@ -278,12 +278,15 @@ IEEEFloat value_of(TermManager* tm, Term_ const* v)
     return IEEEFloat::from_bits(bits, IEEEFloat::format(2, 2));
 }
 
-// The eager back end (mode 1) and the lazy one (mode 0, without the FP/BV combination).
+// The eager back end (mode 1), the lazy one (mode 0, without the FP/BV
+// combination) and the interval one (mode 2).
 class FpBackEndRandom : public ::testing::TestWithParam<char const*> { };
 
 TEST_P(FpBackEndRandom, TinyFormatAgainstBruteForce)
 {
-    int answers[2] = {0, 0};
+    // The interval back end may answer unknown (-1) where it cannot confirm a model.
+    bool const may_give_up = std::string(GetParam()) == "2";
+    int answers[3] = {0, 0, 0};
     for (unsigned seed = 1; seed <= 10; ++seed) {
         std::unique_ptr<Environment> env = envtest::make_env(
             {{"model_generation", "true"}, {"theory.fp.mode", GetParam()}, {"theory.fp.bv_combination_enabled", "false"}});
@@ -332,6 +335,10 @@ TEST_P(FpBackEndRandom, TinyFormatAgainstBruteForce)
                 assumptions.push_back(TheoryLit(guard, false));
             }
             int const r = env->check_with_assumptions(assumptions);
+            if (r == -1 && may_give_up) {
+                ++answers[2];
+                continue;
+            }
             ASSERT_EQ(expected ? 1 : 0, r) << "seed " << seed << " step " << step;
             ++answers[r];
             if (r == 1) {
@@ -346,6 +353,31 @@ TEST_P(FpBackEndRandom, TinyFormatAgainstBruteForce)
     // Both answers occur, or the problems test little.
     EXPECT_GT(answers[0], 5);
     EXPECT_GT(answers[1], 5);
+    EXPECT_LE(answers[2], (answers[0] + answers[1]) / 4);
+}
+
+// The interval back end gives compound terms their value under the model.
+TEST(FpEagerEndToEnd, IntervalModelOfCompoundTerms)
+{
+    std::unique_ptr<Environment> env = envtest::make_env({{"model_generation", "true"}, {"theory.fp.mode", "2"}});
+    TermManager* tm = env->get_manager();
+    DataType const* type = tm->get_fp_type(2, 2);
+    Term_ const* x = tm->make_constant(tm->make_symbol("x", type));
+    Term_ const* y = tm->make_constant(tm->make_symbol("y", type));
+    Term_ const* sum = tm->make_fp_add(tm->make_fprounding_even(), x, y);
+    Term_ const* product = tm->make_fp_mul(tm->make_fprounding_zero(), x, y);
+    env->assert_formula(tm->make_fp_lt(sum, product));
+    env->assert_formula(tm->make_not(tm->make_fp_isnan(x)));
+    ASSERT_EQ(1, env->check());
+    hsh::HashMap<Term_ const*, IEEEFloat> model;
+    for (Term_ const* leaf : {x, y}) {
+        model[leaf] = value_of(tm, env->get_model_value(leaf));
+    }
+    for (Term_ const* t : {sum, product}) {
+        Term_ const* v = env->get_model_value(t);
+        ASSERT_NE(nullptr, v) << t->to_str();
+        EXPECT_EQ(fp::evaluate_with_model(tm, model, t), v) << t->to_str();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(FpEagerEndToEnd, FpBackEndRandom, ::testing::Values("1", "0"));

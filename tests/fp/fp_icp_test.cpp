@@ -338,6 +338,16 @@ TEST_F(IcpTest, ClassificationProjections)
         {"isnormal zeros", &FpIcp::proj_isnormal, {-0.0, 0.0}, {N, -N}},
         {"!isnormal [1,2]", &FpIcp::proj_isnormal_neg, {1, 2}, {INF, S}},
         {"!isnormal -inf", &FpIcp::proj_isnormal_neg, {-INF, -INF}, {-INF, -INF}},
+        {"isneg", &FpIcp::proj_isneg, WHOLE, {-INF, -0.0}},
+        {"isneg positive", &FpIcp::proj_isneg, {0.0, 3}, EMPTY},
+        {"isneg NaN", &FpIcp::proj_isneg, {NaN, NaN}, EMPTY},
+        {"!isneg", &FpIcp::proj_isneg_neg, {-2, 3}, {0.0, 3}},
+        {"!isneg maybe NaN", &FpIcp::proj_isneg_neg, {NaN, 3}, NONE},
+        {"!isneg -0", &FpIcp::proj_isneg_neg, {-0.0, -0.0}, EMPTY},
+        {"ispos", &FpIcp::proj_ispos, {NaN, 3}, {0.0, 3}},
+        {"ispos positive", &FpIcp::proj_ispos, {0.0, 3}, NONE},
+        {"!ispos", &FpIcp::proj_ispos_neg, {-2, 3}, {-2, -0.0}},
+        {"!ispos +0", &FpIcp::proj_ispos_neg, {0.0, 0.0}, EMPTY},
     };
     for (const auto& c : cases) {
         el.clear();
@@ -394,12 +404,12 @@ TEST_F(IcpTest, QueueOrderOfALiteral)
 TEST_F(IcpTest, UnsupportedAndOpaqueTerms)
 {
     const Term_* x = var("x");
-    const Term_* isneg = tm.make_fp_isneg(x);
+    const Term_* p = tm.make_constant(tm.make_symbol("p", tm.get_bool_type()));
     try {
-        icp.check_sat(el, FpTLitConstraint(TheoryLit(isneg, false)), 1, false);
+        icp.check_sat(el, FpTLitConstraint(TheoryLit(p, false)), 1, false);
         FAIL() << "no error";
     } catch (const Exception& e) {
-        EXPECT_EQ(std::string(e.what()), "unsupported operation: " + std::to_string(unsigned(SymbolTag::FP_ISNEG)));
+        EXPECT_EQ(std::string(e.what()), "unsupported operation: " + std::to_string(unsigned(tm.get_tag(p->get_symbol()))));
     }
     // A square root is looked through but gets no constraint of its own.
     const Term_* atom = tm.make_fp_lt(tm.make_fp_sqrt(rm(0), x), var("y"));

@@ -12,6 +12,7 @@
 #include "terms/term_visitor.h"
 #include "theories/fp/acdcl_search.h"
 #include "theories/fp/fp_front.h"
+#include "theories/fp/fp_model_eval.h"
 
 #include <string>
 
@@ -233,8 +234,15 @@ bool FpAcdclSolver::check(bool approx)
     FpAcdclSearch search(logger, term_manager, dependencies, options);
     search.set_stats(icp_stats, generalization_stats);
     search.termination = termination_test;
+    rounding_terms.clear();
+    rounding_values.clear();
+    Term_ const* const constants[] = {term_manager->make_fprounding_even(), term_manager->make_fprounding_zero(),
+                                      term_manager->make_fprounding_plus_inf(),
+                                      term_manager->make_fprounding_minus_inf()};
     for (const auto& f : fixed) {
         search.set_rounding_value(f.first, mode_of[f.second]);
+        rounding_terms.push_back(f.first);
+        rounding_values.push_back(constants[f.second]);
     }
     const bool sat = search.run(literals);
     const auto& c = search.engine.counters;
@@ -248,6 +256,7 @@ bool FpAcdclSolver::check(bool approx)
         for (const auto& entry : search.model) {
             model.insert(entry);
         }
+        confirm_model();
         status = 0;
         return true;
     }
@@ -288,11 +297,40 @@ void FpAcdclSolver::get_conflict(std::vector<TheoryLit>& out)
     lg << endlog;
 }
 
+Term_ const* FpAcdclSolver::evaluate(Term_ const* t)
+{
+    if (!rounding_terms.empty()) {
+        t = term_manager->substitute(t, rounding_terms, rounding_values);
+    }
+    return evaluate_with_model(term_manager, model, t);
+}
+
+void FpAcdclSolver::confirm_model()
+{
+    // Propagation is bounded, so the search's answer is checked literal by
+    // literal; one it cannot show true leaves the answer unconfirmed (unknown)
+    // rather than a wrong sat.
+    for (const TheoryLit l : assumptions) {
+        if (l == TheoryLit() || is_rounding_eq(l)) {
+            continue;
+        }
+        Term_ const* v = evaluate(l.atom());
+        if (v != (l.is_negated() ? term_manager->make_false() : term_manager->make_true())) {
+            unconfirmed = true;
+            return;
+        }
+    }
+}
+
 Term_ const* FpAcdclSolver::get_model_value(Term_ const* t)
 {
     auto it = model.find(t);
     if (it == model.end()) {
-        return nullptr; // compound terms: evaluation under the model belongs to the model evaluator
+        if (status != 0 || !term_manager->is_fp_type(t->get_symbol()->get_output_type(), nullptr)) {
+            return nullptr;
+        }
+        Term_ const* v = evaluate(t);
+        return v != nullptr && term_manager->is_number(v->get_symbol(), nullptr) ? v : nullptr;
     }
     const IEEEFloat::format& f = it->second.get_format();
     return term_manager->make_fp_bits_number(it->second.get_bits(), f.exp_width, f.mant_width);

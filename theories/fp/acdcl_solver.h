@@ -85,6 +85,14 @@ private:
     hsh::HashMap<Term_ const*, TheoryLit> rounding_literals;
     // Whether the last satisfying answer rests on rounding modes it could not decide.
     bool unconfirmed = false;
+    // The rounding-mode terms the last check fixed, and their constants, for evaluation.
+    std::vector<Term_ const*> rounding_terms;
+    std::vector<Term_ const*> rounding_values;
+
+    // The value of t under the model, with the fixed rounding modes put in; null if it has none.
+    Term_ const* evaluate(Term_ const* t);
+    // Whether every assumed literal is true under the model; marks the answer unconfirmed if not.
+    void confirm_model();
 };
 
 } // namespace fp

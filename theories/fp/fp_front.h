@@ -71,6 +71,8 @@ public:
     void retract_interface_term(Term_ const* t) override;
     bool is_interesting_interface_equality(Term_ const* a, Term_ const* b) override;
     Stats get_stats() const override;
+    // Whether the back end's last satisfying answer is unconfirmed.
+    bool is_incomplete() const override { return back_end->is_incomplete(); }
     void set_classifier(itp::AtomClassifier* c) override;
     Term_ const* get_theory_interpolant(itp::TheoryAtomClassifier* c, proof::Proof* p) override;
     std::pair<proof::Proof*, proof::Proof*> split_mixed_proof(itp::TheoryAtomClassifier* c, proof::Proof* p,

@@ -78,6 +78,8 @@ bool predicate_projs(SymbolTag::tag tag, PredProjs& out)
     case SymbolTag::FP_ISNAN: out = {&FpIcp::proj_isnan, nullptr, &FpIcp::proj_isnan_neg, nullptr}; return true;
     case SymbolTag::FP_ISINF: out = {&FpIcp::proj_isinf, nullptr, &FpIcp::proj_isinf_neg, nullptr}; return true;
     case SymbolTag::FP_ISZERO: out = {&FpIcp::proj_iszero, nullptr, &FpIcp::proj_iszero_neg, nullptr}; return true;
+    case SymbolTag::FP_ISNEG: out = {&FpIcp::proj_isneg, nullptr, &FpIcp::proj_isneg_neg, nullptr}; return true;
+    case SymbolTag::FP_ISPOS: out = {&FpIcp::proj_ispos, nullptr, &FpIcp::proj_ispos_neg, nullptr}; return true;
     case SymbolTag::FP_ISSUBNORMAL:
         out = {&FpIcp::proj_issubnormal, nullptr, &FpIcp::proj_issubnormal_neg, nullptr};
         return true;

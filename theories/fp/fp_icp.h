@@ -149,6 +149,10 @@ public:
     const Term_* proj_issubnormal_neg(const ProjData& d);
     const Term_* proj_isnormal(const ProjData& d);
     const Term_* proj_isnormal_neg(const ProjData& d);
+    const Term_* proj_isneg(const ProjData& d);
+    const Term_* proj_isneg_neg(const ProjData& d);
+    const Term_* proj_ispos(const ProjData& d);
+    const Term_* proj_ispos_neg(const ProjData& d);
 
     // The comparison helpers: narrow one argument of arg1 < arg2 (or <=).
     const Term_* do_proj_lt_arg1(const ProjData& d, bool drop_nan);

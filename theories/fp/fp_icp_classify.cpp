@@ -313,5 +313,50 @@ const Term_* FpIcp::proj_isnormal_neg(const ProjData& d)
     return changed ? x : nullptr;
 }
 
+namespace {
+
+// A sign class keeps the half of the packed order on one side of the zeros:
+// x <= -0 (negative) or x >= +0 (positive); NaN is in neither.
+const Term_* keep_sign_half(FpIcp& icp, const Term_* x, bool negative)
+{
+    const Landmarks k(icp.current(x).lo().get_format());
+    if (negative && packed_lt(k.nzero, icp.current(x).hi())) {
+        icp.set_upper(x, k.nzero);
+        return x;
+    }
+    if (!negative && packed_lt(icp.current(x).lo(), k.pzero)) {
+        icp.set_lower(x, k.pzero);
+        return x;
+    }
+    return nullptr;
+}
+
+// The projection of a true sign class.
+const Term_* true_sign(FpIcp& icp, const Term_* x, bool negative)
+{
+    const int n = true_nan_step(icp, x);
+    if (n == 2) {
+        return x;
+    }
+    const Term_* r = keep_sign_half(icp, x, negative);
+    return r != nullptr || n == 1 ? x : nullptr;
+}
+
+// The projection of a false sign class: NaN or the other half.
+const Term_* false_sign(FpIcp& icp, const Term_* x, bool negative)
+{
+    return false_gate(icp, x) ? keep_sign_half(icp, x, !negative) : nullptr;
+}
+
+} // namespace
+
+const Term_* FpIcp::proj_isneg(const ProjData& d) { return true_sign(*this, d.arg1, true); }
+
+const Term_* FpIcp::proj_isneg_neg(const ProjData& d) { return false_sign(*this, d.arg1, true); }
+
+const Term_* FpIcp::proj_ispos(const ProjData& d) { return true_sign(*this, d.arg1, false); }
+
+const Term_* FpIcp::proj_ispos_neg(const ProjData& d) { return false_sign(*this, d.arg1, false); }
+
 } // namespace fp
 } // namespace bron
