@@ -44,6 +44,7 @@ struct RecordingBackEnd : TheorySolver, FpBvCombListener {
     void set_fp_bv_combination(FpBvCombination*) override { log->push_back("combination"); }
     void fp_bv_comb_notify_tell(Term_ const*) override { log->push_back("notify"); }
     void fp_bv_comb_get_bits(Term_ const*, std::vector<bv::BvLit>& out) override { out.assign(3, bv::l_true); }
+    bool is_incomplete() const override { return true; }
     std::vector<std::string>* log;
 };
 
@@ -93,6 +94,8 @@ TEST_F(FpFrontTest, ForwardsToTheBackEnd)
         EXPECT_EQ((TheorySolver::Stats{{"calls", "3"}}), front.get_stats());
         EXPECT_EQ(-1, front.get_model_value_hint(x));
         EXPECT_FALSE(front.is_euf_extension());
+        // An answer the back end could not confirm stays unconfirmed (else unknown became sat).
+        EXPECT_TRUE(front.is_incomplete());
         // The polarity checker stays with the front; the propagator is dropped.
         front.set_polarity_checker(nullptr);
         front.set_eq_propagator(nullptr);
