@@ -17,44 +17,16 @@ Usage: gen_lia.py jobshop N T | dense N M SEED | knap N SEED | lattice N M SEED 
 import random
 import sys
 
-
-def num(k):
-    return "(- %d)" % -k if k < 0 else "%d" % k
+import gen_lra
+from gen_lra import num
 
 
 def jobshop(n, t):
-    out = ["(set-logic QF_LIA)"]
-    for i in range(n):
-        out.append("(declare-fun s%d () Int)" % i)
-    for i in range(n):
-        out.append("(assert (>= s%d 0))" % i)
-        out.append("(assert (<= (+ s%d %d) %d))" % (i, i + 1, t))
-    for i in range(n):
-        for j in range(i + 1, n):
-            out.append("(assert (or (<= (+ s%d %d) s%d) (<= (+ s%d %d) s%d)))" % (i, i + 1, j, j, j + 1, i))
-    return out
+    return gen_lra.jobshop(n, t, "Int")
 
 
 def dense(n, m, seed):
-    rng = random.Random(seed)
-    out = ["(set-logic QF_LIA)"]
-    for i in range(n):
-        out.append("(declare-fun x%d () Int)" % i)
-        out.append("(assert (and (<= (- 10) x%d) (<= x%d 10)))" % (i, i))
-
-    def ineq():
-        terms = " ".join("(* %s x%d)" % (num(rng.randint(-5, 5)), i) for i in rng.sample(range(n), min(n, 4)))
-        return "(<= (+ %s) %s)" % (terms, num(rng.randint(-8, 8)))
-
-    k = 0
-    while k < m:
-        if rng.random() < 0.5:
-            out.append("(assert (or %s %s))" % (ineq(), ineq()))
-            k += 2
-        else:
-            out.append("(assert %s)" % ineq())
-            k += 1
-    return out
+    return gen_lra.dense(n, m, seed, "Int")
 
 
 def knap(n, seed):

@@ -13,10 +13,19 @@ import random
 import sys
 
 
-def jobshop(n, t):
-    out = ["(set-logic QF_LRA)"]
+def num(k):
+    return "(- %d)" % -k if k < 0 else "%d" % k
+
+
+def header(sort):
+    # The same problems serve QF_LIA (gen_lia.py) with sort Int.
+    return ["(set-logic %s)" % ("QF_LIA" if sort == "Int" else "QF_LRA")]
+
+
+def jobshop(n, t, sort="Real"):
+    out = header(sort)
     for i in range(n):
-        out.append("(declare-fun s%d () Real)" % i)
+        out.append("(declare-fun s%d () %s)" % (i, sort))
     for i in range(n):
         out.append("(assert (>= s%d 0))" % i)
         out.append("(assert (<= (+ s%d %d) %d))" % (i, i + 1, t))
@@ -26,15 +35,12 @@ def jobshop(n, t):
     return out
 
 
-def dense(n, m, seed):
+def dense(n, m, seed, sort="Real"):
     rng = random.Random(seed)
-    out = ["(set-logic QF_LRA)"]
+    out = header(sort)
     for i in range(n):
-        out.append("(declare-fun x%d () Real)" % i)
+        out.append("(declare-fun x%d () %s)" % (i, sort))
         out.append("(assert (and (<= (- 10) x%d) (<= x%d 10)))" % (i, i))
-
-    def num(k):
-        return "(- %d)" % -k if k < 0 else "%d" % k
 
     def ineq():
         terms = " ".join("(* %s x%d)" % (num(rng.randint(-5, 5)), i) for i in rng.sample(range(n), min(n, 4)))
