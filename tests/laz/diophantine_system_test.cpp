@@ -160,6 +160,9 @@ TEST_F(DiophFixture, PoppingRestoresTheSystemAndGivesFreshVariablesBack)
     ASSERT_TRUE(d.add_equation(3, eq({{5, 1}, {7, 3}, {3, 4}}, 1)));
     const std::size_t fresh = d.artificial_vars.size();
     EXPECT_GT(fresh, 1u);
+    // A model built before the pops still knows its fresh variables after them.
+    d.build_model();
+    const hsh::HashSet<int> in_model = d.artificial_vars;
     for (int id : {3, 2, 1}) {
         EXPECT_EQ(id, d.get_last_added_equation());
         d.pop_equation();
@@ -170,6 +173,14 @@ TEST_F(DiophFixture, PoppingRestoresTheSystemAndGivesFreshVariablesBack)
     EXPECT_TRUE(d.artificial_vars.empty());
     EXPECT_TRUE(d.fresh_trail.empty());
     EXPECT_EQ(fresh, provider.free_set.size());
+    for (int v : in_model) {
+        EXPECT_FALSE(d.is_artificial_var(v));
+        EXPECT_TRUE(d.was_artificial_in_model(v)) << v;
+    }
+    d.build_model();
+    for (int v : in_model) {
+        EXPECT_FALSE(d.was_artificial_in_model(v)) << v;
+    }
 }
 
 TEST_F(DiophFixture, ProviderReusesFreedNumbersLastFirstBelowTheCounter)
@@ -298,6 +309,7 @@ TEST_F(DiophFixture, RandomSystemsAgreeWithTheirCertificates)
         }
         if (!incremental) {
             d.reset();
+            EXPECT_TRUE(d.artificial_vars.empty()) << "reset frees its fresh variables";
         }
         mapper.next_var_ = 10;
         provider.free_list.clear();

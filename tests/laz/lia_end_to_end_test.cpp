@@ -3,11 +3,13 @@
 // box whose answers and models are compared with enumeration of the box.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <random>
 #include <string>
 
 #include "api/environment.h"
+#include "foundation/exception.h"
 #include "foundation/configuration_setter.h"
 #include "terms/term.h"
 #include "terms/term_manager.h"
@@ -198,58 +200,96 @@ bool enumerate(const Formula& f)
     }
 }
 
+// Decides f under the settings, checks the answer against enumeration and a
+// sat answer's model against f; 1 sat, 0 unsat.
+int solve_and_check(const Formula& f, std::vector<std::pair<const char*, const char*>> const& settings)
+{
+    const bool expected = enumerate(f);
+    auto env = make_env(settings);
+    TermManager* m = env->get_manager();
+    std::vector<Term_ const*> vars;
+    for (int v = 0; v < f.vars; ++v) {
+        vars.push_back(m->make_constant(env->declare_function("v" + std::to_string(v), m->get_integer_type())));
+        env->assert_formula(m->make_leq(m->make_number(QNumber(-kBox)), vars.back()));
+        env->assert_formula(m->make_leq(vars.back(), m->make_number(QNumber(kBox))));
+    }
+    for (auto const& clause : f.clauses) {
+        Term_ const* c = m->make_false();
+        for (int l : clause) {
+            const Formula::Atom& a = f.atoms[static_cast<std::size_t>(std::abs(l) - 1)];
+            Term_ const* sum = m->make_number(QNumber(0));
+            for (int v = 0; v < f.vars; ++v) {
+                sum = m->make_plus(sum, m->make_times(m->make_number(QNumber(a.coeffs[static_cast<std::size_t>(v)])),
+                                                      vars[static_cast<std::size_t>(v)]));
+            }
+            Term_ const* k = m->make_number(QNumber(a.k));
+            Term_ const* atom = a.op == 0   ? m->make_leq(sum, k)
+                                : a.op == 1 ? m->make_not(m->make_leq(k, sum))
+                                            : m->make_equal(sum, k);
+            c = m->make_or(c, l > 0 ? atom : m->make_not(atom));
+        }
+        env->assert_formula(c);
+    }
+    const int answer = env->check();
+    EXPECT_EQ(expected ? 1 : 0, answer);
+    if (answer == 1) {
+        std::vector<long> point;
+        for (Term_ const* v : vars) {
+            QNumber q;
+            Term_ const* value = nullptr;
+            try {
+                value = env->get_model_value(v);
+            } catch (Exception const& e) {
+                ADD_FAILURE() << e.what();
+                return answer;
+            }
+            EXPECT_TRUE(value != nullptr && m->is_number(value->get_symbol(), &q));
+            EXPECT_TRUE(q.is_integral()) << q;
+            if (value == nullptr || !q.is_integral()) {
+                return answer;
+            }
+            point.push_back(q.small_num());
+        }
+        EXPECT_TRUE(holds(f, point));
+    }
+    return answer;
+}
+
 TEST(LiaEndToEnd, RandomFormulasAgreeWithEnumeration)
 {
-    std::mt19937 rng(2024);
+    // BRON_LIA_SEED and BRON_LIA_ROUNDS run other and longer series by hand.
+    char const* seed_text = std::getenv("BRON_LIA_SEED");
+    char const* rounds_text = std::getenv("BRON_LIA_ROUNDS");
+    std::mt19937 rng(seed_text != nullptr ? static_cast<unsigned>(std::atoi(seed_text)) : 2024u);
     int sat = 0;
-    const int rounds = 60;
+    const int rounds = rounds_text != nullptr ? std::atoi(rounds_text) : 60;
     for (int round = 0; round < rounds; ++round) {
         const Formula f = random_formula(rng);
         const auto& settings = kSettings[static_cast<std::size_t>(round) % kSettings.size()];
         SCOPED_TRACE("round " + std::to_string(round) + " " + settings_text(settings));
-        const bool expected = enumerate(f);
-        auto env = make_env(settings);
-        TermManager* m = env->get_manager();
-        std::vector<Term_ const*> vars;
-        for (int v = 0; v < f.vars; ++v) {
-            vars.push_back(m->make_constant(env->declare_function("v" + std::to_string(v), m->get_integer_type())));
-            env->assert_formula(m->make_leq(m->make_number(QNumber(-kBox)), vars.back()));
-            env->assert_formula(m->make_leq(vars.back(), m->make_number(QNumber(kBox))));
-        }
-        for (auto const& clause : f.clauses) {
-            Term_ const* c = m->make_false();
-            for (int l : clause) {
-                const Formula::Atom& a = f.atoms[static_cast<std::size_t>(std::abs(l) - 1)];
-                Term_ const* sum = m->make_number(QNumber(0));
-                for (int v = 0; v < f.vars; ++v) {
-                    sum = m->make_plus(sum, m->make_times(m->make_number(QNumber(a.coeffs[static_cast<std::size_t>(v)])),
-                                                          vars[static_cast<std::size_t>(v)]));
-                }
-                Term_ const* k = m->make_number(QNumber(a.k));
-                Term_ const* atom = a.op == 0   ? m->make_leq(sum, k)
-                                    : a.op == 1 ? m->make_not(m->make_leq(k, sum))
-                                                : m->make_equal(sum, k);
-                c = m->make_or(c, l > 0 ? atom : m->make_not(atom));
-            }
-            env->assert_formula(c);
-        }
-        const int answer = env->check();
-        ASSERT_EQ(expected ? 1 : 0, answer);
-        if (answer == 1) {
-            ++sat;
-            std::vector<long> point;
-            for (Term_ const* v : vars) {
-                QNumber q;
-                Term_ const* value = env->get_model_value(v);
-                ASSERT_TRUE(value != nullptr && m->is_number(value->get_symbol(), &q));
-                ASSERT_TRUE(q.is_integral());
-                point.push_back(q.small_num());
-            }
-            EXPECT_TRUE(holds(f, point));
+        sat += solve_and_check(f, settings);
+        if (::testing::Test::HasFailure()) {
+            return;
         }
     }
     EXPECT_GT(sat, 0);
     EXPECT_LT(sat, rounds);
+}
+
+TEST(LiaEndToEnd, UnitCubeModelReadAfterTheSearchBacktracked)
+{
+    // (4v0 + 5v1 - 3v2 = -2 or 4v0 - 5v1 - v2 = 0) in the box: the first
+    // equation's elimination takes a fresh variable, the unit cube gives the
+    // model, and the values are read after the search popped the equation and
+    // freed that variable, which must still be rounded to an integer.
+    Formula f;
+    f.vars = 3;
+    f.atoms = {{{4, -5, -1}, 2, 0}, {{4, 5, -3}, 2, -2}};
+    f.clauses = {{2, 1}, {2, 1}};
+    for (auto const& settings : kSettings) {
+        SCOPED_TRACE(settings_text(settings));
+        EXPECT_EQ(1, solve_and_check(f, settings));
+    }
 }
 
 } // namespace

@@ -41,6 +41,7 @@ void DiophantineSystem::reset()
         }
     }
     fresh_trail.clear();
+    artificial_vars.clear();
 }
 
 bool DiophantineSystem::infeasible(const Equation& e)
@@ -382,6 +383,9 @@ void DiophantineSystem::build_model()
     for (auto const& kv : substituted_vars) {
         model_equations[kv.first] = equations.find(kv.second)->second;
     }
+    // The model is read after backtracking has popped equations and freed
+    // their fresh variables, which must still read as integers then.
+    model_artificial_vars = artificial_vars;
 }
 
 bool DiophantineSystem::get_model_value(int v, Equation* out) const

@@ -61,8 +61,10 @@ public:
     // e over non-eliminated variables divided by their gcd; label terms go to ids/coeffs.
     bool apply_substitution(const Equation& e, Equation* out, std::vector<int>* ids, QNumber* gcd,
                             std::vector<QNumber>* coeffs);
-    // Snapshot of the definitions for the model queries.
+    // Snapshot of the definitions and fresh variables for the model queries.
     void build_model();
+    // Whether v was a fresh variable of this system at the last build_model().
+    bool was_artificial_in_model(int v) const { return v > 0 && model_artificial_vars.count(v) != 0; }
     // Adds v's value as a form over non-eliminated variables to out; false when v was not eliminated.
     bool get_model_value(int v, Equation* out) const;
     // Rewrites e over non-eliminated variables; whether anything changed.
@@ -102,6 +104,7 @@ public:
     std::vector<int> equations_stack;
     std::size_t last_added_pos = 0;
     hsh::HashMap<int, Equation> model_equations;
+    hsh::HashSet<int> model_artificial_vars;
     const TerminationTest* termination_test = nullptr;
 
 private:

@@ -26,6 +26,8 @@ QNumber nearest(const QNumber& q)
 
 bool Solver::counts_as_int(int v) const { return dioph.is_artificial_var(v) || is_int_var(v); }
 
+bool Solver::counts_as_int_in_model(int v) const { return dioph.was_artificial_in_model(v) || is_int_var(v); }
+
 int Solver::internal_bb(const hsh::HashSet<TheoryLit>& skip, int limit_option)
 {
     ++num_internal_bb_calls;
@@ -375,7 +377,7 @@ bool Solver::internal_bb_get_value(int var, QNumber* out)
     if (!bb_solver->get_value(var, &q)) {
         return false;
     }
-    if (model_state != 3 && !q.is_integral() && counts_as_int(var)) {
+    if (model_state != 3 && !q.is_integral() && counts_as_int_in_model(var)) {
         q = nearest(q);
     }
     *out = q;
@@ -391,7 +393,7 @@ bool Solver::internal_bb_get_abstract_value(int var, la::DNumber* out)
     if (!bb_solver->get_abstract_value(var, &d)) {
         return false;
     }
-    if (model_state != 3 && !(d.d().is_zero() && d.r().is_integral()) && counts_as_int(var)) {
+    if (model_state != 3 && !(d.d().is_zero() && d.r().is_integral()) && counts_as_int_in_model(var)) {
         const QNumber r = d.floor();
         d = la::DNumber(d - la::DNumber(r) > la::DNumber(QNumber(1L, 2L)) ? r + QNumber(1L) : r);
     }

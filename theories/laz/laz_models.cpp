@@ -107,9 +107,7 @@ bool Solver::get_model_value(int v, QNumber* out)
     };
     Equation e;
     if (dioph.get_model_value(v, &e)) {
-        if (e.constant() != nullptr) {
-            *out = *e.constant();
-        }
+        *out = e.constant() != nullptr ? *e.constant() : QNumber();
         for (const la::Equation::VarCoeff& vc : e) {
             QNumber w;
             if (model_state == 1) {
@@ -153,9 +151,7 @@ bool Solver::get_abstract_model_value(int v, la::DNumber* out)
     };
     Equation e;
     if (model_state != 2 && dioph.get_model_value(v, &e)) {
-        if (e.constant() != nullptr) {
-            *out = la::DNumber(*e.constant());
-        }
+        *out = e.constant() != nullptr ? la::DNumber(*e.constant()) : la::DNumber();
         for (const la::Equation::VarCoeff& vc : e) {
             la::DNumber w;
             value(vc.var, &w);

@@ -254,6 +254,8 @@ private:
     bool value_is_integral(int v, bool* exists);
     // Whether v is artificial or has an integer term.
     bool counts_as_int(int v) const;
+    // The same for the model's reads, with the fresh variables of the last model build.
+    bool counts_as_int_in_model(int v) const;
     // The values of eliminated_vars' variables from the private model, last record first.
     void compute_eliminated_values();
     // Whether the unit-cube model, as the readers give it, satisfies every constraint on the stack.
