@@ -7,9 +7,11 @@
 // equational conflict's proof must combine its equalities into one whose gcd
 // does not divide its constant, and every model, after the mutation for
 // theory combination, must be integral and satisfy the conjunction,
-// disequalities included.
+// disequalities included. A few fixed conjunctions go first, so that the
+// coverage checks hold whatever the seed.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
@@ -268,13 +270,65 @@ struct Differential {
             ASSERT_TRUE(q.is_integral()) << q;
             p.push_back(q.small_num());
         }
+        std::string point;
+        for (long c : p) {
+            point += " " + std::to_string(c);
+        }
         for (TheoryLit l : lits) {
-            EXPECT_TRUE(holds(linear(l), p)) << (l.is_negated() ? "not " : "") << l.atom()->to_str();
+            EXPECT_TRUE(holds(linear(l), p)) << (l.is_negated() ? "not " : "") << l.atom()->to_str() << " at" << point;
         }
         for (auto const& ij : same) {
             EXPECT_EQ(p[ij.first], p[ij.second]);
         }
         ++models;
+    }
+
+    // n integer variables x0.. in the box, told and shared; the box's literals.
+    std::vector<TheoryLit> box(int n)
+    {
+        std::vector<TheoryLit> lits;
+        for (int v = 0; v < n; ++v) {
+            Term_ const* x = tm.make_constant(tm.make_symbol("x" + std::to_string(v), tm.get_integer_type()));
+            vars.push_back(x);
+            lits.emplace_back(tm.make_leq(tm.make_number(QNumber(-kBox)), x), false);
+            lits.emplace_back(tm.make_leq(x, tm.make_number(QNumber(kBox))), false);
+        }
+        for (TheoryLit l : lits) {
+            tell(l.atom());
+        }
+        for (int v = 0; v < n; ++v) {
+            index[la->get_mapper().variable(vars[static_cast<std::size_t>(v)], true)] = v;
+            la->notify_interface_term(vars[static_cast<std::size_t>(v)]);
+        }
+        return lits;
+    }
+
+    // 0 + c0 * x0 + c1 * x1 + ...
+    Term_ const* sum(const std::vector<long>& coeffs)
+    {
+        Term_ const* s = tm.make_number(QNumber(0));
+        for (std::size_t i = 0; i < coeffs.size(); ++i) {
+            s = tm.make_plus(s, tm.make_times(tm.make_number(QNumber(coeffs[i])), vars[i]));
+        }
+        return s;
+    }
+
+    // Whether the literals have a common point in the box (they are told too).
+    bool satisfiable(const std::vector<TheoryLit>& lits)
+    {
+        std::vector<Lin> ls;
+        for (TheoryLit l : lits) {
+            tell(l.atom());
+            ls.push_back(linear(l));
+        }
+        return !all_points(kBox, [&](const std::vector<long>& p) {
+            for (auto const& l : ls) {
+                if (!holds(l, p)) {
+                    return true;
+                }
+            }
+            return false;
+        });
     }
 
     uint64_t stat(const char* name) const
@@ -288,48 +342,128 @@ struct Differential {
     }
 };
 
-TEST(LazDifferential, ConjunctionsInABoxAgreeWithEnumeration)
-{
-    std::mt19937 rng(515);
+// The integer layer's options for one conjunction.
+struct Settings {
+    bool proofs;
+    int cuts;
+    bool elimination;
+    bool internal;
+    bool cube;
+    int limit;
+
+    // The settings of random round r: every combination comes round.
+    static Settings of_round(int r)
+    {
+        const int limits[] = {0, 1, 5};
+        return {r % 2 == 0, (r / 3) % 4, r % 5 != 4, (r / 2) % 4 != 3, (r / 8) % 2 == 0, limits[r % 3]};
+    }
+    void apply(Differential& d) const
+    {
+        d.conf.proof_generation = proofs;
+        d.conf.theory.la.laz_cuts_from_proofs_mode = cuts;
+        d.conf.theory.la.laz_equality_elimination = elimination;
+        d.conf.theory.la.laz_internal_branch_and_bound = internal;
+        d.conf.theory.la.laz_unit_cube_test = cube;
+        d.conf.theory.la.laz_internal_branch_and_bound_limit = limit;
+        d.la.reset(new LaSolverInterface(&d.conf.theory.la, &d.tm));
+    }
+    std::string text() const
+    {
+        return "proofs " + std::to_string(proofs) + " cuts " + std::to_string(cuts) + " elimination " +
+               std::to_string(elimination) + " internal " + std::to_string(internal) + " cube " + std::to_string(cube) +
+               " limit " + std::to_string(limit);
+    }
+};
+
+// What the conjunctions decided so far covered.
+struct Tally {
+    int conjunctions = 0;
     int sat = 0;
     int eq_sub = 0;
     int bb = 0;
     uint64_t internal_calls = 0;
     uint64_t internal_conflicts = 0;
     uint64_t internal_timeouts = 0;
-    const int limits[] = {0, 1, 5};
-    const int rounds = 240;
+
+    // Decides the literals with d and checks the answer against enumeration.
+    void decide(Differential& d, const std::vector<TheoryLit>& lits, const std::string& name)
+    {
+        std::string text = name;
+        for (TheoryLit l : lits) {
+            text += std::string("\n  ") + (l.is_negated() ? "not " : "") + l.atom()->to_str();
+        }
+        SCOPED_TRACE(text);
+        const bool expected = d.satisfiable(lits);
+        EXPECT_EQ(expected, d.search(lits, 0, 0));
+        ++conjunctions;
+        sat += expected ? 1 : 0;
+        eq_sub += d.eq_sub_proofs;
+        bb += d.bb_lemmas;
+        internal_calls += d.stat("num internal branch and bound calls");
+        internal_conflicts += d.stat("num internal branch and bound conflicts");
+        internal_timeouts += d.stat("num internal branch and bound timeouts");
+    }
+};
+
+// Conjunctions that exercise a path whatever the random ones do.
+struct FixedCase {
+    const char* name;
+    Settings settings;
+    int vars;
+    struct Atom {
+        std::vector<long> coeffs;
+        int kind; // 0 sum <= k, 1 k <= sum, 2 sum = k
+        long k;
+        bool negated;
+    };
+    std::vector<Atom> atoms;
+};
+
+const FixedCase kFixedCases[] = {
+    {"1 <= 2x0 - 2x1 <= 1: the line has no integer point in the box, so the internal search runs out of branches",
+     {false, 0, true, true, true, 5},
+     2,
+     {{{2, -2}, 1, 1, false}, {{2, -2}, 0, 1, false}}},
+    {"3x0 - 4x1 + 3x2 = 3, -2x0 >= -5 with proofs: x0 is read through its substitution, and the mutation must "
+     "keep that within x0's bounds",
+     {true, 0, true, false, true, 5},
+     3,
+     {{{-2, 0, 0}, 1, -5, false}, {{3, -4, 3}, 2, 3, false}}},
+};
+
+TEST(LazDifferential, ConjunctionsInABoxAgreeWithEnumeration)
+{
+    Tally tally;
+    for (FixedCase const& c : kFixedCases) {
+        Differential d;
+        c.settings.apply(d);
+        std::vector<TheoryLit> lits = d.box(c.vars);
+        for (FixedCase::Atom const& a : c.atoms) {
+            Term_ const* sum = d.sum(a.coeffs);
+            Term_ const* k = d.tm.make_number(QNumber(a.k));
+            Term_ const* atom = a.kind == 0 ? d.tm.make_leq(sum, k) : a.kind == 1 ? d.tm.make_leq(k, sum) : d.tm.make_equal(sum, k);
+            lits.emplace_back(atom, a.negated);
+        }
+        tally.decide(d, lits, std::string(c.name) + ": " + c.settings.text());
+    }
+    // BRON_LAZ_SEED and BRON_LAZ_ROUNDS run other and longer series by hand.
+    char const* seed_text = std::getenv("BRON_LAZ_SEED");
+    char const* rounds_text = std::getenv("BRON_LAZ_ROUNDS");
+    std::mt19937 rng(seed_text != nullptr ? static_cast<unsigned>(std::atoi(seed_text)) : 515u);
+    const int rounds = rounds_text != nullptr ? std::atoi(rounds_text) : 240;
     for (int round = 0; round < rounds; ++round) {
         Differential d;
-        d.conf.proof_generation = round % 2 == 0;
-        d.conf.theory.la.laz_cuts_from_proofs_mode = (round / 3) % 4;
-        d.conf.theory.la.laz_equality_elimination = round % 5 != 4;
-        d.conf.theory.la.laz_internal_branch_and_bound = (round / 2) % 4 != 3;
-        d.conf.theory.la.laz_unit_cube_test = (round / 8) % 2 == 0;
-        d.conf.theory.la.laz_internal_branch_and_bound_limit = limits[round % 3];
-        d.la.reset(new LaSolverInterface(&d.conf.theory.la, &d.tm));
+        const Settings settings = Settings::of_round(round);
+        settings.apply(d);
         const int n = 2 + static_cast<int>(rng() % 3);
-        std::vector<TheoryLit> lits;
-        for (int v = 0; v < n; ++v) {
-            Term_ const* x = d.tm.make_constant(d.tm.make_symbol("x" + std::to_string(v), d.tm.get_integer_type()));
-            d.vars.push_back(x);
-            lits.emplace_back(d.tm.make_leq(d.tm.make_number(QNumber(-kBox)), x), false);
-            lits.emplace_back(d.tm.make_leq(x, d.tm.make_number(QNumber(kBox))), false);
-        }
-        for (TheoryLit l : lits) {
-            d.tell(l.atom());
-        }
-        for (int v = 0; v < n; ++v) {
-            d.index[d.la->get_mapper().variable(d.vars[static_cast<std::size_t>(v)], true)] = v;
-            d.la->notify_interface_term(d.vars[static_cast<std::size_t>(v)]);
-        }
+        std::vector<TheoryLit> lits = d.box(n);
         const int atoms = 2 + static_cast<int>(rng() % 3);
         for (int a = 0; a < atoms; ++a) {
-            Term_ const* sum = d.tm.make_number(QNumber(0));
-            for (Term_ const* x : d.vars) {
-                const long c = rng() % 3 == 0 ? 0 : static_cast<long>(rng() % 11) - 5;
-                sum = d.tm.make_plus(sum, d.tm.make_times(d.tm.make_number(QNumber(c)), x));
+            std::vector<long> coeffs;
+            for (int v = 0; v < n; ++v) {
+                coeffs.push_back(rng() % 3 == 0 ? 0 : static_cast<long>(rng() % 11) - 5);
             }
+            Term_ const* sum = d.sum(coeffs);
             Term_ const* k = d.tm.make_number(QNumber(static_cast<long>(rng() % 13) - 6));
             const int kind = static_cast<int>(rng() % 3);
             Term_ const* atom = kind == 0 ? d.tm.make_leq(sum, k) : kind == 1 ? d.tm.make_leq(k, sum) : d.tm.make_equal(sum, k);
@@ -339,36 +473,15 @@ TEST(LazDifferential, ConjunctionsInABoxAgreeWithEnumeration)
             const TheoryLit l(atom, rng() % 3 == 0);
             lits.push_back(l);
         }
-        // The oracle over the box.
-        std::vector<Differential::Lin> ls;
-        for (TheoryLit l : lits) {
-            d.tell(l.atom());
-            ls.push_back(d.linear(l));
-        }
-        const bool expected = !d.all_points(kBox, [&](const std::vector<long>& p) {
-            for (auto const& l : ls) {
-                if (!Differential::holds(l, p)) {
-                    return true;
-                }
-            }
-            return false;
-        });
-        SCOPED_TRACE("round " + std::to_string(round));
-        EXPECT_EQ(expected, d.search(lits, 0, 0));
-        sat += expected ? 1 : 0;
-        eq_sub += d.eq_sub_proofs;
-        bb += d.bb_lemmas;
-        internal_calls += d.stat("num internal branch and bound calls");
-        internal_conflicts += d.stat("num internal branch and bound conflicts");
-        internal_timeouts += d.stat("num internal branch and bound timeouts");
+        tally.decide(d, lits, "round " + std::to_string(round) + ": " + settings.text());
     }
-    EXPECT_GT(internal_calls, 0u);
-    EXPECT_GT(internal_conflicts, 0u);
-    EXPECT_GT(internal_timeouts, 0u);
-    EXPECT_GT(sat, 0);
-    EXPECT_LT(sat, rounds);
-    EXPECT_GT(bb, 0);
-    EXPECT_GT(eq_sub, 0);
+    EXPECT_GT(tally.internal_calls, 0u);
+    EXPECT_GT(tally.internal_conflicts, 0u);
+    EXPECT_GT(tally.internal_timeouts, 0u);
+    EXPECT_GT(tally.sat, 0);
+    EXPECT_LT(tally.sat, tally.conjunctions);
+    EXPECT_GT(tally.bb, 0);
+    EXPECT_GT(tally.eq_sub, 0);
 }
 
 } // namespace

@@ -252,6 +252,8 @@ int Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& skip, boo
                 break;
             }
         }
+        // A model in state 1 must stay within them after they are popped.
+        derived_bounds = failed ? std::vector<int>() : pending;
         if (failed) {
             ++num_subst_conflicts;
             std::vector<int> simplex_conflict;

@@ -24,6 +24,44 @@ bool IntVarTest::operator()(int v) const
            (t != nullptr && t->get_symbol()->get_output_type() == tm->get_integer_type());
 }
 
+int Solver::push_derived_bounds()
+{
+    int pushed = 0;
+    for (int id : derived_bounds) {
+        auto found = linear_terms.find(id);
+        if (found == linear_terms.end()) {
+            continue;
+        }
+        cmapper->tell_constraint(solver, id, found->second, true);
+        solver->constraints_[id].flags |= la::RangeConstraint::INTERNAL;
+        ++pushed;
+        if (!solver->push_constraint(id)) {
+            break;
+        }
+    }
+    return pushed;
+}
+
+template <typename F>
+void Solver::with_derived_bounds(F f)
+{
+    // The check took the derived bounds off again; without them, moving the
+    // assignment (mutation, disequalities) could take a substituted variable
+    // out of its own bounds.
+    const int pushed = model_state == 1 ? push_derived_bounds() : 0;
+    try {
+        f();
+    } catch (...) {
+        for (int i = 0; i < pushed; ++i) {
+            solver->pop_constraint();
+        }
+        throw;
+    }
+    for (int i = 0; i < pushed; ++i) {
+        solver->pop_constraint();
+    }
+}
+
 void Solver::build_model(const std::vector<la::Equation>& eqs)
 {
     if (model_state == 2) {
@@ -35,7 +73,7 @@ void Solver::build_model(const std::vector<la::Equation>& eqs)
     }
     dioph.build_model();
     if (model_state == 1) {
-        solver->build_model(eqs);
+        with_derived_bounds([&] { solver->build_model(eqs); });
         return;
     }
     std::vector<la::Equation> copies(eqs);
@@ -199,8 +237,10 @@ void Solver::build_abstract_model(const hsh::HashSet<const Term_*>& terms)
     const IntVarTest test{tm, mapper, &dioph};
     if (model_state == 1 || model_state == 2) {
         if (!solver->interface_vars_.empty()) {
-            solver->do_model_mutation(test);
-            solver->adjust_model_for_disequalities();
+            with_derived_bounds([&] {
+                solver->do_model_mutation(test);
+                solver->adjust_model_for_disequalities();
+            });
         }
         return;
     }

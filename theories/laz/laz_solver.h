@@ -213,6 +213,7 @@ public:
     hsh::HashMap<int, la::LinearTerm> linear_terms;
     hsh::HashMap<int, int> subst_constraints;
     hsh::HashMap<int, std::vector<int>> subst_sources;
+    std::vector<int> derived_bounds;
     uint64_t num_equational_conflicts = 0;
     uint64_t num_subst_conflicts = 0;
     uint64_t num_internal_bb_calls = 0;
@@ -256,6 +257,12 @@ private:
     bool counts_as_int(int v) const;
     // The same for the model's reads, with the fresh variables of the last model build.
     bool counts_as_int_in_model(int v) const;
+    // Pushes the derived bounds of the last substitution back on the simplex; how many went on.
+    int push_derived_bounds();
+    // Calls f with the derived bounds on the simplex in model state 1, where
+    // the substituted variables' values come from their forms.
+    template <typename F>
+    void with_derived_bounds(F f);
     // The values of eliminated_vars' variables from the private model, last record first.
     void compute_eliminated_values();
     // Whether the unit-cube model, as the readers give it, satisfies every constraint on the stack.
