@@ -11,6 +11,7 @@
 // coverage checks hold whatever the seed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <random>
@@ -429,6 +430,11 @@ const FixedCase kFixedCases[] = {
      {true, 0, true, false, true, 5},
      3,
      {{{-2, 0, 0}, 1, -5, false}, {{3, -4, 3}, 2, 3, false}}},
+    {"-5x0 - 3x1 - 4x3 > 1, 2x0 + 3x2 + 5x3 = 6: the model is read straight from the simplex, so the mutation must "
+     "keep substituted variables integral",
+     {false, 1, true, false, false, 0},
+     4,
+     {{{-5, -3, 0, -4}, 0, 1, true}, {{2, 0, 3, 5}, 2, 6, false}}},
 };
 
 TEST(LazDifferential, ConjunctionsInABoxAgreeWithEnumeration)
@@ -471,7 +477,10 @@ TEST(LazDifferential, ConjunctionsInABoxAgreeWithEnumeration)
                 continue;
             }
             const TheoryLit l(atom, rng() % 3 == 0);
-            lits.push_back(l);
+            // The search takes a literal set, which cannot hold an atom in both polarities.
+            if (std::none_of(lits.begin(), lits.end(), [&](TheoryLit m) { return m.atom() == atom; })) {
+                lits.push_back(l);
+            }
         }
         tally.decide(d, lits, "round " + std::to_string(round) + ": " + settings.text());
     }

@@ -238,7 +238,13 @@ void Solver::build_abstract_model(const hsh::HashSet<const Term_*>& terms)
     if (model_state == 1 || model_state == 2) {
         if (!solver->interface_vars_.empty()) {
             with_derived_bounds([&] {
-                solver->do_model_mutation(test);
+                if (model_state == 2) {
+                    // The values come straight from the simplex, so a variable
+                    // the equality system substitutes must stay integral too.
+                    solver->do_model_mutation(la::IntVarTest{tm, mapper});
+                } else {
+                    solver->do_model_mutation(test);
+                }
                 solver->adjust_model_for_disequalities();
             });
         }
