@@ -335,6 +335,31 @@ TEST_F(DriverTest, DumpsRefuseLinks)
     rmdir(dir);
 }
 
+TEST_F(DriverTest, DefinitionsOverSharedBits)
+{
+    // The bitwise definitions make Boolean atoms over the bits of s on both
+    // sides, tied by ".shared" integers; the refutation runs congruences
+    // through those atoms. Their interpolant used to fail inside the integer
+    // stack (a Boolean path ending at an integer).
+    Term_ const* a = bv("a", 3);
+    Term_ const* b = bv("b", 3);
+    Term_ const* s = bv("s", 3);
+    Term_ const* t = bv("t", 3);
+    BvConflict lits{
+        A(tm.make_bv_slt(tm.make_bv_lshr(tm.make_bv_add(t, tm.make_bv_neg(s)), num(1, 3)), tm.make_bv_not(t))),
+        B(tm.make_equal(s, b)),
+        A(tm.make_bv_ult(num(6, 3), tm.make_bv_and(s, a))),
+        B(tm.make_bv_ult(tm.make_bv_not(b), tm.make_bv_and(b, tm.make_bv_not(s))), true),
+        A(tm.make_bv_slt(tm.make_bv_neg(t), tm.make_bv_neg(a))),
+        B(tm.make_bv_slt(tm.make_bv_not(tm.make_bv_and(s, b)), b))};
+    ASSERT_EQ(0, sat(tm.make_and(conj(lits, false), conj(lits, true))));
+    bv::lazy::LiaInterpolator lia(&tm);
+    lia.init(k.get(), lits);
+    ASSERT_EQ(nullptr, lia.get_trivial_interpolant());
+    ASSERT_NE(lia.get_private_manager()->make_true(), lia.get_A_definitions());
+    check_interpolant(lia.get_interpolant(true), lits, "with definitions");
+}
+
 // Random literals over A-local, B-local and shared constants of one width,
 // until the two sides together are unsatisfiable.
 struct RandomConflicts : DriverTest {
