@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "api/environment.h"
+#include "dpll/clause.h"
+#include "dpll/dpll_proof.h"
 #include "dpll/dpll_solver.h"
 #include "foundation/configuration.h"
 #include "itp/atom_classifier.h"
@@ -31,6 +33,7 @@
 #include "theories/bv/bv_itp_eq_subst.h"
 #include "theories/bv/bv_itp_lia.h"
 #include "theories/bv/bv_itp_lia_encoder.h"
+#include "theories/bv/bv_lazy_proof.h"
 #include "theories/euf/interface_equality.h"
 
 namespace bron {
@@ -297,6 +300,68 @@ TEST_F(DriverTest, BitLevelCorners)
     check_interpolant(I, lits, "bit level");
 }
 
+TEST_F(DriverTest, BitLevelProofWalkRefusals)
+{
+    // Groups 0 (A) and 1 (B) over variables only A has, only B, both, neither.
+    DpllSolver engine(&conf.dpll, &tm);
+    itp::AtomClassifier sides;
+    sides.set_solver(&engine);
+    sides.new_group_index();
+    sides.new_group_index();
+    const int va = engine.new_var();
+    const int vb = engine.new_var();
+    const int vs = engine.new_var();
+    const int vn = engine.new_var();
+    sides.add_atom(va, 0);
+    sides.add_atom(vb, 1);
+    sides.add_atom(vs, 0);
+    sides.add_atom(vs, 1);
+    sides.set_A_groups({0});
+    auto hyp = [&](std::vector<dpll::Lit> const& lits, int group) {
+        dpll::Clause* c = dpll::Clause_new(false, 0, lits, false, false);
+        if (group >= 0) {
+            sides.add_clause(c, group);
+        }
+        return new dpll::proof::ClauseHyp(c);
+    };
+    auto chain = [&](proof::Proof* first, dpll::Lit pivot, proof::Proof* premise) {
+        auto* r = new dpll::proof::BooleanResolutionChain(first);
+        r->add_to_chain(pivot, premise);
+        return r;
+    };
+    using dpll::mk_lit;
+    struct Case {
+        char const* what;
+        proof::Proof* root; // null: the missing root itself
+        std::string error;
+    };
+    std::vector<Case> cases{
+        {"no root", nullptr, "Unknown proof step in resolution"},
+        {"not a resolution step", new bv::lazy::BvProof({}), "Unknown proof step in resolution"},
+        {"missing premise", chain(hyp({mk_lit(va)}, 0), mk_lit(va), nullptr), "Unknown proof step in resolution"},
+        {"clause in no group", hyp({mk_lit(va)}, -1), "Hypothesis belongs neither to A nor to B"},
+        {"pivot in no group", chain(hyp({mk_lit(vn)}, 0), mk_lit(vn), hyp({mk_lit(vn, true)}, 1)),
+         "Unclassified pivot variable"},
+        {"shared variable that is no leaf bit", hyp({mk_lit(va), mk_lit(vs)}, 0),
+         "Unknown bit variable in hypothesis: " + std::to_string(vs)},
+    };
+    bv::lazy::BitInterpolator bits(&tm, false);
+    for (Case const& c : cases) {
+        bits.set_groups(nullptr);
+        EXPECT_EQ("no bit-level interpolation in progress", error_of([&] { bits.get_bit_interpolant(c.root); }))
+            << c.what;
+        bits.set_groups(&sides);
+        EXPECT_EQ(c.error, error_of([&] { bits.get_bit_interpolant(c.root); })) << c.what;
+        proof::Proof::release(c.root);
+    }
+    // A well-formed refutation of A clauses alone: their partial interpolants are 0, the result false.
+    bits.set_groups(&sides);
+    proof::Proof* fine = chain(hyp({mk_lit(va)}, 0), mk_lit(va), hyp({mk_lit(va, true)}, 0));
+    EXPECT_EQ(tm.make_false(), bits.get_bit_interpolant(fine));
+    proof::Proof::release(fine);
+    bits.set_groups(nullptr);
+}
+
 TEST_F(DriverTest, DumpsRefuseLinks)
 {
     char dir_template[] = "/tmp/bv_itp_dumpXXXXXX";
@@ -333,6 +398,31 @@ TEST_F(DriverTest, DumpsRefuseLinks)
     }
     ASSERT_EQ(0, chdir(old));
     rmdir(dir);
+}
+
+TEST_F(DriverTest, DefinitionsOverSharedBits)
+{
+    // The bitwise definitions make Boolean atoms over the bits of s on both
+    // sides, tied by ".shared" integers; the refutation runs congruences
+    // through those atoms. Their interpolant used to fail inside the integer
+    // stack (a Boolean path ending at an integer).
+    Term_ const* a = bv("a", 3);
+    Term_ const* b = bv("b", 3);
+    Term_ const* s = bv("s", 3);
+    Term_ const* t = bv("t", 3);
+    BvConflict lits{
+        A(tm.make_bv_slt(tm.make_bv_lshr(tm.make_bv_add(t, tm.make_bv_neg(s)), num(1, 3)), tm.make_bv_not(t))),
+        B(tm.make_equal(s, b)),
+        A(tm.make_bv_ult(num(6, 3), tm.make_bv_and(s, a))),
+        B(tm.make_bv_ult(tm.make_bv_not(b), tm.make_bv_and(b, tm.make_bv_not(s))), true),
+        A(tm.make_bv_slt(tm.make_bv_neg(t), tm.make_bv_neg(a))),
+        B(tm.make_bv_slt(tm.make_bv_not(tm.make_bv_and(s, b)), b))};
+    ASSERT_EQ(0, sat(tm.make_and(conj(lits, false), conj(lits, true))));
+    bv::lazy::LiaInterpolator lia(&tm);
+    lia.init(k.get(), lits);
+    ASSERT_EQ(nullptr, lia.get_trivial_interpolant());
+    ASSERT_NE(lia.get_private_manager()->make_true(), lia.get_A_definitions());
+    check_interpolant(lia.get_interpolant(true), lits, "with definitions");
 }
 
 // Random literals over A-local, B-local and shared constants of one width,

@@ -274,6 +274,35 @@ TEST_F(EgraphTest, PredicateFalseAgainstImpliedTrue)
     EXPECT_TRUE(neg);
 }
 
+// An equality atom is a term too: asserting it merges its sides and merges
+// the atom with its truth value, and each merge has a hypothesis of its own.
+// A Boolean path through the atom must end at true or false, not at a side.
+TEST_F(EgraphTest, HypothesesOfEqualityAtomsJoinWhatTheyMerge)
+{
+    for (bool polarity : {true, false}) {
+        Solver s(&tm);
+        s.proofs_enabled_ = true;
+        Term_ const* x = integer("x");
+        Term_ const* y = integer("y");
+        Term_ const* x1 = tm.make_equal(x, num(1));
+        Term_ const* y1 = tm.make_equal(y, num(1));
+        Term_ const* xy = tm.make_equal(x, y);
+        for (Term_ const* t : {x1, y1, xy}) {
+            s.tell_atom(t);
+        }
+        s.push_constraint(x1, polarity);
+        s.push_constraint(xy, true);
+        ASSERT_TRUE(s.check()) << polarity;
+        std::vector<Term_ const*> atoms;
+        bool first_negated = false;
+        euf::EqProof* p = s.get_implied_reason(y1, !polarity, atoms, first_negated);
+        std::set<Term_ const*> hyps;
+        EXPECT_EQ("", testutil::check_eq_proof(tm, p, hyps)) << polarity;
+        EXPECT_EQ((std::set<Term_ const*>{x1, xy}), hyps) << polarity;
+        proof::Proof::release(p);
+    }
+}
+
 TEST_F(EgraphTest, DeductionLevelDecidesFalseImplications)
 {
     for (int level : {1, 2}) {

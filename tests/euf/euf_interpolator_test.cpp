@@ -255,6 +255,42 @@ TEST_F(InterpolatorTest, ReproofGraphIsBacktrackedOnErrors)
     proof::Proof::release(good);
 }
 
+// A hypothesis joining an atom to false is that atom asserted false: the
+// re-proof asserts it so, and proves again what the E-graph proved.
+TEST_F(InterpolatorTest, ReproofKeepsAtomsAssertedFalse)
+{
+    Term_ const* a = sig.c("a");
+    Term_ const* b = sig.c("b");
+    Term_ const* c = sig.c("c");
+    struct Case {
+        char const* what;
+        Term_ const* asserted_false;
+        Term_ const* implied_false;
+    };
+    for (Case k : std::vector<Case>{{"predicate", sig.P(b), sig.P(a)}, {"equality", sig.eq(b, c), sig.eq(a, c)}}) {
+        euf::Solver e(&tm);
+        e.proofs_enabled_ = true;
+        Term_ const* ab = sig.eq(a, b);
+        for (Term_ const* t : {ab, k.asserted_false, k.implied_false}) {
+            e.tell_atom(t);
+        }
+        e.push_constraint(k.asserted_false, false);
+        e.push_constraint(ab, true);
+        ASSERT_TRUE(e.check()) << k.what;
+        std::vector<Term_ const*> reasons;
+        bool first_negated = false;
+        auto* neq = dynamic_cast<euf::EqNeq*>(e.get_implied_reason(k.implied_false, true, reasons, first_negated));
+        ASSERT_NE(nullptr, neq) << k.what;
+        hsh::HashSet<Term_ const*> atoms;
+        euf::EqProof* again = itp.recompute_proof(k.implied_false, neq->proof, &atoms);
+        std::set<Term_ const*> used;
+        EXPECT_EQ("", testutil::check_eq_proof(tm, again, used)) << k.what;
+        EXPECT_EQ((std::set<Term_ const*>{ab, k.asserted_false}), used) << k.what;
+        proof::Proof::release(again);
+        proof::Proof::release(neq);
+    }
+}
+
 // The check files are numbered per call, and a link in their place is not followed.
 TEST_F(InterpolatorTest, CheckFilesAreNumberedAndNeverFollowLinks)
 {

@@ -104,11 +104,12 @@ inline bool brute_force_euf_sat(std::vector<std::pair<Term_ const*, bool>> const
     return true;
 }
 
-// Checks an E-graph proof step by step: hypotheses join their atom's sides,
-// transitivity steps chain (a step may run either way), congruences join
-// applications of one symbol whose argument pairs are proved or identical,
-// a disequality's proof joins its atom's sides. The hypotheses used are
-// added to `hyps`. Returns an empty string or the first fault found.
+// Checks an E-graph proof step by step: hypotheses join their atom's sides
+// (an equality) or the atom and its truth value, transitivity steps chain (a
+// step may run either way), congruences join applications of one symbol whose
+// argument pairs are proved or identical, a disequality's proof joins its
+// atom's sides. The hypotheses used are added to `hyps`. Returns an empty
+// string or the first fault found.
 inline std::string check_eq_proof(TermManager& tm, euf::EqProof* p, std::set<Term_ const*>& hyps)
 {
     auto same_ends = [](euf::EqProof* q, Term_ const* a, Term_ const* b) {
@@ -120,7 +121,8 @@ inline std::string check_eq_proof(TermManager& tm, euf::EqProof* p, std::set<Ter
     if (auto* h = dynamic_cast<euf::EqHyp*>(p)) {
         hyps.insert(h->atom);
         bool eq = tm.is_equality(h->atom->get_symbol());
-        if (eq ? !same_ends(h, h->atom->get_child(0), h->atom->get_child(1)) : h->left != h->atom) {
+        bool truth = same_ends(h, h->atom, tm.make_true()) || same_ends(h, h->atom, tm.make_false());
+        if (!truth && !(eq && same_ends(h, h->atom->get_child(0), h->atom->get_child(1)))) {
             return "hypothesis does not match its atom: " + h->atom->to_str();
         }
         return "";

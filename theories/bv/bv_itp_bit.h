@@ -45,6 +45,8 @@ public:
     void set_logger(Logger* l) { logger = l; }
     // The interpolant of the conflict; never null.
     Term_ const* get_interpolant(itp::TheoryAtomClassifier* k, BvConflict const& conflict);
+    // The group classifier the proof walk reads (not owned); get_interpolant sets its own for the call.
+    void set_groups(itp::AtomClassifier* g) { groups = g; }
     // The interpolant of a refutation of the private engine.
     Term_ const* get_bit_interpolant(proof::Proof* root);
     // The partial interpolant of an A clause: its B-visible bits, or-ed.

@@ -225,16 +225,7 @@ Term_ const* LiaInterpolator::get_interpolant(bool with_definitions)
         if (r != 0) {
             return nullptr;
         }
-        try {
-            itp = env.get_interpolant({g0, g1});
-        } catch (Exception const& e) {
-            // A refutation the arithmetic interpolator cannot read: the
-            // method has no answer and the next one is tried.
-            if (logger != nullptr) {
-                (*logger)("BV") << loglevel(2) << "BV - LA(Z) interpolation failed: " << e.what() << endlog;
-            }
-            return nullptr;
-        }
+        itp = env.get_interpolant({g0, g1});
     }
     Term_ const* bv = encoder->make_bv(itp, true);
     if (bv == nullptr) {

@@ -445,12 +445,12 @@ proof::Proof* LazyBVSolverInterface::get_conflict_proof()
     return p;
 }
 
-ConflictInterpolator* LazyBVSolverInterface::get_interpolator()
+Interpolator* LazyBVSolverInterface::get_interpolator()
 {
     if (interpolator == nullptr) {
         int const m = bv_config == nullptr ? 0 : bv_config->interpolation_mode;
-        interpolator = make_conflict_interpolator(term_manager, &atom_map, bv::lazy::Interpolator::mode_of_option(m),
-                                                  bv_config != nullptr && bv_config->proof_simplification);
+        interpolator = new Interpolator(term_manager, Interpolator::mode_of_option(m),
+                                        bv_config != nullptr && bv_config->proof_simplification);
     }
     return interpolator;
 }
@@ -458,10 +458,10 @@ ConflictInterpolator* LazyBVSolverInterface::get_interpolator()
 Term_ const* LazyBVSolverInterface::get_theory_interpolant(itp::TheoryAtomClassifier* c, proof::Proof* p)
 {
     BvProof* conflict_of = dynamic_cast<BvProof*>(p);
-    if (conflict_of == nullptr || get_interpolator() == nullptr) {
+    if (conflict_of == nullptr) {
         return TheorySolver::get_theory_interpolant(c, p);
     }
-    return interpolator->get_interpolant(c, conflict_of);
+    return get_interpolator()->get_interpolant(c, conflict_of->lits);
 }
 
 std::pair<proof::Proof*, proof::Proof*> LazyBVSolverInterface::split_mixed_proof(itp::TheoryAtomClassifier* c,
@@ -469,10 +469,11 @@ std::pair<proof::Proof*, proof::Proof*> LazyBVSolverInterface::split_mixed_proof
                                                                                  itp::EqItpMap& eqs)
 {
     BvProof* conflict_of = dynamic_cast<BvProof*>(p);
-    if (conflict_of == nullptr || get_interpolator() == nullptr) {
+    if (conflict_of == nullptr) {
         return TheorySolver::split_mixed_proof(c, p, eqs);
     }
-    return interpolator->split_mixed_proof(c, conflict_of, eqs);
+    // One conflict over the split equalities; the framework reads a null second part as "not split in two".
+    return {new BvProof(get_interpolator()->split_mixed_proof(c, conflict_of->lits, eqs)), nullptr};
 }
 
 void LazyBVSolverInterface::set_fp_bv_combination(FpBvCombination* c) { clausifier->set_fp_combination(c); }

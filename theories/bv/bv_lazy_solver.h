@@ -15,7 +15,6 @@
 #include "foundation/configuration.h"
 #include "foundation/hashtable.h"
 #include "theories/bv/bv_atom_map.h"
-#include "theories/bv/bv_lazy_itp_seam.h"
 #include "theories/bv/bv_lazy_proof.h"
 #include "theories/bv/bv_lazy_sink.h"
 #include "theories/bv/word_clausifier_interface.h"
@@ -24,6 +23,8 @@
 namespace bron {
 namespace bv {
 namespace lazy {
+
+class Interpolator;
 
 class LazyBVSolverInterface : public TheorySolver, public FpBvCombListener {
 public:
@@ -116,8 +117,8 @@ private:
     bool add_assumption(TheoryLit x);
     // Whether proofs are asked for.
     bool proofs_wanted() const;
-    // The interpolator, made on first use; null when the build has none.
-    ConflictInterpolator* get_interpolator();
+    // The interpolation driver, made on first use.
+    Interpolator* get_interpolator();
     // The mapped literal of an atom that must be mapped.
     BvLit mapped_lit(Term_ const* atom) const;
 
@@ -139,7 +140,7 @@ private:
     bool has_interface_terms = false;
     Term_ const* interface_anchor = nullptr;
     Term_ const* last_told = nullptr;
-    ConflictInterpolator* interpolator = nullptr;
+    Interpolator* interpolator = nullptr;
     bool handle_boolean_connectives = false;
     const char* log_name = "BV";
 };

@@ -138,13 +138,9 @@ bool Solver::assert_eq(EqNode* a, EqNode* b, Term_ const* reason)
             if (h == nullptr || h->atom != reason) {
                 proof::Proof::release(h);
                 h = nullptr;
-                Term_ const* l = reason;
-                Term_ const* r = manager_->make_true();
-                if (manager_->is_equality(reason->get_symbol())) {
-                    l = reason->get_child(0);
-                    r = reason->get_child(1);
-                }
-                h = new EqHyp(l, r, reason);
+                // The edge this hypothesis justifies: an equality's sides, or
+                // an atom and its truth value (an equality atom has both).
+                h = new EqHyp(a->term, b->term, reason);
             }
         }
     }

@@ -230,9 +230,11 @@ EqProof* Interpolator::recompute_proof(Term_ const* atom, EqProof* proof, hsh::H
 {
     Solver* g = reproof_solver_;
     CheckpointGuard guard(g);
+    Term_ const* f = manager_->make_false();
     each_hypothesis(proof, "Unrecognized proof step", [&](EqHyp* h) {
+        // A hypothesis joining its atom to false stands for the atom asserted false.
         g->tell_atom(h->atom);
-        g->push_constraint(h->atom, true);
+        g->push_constraint(h->atom, h->left != f && h->right != f);
         atoms->insert(h->atom);
     });
     if (atom != nullptr) {
