@@ -16,6 +16,8 @@
 #include "theories/fp/fp_interval_interpolator.h"
 #include "theories/fp/fp_model_eval.h"
 
+#include <iomanip>
+#include <sstream>
 #include <string>
 
 namespace bron {
@@ -411,7 +413,9 @@ TheorySolver::Stats FpAcdclSolver::get_stats() const
     out.push_back({"conflict search generalizations", std::to_string(generalization_stats.search_generalizations)});
     out.push_back(
         {"conflict syntactic generalizations", std::to_string(generalization_stats.syntactic_generalizations)});
-    out.push_back({"conflict generalization time", std::to_string(generalization_stats.time)});
+    std::ostringstream seconds;
+    seconds << std::fixed << std::setprecision(3) << generalization_stats.time;
+    out.push_back({"conflict generalization time", seconds.str()});
     return out;
 }
 
