@@ -1,12 +1,14 @@
 #!/bin/sh
 # Answers random QF_FP problems of gen_qffp.py (Float16, Float32, Float64)
 # with the example solver beside z3 and cvc5 --fp-exp (black boxes; cvc5 takes
-# formats other than Float32 and Float64 only so), with times. A line
-# marked WRONG is a sat/unsat answer opposite to an oracle's; SPLIT marks the
-# oracles disagreeing with each other. fp.min/fp.max of two opposite zeros is
-# unspecified, so the solver runs with theory.fp.minmax_zero_mode=4. Each
-# problem runs at most LIMIT seconds (default 20); a failing problem is kept
-# in KEEP (default: none kept).
+# formats other than Float32 and Float64 only so), with times. The solver
+# runs twice: with the options given (theory.fp.mode 1 unless they say
+# otherwise), and with the interval solver (theory.fp.mode=2) in the column
+# "acdcl". A line marked WRONG is a sat/unsat answer of either run opposite
+# to an oracle's; SPLIT marks the oracles disagreeing with each other.
+# fp.min/fp.max of two opposite zeros is unspecified, so the solver runs
+# with theory.fp.minmax_zero_mode=4. Each problem runs at most LIMIT seconds
+# (default 20); a failing problem is kept in KEEP (default: none kept).
 # Usage: run_qffp.sh SOLVER [ROUNDS] [option=value ...]
 set -eu
 solver=$1
@@ -21,7 +23,10 @@ wrong=0
 split=0
 same=0
 unknown=0
+same_a=0
+unknown_a=0
 total_b=0
+total_a=0
 total_z=0
 total_c=0
 answer() {
@@ -43,6 +48,10 @@ run() {
     # shellcheck disable=SC2086
     b=$(answer "$solver" "$f" $opts)
     t1=$(date +%s.%N)
+    # shellcheck disable=SC2086
+    m2=$(answer "$solver" "$f" $opts theory.fp.mode=2)
+    ta=$(echo "$(date +%s.%N) - $t1" | bc)
+    t1=$(date +%s.%N)
     z=$(answer z3 "$f")
     t2=$(date +%s.%N)
     c=$(answer cvc5 --fp-exp "$f")
@@ -51,26 +60,33 @@ run() {
     tz=$(echo "$t2 - $t1" | bc)
     tc=$(echo "$t3 - $t2" | bc)
     total_b=$(echo "$total_b + $tb" | bc)
+    total_a=$(echo "$total_a + $ta" | bc)
     total_z=$(echo "$total_z + $tz" | bc)
     total_c=$(echo "$total_c + $tc" | bc)
     mark=""
     if opposite "$z" "$c"; then
         mark=SPLIT
         split=$((split + 1))
-    elif opposite "$b" "$z" || opposite "$b" "$c"; then
+    elif opposite "$b" "$z" || opposite "$b" "$c" || opposite "$m2" "$z" || opposite "$m2" "$c"; then
         mark=WRONG
         wrong=$((wrong + 1))
-    elif [ "$b" = sat ] || [ "$b" = unsat ]; then
+    fi
+    if [ "$b" = sat ] || [ "$b" = unsat ]; then
         same=$((same + 1))
     else
         unknown=$((unknown + 1))
+    fi
+    if [ "$m2" = sat ] || [ "$m2" = unsat ]; then
+        same_a=$((same_a + 1))
+    else
+        unknown_a=$((unknown_a + 1))
     fi
     if [ -n "$mark" ] && [ -n "${KEEP:-}" ]; then
         mkdir -p "$KEEP"
         cp "$f" "$KEEP/$(echo "$label" | tr ' ' '_').smt2"
     fi
-    printf '%-20s brontal %-7s %6.2fs  z3 %-7s %6.2fs  cvc5 %-7s %6.2fs %s\n' "$label" "$b" "$tb" "$z" "$tz" \
-        "$c" "$tc" "$mark"
+    printf '%-20s brontal %-7s %6.2fs  acdcl %-7s %6.2fs  z3 %-7s %6.2fs  cvc5 %-7s %6.2fs %s\n' "$label" "$b" "$tb" \
+        "$m2" "$ta" "$z" "$tz" "$c" "$tc" "$mark"
 }
 i=0
 while [ $i -lt "$rounds" ]; do
@@ -80,5 +96,6 @@ while [ $i -lt "$rounds" ]; do
     done
     i=$((i + 1))
 done
-printf 'same answer %d, brontal timeout/error %d, WRONG %d, oracles split %d; total time brontal %.1fs, z3 %.1fs, cvc5 %.1fs\n' \
-    "$same" "$unknown" "$wrong" "$split" "$total_b" "$total_z" "$total_c"
+printf 'answered: brontal %d, acdcl %d; timeout/unknown/error: brontal %d, acdcl %d; WRONG %d, oracles split %d\n' \
+    "$same" "$same_a" "$unknown" "$unknown_a" "$wrong" "$split"
+printf 'total time brontal %.1fs, acdcl %.1fs, z3 %.1fs, cvc5 %.1fs\n' "$total_b" "$total_a" "$total_z" "$total_c"

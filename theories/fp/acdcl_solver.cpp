@@ -11,9 +11,13 @@
 #include "terms/term_manager.h"
 #include "terms/term_visitor.h"
 #include "theories/fp/acdcl_search.h"
+#include "theories/fp/fp_acdcl_proof.h"
 #include "theories/fp/fp_front.h"
+#include "theories/fp/fp_interval_interpolator.h"
 #include "theories/fp/fp_model_eval.h"
 
+#include <iomanip>
+#include <sstream>
 #include <string>
 
 namespace bron {
@@ -53,7 +57,11 @@ FpAcdclSolver::FpAcdclSolver(Configuration::Theory::Fp* config, TermManager* tm)
 {
 }
 
-FpAcdclSolver::~FpAcdclSolver() = default;
+FpAcdclSolver::~FpAcdclSolver()
+{
+    delete interpolator;
+    proof::Proof::release(conflict_proof);
+}
 
 void FpAcdclSolver::unimplemented() const { throw TheorySolver::error("unimplemented"); }
 
@@ -206,6 +214,11 @@ bool FpAcdclSolver::check(bool approx)
     std::vector<TheoryLit> saved_conflict = conflict;
     conflict.clear();
     if (!check_rounding(fixed)) {
+        if (proofs_wanted()) {
+            // The proof of an earlier conflict proves nothing about this one.
+            proof::Proof::release(conflict_proof);
+            conflict_proof = nullptr;
+        }
         return false; // the status stays: the next check searches again
     }
     conflict.swap(saved_conflict);
@@ -231,6 +244,7 @@ bool FpAcdclSolver::check(bool approx)
     options.single_propagation_limit = configuration->acdcl_single_propagation_limit;
     options.single_generalization_limit = configuration->acdcl_single_generalization_limit;
     options.generalization_fair = configuration->acdcl_generalization_fair;
+    options.proofs = proofs_wanted();
     FpAcdclSearch search(logger, term_manager, dependencies, options);
     search.set_stats(icp_stats, generalization_stats);
     search.termination = termination_test;
@@ -277,7 +291,33 @@ bool FpAcdclSolver::check(bool approx)
     }
     conflict.insert(conflict.end(), roundings.begin(), roundings.end());
     status = 1;
+    if (options.proofs) {
+        proof::Proof::release(conflict_proof);
+        conflict_proof = nullptr;
+        // Without conflict analysis the search records no refutation. A
+        // refutation that used fixed rounding modes holds only together with
+        // the literals that fixed them, so it is no proof of the conflict on
+        // its own: such a conflict gives none until it is wrapped with them.
+        FpIntervalProof* unsat = search.proof_manager.get_unsat_proof();
+        if (unsat != nullptr && roundings.empty()) {
+            unsat->retain();
+            conflict_proof = unsat;
+        }
+    }
     return false;
+}
+
+bool FpAcdclSolver::proofs_wanted() const
+{
+    return configuration != nullptr && configuration->parent != nullptr && configuration->parent->parent != nullptr &&
+           configuration->parent->parent->proof_generation;
+}
+
+proof::Proof* FpAcdclSolver::get_conflict_proof()
+{
+    proof::Proof* p = conflict_proof;
+    conflict_proof = nullptr;
+    return p;
 }
 
 void FpAcdclSolver::get_conflict(std::vector<TheoryLit>& out)
@@ -373,8 +413,34 @@ TheorySolver::Stats FpAcdclSolver::get_stats() const
     out.push_back({"conflict search generalizations", std::to_string(generalization_stats.search_generalizations)});
     out.push_back(
         {"conflict syntactic generalizations", std::to_string(generalization_stats.syntactic_generalizations)});
-    out.push_back({"conflict generalization time", std::to_string(generalization_stats.time)});
+    std::ostringstream seconds;
+    seconds << std::fixed << std::setprecision(3) << generalization_stats.time;
+    out.push_back({"conflict generalization time", seconds.str()});
     return out;
+}
+
+Term_ const* FpAcdclSolver::get_theory_interpolant(itp::TheoryAtomClassifier* c, proof::Proof* p)
+{
+    FpIntervalProof* proof = dynamic_cast<FpIntervalProof*>(p);
+    if (proof == nullptr) {
+        throw TheorySolver::error("fp: no interval proof to interpolate");
+    }
+    if (interpolator == nullptr) {
+        const int mode = configuration == nullptr ? 0 : configuration->interpolation_mode;
+        interpolator = new FpIntervalInterpolator(term_manager, itp_mode_inlines(mode), itp_mode_algorithm(mode));
+    }
+    return interpolator->get_interpolant(c, proof);
+}
+
+std::pair<proof::Proof*, proof::Proof*> FpAcdclSolver::split_mixed_proof(itp::TheoryAtomClassifier*, proof::Proof*,
+                                                                         itp::EqItpMap&)
+{
+    unimplemented();
+}
+
+ExternalProof* FpAcdclSolver::get_external_proof(ProofManager* pm, proof::Proof* p)
+{
+    return acdcl_external_proof(pm, term_manager, p);
 }
 
 void FpAcdclSolver::fp_bv_comb_notify_tell(Term_ const*) { unimplemented(); }

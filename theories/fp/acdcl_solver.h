@@ -23,6 +23,8 @@
 namespace bron {
 namespace fp {
 
+class FpIntervalInterpolator;
+
 // The ACDCL floating-point theory solver.
 class FpAcdclSolver : public TheorySolver, public FpBvCombListener {
 public:
@@ -39,8 +41,8 @@ public:
     bool assume(TheoryEq* eq) override;
     bool check(bool approx) override;
     void get_conflict(std::vector<TheoryLit>& out) override;
-    // Conflict proofs are not made yet: null.
-    proof::Proof* get_conflict_proof() override { return nullptr; }
+    // Hands over the proof of the last conflict (null without proof generation, or when taken).
+    proof::Proof* get_conflict_proof() override;
     void retract_lemma(void*) override { }
     void build_model() override { }
     void build_abstract_model() override { }
@@ -51,6 +53,13 @@ public:
     void retract_interface_term(Term_ const* t) override;
     Stats get_stats() const override;
     bool is_incomplete() const override { return unconfirmed; }
+    // The interval interpolant of one of its conflict proofs; the interpolator is made on first use.
+    Term_ const* get_theory_interpolant(itp::TheoryAtomClassifier* c, proof::Proof* p) override;
+    // Refused: "unimplemented".
+    std::pair<proof::Proof*, proof::Proof*> split_mixed_proof(itp::TheoryAtomClassifier* c, proof::Proof* p,
+                                                              itp::EqItpMap& eqs) override;
+    // The export of one of its conflict proofs ("fp-hyp", "fp-icp-lemma", "fp-acdcl-res" nodes).
+    ExternalProof* get_external_proof(ProofManager* pm, proof::Proof* p) override;
 
     void fp_bv_comb_notify_tell(Term_ const* t) override;
     void set_fp_bv_combination(FpBvCombination*) override { }
@@ -62,6 +71,8 @@ public:
     const std::uint64_t* get_acdcl_counters() const { return acdcl_counters; }
 
 private:
+    // Whether the global "proof_generation" is on.
+    bool proofs_wanted() const;
     // Whether l is an equality of rounding modes.
     bool is_rounding_eq(TheoryLit l) const;
     // The mode of a rounding-mode constant, or -1.
@@ -75,6 +86,10 @@ private:
     unsigned char status = 2;
     std::vector<TheoryLit> conflict;
     hsh::HashMap<Term_ const*, IEEEFloat> model;
+    // The proof of the last conflict, one reference; null when none was made.
+    proof::Proof* conflict_proof = nullptr;
+    // Made at the first interpolation request.
+    FpIntervalInterpolator* interpolator = nullptr;
     std::uint64_t acdcl_counters[5] = {0, 0, 0, 0, 0};
     FpIcp::stats icp_stats;
     FpIntervalAbductionManager::stats generalization_stats;

@@ -11,6 +11,7 @@
 #include "terms/term_output.h"
 #include "theories/bv/bv_lazy_conflict.h"
 #include "theories/euf/interface_equality.h"
+#include "theories/fp/fp_acdcl_proof.h"
 #include "theories/fp/fp_front.h"
 
 namespace bron {
@@ -408,6 +409,19 @@ TheorySolver::Stats FpBvLazySolver::get_stats() const
         out.emplace_back("fpbv " + entry.first, entry.second);
     }
     return out;
+}
+
+Term_ const* FpBvLazySolver::get_theory_interpolant(itp::TheoryAtomClassifier* c, proof::Proof* p)
+{
+    FpBvProof* conflict_of = dynamic_cast<FpBvProof*>(p);
+    if (conflict_of == nullptr) {
+        return TheorySolver::get_theory_interpolant(c, p);
+    }
+    if (!interpolator) {
+        int const m = section == nullptr ? 0 : section->interpolation_mode;
+        interpolator.reset(new FpLazyBvInterpolator(term_manager, itp_mode_inlines(m), itp_mode_algorithm(m)));
+    }
+    return interpolator->get_interpolant(c, conflict_of);
 }
 
 std::pair<proof::Proof*, proof::Proof*> FpBvLazySolver::split_mixed_proof(itp::TheoryAtomClassifier*, proof::Proof*,

@@ -8,6 +8,7 @@
 // the inner solver; an inner conflict comes back over the main atoms.
 
 #include <deque>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "theories/bv/bv_lazy_solver.h"
 #include "theories/fp/fp_encoder.h"
 #include "theories/fp/fp_front.h"
+#include "theories/fp/fp_lazy_itp.h"
 #include "theory/theory_solver.h"
 
 namespace bron {
@@ -75,6 +77,8 @@ public:
     void retract_interface_term(Term_ const*) override { }
     // "fpbv calls", then the inner solver's statistics prefixed "fpbv ".
     Stats get_stats() const override;
+    // The interpolant of one of its conflict proofs; the interpolator is made on first use.
+    Term_ const* get_theory_interpolant(itp::TheoryAtomClassifier* c, proof::Proof* p) override;
     // Refused.
     std::pair<proof::Proof*, proof::Proof*> split_mixed_proof(itp::TheoryAtomClassifier* c, proof::Proof* p,
                                                               itp::EqItpMap& eqs) override;
@@ -136,6 +140,7 @@ private:
     hsh::HashMap<TheoryLit, TheoryEq*> eq_map;
     TheoryEq* conflict_eq = nullptr;
     proof::Proof* conflict_proof = nullptr;
+    std::unique_ptr<FpLazyBvInterpolator> interpolator;
     bool alien_terms = false;
     Term_ const* interface_atom = nullptr;
     Term_ const* last_atom = nullptr;
