@@ -392,7 +392,7 @@ Symbol const* Environment::declare_function(std::string const& name, DataType co
     return s;
 }
 
-Symbol const* Environment::get_symbol(std::string const& name) const { return manager->get_symbol(name); }
+Symbol const* Environment::get_symbol(std::string const& name) const { return manager->get_user_symbol(name); }
 
 Term_ const* Environment::apply_substitution(Term_ const* term, hsh::HashMap<Term_ const*, Term_ const*>& map,
                                              std::vector<bool>& visited)

@@ -175,7 +175,7 @@ public:
     void declare_simple_type(std::string const& name);
     // Declares a symbol of the given type.
     Symbol const* declare_function(std::string const& name, DataType const* type);
-    // The symbol of that name, or null.
+    // The symbol declared under that name, or null (also for a name the system took for itself).
     Symbol const* get_symbol(std::string const& name) const;
     // Substitution with the caller's map as cache (rebuilt subterms are added).
     Term_ const* apply_substitution(Term_ const* term, hsh::HashMap<Term_ const*, Term_ const*>& map,

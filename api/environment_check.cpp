@@ -275,17 +275,19 @@ int Environment::do_push_shallow_backtrack_point()
 {
     // A name the caller (or an environment sharing the manager) declared is
     // skipped: the label must not stand for anything the formulas mention.
+    // A label of ours that a caller's declaration moved off its name is no
+    // longer found under it.
     std::string name;
     Symbol const* s;
     for (;;) {
         name = ".btlabel" + std::to_string(next_label_index++);
         s = manager->get_symbol(name);
-        if (s == nullptr || label_names.find(name) != label_names.end()) {
+        if (s == nullptr || (label_names.find(name) != label_names.end() && manager->is_system_symbol(s))) {
             break;
         }
     }
-    s = manager->make_symbol(name, manager->get_bool_type());
-    label_names.insert(name);
+    s = manager->make_system_symbol(name, manager->get_bool_type());
+    label_names.insert(s->get_name());
     Term_ const* label = manager->make_constant(s);
     shallow_labels.push_back(label);
     if (toplevel_propagator != nullptr) {

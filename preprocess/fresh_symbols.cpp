@@ -10,9 +10,10 @@ const Symbol* FreshSymbols::declare(TermManager* m, const std::string& name, con
     if (it != made.end() && it->second->get_type() == type) {
         return it->second;
     }
-    // Reusing a symbol someone else declared would tie the pass's constant
-    // to theirs.
-    const Symbol* s = m->get_symbol(name) == nullptr ? m->make_symbol(name, type) : m->make_unique_symbol(name, type);
+    // A fresh name of the system's own: reusing a symbol someone else declared
+    // would tie the pass's constant to theirs, and a caller declaring this
+    // name later moves the pass's symbol off it.
+    const Symbol* s = m->make_unique_symbol(name, type);
     made[name] = s;
     return s;
 }

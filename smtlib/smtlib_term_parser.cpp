@@ -165,7 +165,8 @@ const Term_* SmtLibTermParser::make_term(const std::string& name, const DataType
         }
         return b;
     }
-    const Symbol* s = mgr->get_symbol(name);
+    // The system's own symbols are no names a text can mean.
+    const Symbol* s = mgr->get_user_symbol(name);
     if (args.empty()) {
         if (s != nullptr) {
             if (type != nullptr && type != s->get_output_type()) {
@@ -238,7 +239,7 @@ const Term_* SmtLibTermParser::make_number_term(const std::string& text, unsigne
 
 void SmtLibTermParser::define_binding(const std::string& name, const Term_* t)
 {
-    if (mgr->get_symbol(name) != nullptr || get_binding(name) != nullptr) {
+    if (mgr->get_user_symbol(name) != nullptr || get_binding(name) != nullptr) {
         raise_error("symbol " + quoted(name) + " already defined");
     }
     char* key = static_cast<char*>(std::malloc(name.size() + 1));
@@ -308,7 +309,7 @@ void SmtLibTermParser::define_let_binding(const std::string& name, const Term_* 
     if (let_names.empty()) {
         raise_error("parse error");
     }
-    if (!shadow_ok && (mgr->get_symbol(name) != nullptr || bindings.find(name.c_str()) != bindings.end())) {
+    if (!shadow_ok && (mgr->get_user_symbol(name) != nullptr || bindings.find(name.c_str()) != bindings.end())) {
         raise_error("symbol " + quoted(name) + " already defined");
     }
     auto bound = let_bindings.find(name.c_str());

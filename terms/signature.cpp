@@ -10,6 +10,9 @@ Signature::~Signature()
     for (auto& entry : symbols) {
         release(entry.second);
     }
+    for (char* text : retired_names) {
+        delete[] text;
+    }
 }
 
 // The name text of a symbol is the array made for it at creation.
@@ -101,6 +104,47 @@ void Signature::remove_symbol(const char* name)
     } else {
         removed.insert(std::make_pair(text, s));
     }
+}
+
+Symbol* Signature::get_name_holder(const char* name) const
+{
+    char* key = const_cast<char*>(name);
+    auto it = symbols.find(key);
+    if (it != symbols.end()) {
+        return it->second;
+    }
+    auto rit = removed.find(key);
+    return rit == removed.end() ? nullptr : rit->second;
+}
+
+void Signature::rename_symbol(Symbol* s, const char* new_name)
+{
+    if (is_name_taken(new_name)) {
+        throw error(std::string("A symbol with name `") + new_name + "' already exists");
+    }
+    char* old_text = const_cast<char*>(s->get_name());
+    Table* table = &symbols;
+    auto it = symbols.find(old_text);
+    if (it == symbols.end() || it->second != s) {
+        table = &removed;
+        it = removed.find(old_text);
+        if (it == removed.end() || it->second != s) {
+            throw error(std::string("No symbol with name `") + old_text + "' is present");
+        }
+    }
+    std::size_t len = std::strlen(new_name);
+    char* copy = new char[len + 1];
+    std::memcpy(copy, new_name, len + 1);
+    try {
+        retired_names.reserve(retired_names.size() + 1);
+        table->insert(std::make_pair(copy, s));
+    } catch (...) {
+        delete[] copy;
+        throw;
+    }
+    table->erase(old_text);
+    s->name = copy;
+    retired_names.push_back(old_text);
 }
 
 std::size_t Signature::gc_removed()

@@ -33,6 +33,10 @@ public:
     // Whether the name is declared or held by a removed, not yet collected symbol.
     bool is_name_taken(const char* name) const;
     void remove_symbol(const char* name);
+    // The symbol holding the name, declared or removed and not yet collected; null when free.
+    Symbol* get_name_holder(const char* name) const;
+    // Gives s, declared or removed, the free name new_name; terms on s keep it.
+    void rename_symbol(Symbol* s, const char* new_name);
     std::size_t gc_removed();
     std::size_t gc(const hsh::HashSet<const Symbol*>& live);
 
@@ -48,6 +52,8 @@ private:
     std::uint64_t next_id;
     Table removed;
     std::vector<Symbol*> pending;
+    // Former names of renamed symbols: callers may still hold them.
+    std::vector<char*> retired_names;
 };
 
 } // namespace bron

@@ -28,6 +28,9 @@ public:
     }
 
 private:
+    // The signature gives a symbol a new name when it moves one out of the way.
+    friend class Signature;
+
     std::uint64_t id;
     const char* name;
     std::uint64_t arity;

@@ -394,21 +394,58 @@ void TermManager::check_user_symbol_name(const std::string& name)
 const Symbol* TermManager::make_symbol(const std::string& name, const DataType* type)
 {
     check_user_symbol_name(name);
+    // A caller's declaration made again: one lookup.
+    const Symbol* s = signature->get_symbol(name.c_str());
+    if (s != nullptr && s->get_type() == type && !is_system_symbol(s)) {
+        return s;
+    }
+    // The name is the caller's: a symbol the system made for itself under it
+    // would otherwise be handed out as theirs and silently share its meaning.
+    move_system_symbol_off(name);
     return signature->add_symbol(name.c_str(), type);
+}
+
+void TermManager::move_system_symbol_off(const std::string& name)
+{
+    if (system_symbols.empty()) {
+        return;
+    }
+    Symbol* holder = signature->get_name_holder(name.c_str());
+    if (holder != nullptr && is_system_symbol(holder)) {
+        signature->rename_symbol(holder, free_name_like(name).c_str());
+    }
+}
+
+// The first of name, name_0, name_1, ... that no symbol holds. A removed
+// symbol not yet collected holds its name: declaring it would revive it.
+std::string TermManager::free_name_like(const std::string& name)
+{
+    name_stream.str("");
+    name_stream << name;
+    std::string candidate = name;
+    for (std::uint64_t k = 0; signature->is_name_taken(candidate.c_str()); ++k) {
+        name_stream.seekp(static_cast<std::streamoff>(name.size()));
+        name_stream << "_" << k;
+        candidate = name_stream.str().substr(0, name_stream.tellp());
+    }
+    return candidate;
 }
 
 const Symbol* TermManager::make_unique_symbol(const std::string& name, const DataType* type)
 {
     check_user_symbol_name(name);
-    name_stream.str("");
-    name_stream << name;
-    std::string candidate = name;
-    for (std::uint64_t k = 0; signature->get_symbol(candidate.c_str()) != nullptr; ++k) {
-        name_stream.seekp(static_cast<std::streamoff>(name.size()));
-        name_stream << "_" << k;
-        candidate = name_stream.str().substr(0, name_stream.tellp());
+    const Symbol* s = signature->add_symbol(free_name_like(name).c_str(), type);
+    system_symbols.insert(s);
+    return s;
+}
+
+const Symbol* TermManager::make_system_symbol(const std::string& name, const DataType* type)
+{
+    const Symbol* s = signature->get_symbol(name.c_str());
+    if (s != nullptr && s->get_type() == type && is_system_symbol(s)) {
+        return s;
     }
-    return make_symbol(candidate, type);
+    return make_unique_symbol(name, type);
 }
 
 // The text of a type inside a family symbol's name: the type's own text,

@@ -193,8 +193,15 @@ public:
 
     // Symbols.
     const Symbol* add_interpreted_symbol(const char* name, const DataType* type, SymbolTag::tag tag);
+    // A caller's symbol: the one declared before under the name with that type,
+    // else declared now, after moving a symbol the system made for itself off the name.
     const Symbol* make_symbol(const std::string& name, const DataType* type);
+    // A symbol the system makes for itself, under the first free name of name, name_0, name_1, ...
     const Symbol* make_unique_symbol(const std::string& name, const DataType* type);
+    // The system's own symbol of that name and type when there is one, else make_unique_symbol.
+    const Symbol* make_system_symbol(const std::string& name, const DataType* type);
+    // Whether the system made s for itself (make_unique_symbol, fresh variables).
+    bool is_system_symbol(const Symbol* s) const { return system_symbols.find(s) != system_symbols.end(); }
     const Symbol* make_equality_symbol(const DataType* type);
     const Symbol* make_term_ite_symbol(const DataType* type);
     const Symbol* make_int_modular_congruence_symbol(const QNumber& m);
@@ -212,6 +219,13 @@ public:
     bool is_fprounding_plus_inf(const Symbol* s) const { return s == fprounding_plus_inf_symbol; }
     bool is_fprounding_minus_inf(const Symbol* s) const { return s == fprounding_minus_inf_symbol; }
     const Symbol* get_symbol(const std::string& name) const { return signature->get_symbol(name.c_str()); }
+    // The symbol a caller declared under the name: null when none, also when
+    // the name belongs to a symbol the system made for itself.
+    const Symbol* get_user_symbol(const std::string& name) const
+    {
+        const Symbol* s = get_symbol(name);
+        return s == nullptr || is_system_symbol(s) ? nullptr : s;
+    }
 
     // The standard symbols.
     const Symbol* get_true_symbol() const { return true_symbol; }
@@ -495,6 +509,8 @@ private:
     const Term_* apply_to(const Symbol* s, std::initializer_list<const Term_*> args, const char* op);
     const DataType* intern_function_type(std::initializer_list<const DataType*> components);
     static void check_user_symbol_name(const std::string& name);
+    std::string free_name_like(const std::string& name);
+    void move_system_symbol_off(const std::string& name);
     void write_type_abbrev(const DataType* t);
     bool is_builtin_simple_type(const DataType* t) const;
     std::size_t bv_operand_width(const Term_* t, const char* tail) const;
@@ -568,6 +584,8 @@ private:
     const Symbol* floor_symbol;
     const Term_* true_term;
     const Term_* false_term;
+    // Symbols the system made for itself: a caller's declaration of one's name moves it off.
+    hsh::HashSet<const Symbol*> system_symbols;
     hsh::HashSet<const Symbol*> equality_symbols;
     hsh::HashMap<const DataType*, const Symbol*> equality_symbol_cache;
     hsh::HashSet<const Symbol*> ite_symbols;

@@ -216,6 +216,7 @@ const Term_* TermManager::make_fresh_variable(const DataType* type)
         name = name_stream.str();
     } while (signature->is_name_taken(name.c_str()));
     const Symbol* s = signature->add_symbol(name.c_str(), type);
+    system_symbols.insert(s);
     return term_bank->make_term(s, nullptr);
 }
 

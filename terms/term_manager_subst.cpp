@@ -154,6 +154,11 @@ public:
             return it->second;
         }
         const Symbol* r = dst->signature->get_symbol(sym->get_name());
+        // A caller's symbol and one the system made for itself are never
+        // the same, whatever their names.
+        if (r != nullptr && dst->is_system_symbol(r) != src->is_system_symbol(sym)) {
+            r = nullptr;
+        }
         if (r != nullptr) {
             // Taking a same-named symbol of another type would mix types.
             const DataType* want = copy_type(sym->get_type());
@@ -289,6 +294,11 @@ private:
                 return dst->make_fp_bits_number(v, f.exp_width, f.mant_width)->get_symbol();
             }
             return dst->make_number(v)->get_symbol();
+        }
+        // The system's own symbols stay the system's in the copy: a caller's
+        // symbol copied later under the same name must not meet them.
+        if (src->is_system_symbol(sym)) {
+            return dst->make_system_symbol(sym->get_name(), copy_type(sym->get_type()));
         }
         return dst->make_symbol(sym->get_name(), copy_type(sym->get_type()));
     }

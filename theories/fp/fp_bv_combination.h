@@ -32,6 +32,8 @@ public:
     void set_bv_listener(FpBvCombListener* l) { bv_listener = l; }
     // Whether the configuration lets the two solvers share bits.
     void set_supported(bool on) { supported = on; }
+    // The theory manager's logger, the one its solvers write to (null: no log).
+    void set_logger(Logger* l) { logger = l; }
 
     void tell_term(Term_ const* t) override;
     void retract_term(Term_ const* t) override;

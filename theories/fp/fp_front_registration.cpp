@@ -29,6 +29,13 @@ public:
         combination->set_supported(config->bv.eager && config->fp.mode == 1);
     }
 
+    // The combination logs with the solvers it joins.
+    void set_logger(Logger* l) override
+    {
+        FPSolverInterface::set_logger(l);
+        combination->set_logger(l);
+    }
+
 private:
     std::unique_ptr<FpBvDpllCombination> combination;
 };

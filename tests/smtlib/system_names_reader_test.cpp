@@ -1,0 +1,73 @@
+// Both readers against a name the system already took for itself in their
+// manager: a declaration gets the text a symbol of its own, a definition is
+// allowed, and a use without declaration is an unknown symbol.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "smtlib/smtlib1_parser.h"
+#include "smtlib/smtlib2_parser.h"
+#include "terms/term_manager.h"
+
+namespace bron {
+namespace test {
+namespace {
+
+struct Case {
+    bool v1;
+    std::string text;  // mentions k
+    std::string error; // "" when it reads
+    bool declares;     // whether the text declares k itself
+};
+
+TEST(SystemNamesReader, TextsNeverMeetTheSystemsSymbols)
+{
+    const Case cases[] = {
+        {true, "(benchmark b :extrapreds ((k)) :formula (not k))", "", true},
+        {true, "(benchmark b :extrafuns ((k Int)) :formula (< k 3))", "", true},
+        {false, "(declare-fun k () Bool) (assert (not k))", "", true},
+        {false, "(declare-const k Bool) (assert (not k))", "", true},
+        {false, "(declare-fun k (Int) Bool) (assert (k 3))", "", true},
+        {false, "(define-fun k () Bool false) (assert (not k))", "", false},
+        {false, "(assert (let ((k false)) (not k)))", "", false},
+        {false, "(assert (not k))", "unknown symbol: k", false},
+        {true, "(benchmark b :formula (not k))", "unknown symbol: k", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TermManager m;
+        const Term_* sys = m.make_constant(m.make_unique_symbol("k", m.get_bool_type()));
+        std::istringstream in(c.text);
+        std::string error;
+        const Term_* read = nullptr;
+        try {
+            if (c.v1) {
+                SmtLib1Parser reader(&m);
+                read = reader.parse(in);
+            } else {
+                SmtLib2Parser reader(&m, true);
+                read = reader.parse(in);
+            }
+        } catch (const Exception& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(0u, error.find(c.error)) << error;
+        EXPECT_EQ(c.error.empty(), read != nullptr);
+        const Symbol* now = m.get_symbol("k");
+        if (c.declares) {
+            EXPECT_NE(now, sys->get_symbol());
+            EXPECT_STREQ("k_0", sys->get_symbol()->get_name());
+        } else {
+            EXPECT_EQ(now, sys->get_symbol());
+        }
+        if (read != nullptr) {
+            // The text's formula never mentions the system's symbol.
+            EXPECT_EQ(std::string::npos, read->to_str().find(c.declares ? "k_0" : "k")) << read->to_str();
+        }
+    }
+}
+
+} // namespace
+} // namespace test
+} // namespace bron
