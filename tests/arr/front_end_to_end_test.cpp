@@ -102,8 +102,8 @@ struct BoolIndexCase {
     std::function<std::vector<Term_ const*>(BoolArrays&)> formulas;
 };
 
-// Whether the lazy-axiom engine of mode 0 is asked too: it decides
-// Boolean constants and formulas as indices wrongly, only true and false right.
+// Whether the only Boolean indices are true and false: the lazy-axiom
+// engine of mode 0 refuses others.
 bool cells_only(BoolArrays& x, std::vector<Term_ const*> const& fs)
 {
     std::vector<Term_ const*> todo(fs.begin(), fs.end());
@@ -281,6 +281,15 @@ TEST(ArrEndToEnd, BoolIndexedArraysHaveTwoCells)
             BoolArrays x(env->get_manager());
             std::vector<Term_ const*> fs = c.formulas(x);
             if (o[4].second == "0" && !cells_only(x, fs)) {
+                // Refused rather than answered wrongly, unless preprocessing answers.
+                try {
+                    for (Term_ const* f : fs) {
+                        env->assert_formula(f);
+                    }
+                    EXPECT_EQ(c.answer, env->check()) << c.name << ": mode 0 " << o[0].second;
+                } catch (Exception const& e) {
+                    EXPECT_NE(std::string::npos, std::string(e.what()).find("Boolean index")) << e.what();
+                }
                 continue;
             }
             if (z3 && o[4].second == "1" && o[0].second == "0" && o[1].second == "0") {

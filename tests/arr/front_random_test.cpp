@@ -58,7 +58,7 @@ TEST(ArrRandom, ScriptsAgreeWithZ3AndModelsSatisfyTheAssertions)
         for (int round = 0; round < 48; ++round) {
             std::mt19937 rng(9100 + round);
             int variant = (round / 2) % 4;
-            // The lazy-axiom engine decides Boolean formulas as indices wrongly: mode 1 only.
+            // The lazy-axiom engine refuses Boolean formulas as indices: mode 1 only.
             if (mode == 0 && variants[variant] == test::ArraySorts::BOOL_FORMULAS) {
                 continue;
             }

@@ -115,7 +115,8 @@ public:
     bool check(bool approx);
     // Whether a lemma is pending.
     bool has_lemmas() const;
-    // The next lemma's clause into out (write, then extensionality, then refinement); an error when none is pending.
+    // The next lemma's clause into out (write, extensionality, a Boolean index atom's, then refinement); an error
+    // when none is pending.
     TheoryLemmaInfo get_lemma(std::vector<TheoryLit>& out);
     // Nothing: handed-out lemmas are not kept.
     void retract_lemma(void* handle);
