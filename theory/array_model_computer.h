@@ -17,7 +17,7 @@ public:
     virtual ~ModelComputer() = default;
     // Rebuilds the other solvers' models when a new model is due; whether it did.
     virtual bool compute() = 0;
-    // The value of t in the other solvers' model, or null.
+    // The value of t in the other solvers' model (a Boolean term's truth value), or null.
     virtual Term_ const* operator()(Term_ const* t) = 0;
     // Tells the solvers that own t's type that t is shared with the arrays.
     virtual void notify(Term_ const* t) = 0;

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "dpll/dpll_solver.h"
 #include "terms/term.h"
 #include "terms/term_manager.h"
 #include "theory/theory_manager.h"
@@ -65,8 +66,39 @@ TheorySolver* TManagerModelComputer::owner_of(Term_ const* t)
     return manager->solver_enabled(0) ? solvers[0] : nullptr;
 }
 
+Term_ const* TManagerModelComputer::truth_value(Term_ const* t) const
+{
+    TermManager* tm = manager->term_manager_;
+    if (t == tm->make_true() || t == tm->make_false()) {
+        return t;
+    }
+    DpllSolver const* dpll = manager->dpll_;
+    if (dpll == nullptr) {
+        return nullptr;
+    }
+    auto found = dpll->term_to_var().find(t);
+    if (found == dpll->term_to_var().end() || found->second < 0) {
+        return nullptr;
+    }
+    // The search's assignment while it runs; its saved model once it is over.
+    lbool b = dpll->value(found->second);
+    if (b == l_Undef) {
+        b = dpll->get_model_value(found->second);
+    }
+    if (b == l_Undef) {
+        return nullptr;
+    }
+    return b == l_True ? tm->make_true() : tm->make_false();
+}
+
 Term_ const* TManagerModelComputer::operator()(Term_ const* t)
 {
+    TermManager* tm = manager->term_manager_;
+    if (t->get_symbol()->get_output_type() == tm->get_bool_type()) {
+        // Boolean index terms take their truth value from the search; the
+        // theory models know only the atoms they were told.
+        return truth_value(t);
+    }
     ArraysOff off(manager, array_index);
     if (manager->term_manager_->get_tag(t->get_symbol()) == SymbolTag::ARRAY_READ) {
         TheorySolver* owner = owner_of(t);

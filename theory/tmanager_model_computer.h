@@ -20,8 +20,8 @@ public:
 
     // Builds the models once per full model that passed theory combination.
     bool compute() override;
-    // An array read's value from its owner; other terms from the manager;
-    // null for a term no model holds.
+    // A Boolean term's truth value in the search; an array read's value from
+    // its owner; other terms from the manager; null for a term no model holds.
     Term_ const* operator()(Term_ const* t) override;
     // Tells every non-EUF solver that handles t's type about t.
     void notify(Term_ const* t) override;
@@ -40,6 +40,8 @@ private:
     // Switches the array solver off for one scope.
     class ArraysOff;
 
+    // The truth value the search gives t's variable, or null without one.
+    Term_ const* truth_value(Term_ const* t) const;
     // The solver whose value an array read takes, or null.
     TheorySolver* owner_of(Term_ const* t);
 

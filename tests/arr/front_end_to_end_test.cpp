@@ -2,6 +2,7 @@
 // the solver's own cases, and random scripts against z3 run as a program.
 
 #if BRON_LINUX_BUILD
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -15,6 +16,7 @@
 #include "foundation/qnumber.h"
 #include "terms/term_manager.h"
 #include "front_test_util.h"
+#include "random_array_scripts.h"
 
 namespace bron {
 namespace {
@@ -58,17 +60,85 @@ std::vector<Options> option_sets(bool mode_one = false)
     return out;
 }
 
-// The answer and, when satisfiable, whether the model makes every formula true.
-void expect_answer(Options const& o, std::vector<Term_ const*> const& formulas, Environment& env, int answer)
+// The terms of one case: arrays from Bool to an uninterpreted sort E, and
+// from Bool to Int.
+struct BoolArrays {
+    explicit BoolArrays(TermManager* m)
+        : m(m), B(m->get_bool_type()), E(m->get_simple_type("E", false)), A(m->get_array_type(B, E)),
+          AI(m->get_array_type(B, m->get_integer_type())), t(m->make_true()), f(m->make_false())
+    {
+    }
+    Term_ const* con(char const* n, DataType const* type) { return m->make_constant(m->make_symbol(n, type)); }
+    Term_ const* rd(Term_ const* x, Term_ const* i) { return m->make_array_read(x, i); }
+    Term_ const* wr(Term_ const* x, Term_ const* i, Term_ const* v) { return m->make_array_write(x, i, v); }
+    Term_ const* eq(Term_ const* x, Term_ const* y) { return m->make_equal(x, y); }
+    Term_ const* neq(Term_ const* x, Term_ const* y) { return m->make_not(m->make_equal(x, y)); }
+    Term_ const* ints(long v) { return m->make_array_const(AI, m->make_number(QNumber(v))); }
+    // The constant 0 array with 1 written at i, then at j.
+    Term_ const* ones_at(Term_ const* i, Term_ const* j)
+    {
+        Term_ const* one = m->make_number(QNumber(1));
+        return wr(wr(ints(0), i, one), j, one);
+    }
+
+    TermManager* m;
+    DataType const* B;
+    DataType const* E;
+    DataType const* A;
+    DataType const* AI;
+    Term_ const* t;
+    Term_ const* f;
+    Term_ const* a = con("a", A);
+    Term_ const* b = con("b", A);
+    Term_ const* u = con("u", E);
+    Term_ const* v = con("v", E);
+    Term_ const* p = con("p", B);
+    Term_ const* q = con("q", B);
+};
+
+struct BoolIndexCase {
+    char const* name;
+    int answer; // 1 sat, 0 unsat
+    std::function<std::vector<Term_ const*>(BoolArrays&)> formulas;
+};
+
+// Whether the only Boolean indices are true and false: the lazy-axiom
+// engine of mode 0 refuses others.
+bool cells_only(BoolArrays& x, std::vector<Term_ const*> const& fs)
+{
+    std::vector<Term_ const*> todo(fs.begin(), fs.end());
+    while (!todo.empty()) {
+        Term_ const* t = todo.back();
+        todo.pop_back();
+        if (x.m->is_array_read(t->get_symbol(), nullptr, nullptr) ||
+            x.m->is_array_write(t->get_symbol(), nullptr, nullptr)) {
+            Term_ const* i = t->get_child(1);
+            if (i != x.m->make_true() && i != x.m->make_false()) {
+                return false;
+            }
+        }
+        for (std::uint64_t n = 0; n < t->get_arity(); ++n) {
+            todo.push_back(t->get_child(n));
+        }
+    }
+    return true;
+}
+
+// The answer and, when satisfiable, whether the model makes every formula
+// true, evaluated from the values of the constants alone.
+void expect_answer(Options const& o, std::vector<Term_ const*> const& formulas, Environment& env, int answer,
+                   std::string const& name = std::string())
 {
     for (Term_ const* f : formulas) {
         env.assert_formula(f);
     }
-    std::string where = o[0].second + " " + o[1].second + " mode " + o[4].second;
+    std::string where = name + " " + o[0].second + " " + o[1].second + " mode " + o[4].second;
     ASSERT_EQ(answer, env.check()) << where;
     if (answer == 1) {
-        for (Term_ const* f : formulas) {
-            EXPECT_EQ(env.get_manager()->make_true(), env.get_model_value(f)) << where << ": " << f->to_str();
+        auto model = [&env](Term_ const* t) { return env.get_model_value(t); };
+        test::ArrayModelCheck<decltype(model)> check(env.get_manager(), model);
+        for (std::string const& f : check.failures({formulas})) {
+            ADD_FAILURE() << where << ": " << f;
         }
     }
 }
@@ -136,7 +206,7 @@ TEST(ArrEndToEnd, IntArraysWithoutArithmeticHaveModels)
 
 TEST(ArrEndToEnd, BoolIndexedArraysEqualAtBothIndicesAreEqual)
 {
-    for (Options const& o : option_sets()) {
+    for (Options const& o : option_sets(true)) {
         auto env = make_env(o, true);
         TermManager* m = env->get_manager();
         DataType const* e = m->get_simple_type("E", false);
@@ -147,7 +217,7 @@ TEST(ArrEndToEnd, BoolIndexedArraysEqualAtBothIndicesAreEqual)
         for (Term_ const* k : {m->make_true(), m->make_false()}) {
             env->assert_formula(m->make_equal(m->make_array_read(a, k), m->make_array_read(b, k)));
         }
-        EXPECT_EQ(0, env->check()) << o[0].second << " " << o[1].second;
+        EXPECT_EQ(0, env->check()) << o[0].second << " " << o[1].second << " mode " << o[4].second;
         // One read apart: satisfiable.
         auto env2 = make_env(o, true);
         TermManager* m2 = env2->get_manager();
@@ -157,7 +227,80 @@ TEST(ArrEndToEnd, BoolIndexedArraysEqualAtBothIndicesAreEqual)
         env2->assert_formula(m2->make_not(m2->make_equal(a2, b2)));
         env2->assert_formula(
             m2->make_equal(m2->make_array_read(a2, m2->make_true()), m2->make_array_read(b2, m2->make_true())));
-        EXPECT_EQ(1, env2->check()) << o[0].second << " " << o[1].second;
+        EXPECT_EQ(1, env2->check()) << o[0].second << " " << o[1].second << " mode " << o[4].second;
+    }
+}
+
+TEST(ArrEndToEnd, BoolIndexedArraysHaveTwoCells)
+{
+    typedef std::vector<Term_ const*> Fs;
+    std::vector<BoolIndexCase> cases = {
+        {"store(store(const 0, true, 1), false, 1) = const 1", 1,
+         [](BoolArrays& x) { return Fs{x.eq(x.ones_at(x.t, x.f), x.ints(1))}; }},
+        {"store(store(const 0, true, 1), false, 1) != const 1", 0,
+         [](BoolArrays& x) { return Fs{x.neq(x.ones_at(x.t, x.f), x.ints(1))}; }},
+        {"one cell written twice is not const 1", 0,
+         [](BoolArrays& x) { return Fs{x.eq(x.ones_at(x.t, x.t), x.ints(1))}; }},
+        {"cells at p and not p equal: the arrays are equal", 0,
+         [](BoolArrays& x) {
+             Term_ const* np = x.m->make_not(x.p);
+             return Fs{x.neq(x.a, x.b), x.eq(x.rd(x.a, x.p), x.rd(x.b, x.p)), x.eq(x.rd(x.a, np), x.rd(x.b, np))};
+         }},
+        {"both cells written equal any array holding them", 0,
+         [](BoolArrays& x) {
+             return Fs{x.neq(x.wr(x.wr(x.a, x.t, x.u), x.f, x.v), x.b), x.eq(x.rd(x.b, x.t), x.u),
+                       x.eq(x.rd(x.b, x.f), x.v)};
+         }},
+        {"writes at p and not p over different bases are equal", 0,
+         [](BoolArrays& x) {
+             Term_ const* np = x.m->make_not(x.p);
+             Term_ const* nq = x.m->make_not(x.q);
+             return Fs{x.m->make_iff(x.p, x.q),
+                       x.neq(x.wr(x.wr(x.a, x.p, x.u), np, x.v), x.wr(x.wr(x.b, nq, x.v), x.q, x.u))};
+         }},
+        {"a read past a write at an equivalent index", 0,
+         [](BoolArrays& x) { return Fs{x.m->make_iff(x.p, x.q), x.neq(x.rd(x.wr(x.a, x.p, x.u), x.q), x.u)}; }},
+        {"a read past a write at another index", 1,
+         [](BoolArrays& x) { return Fs{x.neq(x.rd(x.wr(x.a, x.p, x.u), x.q), x.u)}; }},
+        {"a read of an if-then-else array at a formula index", 0,
+         [](BoolArrays& x) {
+             Term_ const* k = x.m->make_and(x.p, x.q);
+             Term_ const* ite = x.m->make_term_ite(x.con("c", x.B), x.wr(x.a, k, x.u), x.wr(x.b, k, x.u));
+             return Fs{x.neq(x.rd(ite, x.m->make_and(x.q, x.p)), x.u)};
+         }},
+        {"a read at an atom index is one of the two cells", 0,
+         [](BoolArrays& x) {
+             Term_ const* w = x.con("w", x.E);
+             return Fs{x.eq(x.rd(x.a, x.eq(x.u, x.v)), w), x.neq(w, x.rd(x.a, x.t)), x.neq(w, x.rd(x.a, x.f))};
+         }},
+    };
+    bool z3 = arrtest::have_z3();
+    for (BoolIndexCase const& c : cases) {
+        for (Options const& o : option_sets(true)) {
+            auto env = make_env(o, true);
+            BoolArrays x(env->get_manager());
+            std::vector<Term_ const*> fs = c.formulas(x);
+            if (o[4].second == "0" && !cells_only(x, fs)) {
+                // Refused rather than answered wrongly, unless preprocessing answers.
+                try {
+                    for (Term_ const* f : fs) {
+                        env->assert_formula(f);
+                    }
+                    EXPECT_EQ(c.answer, env->check()) << c.name << ": mode 0 " << o[0].second;
+                } catch (Exception const& e) {
+                    EXPECT_NE(std::string::npos, std::string(e.what()).find("Boolean index")) << e.what();
+                }
+                continue;
+            }
+            if (z3 && o[4].second == "1" && o[0].second == "0" && o[1].second == "0") {
+                Term_ const* all = x.m->make_true();
+                for (Term_ const* f : fs) {
+                    all = x.m->make_and(all, f);
+                }
+                EXPECT_EQ(c.answer == 1 ? "sat" : "unsat", arrtest::z3_answer(x.m, all)) << c.name;
+            }
+            expect_answer(o, fs, *env, c.answer, c.name);
+        }
     }
 }
 

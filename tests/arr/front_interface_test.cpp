@@ -80,17 +80,21 @@ TEST(ArrFront, ModeOneForwardsToTheLemmasOnDemandEngine)
     ASSERT_EQ(4u, stats.size());
     EXPECT_EQ(std::make_pair(std::string("write lemmas added"), std::string("1")), stats[0]);
     EXPECT_EQ(std::make_pair(std::string("ext lemmas added"), std::string("1")), stats[1]);
-    // Boolean indices are refused with the reason.
+    // Boolean indices are taken: extensionality compares the two cells, no witness.
     f.tm.bool_args_forbidden = false;
     DataType const* by_bool = f.tm.get_array_type(f.tm.get_bool_type(), f.tm.get_integer_type());
     Term_ const* p = f.tm.make_constant(f.tm.make_symbol("p", by_bool));
     Term_ const* q = f.tm.make_constant(f.tm.make_symbol("q", by_bool));
-    try {
-        f.front->tell_atom(f.tm.make_equal(p, q));
-        ADD_FAILURE() << "Boolean index accepted";
-    } catch (Exception const& ex) {
-        EXPECT_NE(std::string::npos, std::string(ex.what()).find("Boolean indices")) << ex.what();
+    Term_ const* pq = f.tm.make_equal(p, q);
+    EXPECT_EQ(std::make_pair(true, true), f.front->tell_atom(pq));
+    ASSERT_TRUE(f.front->has_lemmas());
+    f.front->get_lemma(lemma);
+    std::vector<TheoryLit> cells;
+    for (Term_ const* k : {f.tm.make_true(), f.tm.make_false()}) {
+        cells.push_back(TheoryLit(f.tm.make_equal(f.tm.make_array_read(q, k), f.tm.make_array_read(p, k)), true));
     }
+    cells.push_back(TheoryLit(pq, false));
+    EXPECT_EQ(cells, lemma);
 }
 
 TEST(ArrFront, OwnedIsAnArrayEqualityHandledIsWhatTheEngineTook)

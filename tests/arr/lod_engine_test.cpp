@@ -442,6 +442,95 @@ TEST_F(LodEngineTest, LazyLemmasStopAtTheFirstConflictingLevel)
     }
 }
 
+TEST_F(LodEngineTest, BooleanIndicesTakeTheirAtomsTruthValues)
+{
+    // Reads of one Bool-indexed array; a lemma may name only atoms (here
+    // p, q and equalities of elements), never a connective or an equivalence.
+    struct Case {
+        char const* name;
+        int p, q; // 1 true, 0 false, -1 no value
+        long vr, vr2;
+        std::vector<std::pair<char, bool>> lits; // 'p', 'q' or 'r' (the reads' equality), negated
+    };
+    std::vector<Case> cases = {
+        {"p has no value: (p or not p) makes it a variable", -1, 0, 1, 2, {{'p', false}, {'p', true}}},
+        {"p and not q select one cell: the reads agree", 1, 0, 5, 5, {}},
+        {"p and not q select one cell", 1, 0, 1, 2, {{'p', true}, {'q', false}, {'r', false}}},
+        {"p and not q select different cells", 1, 1, 1, 2, {}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        make();
+        mc.values.clear();
+        tm.bool_args_forbidden = false;
+        DataType const* ab = tm.get_array_type(tm.get_bool_type(), I);
+        Term_ const* x = var("x", ab);
+        Term_ const* p = var("p", tm.get_bool_type());
+        Term_ const* q = var("q", tm.get_bool_type());
+        Term_ const* r = rd(x, p);
+        Term_ const* r2 = rd(x, tm.make_not(q));
+        tell_term(r);
+        tell_term(r2);
+        for (auto pv : {std::make_pair(p, c.p), std::make_pair(q, c.q)}) {
+            if (pv.second >= 0) {
+                mc.values[pv.first] = pv.second == 1 ? tm.make_true() : tm.make_false();
+            }
+        }
+        set(r, c.vr), set(r2, c.vr2);
+        EXPECT_TRUE(lod->check(false));
+        std::vector<Clause> got;
+        std::vector<std::uint32_t> flags;
+        while (lod->has_lemmas()) {
+            got.emplace_back();
+            flags.push_back(lod->get_lemma(got.back()).flags);
+        }
+        if (c.lits.empty()) {
+            EXPECT_TRUE(got.empty()) << str(got.empty() ? Clause() : got[0]);
+            continue;
+        }
+        ASSERT_EQ(1u, got.size());
+        EXPECT_EQ(c.lits.size(), got[0].size()) << str(got[0]);
+        for (auto l : c.lits) {
+            bool found = l.first == 'r' ? has(got[0], eq(r2, r), l.second) || has(got[0], eq(r, r2), l.second)
+                                        : has(got[0], l.first == 'p' ? p : q, l.second);
+            EXPECT_TRUE(found) << l.first << " in" << str(got[0]);
+        }
+        // The atom without a value becomes a problem variable, so that the model keeps its value.
+        EXPECT_EQ(c.p < 0 ? std::uint32_t(TLEMMA_PROBLEM_CLAUSE | TLEMMA_PROBLEM_ATOMS)
+                          : std::uint32_t(TLEMMA_PROBLEM_CLAUSE),
+                  flags[0]);
+    }
+}
+
+TEST_F(LodEngineTest, BooleanIndicesPastAWriteNameTheAtomsOfEveryIndex)
+{
+    // A read at p passes a write at (p and q) with p true and q false: with
+    // those values the reads must agree, so the lemma is not p, or q, or they agree.
+    tm.bool_args_forbidden = false;
+    DataType const* ab = tm.get_array_type(tm.get_bool_type(), I);
+    Term_ const* x = var("x", ab);
+    Term_ const* p = var("p", tm.get_bool_type());
+    Term_ const* q = var("q", tm.get_bool_type());
+    Term_ const* r = rd(wr(x, tm.make_and(p, q), e), p);
+    Term_ const* r2 = rd(x, p);
+    tell_term(r);
+    tell_term(r2);
+    while (lod->has_lemmas()) {
+        Clause skip;
+        lod->get_lemma(skip);
+    }
+    mc.values[p] = tm.make_true();
+    mc.values[q] = tm.make_false();
+    set(e, 7), set(r, 1), set(r2, 2);
+    lod->check(false);
+    std::vector<Clause> got = drain();
+    ASSERT_EQ(1u, got.size());
+    ASSERT_EQ(3u, got[0].size()) << str(got[0]);
+    EXPECT_TRUE(has(got[0], p, true)) << str(got[0]);
+    EXPECT_TRUE(has(got[0], q, false)) << str(got[0]);
+    EXPECT_TRUE(has(got[0], eq(r, r2), false) || has(got[0], eq(r2, r), false)) << str(got[0]);
+}
+
 #if BRON_LINUX_BUILD
 TEST_F(LodEngineTest, LemmaProofsAreHandedOverOnce)
 {

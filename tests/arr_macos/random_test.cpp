@@ -14,6 +14,7 @@
 
 #include "api/environment.h"
 #include "arr_macos_test_util.h"
+#include "random_array_scripts.h"
 #include "foundation/configuration_setter.h"
 #include "terms/symbol.h"
 #include "theories/arr/unsimplified_read.h"
@@ -23,76 +24,8 @@ namespace {
 
 using arrmac::Front;
 
-// The terms of one script: Int to Int with numerals and a constant array
-// (variant 0), or 2-bit vectors to 2-bit vectors (variant 1).
-struct ScriptTerms {
-    ScriptTerms(TermManager* m, int variant, std::mt19937& rng) : m(m), rng(rng)
-    {
-        DataType const* sort = variant == 0 ? m->get_integer_type() : m->get_bv_type(2);
-        array = m->get_array_type(sort, sort);
-        for (char const* n : {"a", "b", "c"}) {
-            arrays.push_back(m->make_constant(m->make_symbol(n, array)));
-        }
-        for (char const* n : {"i", "j", "k"}) {
-            indices.push_back(m->make_constant(m->make_symbol(n, sort)));
-        }
-        for (char const* n : {"d", "e"}) {
-            elements.push_back(m->make_constant(m->make_symbol(n, sort)));
-        }
-        Term_ const* zero = variant == 0 ? m->make_number(QNumber(0)) : m->make_bv_number(QNumber(0), 2);
-        Term_ const* one = variant == 0 ? m->make_number(QNumber(1)) : m->make_bv_number(QNumber(1), 2);
-        indices.push_back(zero);
-        elements.push_back(zero);
-        elements.push_back(one);
-        arrays.push_back(m->make_array_const(array, zero));
-    }
-    template <typename T>
-    T pick(std::vector<T> const& v)
-    {
-        return v[rng() % v.size()];
-    }
-    Term_ const* array_term(int depth)
-    {
-        if (depth == 0 || rng() % 3 == 0) {
-            return pick(arrays);
-        }
-        return m->make_array_write(array_term(depth - 1), pick(indices), element_term(0));
-    }
-    Term_ const* element_term(int depth)
-    {
-        if (depth == 0 || rng() % 2 == 0) {
-            return pick(elements);
-        }
-        return m->make_array_read(array_term(depth - 1), pick(indices));
-    }
-    Term_ const* atom()
-    {
-        switch (rng() % 5) {
-        case 0:
-            return m->make_equal(array_term(2), array_term(2));
-        case 1:
-            return m->make_equal(pick(indices), pick(indices));
-        default:
-            return m->make_equal(element_term(3), element_term(2));
-        }
-    }
-    Term_ const* clause()
-    {
-        Term_ const* c = m->make_false();
-        for (int n = 1 + static_cast<int>(rng() % 3); n > 0; --n) {
-            Term_ const* a = atom();
-            c = m->make_or(c, rng() % 2 ? a : m->make_not(a));
-        }
-        return c;
-    }
-
-    TermManager* m;
-    std::mt19937& rng;
-    DataType const* array;
-    std::vector<Term_ const*> arrays;
-    std::vector<Term_ const*> indices;
-    std::vector<Term_ const*> elements;
-};
+// Int to Int (variant 0) or 2-bit vectors to 2-bit vectors, numerals and a constant array in both.
+test::ArraySorts sorts_of(int variant) { return variant == 0 ? test::ArraySorts::INT : test::ArraySorts::BV2; }
 
 std::unique_ptr<Environment> make_env(int mode, int round)
 {
@@ -114,73 +47,35 @@ TEST(ArrMacRandom, ScriptsAgreeWithZ3AndModelsSatisfyTheAssertions)
     if (!test::z3_installed()) {
         GTEST_SKIP() << "z3 not installed";
     }
-    std::vector<std::string> scripts;
-    std::vector<std::string> answers;
-    std::vector<std::string> where;
-    int sat = 0;
+    // Every check, handed to z3 in one run at the end.
+    test::ScriptChecks log;
     int refused = 0;
     for (int mode : {0, 1}) {
         for (int round = 0; round < 30; ++round) {
             std::mt19937 rng(4200 + round);
             std::unique_ptr<Environment> env = make_env(mode, round);
             TermManager* m = env->get_manager();
-            ScriptTerms terms(m, round % 2, rng);
-            std::vector<std::vector<Term_ const*>> frames(1);
-            for (int step = 0; step < 12; ++step) {
-                unsigned r = rng() % 8;
-                if (r == 0 && frames.size() < 3) {
-                    env->push_backtrack_point();
-                    frames.emplace_back();
-                    continue;
-                }
-                if (r == 1 && frames.size() > 1) {
-                    env->pop_backtrack_point();
-                    frames.pop_back();
-                    continue;
-                }
-                Term_ const* c = terms.clause();
-                env->assert_formula(c);
-                frames.back().push_back(c);
-                if (step % 3 != 2) {
-                    continue;
-                }
-                Term_ const* all = m->make_true();
-                for (auto const& f : frames) {
-                    for (Term_ const* t : f) {
-                        all = m->make_and(all, t);
-                    }
-                }
+            test::ArrayScriptTerms terms(m, sorts_of(round % 2), rng);
+            auto on_check = [&](int step, int answer, Term_ const* all, std::vector<std::string> const& failures) {
                 std::string at = "mode " + std::to_string(mode) + " round " + std::to_string(round) + " step " +
                                  std::to_string(step);
-                int answer = env->check();
-                scripts.push_back(arrmac::script_of(m, all));
-                answers.push_back(answer == 1 ? "sat" : answer == 0 ? "unsat" : "unknown");
-                where.push_back(at + ": " + all->to_str());
-                if (answer != 1) {
-                    continue;
-                }
-                ++sat;
-                try {
-                    for (auto const& f : frames) {
-                        for (Term_ const* t : f) {
-                            EXPECT_EQ(m->make_true(), env->get_model_value(t)) << at << ": " << t->to_str();
-                        }
-                    }
-                } catch (Exception const& e) {
-                    ADD_FAILURE() << at << ": " << e.what();
+                log.add(arrmac::script_of(m, all), at, all, answer);
+                for (std::string const& f : failures) {
+                    ADD_FAILURE() << at << ": " << f;
                     ++refused;
                 }
-            }
+            };
+            test::run_array_script(*env, terms, rng, on_check);
         }
     }
-    std::vector<std::string> expected = arrmac::z3_answers(scripts);
-    ASSERT_EQ(answers.size(), expected.size());
-    for (std::size_t i = 0; i < answers.size(); ++i) {
-        EXPECT_EQ(expected[i], answers[i]) << where[i];
+    std::vector<std::string> expected = arrmac::z3_answers(log.scripts);
+    ASSERT_EQ(log.answers.size(), expected.size());
+    for (std::size_t i = 0; i < log.answers.size(); ++i) {
+        EXPECT_EQ(expected[i], log.answers[i]) << log.where[i];
     }
-    EXPECT_GT(sat, 10);
-    EXPECT_LT(sat, static_cast<int>(answers.size()) - 10);
-    std::cout << answers.size() << " checks, " << sat << " sat, " << refused << " models refused\n";
+    EXPECT_GT(log.sat, 10);
+    EXPECT_LT(log.sat, static_cast<int>(log.answers.size()) - 10);
+    std::cout << log.answers.size() << " checks, " << log.sat << " sat, " << refused << " models refused\n";
 }
 
 TEST(ArrMacRandom, StoringAReadBackChangesNothing)
@@ -235,7 +130,7 @@ TEST(ArrMacRandom, EveryLemmaOfRandomGraphStatesIsValid)
         f.conf.theory.arr.enable_nonlinear_strat = round % 4 == 1;
         f.conf.theory.arr.enable_foreign = round % 5 == 2;
         f.build();
-        ScriptTerms terms(&f.tm, 0, rng);
+        test::ArrayScriptTerms terms(&f.tm, test::ArraySorts::INT, rng);
         for (int n = 0; n < 6; ++n) {
             Term_ const* atom = terms.atom();
             if (atom == f.tm.make_true() || atom == f.tm.make_false()) {

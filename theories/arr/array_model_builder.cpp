@@ -7,6 +7,7 @@
 #include "foundation/sort.h"
 #include "terms/term.h"
 #include "terms/term_manager.h"
+#include "theories/arr/bool_index_values.h"
 #include "theories/euf/egraph.h"
 #include "theory/array_model_computer.h"
 
@@ -142,7 +143,10 @@ Term_ const* ModelBuilder::get_value(Term_ const* t)
         }
         std::vector<Term_ const*> const rs = reads->second;
         for (Term_ const* r : rs) {
-            Term_ const* idx = (*computer)(r->get_child(1));
+            Term_ const* i = r->get_child(1);
+            // A Boolean index is a formula: its value comes from its atoms.
+            Term_ const* idx = type_of(i) == tm->get_bool_type() ? BoolIndexValues(tm, computer).value(i)
+                                                                 : (*computer)(i);
             Term_ const* elem =
                 tm->is_array_type(type_of(r), nullptr, nullptr) ? get_value(r) : (*computer)(r);
             if (idx != nullptr && elem != nullptr && elem != default_element) {

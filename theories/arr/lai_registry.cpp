@@ -193,6 +193,18 @@ void ArraySolverLAI::unregister_read(Term_ const* r, Term_ const* a)
 
 bool ArraySolverLAI::tell_term(Term_ const* t)
 {
+    Symbol const* sym = t->get_symbol();
+    if (mgr->is_array_write(sym, nullptr, nullptr) || mgr->is_array_read(sym, nullptr, nullptr)) {
+        Term_ const* i = t->get_child(1);
+        if (i->get_symbol()->get_output_type() == mgr->get_bool_type() && i != mgr->make_true() &&
+            i != mgr->make_false()) {
+            // Its lemmas would name equivalences of such indices, which the
+            // search takes for fresh variables: answers and models went wrong.
+            throw TheorySolver::error("the lazy-axiom array engine (theory.arr.mode 0) decides no Boolean index "
+                                      "but true and false: " +
+                                      t->to_shallow_str());
+        }
+    }
     bool result = false;
     if (is_array_term(t)) {
         array_terms.add(t);

@@ -198,8 +198,18 @@ void ArraySolverLOD::witness_reads_of(Term_ const* eq, Term_ const*& r1, Term_ c
     r2 = make_unsimplified_read(mgr, eq->get_child(1), w);
 }
 
+bool ArraySolverLOD::has_bool_index(Term_ const* array) const
+{
+    DataType const* index = nullptr;
+    return mgr->is_array_type(type_of(array), &index, nullptr) && index == mgr->get_bool_type();
+}
+
 std::pair<Term_ const*, Term_ const*> ArraySolverLOD::ext_lemma_of(Term_ const* eq)
 {
+    if (has_bool_index(eq->get_child(0))) {
+        // Two cells: the clause names both, built when it is handed out.
+        return {nullptr, eq};
+    }
     Term_ const* r1;
     Term_ const* r2;
     witness_reads_of(eq, r1, r2);
@@ -210,25 +220,21 @@ std::pair<Term_ const*, Term_ const*> ArraySolverLOD::ext_lemma_of(Term_ const* 
 bool ArraySolverLOD::register_term(Term_ const* t, Term_ const* atom)
 {
     Symbol const* s = t->get_symbol();
-    DataType const* index = nullptr;
-    if (mgr->is_array_type(type_of(t), &index, nullptr) && index == mgr->get_bool_type()) {
-        // Index values and the witness index would be Booleans, which the
-        // candidate model does not give values: refused rather than answered
-        // wrongly.
-        throw error("the lemmas-on-demand array engine does not decide arrays with Boolean indices: " +
-                    t->to_shallow_str());
-    }
     if (is_array_equality(t) && ext_equalities.insert(t).second) {
+        std::pair<Term_ const*, Term_ const*> lemma = ext_lemma_of(t);
+        pending_ext_lemmas.push_back(lemma);
+        if (lemma.first == nullptr) {
+            // The reads at true and false are no witness: they are always checked.
+            return true;
+        }
         Term_ const* r1;
         Term_ const* r2;
         witness_reads_of(t, r1, r2);
-        std::pair<Term_ const*, Term_ const*> lemma = ext_lemma_of(t);
         for (Term_ const* r : {r2, r1}) {
             if (mgr->is_array_read(r->get_symbol(), nullptr, nullptr)) {
                 witness_reads[r] = t;
             }
         }
-        pending_ext_lemmas.push_back(lemma);
         if (model_computer != nullptr) {
             model_computer->notify(witnesses[t]);
         }
@@ -281,11 +287,13 @@ void ArraySolverLOD::remove_term(Term_ const* t, Term_ const* atom)
 {
     Symbol const* s = t->get_symbol();
     if (is_array_equality(t) && ext_equalities.find(t) != ext_equalities.end()) {
-        Term_ const* r1;
-        Term_ const* r2;
-        witness_reads_of(t, r1, r2);
-        witness_reads.erase(r1);
-        witness_reads.erase(r2);
+        if (!has_bool_index(t->get_child(0))) {
+            Term_ const* r1;
+            Term_ const* r2;
+            witness_reads_of(t, r1, r2);
+            witness_reads.erase(r1);
+            witness_reads.erase(r2);
+        }
         ext_equalities.erase(t);
     } else if (mgr->is_array_write(s, nullptr, nullptr)) {
         auto found = write_atoms.find(t);
@@ -467,6 +475,9 @@ bool ArraySolverLOD::check(bool approx)
     if (!build_internal_model()) {
         return true;
     }
+    if (!bool_indices_decided()) {
+        return true;
+    }
     constant_base_lemmas();
     array_egraph.push_checkpoint();
     CheckpointGuard guard{array_egraph};
@@ -554,7 +565,7 @@ bool ArraySolverLOD::check_queue()
         if (model_builder != nullptr) {
             model_builder->add_read(r, c);
         }
-        Term_ const* vi = value(r->get_child(1));
+        Term_ const* vi = index_value(r->get_child(1));
         Term_ const* vr = value(r);
         if (mgr->is_array_const(c->get_symbol(), nullptr, nullptr)) {
             Term_ const* e = c->get_child(0);
@@ -574,13 +585,13 @@ bool ArraySolverLOD::check_queue()
             return false;
         }
         at.insert({vi, x});
-        if (mgr->is_array_write(c->get_symbol(), nullptr, nullptr) && value(c->get_child(1)) != vi) {
+        if (mgr->is_array_write(c->get_symbol(), nullptr, nullptr) && index_value(c->get_child(1)) != vi) {
             queue.push_back(ToCheck{r, c->get_child(0), c, ToCheck::DOWN});
         }
         auto over = writes_over.find(c);
         if (over != writes_over.end()) {
             for (Term_ const* w : over->second) {
-                if (value(w->get_child(1)) != vi) {
+                if (index_value(w->get_child(1)) != vi) {
                     queue.push_back(ToCheck{r, w, c, ToCheck::UP});
                 }
             }
@@ -604,7 +615,7 @@ bool ArraySolverLOD::previous_step(ToCheck& step)
     if (at == visited.end()) {
         return false;
     }
-    auto prev = at->second.find(value(step.read->get_child(1)));
+    auto prev = at->second.find(index_value(step.read->get_child(1)));
     if (prev == at->second.end()) {
         return false;
     }
@@ -740,6 +751,10 @@ void ArraySolverLOD::add_lemma_lit(Term_ const* atom, bool negated)
 
 void ArraySolverLOD::constant_conflict(ToCheck const& x, Term_ const* e)
 {
+    if (has_bool_index(x.array)) {
+        bool_index_conflict(x, nullptr, e);
+        return;
+    }
     Term_ const* r = x.read;
     Term_ const* i = r->get_child(1);
     std::vector<Term_ const*> reasons;
@@ -758,6 +773,10 @@ void ArraySolverLOD::constant_conflict(ToCheck const& x, Term_ const* e)
 
 void ArraySolverLOD::two_read_conflict(ToCheck const& x, ToCheck const& y)
 {
+    if (has_bool_index(x.array)) {
+        bool_index_conflict(x, &y, y.read);
+        return;
+    }
     Term_ const* r = x.read;
     Term_ const* i = r->get_child(1);
     Term_ const* r2 = y.read;
@@ -935,6 +954,10 @@ void ArraySolverLOD::add_path_literals(ToCheck const& x, Term_ const* i, Term_ c
 
 void ArraySolverLOD::constant_conflict(ToCheck const& x, Term_ const* e)
 {
+    if (has_bool_index(x.array)) {
+        bool_index_conflict(x, nullptr, e);
+        return;
+    }
     Term_ const* r = x.read;
     start_colouring(e, r);
     add_path_literals(x, r->get_child(1), nullptr);
@@ -946,6 +969,10 @@ void ArraySolverLOD::constant_conflict(ToCheck const& x, Term_ const* e)
 
 void ArraySolverLOD::two_read_conflict(ToCheck const& x, ToCheck const& y)
 {
+    if (has_bool_index(x.array)) {
+        bool_index_conflict(x, &y, y.read);
+        return;
+    }
     Term_ const* r = x.read;
     Term_ const* i = r->get_child(1);
     Term_ const* r2 = y.read;
@@ -1008,12 +1035,14 @@ void ArraySolverLOD::set_last_proof(LemmaProof* p)
 
 bool ArraySolverLOD::has_lemmas() const
 {
-    return !refinement_lemmas.empty() || !pending_write_lemmas.empty() || !pending_ext_lemmas.empty();
+    return !refinement_lemmas.empty() || !pending_write_lemmas.empty() || !pending_ext_lemmas.empty() ||
+           !pending_bool_atoms.empty();
 }
 
 TheoryLemmaInfo ArraySolverLOD::get_lemma(std::vector<TheoryLit>& out)
 {
     out.clear();
+    std::uint32_t flags = TLEMMA_PROBLEM_CLAUSE;
 #if BRON_LINUX_BUILD
     Configuration const* top = config->parent != nullptr ? config->parent->parent : nullptr;
     bool proofs = top != nullptr && top->proof_generation;
@@ -1036,18 +1065,38 @@ TheoryLemmaInfo ArraySolverLOD::get_lemma(std::vector<TheoryLit>& out)
     } else if (!pending_ext_lemmas.empty()) {
         std::pair<Term_ const*, Term_ const*> lemma = pending_ext_lemmas.back();
         pending_ext_lemmas.pop_back();
-        out.push_back(TheoryLit(lemma.first, true));
+        if (lemma.first != nullptr) {
+            out.push_back(TheoryLit(lemma.first, true));
+        } else {
+            bool_ext_cells(lemma.second, out);
+        }
         out.push_back(TheoryLit(lemma.second, false));
         ++ext_lemmas_added;
         if (!handed_out_exts.empty()) {
             handed_out_exts.back().push_back(lemma.second);
         }
-        log() << "Generate Ext Lemm: " << lits_str(mgr, out) << " ==> " << lemma.first->get_id() << ", "
+        log() << "Generate Ext Lemm: " << lits_str(mgr, out) << " ==> " << out[0].atom()->get_id() << ", "
               << lemma.second->get_id() << " .." << endlog;
 #if BRON_LINUX_BUILD
         if (proofs) {
-            set_last_proof(
-                new ExtProof(lemma.second->get_child(0), lemma.second->get_child(1), witnesses[lemma.second]));
+            auto w = witnesses.find(lemma.second);
+            set_last_proof(new ExtProof(lemma.second->get_child(0), lemma.second->get_child(1),
+                                        w != witnesses.end() ? w->second : nullptr));
+        }
+#endif
+    } else if (!pending_bool_atoms.empty()) {
+        // (a or not a): the atom becomes a variable the search decides and
+        // the model keeps, so the index it is in gets a truth value.
+        Term_ const* a = pending_bool_atoms.back();
+        pending_bool_atoms.pop_back();
+        out.push_back(TheoryLit(a, false));
+        out.push_back(TheoryLit(a, true));
+        flags |= TLEMMA_PROBLEM_ATOMS;
+        ++refinement_lemmas_added;
+        log() << "Generate Refinement Lemma: " << lits_str(mgr, out) << " .." << endlog;
+#if BRON_LINUX_BUILD
+        if (proofs) {
+            set_last_proof(new RoWProof(out));
         }
 #endif
     } else if (refinement_lemmas.empty()) {
@@ -1065,7 +1114,7 @@ TheoryLemmaInfo ArraySolverLOD::get_lemma(std::vector<TheoryLit>& out)
     }
     TheoryLemmaInfo info;
     info.handle = reinterpret_cast<void*>(static_cast<std::uintptr_t>(next_lemma_id++));
-    info.flags = 1;
+    info.flags = flags;
     info.dependency = nullptr;
     return info;
 }

@@ -115,7 +115,8 @@ public:
     bool check(bool approx);
     // Whether a lemma is pending.
     bool has_lemmas() const;
-    // The next lemma's clause into out (write, then extensionality, then refinement); an error when none is pending.
+    // The next lemma's clause into out (write, extensionality, a Boolean index atom's, then refinement); an error
+    // when none is pending.
     TheoryLemmaInfo get_lemma(std::vector<TheoryLit>& out);
     // Nothing: handed-out lemmas are not kept.
     void retract_lemma(void* handle);
@@ -135,6 +136,14 @@ public:
 
     // Sends the queued reads; false on the first conflict, its lemma in lemma_lits.
     bool check_queue();
+    // Whether the term's array type has Boolean indices.
+    bool has_bool_index(Term_ const* array) const;
+    // The value of an index term: a Boolean one's truth value, else its model value.
+    Term_ const* index_value(Term_ const* t);
+    // Whether every Boolean index has a truth value; else queues the lemmas that give its atoms one.
+    bool bool_indices_decided();
+    // Appends the negated equalities of the two cells of an equality between Bool-indexed arrays.
+    void bool_ext_cells(Term_ const* eq, std::vector<TheoryLit>& out);
     // Appends the congruence reasons and write indices of a read's path.
     void calculate_reason(ToCheck const& x, std::vector<Term_ const*>& reasons, std::vector<Term_ const*>& indices);
     // The decision level of each read, from the trail and the computer's hints.
@@ -181,6 +190,8 @@ private:
     void constant_conflict(ToCheck const& x, Term_ const* e);
     // The lemma of two reads with equal index values and different values at one array.
     void two_read_conflict(ToCheck const& x, ToCheck const& y);
+    // The lemma of a conflict over Boolean indices, with the other read y or the constant's element other.
+    void bool_index_conflict(ToCheck const& x, ToCheck const* y, Term_ const* other);
     // The equality of two terms, true for one term twice.
     Term_ const* equality(Term_ const* x, Term_ const* y);
     // Adds a literal to the lemma under construction unless it is false or already there.
@@ -242,6 +253,11 @@ private:
     std::vector<Term_ const*> reason_terms;
     std::deque<std::vector<TheoryLit>> refinement_lemmas;
     std::uint64_t next_lemma_id = 1;
+    // Atoms of Boolean indices without a truth value, each to be given a
+    // variable of the search by the lemma (a or not a).
+    std::vector<Term_ const*> pending_bool_atoms;
+    // The truth values of the Boolean indices of the current check.
+    ValueCache bool_index_cache;
     ModelBuilder* model_builder = nullptr;
     std::uint64_t write_lemmas_added = 0;
     std::uint64_t ext_lemmas_added = 0;
