@@ -253,6 +253,10 @@ bool FpAcdclSearch::exclude_candidate(const FpTLitConstraint* c, const Term_* at
             point.push_back(domain.new_FpBoundElement(false, x, v));
         }
     }
+    if (point.empty()) {
+        // False whatever the values: a refutation at the root, with nothing to learn above it.
+        engine.backtrack(0);
+    }
     if (engine.proof_manager != nullptr) {
         engine.proof_manager->begin_proof();
         engine.proof_manager->add_res_proof(trail.elements.size(), domain.get_bottom(), domain.get_bottom(), *c, point);
