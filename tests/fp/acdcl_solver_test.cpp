@@ -6,6 +6,9 @@
 #include "simplify/std_term_simplifier.h"
 #include "terms/term_manager.h"
 #include "theories/fp/acdcl_solver.h"
+#include "theories/fp/fp_interval_domain.h"
+#include "theories/fp/fp_interval_proof.h"
+#include "theories/fp/fp_model_eval.h"
 #include "theories/fp/fp_packed.h"
 #include "tests/api/env_test_util.h"
 #include "tests/fp/fp_test_value.h"
@@ -137,6 +140,63 @@ TEST_F(AcdclSolverTest, RoundingModeEqualities)
     std::vector<TheoryLit> conflict;
     s.get_conflict(conflict);
     EXPECT_NE(std::find(conflict.begin(), conflict.end(), fix), conflict.end());
+}
+
+TEST_F(AcdclSolverTest, ModelsPropagationCannotJudgeAreExcluded)
+{
+    // Interval propagation does not narrow through a square root or an
+    // absolute value: such literals are judged by evaluation under candidate
+    // models, and a candidate that makes one false is ruled out.
+    const IEEEFloat::format f(2, 2);
+    const Term_* a = tm.make_constant(tm.make_symbol("a", tm.get_fp_type(2, 2)));
+    auto tiny = [&](double d) { return tm.make_fp_bits_number(fp_test_value(d, f).get_bits(), 2, 2); };
+    const Term_* root = tm.make_fp_sqrt(tm.make_fprounding_even(), a);
+    struct Case {
+        const char* what;
+        std::vector<const Term_*> atoms;
+        bool sat;
+    } const cases[] = {
+        {"sqrt a = 1.5", {tm.make_fp_equal(root, tiny(1.5))}, true},
+        {"sqrt a = 1.5, a > 2", {tm.make_fp_equal(root, tiny(1.5)), tm.make_fp_lt(tiny(2.0), a)}, true},
+        {"sqrt a < -1", {tm.make_fp_lt(root, tiny(-1.0))}, false},
+        {"|a| < a", {tm.make_fp_lt(tm.make_fp_abs(a), a)}, false},
+    };
+    FpIntervalDomain domain(&tm);
+    FpIntervalProofManager checker(&tm, &domain);
+    for (const Case& c : cases) {
+        for (const char* generalization : {"0", "2"}) {
+            conf.theory.fp.acdcl_conflict_generalization = generalization[0] - '0';
+            conf.proof_generation = generalization[0] != '0';
+            FpAcdclSolver s(&conf.theory.fp, &tm);
+            for (const Term_* atom : c.atoms) {
+                s.tell_atom(atom);
+                s.assume(TheoryLit(atom, false));
+            }
+            ASSERT_EQ(s.check(false), c.sat) << c.what << " generalization " << generalization;
+            EXPECT_FALSE(s.is_incomplete()) << c.what;
+            if (!c.sat) {
+                std::vector<TheoryLit> conflict;
+                s.get_conflict(conflict);
+                EXPECT_EQ(conflict.size(), c.atoms.size()) << c.what;
+                // The exclusions are lemmas of the refutation, which checks.
+                proof::Proof* p = s.get_conflict_proof();
+                if (conf.proof_generation) {
+                    auto* refutation = dynamic_cast<FpIntervalProof*>(p);
+                    ASSERT_NE(refutation, nullptr) << c.what;
+                    EXPECT_TRUE(checker.debug_check_unsat_proof(refutation, nullptr)) << c.what;
+                }
+                proof::Proof::release(p);
+                continue;
+            }
+            QNumber bits;
+            ASSERT_TRUE(tm.is_number(s.get_model_value(a)->get_symbol(), &bits)) << c.what;
+            hsh::HashMap<const Term_*, IEEEFloat> model;
+            model[a] = IEEEFloat::from_bits(bits, f);
+            for (const Term_* atom : c.atoms) {
+                EXPECT_EQ(evaluate_with_model(&tm, model, atom), tm.make_true()) << c.what;
+            }
+        }
+    }
 }
 
 struct StopAtOnce : TerminationTest {

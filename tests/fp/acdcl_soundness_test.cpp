@@ -544,7 +544,9 @@ TEST_F(AcdclSoundness, SearchAgreesWithEnumeration)
             deps.active.insert(l.first);
         }
         FpAcdclSearch search(&logger, &tm, deps, options);
-        search.set_rounding_value(r, modes[m]);
+        const Term_* constants[] = {tm.make_fprounding_even(), tm.make_fprounding_zero(),
+                                    tm.make_fprounding_plus_inf(), tm.make_fprounding_minus_inf()};
+        search.set_rounding_value(r, modes[m], constants[m]);
         const bool sat = search.run(lits);
         // Restarts after 10, 15, 22, ... learnt constraints.
         std::uint64_t restarts = 0;

@@ -127,11 +127,15 @@ TEST(FpEagerEndToEnd, Refusals)
 // values to be tried.
 class RandomTinyFp {
 public:
-    explicit RandomTinyFp(Environment* env, unsigned seed) : tm(env->get_manager()), rng(seed)
+    // With symbolic, operations may also round by the rounding-mode variable r.
+    explicit RandomTinyFp(Environment* env, unsigned seed, bool symbolic = false) : tm(env->get_manager()), rng(seed)
     {
         type = tm->get_fp_type(2, 2);
         x = tm->make_constant(tm->make_symbol("x", type));
         y = tm->make_constant(tm->make_symbol("y", type));
+        if (symbolic) {
+            r = tm->make_constant(tm->make_symbol("r", tm->get_fprounding_type()));
+        }
         for (long p = 0; p < 32; ++p) {
             IEEEFloat v = IEEEFloat::from_bits(QNumber(p), IEEEFloat::format(2, 2));
             if (!v.is_nan() || p == 31) {
@@ -147,6 +151,7 @@ public:
     }
     Term_ const* x;
     Term_ const* y;
+    Term_ const* r = nullptr;
     std::vector<IEEEFloat> values;
     TermManager* tm;
 
@@ -154,15 +159,17 @@ private:
     int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
     Term_ const* rm()
     {
-        switch (pick(4)) {
+        switch (pick(r != nullptr ? 6 : 4)) {
         case 0:
             return tm->make_fprounding_even();
         case 1:
             return tm->make_fprounding_zero();
         case 2:
             return tm->make_fprounding_plus_inf();
-        default:
+        case 3:
             return tm->make_fprounding_minus_inf();
+        default:
+            return r;
         }
     }
     Term_ const* constant()
@@ -256,15 +263,32 @@ bool holds(TermManager* tm, RandomTinyFp const& g, Term_ const* f, IEEEFloat con
     return r == tm->make_true();
 }
 
-// The truth table of a formula over every pair of values, made once.
+// The four rounding-mode constants.
+std::vector<Term_ const*> rounding_constants(TermManager* tm)
+{
+    return {tm->make_fprounding_even(), tm->make_fprounding_zero(), tm->make_fprounding_plus_inf(),
+            tm->make_fprounding_minus_inf()};
+}
+
+// The truth table of a formula over every pair of values (and every value of
+// r when the generator has it, r's mode outermost), made once.
 std::vector<bool> const& table(TermManager* tm, RandomTinyFp const& g, Term_ const* f,
                                hsh::HashMap<Term_ const*, std::vector<bool>>& tables)
 {
     std::vector<bool>& t = tables[f];
     if (t.empty()) {
-        for (IEEEFloat const& vx : g.values) {
-            for (IEEEFloat const& vy : g.values) {
-                t.push_back(holds(tm, g, f, vx, vy));
+        std::vector<Term_ const*> instances{f};
+        if (g.r != nullptr) {
+            instances.clear();
+            for (Term_ const* c : rounding_constants(tm)) {
+                instances.push_back(tm->substitute(f, {g.r}, {c}));
+            }
+        }
+        for (Term_ const* h : instances) {
+            for (IEEEFloat const& vx : g.values) {
+                for (IEEEFloat const& vy : g.values) {
+                    t.push_back(holds(tm, g, h, vx, vy));
+                }
             }
         }
     }
@@ -278,20 +302,19 @@ IEEEFloat value_of(TermManager* tm, Term_ const* v)
     return IEEEFloat::from_bits(bits, IEEEFloat::format(2, 2));
 }
 
-// The eager back end (mode 1), the lazy one (mode 0, without the FP/BV
-// combination) and the interval one (mode 2).
-class FpBackEndRandom : public ::testing::TestWithParam<char const*> { };
-
-TEST_P(FpBackEndRandom, TinyFormatAgainstBruteForce)
+// Random clauses under backtrack points and assumptions, each answer checked
+// against brute force and each model on every clause in force. The interval
+// back end (mode 2) may answer unknown (-1) where it cannot evaluate a literal.
+void random_against_brute_force(char const* mode, bool symbolic, unsigned seeds)
 {
-    // The interval back end may answer unknown (-1) where it cannot confirm a model.
-    bool const may_give_up = std::string(GetParam()) == "2";
+    bool const may_give_up = std::string(mode) == "2";
     int answers[3] = {0, 0, 0};
-    for (unsigned seed = 1; seed <= 10; ++seed) {
+    for (unsigned seed = 1; seed <= seeds; ++seed) {
         std::unique_ptr<Environment> env = envtest::make_env(
-            {{"model_generation", "true"}, {"theory.fp.mode", GetParam()}, {"theory.fp.bv_combination_enabled", "false"}});
+            {{"model_generation", "true"}, {"theory.fp.mode", mode}, {"theory.fp.bv_combination_enabled", "false"}});
         TermManager* tm = env->get_manager();
-        RandomTinyFp g(env.get(), seed);
+        RandomTinyFp g(env.get(), seed, symbolic);
+        std::size_t const cells = g.values.size() * g.values.size();
         hsh::HashMap<Term_ const*, std::vector<bool>> tables;
         std::mt19937 rng(seed * 7919u);
         // The formulas in force, one list per backtrack point.
@@ -322,7 +345,7 @@ TEST_P(FpBackEndRandom, TinyFormatAgainstBruteForce)
             if (assume) {
                 active.push_back(guarded);
             }
-            std::vector<bool> some(g.values.size() * g.values.size(), true);
+            std::vector<bool> some(cells * (symbolic ? 4 : 1), true);
             for (Term_ const* f : active) {
                 std::vector<bool> const& t = table(tm, g, f, tables);
                 for (std::size_t k = 0; k < some.size(); ++k) {
@@ -339,21 +362,52 @@ TEST_P(FpBackEndRandom, TinyFormatAgainstBruteForce)
                 ++answers[2];
                 continue;
             }
-            ASSERT_EQ(expected ? 1 : 0, r) << "seed " << seed << " step " << step;
+            ASSERT_EQ(expected ? 1 : 0, r) << "mode " << mode << " seed " << seed << " step " << step;
             ++answers[r];
             if (r == 1) {
                 IEEEFloat vx = value_of(tm, env->get_model_value(g.x));
                 IEEEFloat vy = value_of(tm, env->get_model_value(g.y));
-                for (Term_ const* f : active) {
-                    EXPECT_TRUE(holds(tm, g, f, vx, vy)) << "seed " << seed << " step " << step << ": " << f->to_str();
+                std::vector<Term_ const*> modes{nullptr};
+                if (symbolic) {
+                    modes = rounding_constants(tm);
                 }
+                // Every clause holds under the model's values of x, y and r.
+                bool some_mode = false;
+                for (Term_ const* m : modes) {
+                    if (symbolic && env->get_model_value(g.r) != m) {
+                        continue;
+                    }
+                    some_mode = true;
+                    for (Term_ const* f : active) {
+                        Term_ const* h = symbolic ? tm->substitute(f, {g.r}, {m}) : f;
+                        EXPECT_TRUE(holds(tm, g, h, vx, vy))
+                            << "mode " << mode << " seed " << seed << " step " << step << ": " << f->to_str();
+                    }
+                }
+                EXPECT_TRUE(some_mode) << "no rounding mode in the model, mode " << mode << " seed " << seed;
             }
         }
     }
     // Both answers occur, or the problems test little.
-    EXPECT_GT(answers[0], 5);
-    EXPECT_GT(answers[1], 5);
-    EXPECT_LE(answers[2], (answers[0] + answers[1]) / 4);
+    int const checks = static_cast<int>(seeds) * 8;
+    EXPECT_GT(answers[0], checks / 10) << mode;
+    EXPECT_GT(answers[1], checks / 10) << mode;
+    EXPECT_LE(answers[2], (answers[0] + answers[1]) / 8) << mode;
+}
+
+// The eager back end (mode 1), the lazy one (mode 0, without the FP/BV
+// combination) and the interval one (mode 2).
+class FpBackEndRandom : public ::testing::TestWithParam<char const*> { };
+
+TEST_P(FpBackEndRandom, TinyFormatAgainstBruteForce)
+{
+    // The interval search is slower per check; fewer rounds keep it quick.
+    random_against_brute_force(GetParam(), false, std::string(GetParam()) == "2" ? 2 : 10);
+}
+
+TEST_P(FpBackEndRandom, SymbolicRoundingAgainstBruteForce)
+{
+    random_against_brute_force(GetParam(), true, 2);
 }
 
 // The interval back end gives compound terms their value under the model.
@@ -380,7 +434,7 @@ TEST(FpEagerEndToEnd, IntervalModelOfCompoundTerms)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(FpEagerEndToEnd, FpBackEndRandom, ::testing::Values("1", "0"));
+INSTANTIATE_TEST_SUITE_P(FpEagerEndToEnd, FpBackEndRandom, ::testing::Values("1", "0", "2"));
 
 } // namespace
 } // namespace bron

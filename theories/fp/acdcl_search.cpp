@@ -1,13 +1,18 @@
 // The search loop around the engine. Literals become constraints in an
 // order that propagates equalities first; restarts come after 10, 15, 22, ...
-// conflicts and keep what was learnt.
+// conflicts and keep what was learnt. Before each decision, and when no
+// decision is left, the literals are evaluated on the values fixed so far; a
+// false one rules out the values its leaves took (a finite set, so the search
+// ends) and the search goes on.
 
 #include "theories/fp/acdcl_search.h"
 
 #include "foundation/sort.h"
 #include "terms/symbol_tag.h"
 #include "terms/term_manager.h"
+#include "terms/term_visitor.h"
 #include "theories/fp/fp_front.h"
+#include "theories/fp/fp_model_eval.h"
 
 namespace bron {
 namespace fp {
@@ -58,10 +63,12 @@ void FpAcdclSearch::set_stats(FpIcp::stats& icp, FpIntervalAbductionManager::sta
     abduction.set_stats(abd);
 }
 
-void FpAcdclSearch::set_rounding_value(const Term_* t, IEEEFloat::rounding_mode m)
+void FpAcdclSearch::set_rounding_value(const Term_* t, IEEEFloat::rounding_mode m, const Term_* c)
 {
     deduction.set_rounding_value(t, m);
     abduction.set_rounding_value(t, m);
+    rounding_terms.push_back(t);
+    rounding_constants.push_back(c);
 }
 
 bool FpAcdclSearch::propagate_from_head()
@@ -100,6 +107,9 @@ bool FpAcdclSearch::run(std::vector<std::pair<TheoryLit, unsigned long>> literal
             throw;
         }
         engine.do_add_constraint(c, leaf, engine.constraints);
+        const Term_* atom = c->lit.atom();
+        evaluated.push_back(
+            {c, rounding_terms.empty() ? atom : tm->substitute(atom, rounding_terms, rounding_constants)});
     }
     dependencies.compute_order();
     for (std::size_t i = 0; i < engine.constraints.size(); ++i) {
@@ -115,22 +125,31 @@ bool FpAcdclSearch::run(std::vector<std::pair<TheoryLit, unsigned long>> literal
                 if (termination != nullptr) {
                     (*termination)();
                 }
-                engine.level_starts.push_back(trail.elements.size());
-                const FpBoundElement* d = decisions.decide();
-                if (d == domain.get_top()) {
+                // A literal whose leaves are all fixed is judged before more is decided.
+                finish_model(true);
+                if (!refute_candidate(false)) {
+                    engine.level_starts.push_back(trail.elements.size());
+                    const FpBoundElement* d = decisions.decide();
+                    if (d != domain.get_top()) {
+                        Logger& lg = engine.log(2);
+                        if (lg.is_active()) {
+                            lg << "got decision: " << d->to_str();
+                        }
+                        lg << endlog;
+                        engine.enqueue(d, nullptr);
+                        ++engine.counters.decisions;
+                        continue;
+                    }
                     engine.log(4) << "no decision possible" << endlog;
                     engine.level_starts.pop_back();
-                    finish_model();
-                    return true;
+                    finish_model(false);
+                    if (!refute_candidate(true)) {
+                        return true;
+                    }
                 }
-                Logger& lg = engine.log(2);
-                if (lg.is_active()) {
-                    lg << "got decision: " << d->to_str();
+                if (engine.conflict == nullptr) {
+                    continue;
                 }
-                lg << endlog;
-                engine.enqueue(d, nullptr);
-                ++engine.counters.decisions;
-                continue;
             }
             ++engine.counters.conflicts;
         }
@@ -160,15 +179,118 @@ bool FpAcdclSearch::run(std::vector<std::pair<TheoryLit, unsigned long>> literal
     }
 }
 
-void FpAcdclSearch::finish_model()
+void FpAcdclSearch::finish_model(bool fixed_only)
 {
     model.clear();
     for (const auto& entry : trail.values) {
         const Term_* t = entry.first;
-        if (is_terminal(tm, t) && !tm->is_number(t->get_symbol(), nullptr)) {
+        if (is_terminal(tm, t) && !tm->is_number(t->get_symbol(), nullptr) &&
+            (!fixed_only || entry.second.singleton())) {
             model[t] = entry.second.lo();
         }
     }
+}
+
+bool FpAcdclSearch::refute_candidate(bool complete)
+{
+    undecided = false;
+    if (model.empty() && !complete) {
+        return false;
+    }
+    for (const auto& e : evaluated) {
+        const FpTLitConstraint* c = e.first;
+        const Term_* atom = e.second;
+        const Term_* v = evaluate_with_model(tm, model, atom);
+        if (v == (c->lit.is_negated() ? tm->make_false() : tm->make_true())) {
+            continue;
+        }
+        if (v != (c->lit.is_negated() ? tm->make_true() : tm->make_false())) {
+            undecided = true; // no value: nothing can be excluded on its account
+            continue;
+        }
+        exclude_candidate(c, atom);
+        return true;
+    }
+    return false;
+}
+
+namespace {
+
+// The terms of an atom that have a value in the model, not looked into: what its evaluation read.
+struct ModelLeaves {
+    const hsh::HashMap<const Term_*, IEEEFloat>& model;
+    std::vector<const Term_*> found;
+
+    int visit(const Term_* t, bool before)
+    {
+        if (!before) {
+            return 1;
+        }
+        if (model.count(t) != 0) {
+            found.push_back(t);
+            return 1;
+        }
+        return 2;
+    }
+};
+
+} // namespace
+
+bool FpAcdclSearch::exclude_candidate(const FpTLitConstraint* c, const Term_* atom)
+{
+    ModelLeaves leaves{model, {}};
+    TermVisitor<ModelLeaves> walk(&leaves, true);
+    walk.visit(atom, true);
+    // The literal is false wherever its leaves take these values: each leaf
+    // at its value, bounds that every value meets left out.
+    std::vector<const FpBoundElement*> point;
+    for (const Term_* x : leaves.found) {
+        const IEEEFloat& v = model.find(x)->second;
+        if (!v.is_nan()) {
+            point.push_back(domain.new_FpBoundElement(true, x, v));
+        }
+        if (!v.is_inf() || v.get_sign()) {
+            point.push_back(domain.new_FpBoundElement(false, x, v));
+        }
+    }
+    if (point.empty()) {
+        // False whatever the values: a refutation at the root, with nothing to learn above it.
+        engine.backtrack(0);
+    }
+    if (engine.proof_manager != nullptr) {
+        engine.proof_manager->begin_proof();
+        engine.proof_manager->add_res_proof(trail.elements.size(), domain.get_bottom(), domain.get_bottom(), *c, point);
+        engine.proof_manager->end_proof();
+    }
+    for (const FpBoundElement* e : point) {
+        auto* w = const_cast<FpBoundElement*>(e);
+        const bool was_upper = !w->is_lower();
+        w->term_word ^= 1;
+        w->value.packed_next(was_upper);
+    }
+    FpBoundsConstraint* blocking = domain.get_constraint(point);
+    for (const FpBoundElement* e : point) {
+        domain.release(e);
+    }
+    Engine::InternalProof* node = nullptr;
+    try {
+        node = Engine::InternalProof::node();
+    } catch (...) {
+        delete blocking;
+        throw;
+    }
+    Engine::InternalProof* leaf = engine.proof_of(c);
+    if (leaf != nullptr) {
+        leaf->ref();
+        node->add_child(leaf);
+    }
+    Logger& lg = engine.log(2);
+    if (lg.is_active()) {
+        lg << "excluding the candidate model: " << blocking->to_str();
+    }
+    lg << endlog;
+    engine.do_add_constraint(blocking, node, engine.constraints);
+    return engine.propagate(blocking);
 }
 
 void FpAcdclSearch::finish_conflict()

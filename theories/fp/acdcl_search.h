@@ -4,7 +4,8 @@
 // One search of the interval solver: the objects of a check built in order,
 // the assumed literals turned into constraints, and the loop of propagation,
 // decisions, conflict analysis, learning and geometric restarts, leaving a
-// model or the literals a refutation used.
+// model or the literals a refutation used. Propagation is bounded, so a
+// candidate model is checked on every literal and excluded when one is false.
 
 #include "foundation/hashtable.h"
 #include "foundation/ieee_float.h"
@@ -77,8 +78,8 @@ public:
 
     // Counts propagation and generalisation into the caller's records.
     void set_stats(FpIcp::stats& icp, FpIntervalAbductionManager::stats& abduction);
-    // Fixes the rounding-mode term t to m for propagation and generalisation.
-    void set_rounding_value(const Term_* t, IEEEFloat::rounding_mode m);
+    // Fixes the rounding-mode term t to m (whose constant is c) for propagation, generalisation and evaluation.
+    void set_rounding_value(const Term_* t, IEEEFloat::rounding_mode m, const Term_* c);
     // Searches under the literals (each with its trail position); true with a model, false with a conflict.
     bool run(std::vector<std::pair<TheoryLit, unsigned long>> literals);
 
@@ -86,6 +87,8 @@ public:
     const TerminationTest* termination = nullptr;
     // After a true answer: the value of every variable on the trail.
     hsh::HashMap<const Term_*, IEEEFloat> model;
+    // After a true answer: whether some literal has no value under the model (it may be false).
+    bool undecided = false;
     // After a false answer: the literals the refutation used.
     std::vector<TheoryLit> conflict;
 
@@ -104,8 +107,20 @@ public:
 private:
     // Runs propagation from the head; false at the first conflict.
     bool propagate_from_head();
-    void finish_model();
+    // Fills the model from the trail's terminals (only those with one value when fixed_only).
+    void finish_model(bool fixed_only);
     void finish_conflict();
+    // Evaluates every literal under the model; true when a false one was excluded. When complete, a
+    // literal without a value sets undecided.
+    bool refute_candidate(bool complete);
+    // Adds a constraint ruling out the candidate values of the leaves of c's atom; false when that conflicts.
+    bool exclude_candidate(const FpTLitConstraint* c, const Term_* atom);
+
+    // Each literal constraint with its atom, fixed rounding modes put in, for evaluation.
+    std::vector<std::pair<const FpTLitConstraint*, const Term_*>> evaluated;
+    // The fixed rounding-mode terms and their constants.
+    std::vector<const Term_*> rounding_terms;
+    std::vector<const Term_*> rounding_constants;
 };
 
 } // namespace fp

@@ -1,8 +1,10 @@
 // The solver object around the interval search. Every full check builds the
 // search afresh from the assumed literals; the status caches its answer until
 // an assumption or a cancellation changes them. Rounding-mode equalities never
-// become constraints: a positive one with a constant fixes its term for
-// propagation, and the others are judged here when their terms are fixed.
+// become constraints: they go to an inner congruence closure that knows the
+// four constants differ, and a positive one with a constant fixes its term
+// for the search. Lemmas make the SAT engine give every rounding-mode term
+// one of the four modes, so the search meets them fixed.
 
 #include "theories/fp/acdcl_solver.h"
 
@@ -10,11 +12,14 @@
 #include "terms/term_output.h"
 #include "terms/term_manager.h"
 #include "terms/term_visitor.h"
+#include "theories/euf/egraph.h"
+#include "theories/euf/interface_equality.h"
 #include "theories/fp/acdcl_search.h"
 #include "theories/fp/fp_acdcl_proof.h"
 #include "theories/fp/fp_front.h"
 #include "theories/fp/fp_interval_interpolator.h"
 #include "theories/fp/fp_model_eval.h"
+#include "theories/fp/fp_rounding_proof.h"
 
 #include <iomanip>
 #include <sstream>
@@ -28,26 +33,64 @@ namespace {
 const IEEEFloat::rounding_mode mode_of[] = {IEEEFloat::ROUND_EVEN, IEEEFloat::ROUND_ZERO, IEEEFloat::ROUND_PLUS_INF,
                                             IEEEFloat::ROUND_MINUS_INF};
 
-// Collects the rounding-mode leaves of an atom that are not constants.
-class RoundingCollector {
-public:
-    RoundingCollector(TermManager* m, std::vector<Term_ const*>& out) : tm(m), found(out) { }
+// No rounding-mode constant.
+const int NO_MODE = 4;
 
-    int visit(Term_ const* t, bool pre)
+// Lists the rounding-mode terms of an atom that are no constants: a term new
+// to the solver once, a known one twice (the walk calls before and after the
+// arguments), each listing giving one lemma.
+class SymbolicRoundingVisitor {
+public:
+    SymbolicRoundingVisitor(TermManager* m, hsh::HashSet<Term_ const*>& known, std::vector<Term_ const*>& out)
+        : tm(m), terms(known), found(out)
     {
-        if (!pre) {
-            return 1;
-        }
+    }
+
+    int visit(Term_ const* t, bool)
+    {
         if (t->get_symbol()->get_output_type() == tm->get_fprounding_type() && !is_concrete_rounding(tm, t)) {
-            found.push_back(t);
-            return 1;
+            if (!terms.insert(t).second) {
+                found.push_back(t);
+            }
         }
         return 2;
     }
 
 private:
     TermManager* tm;
+    hsh::HashSet<Term_ const*>& terms;
     std::vector<Term_ const*>& found;
+};
+
+// Finds a conversion from a bit-vector term that is no numeral.
+class BitVectorOperandFinder {
+public:
+    explicit BitVectorOperandFinder(TermManager* m) : tm(m) { }
+
+    int visit(Term_ const* t, bool before)
+    {
+        if (!before) {
+            return 1;
+        }
+        switch (tm->get_tag(t->get_symbol())) {
+        case SymbolTag::FP_FROM_SBV:
+        case SymbolTag::FP_FROM_UBV:
+        case SymbolTag::FP_FROM_IEEEBV:
+            for (std::size_t i = 0; i < t->get_arity(); ++i) {
+                Term_ const* a = t->get_child(i);
+                if (tm->is_bv_type(a->get_symbol()->get_output_type(), nullptr) &&
+                    !tm->is_number(a->get_symbol(), nullptr)) {
+                    found = t;
+                    return 0;
+                }
+            }
+            return 1;
+        default: return 2;
+        }
+    }
+
+    TermManager* tm;
+    Term_ const* found = nullptr;
 };
 
 } // namespace
@@ -60,6 +103,7 @@ FpAcdclSolver::FpAcdclSolver(Configuration::Theory::Fp* config, TermManager* tm)
 FpAcdclSolver::~FpAcdclSolver()
 {
     delete interpolator;
+    delete rounding_solver;
     proof::Proof::release(conflict_proof);
 }
 
@@ -72,17 +116,69 @@ std::pair<bool, bool> FpAcdclSolver::tell_atom(Term_ const* atom)
     if (!should_handle(term_manager, atom)) {
         return {false, false};
     }
-    if (symbolic_roundings.count(atom) == 0) {
-        std::vector<Term_ const*>& found = symbolic_roundings[atom];
-        RoundingCollector rc(term_manager, found);
-        TermVisitor<RoundingCollector> walk(&rc, true);
-        walk.visit(atom, true);
-    }
+    refuse_bit_vector_operands(atom);
+    collect_symbolic_roundings(atom);
     dependencies.tell_atom(atom);
     return {true, true};
 }
 
-void FpAcdclSolver::retract_atom(Term_ const* atom) { symbolic_roundings.erase(atom); }
+void FpAcdclSolver::refuse_bit_vector_operands(Term_ const* atom) const
+{
+    BitVectorOperandFinder finder(term_manager);
+    TermVisitor<BitVectorOperandFinder> walk(&finder, true);
+    walk.visit(atom, true);
+    if (finder.found != nullptr) {
+        throw TheorySolver::error("fp: the conversion " + finder.found->to_shallow_str() +
+                                  " takes a bit-vector term that is no numeral, which theory.fp.mode 2 does not "
+                                  "support (its bits would be left free)");
+    }
+}
+
+void FpAcdclSolver::collect_symbolic_roundings(Term_ const* atom)
+{
+    std::vector<Term_ const*> found;
+    SymbolicRoundingVisitor v(term_manager, symbolic_rounding_terms, found);
+    TermVisitor<SymbolicRoundingVisitor> walk(&v, true);
+    walk.visit(atom, true);
+    if (!found.empty()) {
+        pending_rounding_lemmas.insert(pending_rounding_lemmas.end(), found.begin(), found.end());
+        symbolic_roundings[atom] = std::move(found);
+    }
+}
+
+void FpAcdclSolver::retract_atom(Term_ const* atom)
+{
+    auto it = symbolic_roundings.find(atom);
+    if (it == symbolic_roundings.end()) {
+        return;
+    }
+    for (Term_ const* t : it->second) {
+        symbolic_rounding_terms.erase(t);
+    }
+    symbolic_roundings.erase(atom);
+}
+
+TheoryLemmaInfo FpAcdclSolver::get_lemma(std::vector<TheoryLit>& out)
+{
+    if (pending_rounding_lemmas.empty()) {
+        throw TheorySolver::error("fp: no pending lemma");
+    }
+    Term_ const* r = pending_rounding_lemmas.back();
+    pending_rounding_lemmas.pop_back();
+    for (Term_ const* c : {term_manager->make_fprounding_even(), term_manager->make_fprounding_zero(),
+                           term_manager->make_fprounding_plus_inf(), term_manager->make_fprounding_minus_inf()}) {
+        out.push_back(TheoryLit(term_manager->make_equal(r, c), false));
+    }
+    TheoryLemmaInfo info;
+    info.handle = const_cast<Term_*>(r);
+    info.flags = TLEMMA_PROBLEM_CLAUSE | TLEMMA_CLASSIFY_ATOMS | TLEMMA_PROBLEM_ATOMS;
+    return info;
+}
+
+proof::Proof* FpAcdclSolver::get_lemma_proof(void* handle)
+{
+    return new FpRoundingLemma(static_cast<Term_ const*>(handle));
+}
 
 void FpAcdclSolver::new_decision_level()
 {
@@ -113,6 +209,12 @@ bool FpAcdclSolver::assume(TheoryLit lit)
 
 bool FpAcdclSolver::assume(TheoryEq*) { return true; }
 
+bool FpAcdclSolver::proofs_wanted() const
+{
+    return configuration != nullptr && configuration->parent != nullptr && configuration->parent->parent != nullptr &&
+           configuration->parent->parent->proof_generation;
+}
+
 int FpAcdclSolver::constant_mode(Term_ const* t) const
 {
     const Symbol* s = t->get_symbol();
@@ -125,78 +227,100 @@ int FpAcdclSolver::constant_mode(Term_ const* t) const
     if (term_manager->is_fprounding_plus_inf(s)) {
         return 2;
     }
-    return term_manager->is_fprounding_minus_inf(s) ? 3 : -1;
+    return term_manager->is_fprounding_minus_inf(s) ? 3 : NO_MODE;
 }
 
-bool FpAcdclSolver::is_rounding_eq(TheoryLit l) const
+bool FpAcdclSolver::is_rounding_eq(TheoryLit l, Term_ const** t, IEEEFloat::rounding_mode* m) const
 {
     Term_ const* a = l.atom();
-    return term_manager->get_tag(a->get_symbol()) == SymbolTag::EQ && a->get_arity() == 2 &&
-           a->get_child(0)->get_symbol()->get_output_type() == term_manager->get_fprounding_type();
-}
-
-bool FpAcdclSolver::check_rounding(std::vector<std::pair<Term_ const*, int>>& fixed)
-{
-    hsh::HashMap<Term_ const*, int> modes;
-    std::vector<TheoryLit> others;
-    for (const TheoryLit l : assumptions) {
-        if (l == TheoryLit() || !is_rounding_eq(l)) {
-            continue;
-        }
-        Term_ const* a = l.atom()->get_child(0);
-        Term_ const* b = l.atom()->get_child(1);
-        const int ma = constant_mode(a), mb = constant_mode(b);
-        if (ma >= 0 && mb >= 0) {
-            // Two constants are judged by themselves: a false one is its own conflict.
-            if ((ma == mb) == l.is_negated()) {
-                conflict.assign(1, l);
-                return false;
-            }
-            continue;
-        }
-        if (l.is_negated() || (ma < 0 && mb < 0)) {
-            others.push_back(l);
-            continue;
-        }
-        Term_ const* t = ma >= 0 ? b : a;
-        const int m = ma >= 0 ? ma : mb;
-        auto known = modes.find(t);
-        if (known != modes.end() && known->second != m) {
-            conflict = {rounding_literals.find(t)->second, l};
-            return false;
-        }
-        if (known == modes.end()) {
-            modes[t] = m;
-            fixed.push_back({t, m});
-        }
-        rounding_literals[t] = l;
+    if (!term_manager->is_equality(a->get_symbol()) || a->get_arity() != 2 ||
+        a->get_child(0)->get_symbol()->get_output_type() != term_manager->get_fprounding_type()) {
+        return false;
     }
-    // The rest holds or fails only by the fixed modes; without them it stays undecided here.
-    for (const TheoryLit l : others) {
-        Term_ const* a = l.atom()->get_child(0);
-        Term_ const* b = l.atom()->get_child(1);
-        auto mode = [&](Term_ const* t) {
-            const int c = constant_mode(t);
-            auto it = modes.find(t);
-            return c >= 0 ? c : it == modes.end() ? -1 : it->second;
-        };
-        const int ma = mode(a), mb = mode(b);
-        if (ma < 0 || mb < 0) {
-            unconfirmed = true;
-            continue;
-        }
-        if ((ma == mb) == l.is_negated()) {
-            conflict.assign(1, l);
-            for (Term_ const* t : {a, b}) {
-                auto it = rounding_literals.find(t);
-                if (it != rounding_literals.end()) {
-                    conflict.push_back(it->second);
-                }
-            }
-            return false;
-        }
+    *t = nullptr;
+    *m = static_cast<IEEEFloat::rounding_mode>(NO_MODE);
+    const int ma = constant_mode(a->get_child(0)), mb = constant_mode(a->get_child(1));
+    if ((ma == NO_MODE) != (mb == NO_MODE)) {
+        *t = ma == NO_MODE ? a->get_child(0) : a->get_child(1);
+        *m = mode_of[ma == NO_MODE ? mb : ma];
     }
     return true;
+}
+
+void FpAcdclSolver::init_rounding_solver_if_needed()
+{
+    if (!symbolic_rounding_terms.empty()) {
+        open_rounding_checkpoint();
+    }
+}
+
+void FpAcdclSolver::open_rounding_checkpoint()
+{
+    if (rounding_checkpoint_open) {
+        return;
+    }
+    if (rounding_solver == nullptr) {
+        euf::Solver* s = new euf::Solver(term_manager);
+        try {
+            s->proofs_enabled_ = proofs_wanted();
+            Term_ const* const c[] = {term_manager->make_fprounding_even(), term_manager->make_fprounding_zero(),
+                                      term_manager->make_fprounding_plus_inf(),
+                                      term_manager->make_fprounding_minus_inf()};
+            // The four modes differ, below every checkpoint.
+            for (int i = 0; i < 4; ++i) {
+                for (int j = i + 1; j < 4; ++j) {
+                    Term_ const* eq = make_interface_equality(term_manager, c[i], c[j]);
+                    s->tell_atom(eq);
+                    s->push_constraint(eq, false);
+                }
+            }
+        } catch (...) {
+            delete s;
+            throw;
+        }
+        rounding_solver = s;
+    }
+    rounding_solver->push_checkpoint();
+    rounding_checkpoint_open = true;
+}
+
+void FpAcdclSolver::add_rounding_eq(TheoryLit l)
+{
+    open_rounding_checkpoint();
+    if (rounding_solver->find_node(l.atom()) == nullptr) {
+        rounding_solver->tell_atom(l.atom());
+    }
+    rounding_solver->push_constraint(l.atom(), !l.is_negated());
+}
+
+bool FpAcdclSolver::check_rounding_eqs()
+{
+    if (!rounding_checkpoint_open) {
+        return true;
+    }
+    const bool consistent = rounding_solver->check();
+    if (!consistent) {
+        std::vector<Term_ const*> atoms;
+        bool first_negated = false;
+        proof::Proof* p = rounding_solver->get_conflict(atoms, first_negated);
+        conflict.clear();
+        for (std::size_t i = 0; i < atoms.size(); ++i) {
+            Term_ const* a = atoms[i];
+            if (constant_mode(a->get_child(0)) != NO_MODE && constant_mode(a->get_child(1)) != NO_MODE) {
+                continue; // one of the built-in disequalities
+            }
+            conflict.push_back(TheoryLit(a, i == 0 && first_negated));
+        }
+        if (proofs_wanted()) {
+            proof::Proof::release(conflict_proof);
+            conflict_proof = p != nullptr ? new FpRoundingEqProof(rounding_solver, p) : nullptr;
+        } else {
+            proof::Proof::release(p);
+        }
+    }
+    rounding_solver->backtrack(1);
+    rounding_checkpoint_open = false;
+    return consistent;
 }
 
 bool FpAcdclSolver::check(bool approx)
@@ -207,37 +331,57 @@ bool FpAcdclSolver::check(bool approx)
     if (status != 2) {
         return status == 0;
     }
-    unconfirmed = false;
     rounding_literals.clear();
     dependencies.active.clear();
-    std::vector<std::pair<Term_ const*, int>> fixed;
-    std::vector<TheoryLit> saved_conflict = conflict;
-    conflict.clear();
-    if (!check_rounding(fixed)) {
-        if (proofs_wanted()) {
-            // The proof of an earlier conflict proves nothing about this one.
-            proof::Proof::release(conflict_proof);
-            conflict_proof = nullptr;
-        }
-        return false; // the status stays: the next check searches again
-    }
-    conflict.swap(saved_conflict);
-    std::vector<std::pair<TheoryLit, unsigned long>> literals;
-    for (std::size_t pos = 0; pos < assumptions.size(); ++pos) {
-        const TheoryLit l = assumptions[pos];
-        if (l == TheoryLit() || is_rounding_eq(l)) {
-            continue;
-        }
-        dependencies.active.insert(l);
-        literals.push_back({l, pos});
-        auto it = symbolic_roundings.find(l.atom());
-        if (it != symbolic_roundings.end()) {
-            for (Term_ const* t : it->second) {
-                if (rounding_literals.count(t) == 0) {
-                    unconfirmed = true; // propagation takes it as any mode, each literal on its own
-                }
+    // Closes this check's rounding checkpoint on every way out.
+    struct CheckpointGuard {
+        FpAcdclSolver* s;
+        ~CheckpointGuard()
+        {
+            if (s->rounding_checkpoint_open) {
+                s->rounding_solver->backtrack(1);
+                s->rounding_checkpoint_open = false;
             }
         }
+    } guard{this};
+    init_rounding_solver_if_needed();
+    std::vector<std::pair<TheoryLit, unsigned long>> literals;
+    std::vector<std::pair<Term_ const*, IEEEFloat::rounding_mode>> fixed;
+    for (std::size_t pos = 0; pos < assumptions.size(); ++pos) {
+        const TheoryLit l = assumptions[pos];
+        if (l == TheoryLit()) {
+            continue;
+        }
+        Term_ const* t = nullptr;
+        IEEEFloat::rounding_mode m = IEEEFloat::ROUND_EVEN;
+        if (!is_rounding_eq(l, &t, &m)) {
+            dependencies.active.insert(l);
+            literals.push_back({l, pos});
+            continue;
+        }
+        Term_ const* a = l.atom();
+        if (t == nullptr && constant_mode(a->get_child(0)) != NO_MODE) {
+            // Two constants are judged by themselves: a false one is its own conflict.
+            if ((a->get_child(0) == a->get_child(1)) == l.is_negated()) {
+                conflict.assign(1, l);
+                if (proofs_wanted()) {
+                    proof::Proof::release(conflict_proof);
+                    conflict_proof = new FpRoundingEqProof(rounding_solver, nullptr);
+                }
+                return false; // the status stays: the next check searches again
+            }
+            continue;
+        }
+        add_rounding_eq(l);
+        if (!l.is_negated() && t != nullptr) {
+            if (rounding_literals.count(t) == 0) {
+                fixed.push_back({t, m});
+            }
+            rounding_literals[t] = l;
+        }
+    }
+    if (!check_rounding_eqs()) {
+        return false; // the status stays: the next check searches again
     }
     FpAcdclOptions options;
     options.conflict_generalization = configuration->acdcl_conflict_generalization;
@@ -253,8 +397,9 @@ bool FpAcdclSolver::check(bool approx)
     Term_ const* const constants[] = {term_manager->make_fprounding_even(), term_manager->make_fprounding_zero(),
                                       term_manager->make_fprounding_plus_inf(),
                                       term_manager->make_fprounding_minus_inf()};
+    // The congruence check saw every literal for one term agree on its mode.
     for (const auto& f : fixed) {
-        search.set_rounding_value(f.first, mode_of[f.second]);
+        search.set_rounding_value(f.first, f.second, constants[f.second]);
         rounding_terms.push_back(f.first);
         rounding_values.push_back(constants[f.second]);
     }
@@ -270,13 +415,14 @@ bool FpAcdclSolver::check(bool approx)
         for (const auto& entry : search.model) {
             model.insert(entry);
         }
-        confirm_model();
+        // A literal without a value under the model may be false: unknown rather than a wrong sat.
+        unconfirmed = search.undecided;
         status = 0;
         return true;
     }
     unconfirmed = false;
     conflict = search.conflict;
-    std::vector<TheoryLit> roundings;
+    rounding_literal_list.clear();
     for (const TheoryLit l : search.conflict) {
         auto it = symbolic_roundings.find(l.atom());
         if (it == symbolic_roundings.end()) {
@@ -285,32 +431,25 @@ bool FpAcdclSolver::check(bool approx)
         for (Term_ const* t : it->second) {
             auto r = rounding_literals.find(t);
             if (r != rounding_literals.end()) {
-                roundings.push_back(r->second);
+                rounding_literal_list.push_back(r->second);
             }
         }
     }
-    conflict.insert(conflict.end(), roundings.begin(), roundings.end());
+    conflict.insert(conflict.end(), rounding_literal_list.begin(), rounding_literal_list.end());
     status = 1;
     if (options.proofs) {
         proof::Proof::release(conflict_proof);
         conflict_proof = nullptr;
-        // Without conflict analysis the search records no refutation. A
-        // refutation that used fixed rounding modes holds only together with
-        // the literals that fixed them, so it is no proof of the conflict on
-        // its own: such a conflict gives none until it is wrapped with them.
+        // Without conflict analysis the search records no refutation.
         FpIntervalProof* unsat = search.proof_manager.get_unsat_proof();
-        if (unsat != nullptr && roundings.empty()) {
+        if (unsat != nullptr && rounding_literal_list.empty()) {
             unsat->retain();
             conflict_proof = unsat;
+        } else if (unsat != nullptr) {
+            conflict_proof = new FpIntervalSymbolicRounding(unsat, rounding_literal_list);
         }
     }
     return false;
-}
-
-bool FpAcdclSolver::proofs_wanted() const
-{
-    return configuration != nullptr && configuration->parent != nullptr && configuration->parent->parent != nullptr &&
-           configuration->parent->parent->proof_generation;
 }
 
 proof::Proof* FpAcdclSolver::get_conflict_proof()
@@ -343,23 +482,6 @@ Term_ const* FpAcdclSolver::evaluate(Term_ const* t)
         t = term_manager->substitute(t, rounding_terms, rounding_values);
     }
     return evaluate_with_model(term_manager, model, t);
-}
-
-void FpAcdclSolver::confirm_model()
-{
-    // Propagation is bounded, so the search's answer is checked literal by
-    // literal; one it cannot show true leaves the answer unconfirmed (unknown)
-    // rather than a wrong sat.
-    for (const TheoryLit l : assumptions) {
-        if (l == TheoryLit() || is_rounding_eq(l)) {
-            continue;
-        }
-        Term_ const* v = evaluate(l.atom());
-        if (v != (l.is_negated() ? term_manager->make_false() : term_manager->make_true())) {
-            unconfirmed = true;
-            return;
-        }
-    }
 }
 
 Term_ const* FpAcdclSolver::get_model_value(Term_ const* t)

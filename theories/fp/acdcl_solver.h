@@ -3,9 +3,10 @@
 
 // The floating-point solver of theory.fp.mode 2: it collects the atoms told
 // to it, keeps the literals the SAT engine assumes, and decides them on a full
-// check by abstract CDCL over intervals. Rounding modes given as terms are
-// decided here only when an assumed equality fixes them to a constant; any
-// other rounding-mode literal makes a satisfying answer unconfirmed.
+// check by abstract CDCL over intervals. Rounding modes given as terms get a
+// lemma that each takes one of the four modes, so the SAT engine fixes them;
+// the assumed rounding-mode equalities are checked by an inner congruence
+// closure, and one with a constant fixes its term for the search.
 
 #include "foundation/configuration.h"
 #include "foundation/hashtable.h"
@@ -21,6 +22,11 @@
 #include <vector>
 
 namespace bron {
+
+namespace euf {
+class Solver;
+}
+
 namespace fp {
 
 class FpIntervalInterpolator;
@@ -43,6 +49,12 @@ public:
     void get_conflict(std::vector<TheoryLit>& out) override;
     // Hands over the proof of the last conflict (null without proof generation, or when taken).
     proof::Proof* get_conflict_proof() override;
+    // Whether rounding-mode lemmas are pending.
+    bool has_lemmas() override { return !pending_rounding_lemmas.empty(); }
+    // The next lemma: the last pending rounding-mode term equals one of the four constants.
+    TheoryLemmaInfo get_lemma(std::vector<TheoryLit>& out) override;
+    // A new rounding lemma proof naming the handle's term.
+    proof::Proof* get_lemma_proof(void* handle) override;
     void retract_lemma(void*) override { }
     void build_model() override { }
     void build_abstract_model() override { }
@@ -70,15 +82,27 @@ public:
     // The ACDCL counters of the last search: decisions, conflicts, propagations, learnts, restarts.
     const std::uint64_t* get_acdcl_counters() const { return acdcl_counters; }
 
+    // Records the atom's rounding-mode terms that are no constants and queues their lemmas.
+    void collect_symbolic_roundings(Term_ const* atom);
+    // Opens this check's checkpoint on the rounding solver when rounding terms are known.
+    void init_rounding_solver_if_needed();
+    // Whether l's atom equates rounding modes; t and m get the term and mode of an equality with one
+    // constant, else null and 4.
+    bool is_rounding_eq(TheoryLit l, Term_ const** t, IEEEFloat::rounding_mode* m) const;
+    // Asserts l in the rounding solver (made on first use).
+    void add_rounding_eq(TheoryLit l);
+    // Whether the asserted rounding-mode equalities are consistent; false with the conflict set.
+    bool check_rounding_eqs();
+
 private:
+    // The mode of a rounding-mode constant, or 4.
+    int constant_mode(Term_ const* t) const;
+    // Makes the rounding solver when missing and opens the check's checkpoint on it.
+    void open_rounding_checkpoint();
     // Whether the global "proof_generation" is on.
     bool proofs_wanted() const;
-    // Whether l is an equality of rounding modes.
-    bool is_rounding_eq(TheoryLit l) const;
-    // The mode of a rounding-mode constant, or -1.
-    int constant_mode(Term_ const* t) const;
-    // Judges the rounding-mode literals; false with a conflict, and marks what it cannot confirm.
-    bool check_rounding(std::vector<std::pair<Term_ const*, int>>& fixed);
+    // Refuses a conversion from a bit-vector term that is no numeral: nothing here would bind its bits.
+    void refuse_bit_vector_operands(Term_ const* atom) const;
 
     Configuration::Theory::Fp* configuration;
     std::vector<TheoryLit> assumptions;
@@ -96,9 +120,19 @@ private:
     FpDecDepManager dependencies;
     // The rounding-mode terms that occur symbolically in each told atom.
     hsh::HashMap<Term_ const*, std::vector<Term_ const*>> symbolic_roundings;
+    // Every rounding-mode term seen in a told atom.
+    hsh::HashSet<Term_ const*> symbolic_rounding_terms;
+    // The terms whose lemma is still to be given, taken from the end.
+    std::vector<Term_ const*> pending_rounding_lemmas;
     // The literal that fixed each rounding-mode term in the last check.
     hsh::HashMap<Term_ const*, TheoryLit> rounding_literals;
-    // Whether the last satisfying answer rests on rounding modes it could not decide.
+    // The rounding literals added to the last conflict.
+    std::vector<TheoryLit> rounding_literal_list;
+    // The inner congruence closure of rounding-mode equalities, made on first use.
+    euf::Solver* rounding_solver = nullptr;
+    // Whether this check opened a checkpoint on the rounding solver.
+    bool rounding_checkpoint_open = false;
+    // Whether the last satisfying answer rests on a literal the model could not evaluate.
     bool unconfirmed = false;
     // The rounding-mode terms the last check fixed, and their constants, for evaluation.
     std::vector<Term_ const*> rounding_terms;
@@ -106,8 +140,6 @@ private:
 
     // The value of t under the model, with the fixed rounding modes put in; null if it has none.
     Term_ const* evaluate(Term_ const* t);
-    // Whether every assumed literal is true under the model; marks the answer unconfirmed if not.
-    void confirm_model();
 };
 
 } // namespace fp

@@ -8,6 +8,7 @@
 #include "proof/proof_manager.h"
 #include "terms/term_manager.h"
 #include "theories/fp/fp_interval_proof.h"
+#include "theories/fp/fp_rounding_proof.h"
 #include "theory/theory_solver.h"
 
 #include <vector>
@@ -24,11 +25,18 @@ ExternalProof* literal_leaf(ProofManager* pm, TermManager* tm, TheoryLit l)
 
 } // namespace
 
-ForeignExport export_foreign_node(ProofManager*, TermManager*, proof::Proof*)
+ForeignExport export_foreign_node(ProofManager* pm, TermManager*, proof::Proof* node)
 {
-    // The seam for the proof nodes of rounding-mode reasoning ("fp-rounding-lemma",
-    // "fp-rounding-proof", "fp-rounding-eqproof"); no other kind is known yet.
-    return ForeignExport();
+    // The proof nodes of rounding-mode reasoning; a symbolic-rounding node
+    // waits for the export of its interval proof.
+    ForeignExport f;
+    proof::Proof* child = rounding_proof_child(node);
+    if (child != nullptr && pm->find_in_cache(child) == nullptr) {
+        f.first = child;
+    } else {
+        f.node = rounding_external_proof(pm, node);
+    }
+    return f;
 }
 
 ExternalProof* acdcl_external_proof(ProofManager* pm, TermManager* tm, proof::Proof* p)
