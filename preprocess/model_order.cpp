@@ -91,7 +91,7 @@ int symbol_rank(TermManager* tm, Symbol const* s)
     if (tm->is_number(s, nullptr)) {
         return 0;
     }
-    if (s->get_name()[0] == '@') {
+    if (termsimpl::is_abstract_value_symbol(tm, s)) {
         return 1;
     }
     SymbolTag::tag g = tm->get_tag(s);

@@ -95,7 +95,8 @@ public:
         if (args.size() == 2 && tm->is_equality(s)) {
             Term_ const* a = args[0];
             Term_ const* b = args[1];
-            if (a->get_symbol()->get_name()[0] == '@' && b->get_symbol()->get_name()[0] == '@' && a->get_arity() == 0 &&
+            if (termsimpl::is_abstract_value_symbol(tm, a->get_symbol()) &&
+                termsimpl::is_abstract_value_symbol(tm, b->get_symbol()) && a->get_arity() == 0 &&
                 b->get_arity() == 0) {
                 return a->get_symbol() == b->get_symbol() ? tm->make_true() : tm->make_false();
             }
@@ -868,6 +869,16 @@ Term_ const* ModelStore::evaluate_definition(Term_ const* t, int* counter, int d
     return v;
 }
 
+Term_ const* ModelStore::abstract_constant(std::string const& name, DataType const* type)
+{
+    // A caller's symbol of that name is never taken as a value, whatever its type.
+    Symbol const* s = tm->get_symbol(name);
+    if (s == nullptr) {
+        return tm->make_constant(tm->make_unique_symbol(name, type));
+    }
+    return tm->is_system_symbol(s) && s->get_type() == type ? tm->make_constant(s) : nullptr;
+}
+
 Term_ const* ModelStore::default_value(DataType const* type)
 {
     if (type == tm->get_bool_type()) {
@@ -894,10 +905,7 @@ Term_ const* ModelStore::default_value(DataType const* type)
         return it->second;
     }
     for (std::uint64_t k = 0;; ++k) {
-        std::string name = "@" + std::to_string(k);
-        Symbol const* s = tm->get_symbol(name);
-        if (s == nullptr || s->get_type() == type) {
-            Term_ const* v = tm->make_constant(s != nullptr ? s : tm->make_symbol(name, type));
+        if (Term_ const* v = abstract_constant("@" + std::to_string(k), type)) {
             abstract_values[type] = v;
             return v;
         }
@@ -1035,10 +1043,8 @@ int ModelStore::set_abstract_model_value(Term_ const* t, int counter, bool fresh
     }
     auto take = [&]() {
         for (;;) {
-            std::string name = "@" + std::to_string(counter);
-            Symbol const* s = tm->get_symbol(name);
-            if (s == nullptr || s->get_type() == type) {
-                return tm->make_constant(s != nullptr ? s : tm->make_symbol(name, type));
+            if (Term_ const* v = abstract_constant("@" + std::to_string(counter), type)) {
+                return v;
             }
             ++counter;
         }

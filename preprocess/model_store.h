@@ -123,6 +123,8 @@ public:
     Term_ const* assign_free_constants(Term_ const* t, int* counter);
     // Asserts a value for t; the counter after the search.
     int set_abstract_model_value(Term_ const* t, int counter, bool fresh);
+    // The abstract value named name of the type: null when the name is taken by a caller or another type.
+    Term_ const* abstract_constant(std::string const& name, DataType const* type);
     // A default value for t's type (a fixed abstract value for other types).
     Term_ const* get_abstract_model_value(Term_ const* t);
     // The numeral q of a numeric type.

@@ -16,6 +16,9 @@ namespace termsimpl {
 // A literal value: true/false, a numeral, a rounding-mode constant, an array
 // built of values, or (with abstract_values) a model's abstract value "@...".
 bool is_value(TermManager* m, const Term_* t, bool abstract_values);
+// Whether s is an abstract value the model store made ("@" and a number): a
+// caller's symbol of such a name is none.
+bool is_abstract_value_symbol(TermManager* m, const Symbol* s);
 
 // Outcome of comparing two values.
 enum class ValueCmp { EQUAL, DIFFERENT, UNDECIDED };

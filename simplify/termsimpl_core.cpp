@@ -155,6 +155,11 @@ ValueCmp compare_array_values(TermManager* m, const Term_* a, const Term_* b)
     return d == Domain::UNKNOWN && c == ValueCmp::DIFFERENT ? ValueCmp::UNDECIDED : c;
 }
 
+bool is_abstract_value_symbol(TermManager* m, const Symbol* s)
+{
+    return s->get_name()[0] == '@' && m->is_system_symbol(s);
+}
+
 bool is_value(TermManager* m, const Term_* t, bool abstract_values)
 {
     // Iterative over the write chain; index and element values recurse.
@@ -184,7 +189,7 @@ bool is_value(TermManager* m, const Term_* t, bool abstract_values)
             t = t->get_child(0);
             continue;
         }
-        return abstract_values && t->get_symbol()->get_name()[0] == '@';
+        return abstract_values && is_abstract_value_symbol(m, t->get_symbol());
     }
 }
 

@@ -160,14 +160,8 @@ Term_ const* TManagerModelComputer::get_base_array_value(DataType const* array_t
     } else if (tm->is_array_type(element, nullptr, nullptr)) {
         value = get_base_array_value(element);
     } else {
-        // A caller's symbol of the same name and another type is skipped.
-        std::string name = "@_arr_zero_" + element->to_str();
-        Symbol const* s = tm->get_symbol(name);
-        while (s != nullptr && s->get_type() != element) {
-            name += "_";
-            s = tm->get_symbol(name);
-        }
-        value = tm->make_constant(s != nullptr ? s : tm->make_symbol(name, element));
+        // The system's own symbol: a caller's symbol of that name is never taken.
+        value = tm->make_constant(tm->make_system_symbol("@_arr_zero_" + element->to_str(), element));
     }
     return tm->make_array_const(array_type, value);
 }

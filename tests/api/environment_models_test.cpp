@@ -366,5 +366,35 @@ TEST(EnvironmentModels, HeldStoreIsSelfContainedThenDetached)
     held->release();
 }
 
+// A caller's constants named like the store's abstract values ("@0", "@1")
+// are never taken as values of other terms; equal ones stay equal.
+TEST(EnvironmentModels, CallersAtNamesAreNoAbstractValues)
+{
+    for (bool join : {false, true}) {
+        SCOPED_TRACE(join);
+        UfEnv uf;
+        TermManager* m = uf.m;
+        Term_ const* a = uf.constant("a");
+        Term_ const* at0 = uf.constant("@0");
+        Term_ const* at1 = uf.constant("@1");
+        std::vector<Term_ const*> asserted = {m->make_not(m->make_equal(a, at0)),
+                                              m->make_not(m->make_equal(a, at1)),
+                                              join ? m->make_equal(at0, at1) : m->make_not(m->make_equal(at0, at1))};
+        for (Term_ const* f : asserted) {
+            uf.env->assert_formula(f);
+        }
+        ASSERT_EQ(1, uf.env->check());
+        for (Term_ const* f : asserted) {
+            EXPECT_EQ(m->make_true(), uf.env->get_model_value(f)) << f->to_str();
+        }
+        Term_ const* va = uf.env->get_model_value(a);
+        EXPECT_NE(va, uf.env->get_model_value(at0));
+        EXPECT_NE(va, uf.env->get_model_value(at1));
+        EXPECT_EQ(join, uf.env->get_model_value(at0) == uf.env->get_model_value(at1));
+        EXPECT_NE(at0->get_symbol(), va->get_symbol());
+        EXPECT_NE(at1->get_symbol(), va->get_symbol());
+    }
+}
+
 } // namespace
 } // namespace bron
