@@ -94,7 +94,7 @@ TEST_F(LazyItpTest, MethodsAndFailures)
         {"a mixed atom, even mode", {{a_high}, {b_low}, {mixed}}, 2, "error: bad status hyp"},
         {"a mixed atom, odd mode", {{a_high}, {b_low}, {mixed}}, 3, "interval error: unclassifiable hyp"},
         {"consistent literals", {{a_high}, {b_low}, {}}, 5, "error: Impossible to get an unsat proof with ACDCL"},
-        {"rounding modes only", {{rne}, {rtz}, {}}, 1, "error: Impossible to get an interpolant with ACDCL"},
+        {"rounding modes only", {{rne}, {rtz}, {}}, 1, ""},
     };
     for (const Case& c : cases) {
         const std::string got = run(c.side, c.mode, c.mode == 0);
@@ -104,6 +104,11 @@ TEST_F(LazyItpTest, MethodsAndFailures)
             EXPECT_EQ(got, c.expected) << c.what;
         }
     }
+    // A conflict of rounding-mode equalities alone: the interpolant is A's
+    // equality, r = RNE (it excludes B's r = RTZ).
+    const std::string rounding = run({{rne}, {rtz}, {}}, 1);
+    EXPECT_NE(rounding.find(rne.atom()->to_str()), std::string::npos) << rounding;
+    EXPECT_EQ(rounding.find(rtz.atom()->to_str()), std::string::npos) << rounding;
 }
 
 } // namespace

@@ -9,6 +9,10 @@
 #include "smtlib/smtlib2_api_tracer.h"
 #include "smtlib/smtlib2_term_printer.h"
 #include "terms/term_manager.h"
+#include "theories/euf/euf_interpolator.h"
+#include "theories/euf/euf_itp_adapter.h"
+#include "theories/euf/interface_equality.h"
+#include "theories/fp/fp_rounding_proof.h"
 
 #include <string>
 
@@ -35,6 +39,56 @@ const Term_* FpIntervalInterpolator::get_interpolant(itp::TheoryAtomClassifier* 
     proof_colors.clear();
     stack.clear();
     classifier = k;
+    if (auto* lemma = dynamic_cast<FpRoundingLemma*>(proof)) {
+        // The lemma is valid: its interpolant only says which side may use the term.
+        const Status s = classifier->classify(lemma->term, false);
+        if (s == Status::B_LOCAL || s == Status::AB_COMMON) {
+            return tm->make_true();
+        }
+        if (s == Status::A_LOCAL) {
+            return tm->make_false();
+        }
+        throw error("uncolorable rounding variable");
+    }
+    if (auto* fixed = dynamic_cast<FpIntervalSymbolicRounding*>(proof)) {
+        // The refutation holds under the listed equalities: put their variables back.
+        const Term_* itp = do_get_interpolant(fixed->proof);
+        std::vector<const Term_*> from;
+        std::vector<const Term_*> to;
+        for (const Term_* eq : fixed->atoms) {
+            const Term_* x = eq->get_child(0);
+            const Term_* y = eq->get_child(1);
+            const bool x_constant = tm->is_fprounding_even(x->get_symbol()) || tm->is_fprounding_zero(x->get_symbol()) ||
+                                    tm->is_fprounding_plus_inf(x->get_symbol()) ||
+                                    tm->is_fprounding_minus_inf(x->get_symbol());
+            from.push_back(x_constant ? y : x);
+            to.push_back(x_constant ? x : y);
+        }
+        return tm->substitute(itp, from, to);
+    }
+    if (auto* eqs = dynamic_cast<FpRoundingEqProof*>(proof)) {
+        auto* eq_proof = dynamic_cast<euf::EqProof*>(eqs->euf_proof);
+        if (eq_proof == nullptr) {
+            throw error("unknown proof step");
+        }
+        if (rounding_equalities.empty()) {
+            const Term_* const c[] = {tm->make_fprounding_even(), tm->make_fprounding_zero(),
+                                      tm->make_fprounding_plus_inf(), tm->make_fprounding_minus_inf()};
+            for (int i = 0; i < 4; ++i) {
+                for (int j = i + 1; j < 4; ++j) {
+                    rounding_equalities.push_back(make_interface_equality(tm, c[i], c[j]));
+                }
+            }
+        }
+        // The solver holds the six as false: both sides may use them.
+        for (const Term_* eq : rounding_equalities) {
+            classifier->add_A_atom(eq);
+            classifier->add_B_atom(eq);
+        }
+        euf::TheoryClassifierAdapter sides(classifier);
+        euf::Interpolator euf_itp(tm, eqs->solver);
+        return euf_itp.get_interpolant(&sides, eq_proof);
+    }
     return do_get_interpolant(proof);
 }
 

@@ -82,6 +82,8 @@ private:
     hsh::HashMap<const Term_*, Color> term_colors;
     hsh::HashMap<FpBoundLit, Color, FpBoundLitHash> bound_colors;
     hsh::HashMap<FpIntervalProof*, Color> proof_colors;
+    // The six equalities between distinct rounding-mode constants, made at the first rounding conflict.
+    std::vector<const Term_*> rounding_equalities;
 };
 
 } // namespace fp
