@@ -93,8 +93,8 @@ TEST(EufModelEGraph, DifferentValuesNeverShareAClass)
 {
     TermManager tm;
     testutil::EufSignature sig(tm);
-    Term_ const* u0 = tm.make_constant(tm.make_symbol("@0", sig.u));
-    Term_ const* u1 = tm.make_constant(tm.make_symbol("@1", sig.u));
+    Term_ const* u0 = tm.make_constant(tm.make_system_symbol("@0", sig.u));
+    Term_ const* u1 = tm.make_constant(tm.make_system_symbol("@1", sig.u));
     Term_ const* x = sig.c("x");
     Term_ const* bx = tm.make_constant(tm.make_symbol("bx", tm.get_bv_type(4)));
     struct Case {

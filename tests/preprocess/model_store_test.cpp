@@ -362,9 +362,9 @@ TEST_F(StoreTest, ReadsOfArrayValuesWithAbstractElements)
     Term_ const* p = var("p", B);
     fix(p, true);
     StorePtr s = model({p});
-    Term_ const* u0 = var("@5", S);
-    Term_ const* u1 = var("@6", S);
-    Term_ const* u2 = var("@7", S);
+    Term_ const* u0 = tm.make_constant(tm.make_system_symbol("@5", S));
+    Term_ const* u1 = tm.make_constant(tm.make_system_symbol("@6", S));
+    Term_ const* u2 = tm.make_constant(tm.make_system_symbol("@7", S));
     Term_ const* by_s = tm.make_array_write(tm.make_array_const(tm.get_array_type(S, S), u0), u1, u2);
     Term_ const* by_b = tm.make_array_write(tm.make_array_const(tm.get_array_type(B, S), u0), tm.make_true(), u2);
     struct Case {

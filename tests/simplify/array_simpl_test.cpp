@@ -139,22 +139,24 @@ TEST_F(ArraySimplTest, ValuesOverFiniteIndexSorts)
 
     // An uninterpreted index sort may have a single value: the defaults decide nothing.
     const DataType* s = m.get_simple_type("S", false);
-    const Term_* e = m.make_equal(array(s, 0, {{var("@1", s), 5}}), konst(s, 5));
+    const Term_* e = m.make_equal(array(s, 0, {{m.make_constant(m.make_system_symbol("@1", s)), 5}}), konst(s, 5));
     EXPECT_STREQ(outcome(e), "undecided");
     EXPECT_EQ(termsimpl::compare_array_values(&m, e->get_child(0), e->get_child(1)), termsimpl::ValueCmp::UNDECIDED);
     // A write that differs still decides.
-    EXPECT_EQ(m.make_equal(array(s, 0, {{var("@1", s), 5}}), array(s, 0, {{var("@1", s), 6}})), m.make_false());
+    EXPECT_EQ(m.make_equal(array(s, 0, {{m.make_constant(m.make_system_symbol("@1", s)), 5}}), array(s, 0, {{m.make_constant(m.make_system_symbol("@1", s)), 6}})), m.make_false());
 }
 
 TEST_F(ArraySimplTest, ValuesAndAbstractValues)
 {
     const DataType* s = m.get_simple_type("S", false);
-    const Term_* abstract = var("@1", s);
+    const Term_* abstract = m.make_constant(m.make_system_symbol("@1", s));
     const Term_* plain = var("k", s);
     EXPECT_TRUE(termsimpl::is_value(&m, abstract, true));
     EXPECT_FALSE(termsimpl::is_value(&m, abstract, false));
     EXPECT_FALSE(termsimpl::is_value(&m, plain, true));
     EXPECT_FALSE(termsimpl::is_value(&m, plain, false));
+    // A caller's constant named like an abstract value is none.
+    EXPECT_FALSE(termsimpl::is_value(&m, var("@2", s), true));
     EXPECT_TRUE(termsimpl::is_value(&m, store(k(0), num(1), num(2)), false));
     EXPECT_FALSE(termsimpl::is_value(&m, store(k(0), x, num(2)), false));
     EXPECT_FALSE(termsimpl::is_value(&m, store(a, num(1), num(2)), false));
