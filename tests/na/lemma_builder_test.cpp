@@ -218,7 +218,8 @@ TEST_F(LemmaFixture, NullProofStoreStillCounts)
 }
 
 // Every clause of every kind, built at random model points, holds at random
-// rational and integer points where products take their true values.
+// rational and integer points where products take their true values, and
+// names each atom once.
 TEST_F(LemmaFixture, EveryLemmaIsValid)
 {
     std::mt19937 rng(7);
@@ -263,6 +264,15 @@ TEST_F(LemmaFixture, EveryLemmaIsValid)
         rules.insert(p->get_rule_name());
     }
     EXPECT_GE(rules.size(), 6u);
+    // The SAT engine takes clauses whose atoms are distinct (a square's
+    // guards 0 <= x, 0 <= x once gave a repeated literal).
+    for (std::size_t i = 0; i < store.size(); ++i) {
+        std::set<Term_ const*> atoms;
+        for (TheoryLit l : store[i]) {
+            EXPECT_TRUE(atoms.insert(l.atom()).second)
+                << proofs[i]->get_rule_name() << " repeats an atom: " << describe(store[i], Valuation());
+        }
+    }
     for (int point = 0; point < 300; ++point) {
         const bool integral = point % 2 == 0;
         Valuation vals;

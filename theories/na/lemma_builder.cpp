@@ -76,7 +76,23 @@ unsigned LemmaBuilder::emit(Kind kind, std::vector<TheoryLit> const& lits, Store
             }
             continue;
         }
-        clause.push_back(l);
+        // Two statements can build the same atom (the guards of a square's
+        // lemmas, a bound equal to a point): the SAT engine takes clauses
+        // without repeated literals, and one holding l and not l says nothing.
+        bool repeated = false;
+        for (TheoryLit k : clause) {
+            if (k.atom() == atom) {
+                if (k.is_negated() != l.is_negated()) {
+                    store.pop_back();
+                    return 0;
+                }
+                repeated = true;
+                break;
+            }
+        }
+        if (!repeated) {
+            clause.push_back(l);
+        }
     }
     ++counts_[kind];
     if (proofs != nullptr) {
