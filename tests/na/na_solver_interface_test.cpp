@@ -160,6 +160,11 @@ TEST_F(NaFixture, LemmaFlagsFollowThePermanenceOption)
         la.assume(TheoryLit(atom, false));
         na->assume(TheoryLit(atom, false));
         ASSERT_TRUE(la.check(false));
+        // The linear solver's lemmas go first, as the theory manager takes them.
+        while (la.has_lemmas()) {
+            std::vector<TheoryLit> split;
+            la.get_lemma(split);
+        }
         na->check(false);
         EXPECT_FALSE(na->has_lemmas());  // not armed yet
         na->build_abstract_model();
@@ -204,6 +209,39 @@ TEST_F(NaFixture, ViolatedProductsMakeTheAnswerIncomplete)
     na->build_abstract_model();
     EXPECT_TRUE(na->check(false));
     EXPECT_FALSE(na->is_incomplete());
+}
+
+// Integer factors whose linear model is fractional: the linear solver leaves
+// a branch-and-bound lemma and has no model yet, so the non-linear check
+// waits for it, its answer not final (it once read the model and failed with
+// "unexpected call to laz::Solver::build_model()").
+TEST_F(NaFixture, WaitsForTheIntegerModel)
+{
+    Term_ const* a = tm.make_constant(tm.make_symbol("a", tm.get_integer_type()));
+    Term_ const* b = tm.make_constant(tm.make_symbol("b", tm.get_integer_type()));
+    Term_ const* ab = tm.make_times(a, b);
+    Term_ const* two = tm.make_number(QNumber(2));
+    Term_ const* three_b = tm.make_times(tm.make_number(QNumber(3)), b);
+    std::vector<Term_ const*> atoms{tm.make_equal(tm.make_plus(tm.make_times(two, a), three_b), num(1)),
+                                    tm.make_leq(num(0), b), tm.make_leq(b, num(0)),
+                                    tm.make_leq(num(7), ab)};
+    for (Term_ const* atom : atoms) {
+        la.tell_atom(atom);
+        na->tell_atom(atom);
+    }
+    la.new_decision_level();
+    na->new_decision_level();
+    for (Term_ const* atom : atoms) {
+        la.assume(TheoryLit(atom, false));
+        na->assume(TheoryLit(atom, false));
+    }
+    na->build_abstract_model();
+    ASSERT_TRUE(la.check(false));
+    ASSERT_TRUE(la.has_lemmas());  // 2a + 3b = 1 with b = 0: a branch
+    EXPECT_TRUE(na->check(false));
+    EXPECT_TRUE(na->get_pending_lemmas().empty());
+    EXPECT_TRUE(na->is_incomplete());
+    EXPECT_EQ("0", na->get_stats()[7].second);  // num_axiom_checks
 }
 
 } // namespace

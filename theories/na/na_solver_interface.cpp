@@ -134,6 +134,12 @@ bool NaSolverInterface::check(bool approx)
     if (!armed || products.empty()) {
         return true;
     }
+    if (la_solver->has_lemmas()) {
+        // The linear solver's own lemmas (branch and bound, splits) come
+        // first: its integer layer has no model to read until they are in.
+        incomplete = true;
+        return true;
+    }
     ++num_axiom_checks;
     log(2) << "checking " << products.size() << " non-linear multiplications" << endlog;
     la_solver->build_model();
