@@ -440,6 +440,30 @@ TEST_F(LazFixture, CutFromTheProofOfTightConstraints)
     z->defining.clear();
 }
 
+struct StopAlways : TerminationTest {
+    int operator()() const override { throw terminated("stop"); }
+};
+
+// The cut system's equality elimination polls the layer's termination test
+// as the main one does: inside a nested check it once ran for minutes.
+TEST_F(LazFixture, CutSystemPollsTheTerminationTest)
+{
+    make();
+    Term_ const* x = var("x");
+    Term_ const* y = var("y");
+    la->tell_atom(tm.make_leq(tm.make_plus(x, y), num(1)));
+    laz::Equation sum;
+    sum.add_var(QNumber(2), la->get_mapper().variable(x, true));
+    sum.add_var(QNumber(3), la->get_mapper().variable(y, true));
+    sum.add_const(QNumber(-1));
+    z->defining[1] = &sum;
+    StopAlways stop;
+    z->set_termination_test(&stop);
+    EXPECT_THROW(z->defining_constraints_infeasible(), TerminationTest::terminated);
+    z->set_termination_test(nullptr);
+    z->defining.clear();
+}
+
 TEST_F(LazFixture, CutsAreTriedEveryOtherCall)
 {
     make();
@@ -553,10 +577,6 @@ TEST_F(LazFixture, InternalSplitProofReleasesItsBranches)
     node->constraint1 = -4;
     proof::Proof::release(node); // the sanitizer reports the branches if they stay
 }
-
-struct StopAlways : TerminationTest {
-    int operator()() const override { throw terminated("stop"); }
-};
 
 TEST_F(LazFixture, InterruptionDuringTighteningPopsTheDerivedBounds)
 {

@@ -63,6 +63,8 @@ void Solver::set_termination_test(const TerminationTest* test)
 {
     termination_test = test;
     dioph.set_termination_test(test);
+    // The cut system eliminates equalities as the main one does, as long.
+    cut_dioph.set_termination_test(test);
 }
 
 uint32_t Solver::random_draw()
