@@ -271,6 +271,25 @@ TEST_F(DriverTest, SharedConstantAndSharedTerm)
     }
 }
 
+// The LA(Z) method's nested checks poll the caller's termination test, the
+// first one too (it once ran unstoppable); without a stop they answer.
+TEST_F(DriverTest, LiaChecksStopWhenTheCallerStops)
+{
+    Term_ const* a = bv("a", 4);
+    Term_ const* b = bv("b", 4);
+    Term_ const* s = bv("s", 4);
+    BvConflict lits{A(tm.make_equal(a, s)), A(tm.make_bv_ult(a, num(3, 4))), B(tm.make_equal(b, s)),
+                    B(tm.make_bv_ult(num(5, 4), b))};
+    struct Stop : TerminationTest {
+        int operator()() const override { throw terminated("caller"); }
+    } stop;
+    Interpolator itp(&tm, 3, false);
+    itp.set_termination_test(&stop);
+    EXPECT_THROW(itp.get_interpolant(k.get(), lits), TerminationTest::terminated);
+    itp.set_termination_test(nullptr);
+    check_interpolant(itp.get_interpolant(k.get(), lits), lits, "after the stop");
+}
+
 TEST_F(DriverTest, BitLevelCorners)
 {
     Term_ const* a = bv("a", 4);

@@ -63,6 +63,13 @@ void Interpolator::set_logger(Logger* l)
     }
 }
 
+void Interpolator::set_termination_test(TerminationTest const* t)
+{
+    if (lia != nullptr) {
+        lia->set_termination_test(t);
+    }
+}
+
 Term_ const* Interpolator::get_interpolant(itp::TheoryAtomClassifier* k, BvConflict const& conflict)
 {
     Term_ const* res = nullptr;

@@ -15,6 +15,7 @@ namespace bron {
 
 class Term_;
 class TermManager;
+class TerminationTest;
 
 namespace itp {
 class EqItpMap;
@@ -45,6 +46,8 @@ public:
 
     // The logger of every method (not owned).
     void set_logger(Logger* l);
+    // The caller's termination test, polled by the nested checks of the LA(Z) method.
+    void set_termination_test(TerminationTest const* t);
     // The interpolant of the conflict over the symbols A and B share.
     Term_ const* get_interpolant(itp::TheoryAtomClassifier* k, BvConflict const& conflict);
     // The conflict with every split AB-mixed equality replaced by its two halves.

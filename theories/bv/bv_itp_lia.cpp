@@ -1,48 +1,26 @@
 // The LA(Z) method of bit-vector interpolation. The integer problem is solved
-// and interpolated in a nested environment over the private manager (it
-// brings the encoder of floors and congruences the arithmetic solver needs);
-// the bit-vector check runs in a nested environment over the caller's
-// manager. Neither is given the caller's termination test: only their own
-// work budgets bound them.
+// and interpolated in a nested check over the private manager (it brings the
+// encoder of floors and congruences the arithmetic solver needs); the
+// bit-vector check runs in a nested check over the caller's manager. Both
+// poll the caller's termination test; work budgets bound them besides.
 #include "theories/bv/bv_itp_lia.h"
 
 #include <string>
 
-#include "api/environment.h"
-#include "foundation/configuration.h"
 #include "foundation/logger.h"
-#include "foundation/termination_test.h"
 #include "itp/theory_atom_classifier.h"
 #include "simplify/std_term_simplifier.h"
 #include "simplify/term_aig_simplifier.h"
 #include "terms/term.h"
 #include "terms/term_manager.h"
 #include "theories/bv/bv_itp_lia_encoder.h"
+#include "theory/nested_solver.h"
 
 namespace bron {
 namespace bv {
 namespace lazy {
 
 namespace {
-
-// Stops a nested search once its decisions or conflicts reach their limits (0: none).
-class LiaTerminationTest : public TerminationTest {
-public:
-    LiaTerminationTest(Environment* e, std::uint64_t d, std::uint64_t c) : env(e), decisions(d), conflicts(c) {}
-    int operator()() const override
-    {
-        DpllSolver::stats const s = env->get_raw_stats().sat;
-        if ((decisions != 0 && s.decisions >= decisions) || (conflicts != 0 && s.conflicts >= conflicts)) {
-            throw terminated("");
-        }
-        return 0;
-    }
-
-private:
-    Environment* env;
-    std::uint64_t decisions;
-    std::uint64_t conflicts;
-};
 
 // The number of distinct Boolean subterms: the size of the problem's clause form, roughly.
 std::uint64_t boolean_size(TermManager* tm, std::vector<Term_ const*> const& roots)
@@ -63,16 +41,6 @@ std::uint64_t boolean_size(TermManager* tm, std::vector<Term_ const*> const& roo
     }
     return n;
 }
-
-// Takes the test off the environment on every exit.
-struct Budget {
-    Budget(Environment* e, std::uint64_t d, std::uint64_t c) : env(e), test(e, d, c) { env->set_termination_test(&test); }
-    ~Budget() { env->set_termination_test(nullptr); }
-    Budget(Budget const&) = delete;
-    Budget& operator=(Budget const&) = delete;
-    Environment* env;
-    LiaTerminationTest test;
-};
 
 } // namespace
 
@@ -184,48 +152,35 @@ Term_ const* LiaInterpolator::get_interpolant(bool with_definitions)
         return nullptr; // no conflict prepared
     }
     TermManager* pm = private_manager.get();
-    Configuration conf;
-    conf.interpolation = true;
-    conf.proof_generation = true;
-    conf.theory.bv.enabled = false;
-    conf.theory.arr.enabled = false;
-    conf.theory.la.interpolation_laz_use_floor = true;
-    conf.dpll.interpolation_mode = 0;
-    // Top-level propagation would put A-local terms for shared ones.
-    conf.preprocessor.toplevel_propagation = false;
     Term_ const* itp = nullptr;
     {
-        Environment env(conf, pm);
-        const int g0 = env.new_interpolation_group();
-        const int g1 = env.new_interpolation_group();
-        const int g2 = env.new_interpolation_group();
-        const int g3 = env.new_interpolation_group();
+        NestedSolver nested(NestedSolver::LIA_INTERPOLATION, pm, termination_test);
+        const int g0 = nested.new_interpolation_group();
+        const int g1 = nested.new_interpolation_group();
+        const int g2 = nested.new_interpolation_group();
+        const int g3 = nested.new_interpolation_group();
         auto put = [&](int g, Term_ const* f) {
             if (f != pm->make_true()) {
-                env.set_interpolation_group(g);
-                env.assert_formula(f);
+                nested.set_interpolation_group(g);
+                nested.assert_formula(f);
             }
         };
         put(g0, A_encoding);
         put(g2, B_encoding);
-        int r = env.check();
+        int r = nested.check();
         if (with_definitions && r == 1) {
             put(g1, A_definitions);
             put(g3, B_definitions);
             const std::uint64_t v =
                 boolean_size(pm, {A_encoding, B_encoding, A_definitions, B_definitions});
-            const std::uint64_t limit = 100 * v + env.get_raw_stats().sat.conflicts;
-            Budget budget(&env, limit, limit);
-            try {
-                r = env.check();
-            } catch (TerminationTest::terminated const&) {
-                return nullptr;
-            }
+            NestedSolver::Budget budget;
+            budget.decisions = budget.conflicts = 100 * v + nested.num_conflicts();
+            r = nested.check(budget);
         }
         if (r != 0) {
             return nullptr;
         }
-        itp = env.get_interpolant({g0, g1});
+        itp = nested.get_interpolant({g0, g1});
     }
     Term_ const* bv = encoder->make_bv(itp, true);
     if (bv == nullptr) {
@@ -246,21 +201,12 @@ bool LiaInterpolator::check_bv_interpolant(Term_ const* I)
     if (A_formula == nullptr) {
         return false; // no conflict prepared
     }
-    Configuration conf;
-    conf.theory.bv.enabled = true;
-    conf.theory.arr.enabled = false;
-    conf.theory.la.enabled = false;
-    conf.preprocessor.simplification = 3;
-    conf.preprocessor.free_input_propagation = true;
-    Environment env(conf, manager);
-    env.assert_formula(manager->make_or(manager->make_and(A_formula, manager->make_not(I)),
-                                        manager->make_and(B_formula, I)));
-    Budget budget(&env, 10000000, 0);
-    try {
-        return env.check() == 0;
-    } catch (TerminationTest::terminated const&) {
-        return false;
-    }
+    NestedSolver nested(NestedSolver::BV_INTERPOLANT_CHECK, manager, termination_test);
+    nested.assert_formula(manager->make_or(manager->make_and(A_formula, manager->make_not(I)),
+                                           manager->make_and(B_formula, I)));
+    NestedSolver::Budget budget;
+    budget.decisions = 10000000;
+    return nested.check(budget) == 0;
 }
 
 } // namespace lazy

@@ -15,6 +15,7 @@ namespace bron {
 
 class Logger;
 class StdTermSimplifier;
+class TerminationTest;
 class Term_;
 class TermManager;
 
@@ -33,6 +34,8 @@ public:
 
     // Stores the logger (not owned).
     void set_logger(Logger* l) { logger = l; }
+    // The caller's termination test, polled by the nested checks (not owned; null: none).
+    void set_termination_test(TerminationTest const* t) { termination_test = t; }
     // Prepares one conflict: sides, the evident interpolant, the encoding.
     void init(itp::TheoryAtomClassifier* k, BvConflict const& conflict);
     // The bit-vector interpolant of the prepared conflict, or null.
@@ -58,6 +61,7 @@ public:
 private:
     TermManager* manager; // not owned
     Logger* logger = nullptr;
+    TerminationTest const* termination_test = nullptr;
     itp::TheoryAtomClassifier* classifier = nullptr;
     std::unique_ptr<TermManager> private_manager;
     std::unique_ptr<StdTermSimplifier> simplifier;

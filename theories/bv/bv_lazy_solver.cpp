@@ -452,6 +452,8 @@ Interpolator* LazyBVSolverInterface::get_interpolator()
         interpolator = new Interpolator(term_manager, Interpolator::mode_of_option(m),
                                         bv_config != nullptr && bv_config->proof_simplification);
     }
+    // Its nested checks stop when the caller stops.
+    interpolator->set_termination_test(termination_test);
     return interpolator;
 }
 

@@ -7,7 +7,6 @@
 
 #include <sstream>
 
-#include "api/environment.h"
 #include "foundation/system_utils.h"
 #include "proof/proof_manager.h"
 #include "simplify/preprocessing_normalizations.h"
@@ -15,6 +14,7 @@
 #include "terms/term_manager.h"
 #include "terms/term_output.h"
 #include "theories/la/la_solver_interface.h"
+#include "theory/nested_solver.h"
 
 namespace bron {
 

@@ -25,8 +25,8 @@
 
 namespace bron {
 
-class Environment;
 class LaSolverInterface;
+class NestedSolver;
 
 class NaSolverInterface : public TheorySolver {
 public:
@@ -210,7 +210,7 @@ private:
     na::RationalApproximationCache approx_cache;
     std::vector<std::vector<TheoryLit>> pending_lemmas;
     std::vector<na::NaProof*>* lemma_proofs = nullptr;
-    Environment* nested_env = nullptr;
+    NestedSolver* nested_env = nullptr;
     FreshSymbols fresh_symbols;
     bool model_valid = false;
     bool incomplete = false;

@@ -6,11 +6,11 @@
 
 #if BRON_LINUX_BUILD
 
-#include "api/environment.h"
 #include "foundation/system_utils.h"
 #include "terms/term.h"
 #include "terms/term_manager.h"
 #include "terms/term_output.h"
+#include "theory/nested_solver.h"
 
 namespace bron {
 
@@ -26,15 +26,11 @@ bool NaSolverInterface::check_sat()
     ScopeTimer timer(sat_check_time);
     ++num_sat_checks;
     if (nested_env != nullptr) {
-        nested_env->reset_assertions();
+        nested_env->reset();
+        nested_env->set_termination_test(termination_test);
     } else {
-        Configuration nested;
-        nested.model_generation = true;
-        nested.theory.na.enabled = false;
-        nested_env = new Environment(nested, term_manager);
+        nested_env = new NestedSolver(NestedSolver::NA_PRODUCT_MODEL, term_manager, termination_test);
     }
-    // The caller's stop request reaches the nested search too.
-    nested_env->set_termination_test(termination_test);
     std::vector<Term_ const*> from;
     std::vector<Term_ const*> to;
     std::vector<Term_ const*> formulas;

@@ -1,0 +1,134 @@
+// The nested solving context of theory/nested_solver.h, over an Environment
+// that shares the caller's term manager. One termination test is installed
+// for the context's whole life: it polls the caller's test first, then the
+// budget of the check in progress.
+#include "theory/nested_solver.h"
+
+#include "api/environment.h"
+#include "foundation/configuration.h"
+#include "foundation/termination_test.h"
+
+namespace bron {
+
+namespace {
+
+// The uses whose check runs on this thread, one bit each.
+thread_local unsigned running_uses = 0;
+
+Configuration configuration_for(NestedSolver::Use use)
+{
+    Configuration c;
+    switch (use) {
+    case NestedSolver::NA_PRODUCT_MODEL:
+        c.model_generation = true;
+#if BRON_LINUX_BUILD
+        c.theory.na.enabled = false;
+#endif
+        break;
+    case NestedSolver::LIA_INTERPOLATION:
+        c.interpolation = true;
+        c.proof_generation = true;
+        c.theory.bv.enabled = false;
+        c.theory.arr.enabled = false;
+        c.theory.la.interpolation_laz_use_floor = true;
+        c.dpll.interpolation_mode = 0;
+        // Top-level propagation would put A-local terms for shared ones.
+        c.preprocessor.toplevel_propagation = false;
+        break;
+    default:
+        c.theory.bv.enabled = true;
+        c.theory.arr.enabled = false;
+        c.theory.la.enabled = false;
+        c.preprocessor.simplification = 3;
+        c.preprocessor.free_input_propagation = true;
+        break;
+    }
+    return c;
+}
+
+} // namespace
+
+class NestedSolver::Stop : public TerminationTest {
+public:
+    int operator()() const override
+    {
+        if (caller != nullptr) {
+            (*caller)();
+        }
+        if (env != nullptr && (budget.decisions != 0 || budget.conflicts != 0)) {
+            DpllSolver::stats const s = env->get_raw_stats().sat;
+            if ((budget.decisions != 0 && s.decisions >= budget.decisions) ||
+                (budget.conflicts != 0 && s.conflicts >= budget.conflicts)) {
+                spent = true;
+                throw terminated("nested check: budget spent");
+            }
+        }
+        return 0;
+    }
+
+    TerminationTest const* caller = nullptr;
+    Environment const* env = nullptr;
+    Budget budget;
+    mutable bool spent = false;
+};
+
+NestedSolver::NestedSolver(Use u, TermManager* tm, TerminationTest const* caller) : use(u), stop(new Stop())
+{
+    stop->caller = caller;
+    env.reset(new Environment(configuration_for(use), tm));
+    stop->env = env.get();
+    env->set_termination_test(stop.get());
+}
+
+NestedSolver::~NestedSolver() = default;
+
+void NestedSolver::set_termination_test(TerminationTest const* caller) { stop->caller = caller; }
+
+void NestedSolver::reset() { env->reset_assertions(); }
+
+void NestedSolver::assert_formula(Term_ const* f) { env->assert_formula(f); }
+
+int NestedSolver::new_interpolation_group() { return env->new_interpolation_group(); }
+
+void NestedSolver::set_interpolation_group(int group) { env->set_interpolation_group(group); }
+
+bool NestedSolver::running(Use u) { return (running_uses >> u & 1u) != 0; }
+
+int NestedSolver::check(Budget budget)
+{
+    const unsigned bit = 1u << use;
+    if ((running_uses & bit) != 0) {
+        return -1;
+    }
+    // Marks the use as running and takes the budget off on every exit.
+    struct Scope {
+        Stop& stop;
+        unsigned bit;
+        ~Scope()
+        {
+            running_uses &= ~bit;
+            stop.budget = Budget();
+        }
+    } scope{*stop, bit};
+    running_uses |= bit;
+    stop->budget = budget;
+    stop->spent = false;
+    try {
+        return env->check();
+    } catch (TerminationTest::terminated const&) {
+        if (stop->spent) {
+            return -1;
+        }
+        throw;
+    }
+}
+
+int NestedSolver::check() { return check(Budget()); }
+
+Term_ const* NestedSolver::get_model_value(Term_ const* t) { return env->get_model_value(t); }
+
+Term_ const* NestedSolver::get_interpolant(std::vector<int> const& a_groups) { return env->get_interpolant(a_groups); }
+
+std::uint64_t NestedSolver::num_conflicts() const { return env->get_raw_stats().sat.conflicts; }
+
+} // namespace bron

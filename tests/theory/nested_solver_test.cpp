@@ -1,0 +1,162 @@
+// The nested check of the theories: answers and models per use, the caller's
+// termination test in every check, work budgets, and the guard that keeps a
+// use from starting again inside its own check.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "api/environment.h"
+#include "foundation/termination_test.h"
+#include "terms/term.h"
+#include "terms/term_manager.h"
+#include "theory/nested_solver.h"
+
+namespace bron {
+namespace {
+
+// A caller's test that runs an action at each poll.
+struct Polled : TerminationTest {
+    std::function<void()> action;
+    mutable int polls = 0;
+    int operator()() const override
+    {
+        ++polls;
+        if (action) {
+            action();
+        }
+        return 0;
+    }
+};
+
+struct NestedFixture : ::testing::Test {
+    Configuration conf;
+    Environment outer{conf};
+    TermManager* tm = outer.get_manager();
+
+    Term_ const* boolean(std::string const& name) { return tm->make_constant(tm->make_symbol(name, tm->get_bool_type())); }
+    Term_ const* integer(std::string const& name)
+    {
+        return tm->make_constant(tm->make_symbol(name, tm->get_integer_type()));
+    }
+    Term_ const* num(long n) { return tm->make_number(QNumber(n)); }
+    // n + 1 pigeons in n holes: unsatisfiable, but only after conflicts.
+    Term_ const* pigeons(int n = 4)
+    {
+        Term_ const* f = tm->make_true();
+        for (int p = 0; p <= n; ++p) {
+            Term_ const* some = tm->make_false();
+            for (int h = 0; h < n; ++h) {
+                some = tm->make_or(some, boolean("p" + std::to_string(p) + "h" + std::to_string(h)));
+            }
+            f = tm->make_and(f, some);
+        }
+        for (int h = 0; h < n; ++h) {
+            for (int p = 0; p <= n; ++p) {
+                for (int q = p + 1; q <= n; ++q) {
+                    f = tm->make_and(f, tm->make_or(tm->make_not(boolean("p" + std::to_string(p) + "h" + std::to_string(h))),
+                                                    tm->make_not(boolean("p" + std::to_string(q) + "h" + std::to_string(h)))));
+                }
+            }
+        }
+        return f;
+    }
+};
+
+TEST_F(NestedFixture, ProductModelCheckGivesModelValues)
+{
+    NestedSolver nested(NestedSolver::NA_PRODUCT_MODEL, tm, nullptr);
+    Term_ const* x = integer("x");
+    Term_ const* y = integer("y");
+    nested.assert_formula(tm->make_equal(tm->make_plus(x, y), num(7)));
+    nested.assert_formula(tm->make_leq(num(5), x));
+    nested.assert_formula(tm->make_leq(num(2), y));
+    ASSERT_EQ(1, nested.check());
+    EXPECT_EQ(num(5), nested.get_model_value(x));
+    EXPECT_EQ(num(2), nested.get_model_value(y));
+    // A reset forgets the assertions.
+    nested.reset();
+    nested.assert_formula(tm->make_leq(x, num(4)));
+    ASSERT_EQ(1, nested.check());
+}
+
+TEST_F(NestedFixture, IntegerRefutationGivesAnInterpolant)
+{
+    NestedSolver nested(NestedSolver::LIA_INTERPOLATION, tm, nullptr);
+    Term_ const* x = integer("x");
+    Term_ const* a = integer("a");
+    Term_ const* b = integer("b");
+    const int ga = nested.new_interpolation_group();
+    const int gb = nested.new_interpolation_group();
+    nested.set_interpolation_group(ga);
+    nested.assert_formula(tm->make_equal(x, tm->make_times(num(2), a)));
+    nested.set_interpolation_group(gb);
+    nested.assert_formula(tm->make_equal(x, tm->make_plus(tm->make_times(num(2), b), num(1))));
+    ASSERT_EQ(0, nested.check());
+    Term_ const* itp = nested.get_interpolant({ga});
+    ASSERT_NE(nullptr, itp);
+    // Over x alone: true for every even x, false for every odd one.
+    for (long v = -3; v <= 3; ++v) {
+        Environment probe(conf, tm);
+        probe.assert_formula(tm->make_equal(x, num(v)));
+        probe.assert_formula(itp);
+        EXPECT_EQ(v % 2 == 0 ? 1 : 0, probe.check()) << "x = " << v << ", " << itp->to_str();
+    }
+}
+
+TEST_F(NestedFixture, BudgetGivesUnknownAndTheCallerStillStops)
+{
+    // The engine polls every hundred conflicts; eight holes take thousands.
+    NestedSolver nested(NestedSolver::BV_INTERPOLANT_CHECK, tm, nullptr);
+    nested.assert_formula(pigeons(8));
+    NestedSolver::Budget tight;
+    tight.conflicts = 1;
+    EXPECT_EQ(-1, nested.check(tight));
+    EXPECT_LT(nested.num_conflicts(), 1000u);
+    NestedSolver small(NestedSolver::BV_INTERPOLANT_CHECK, tm, nullptr);
+    small.assert_formula(pigeons());
+    EXPECT_EQ(0, small.check());
+    // The caller's stop is never taken for a spent budget.
+    struct Stop : TerminationTest {
+        int operator()() const override { throw terminated("caller"); }
+    } stop;
+    NestedSolver stopped(NestedSolver::BV_INTERPOLANT_CHECK, tm, &stop);
+    stopped.assert_formula(pigeons());
+    EXPECT_THROW(stopped.check(tight), TerminationTest::terminated);
+    EXPECT_THROW(stopped.check(), TerminationTest::terminated);
+    stopped.set_termination_test(nullptr);
+    EXPECT_EQ(0, stopped.check());
+}
+
+// Checks started from inside a running check (here from the caller's test,
+// which the nested search polls): the same use answers unknown without
+// searching, another use answers.
+TEST_F(NestedFixture, AUseNeverRunsInsideItself)
+{
+    Polled caller;
+    int inner_same = 2;
+    int inner_other = 2;
+    caller.action = [&] {
+        if (inner_same != 2) {
+            return;
+        }
+        EXPECT_TRUE(NestedSolver::running(NestedSolver::BV_INTERPOLANT_CHECK));
+        EXPECT_FALSE(NestedSolver::running(NestedSolver::NA_PRODUCT_MODEL));
+        NestedSolver same(NestedSolver::BV_INTERPOLANT_CHECK, tm, nullptr);
+        same.assert_formula(tm->make_false());
+        inner_same = same.check();
+        NestedSolver other(NestedSolver::NA_PRODUCT_MODEL, tm, nullptr);
+        other.assert_formula(tm->make_false());
+        inner_other = other.check();
+    };
+    NestedSolver nested(NestedSolver::BV_INTERPOLANT_CHECK, tm, &caller);
+    nested.assert_formula(pigeons());
+    EXPECT_EQ(0, nested.check());
+    EXPECT_GT(caller.polls, 0);
+    EXPECT_EQ(-1, inner_same);
+    EXPECT_EQ(0, inner_other);
+    EXPECT_FALSE(NestedSolver::running(NestedSolver::BV_INTERPOLANT_CHECK));
+}
+
+} // namespace
+} // namespace bron
