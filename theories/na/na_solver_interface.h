@@ -141,6 +141,9 @@ public:
     bool check_sat();
     // The fresh constant standing for a product.
     Term_ const* make_product_var(Term_ const* p);
+    // The values a factor may be fixed to: its model value first, then zero
+    // and the simple rationals near it (integers only for an integer factor).
+    std::vector<QNumber> fixed_values(QNumber const& value, bool integer);
 
     // --- refinement ---
     // Adds lemmas for the conflicting products of one pass; true when any.

@@ -1,10 +1,15 @@
 // The product model check: in a nested environment over the same terms,
-// every product is a fresh constant, and for each product one factor keeps
-// its model value so that the product is linear in the other. A model of
-// that linear problem is a model of the products too.
+// every product is a fresh constant, and for each product one factor takes a
+// fixed value so that the product is linear in the other. A model of that
+// linear problem is a model of the products too. The fixed value is the
+// factor's model value or one of a few simple rationals near it (zero, its
+// continued-fraction convergents): the linear model often sits next to a
+// rational point without reaching it exactly.
 #include "theories/na/na_solver_interface.h"
 
 #if BRON_LINUX_BUILD
+
+#include <algorithm>
 
 #include "foundation/system_utils.h"
 #include "terms/term.h"
@@ -19,6 +24,24 @@ Term_ const* NaSolverInterface::make_product_var(Term_ const* p)
     // A caller's symbol of that name is never taken for the product's.
     std::string name = ".{na-fmul}" + std::to_string(p->get_id());
     return term_manager->make_constant(fresh_symbols.declare(term_manager, name, p->get_symbol()->get_output_type()));
+}
+
+std::vector<QNumber> NaSolverInterface::fixed_values(QNumber const& value, bool integer)
+{
+    std::vector<QNumber> out{value};
+    auto add = [&](QNumber const& c) {
+        if ((!integer || c.is_integral()) && std::find(out.begin(), out.end(), c) == out.end()) {
+            out.push_back(c);
+        }
+    };
+    add(QNumber(0));
+    if (!value.is_integral()) {
+        for (unsigned order = 1; order <= 3; ++order) {
+            add(na::approximate_rational(approx_cache, value, order));
+        }
+        add(value.floor() + QNumber(1));
+    }
+    return out;
 }
 
 bool NaSolverInterface::check_sat()
@@ -50,14 +73,21 @@ bool NaSolverInterface::check_sat()
             l << endlog;
             return false;
         }
-        Term_ const* A = term_manager->make_number(a);
-        Term_ const* B = term_manager->make_number(b);
         Term_ const* v = to.back();
-        formulas.push_back(term_manager->make_or(
-            term_manager->make_and(term_manager->make_equal(x, A),
-                                   term_manager->make_equal(v, term_manager->make_times(A, y))),
-            term_manager->make_and(term_manager->make_equal(y, B),
-                                   term_manager->make_equal(v, term_manager->make_times(B, x)))));
+        Term_ const* choices = term_manager->make_false();
+        // x = A and v = A*y, or y = B and v = B*x; a square's two lists are one.
+        for (int side = 0; side < (x == y ? 1 : 2); ++side) {
+            Term_ const* fixed = side == 0 ? x : y;
+            Term_ const* other = side == 0 ? y : x;
+            const bool integer = fixed->get_symbol()->get_output_type() == term_manager->get_integer_type();
+            for (QNumber const& c : fixed_values(side == 0 ? a : b, integer)) {
+                Term_ const* C = term_manager->make_number(c);
+                choices = term_manager->make_or(
+                    choices, term_manager->make_and(term_manager->make_equal(fixed, C),
+                                                    term_manager->make_equal(v, term_manager->make_times(C, other))));
+            }
+        }
+        formulas.push_back(choices);
     }
     hsh::HashMap<Term_ const*, Term_ const*> cache;
     std::vector<bool> marks;
