@@ -189,6 +189,28 @@ TEST_F(LemmaFixture, BoundLemmaDirectAndConverse)
     EXPECT_EQ("num_monotonicity_lemmas", stats[6].first);
 }
 
+// x*x + y*y >= 2*|x*y| over the products: only the violated side is added.
+TEST_F(LemmaFixture, SquareLemmasCutTheConeOfTwoXY)
+{
+    Term_ const* t = tm.make_times(x, y);
+    Term_ const* xx = tm.make_times(x, x);
+    Term_ const* yy = tm.make_times(y, y);
+    struct Case {
+        long xx, yy, t;
+        unsigned added;
+    } const cases[] = {{1, 1, 1, 0}, {1, 1, 2, 1}, {1, 1, -2, 1}, {0, 0, 0, 0}, {4, 0, -3, 1}};
+    for (Case const& c : cases) {
+        clear();
+        set({{x, QNumber(1)}, {y, QNumber(1)}, {xx, QNumber(c.xx)}, {yy, QNumber(c.yy)}, {t, QNumber(c.t)}});
+        EXPECT_EQ(c.added, builder.add_square_lemmas(t, xx, yy, store, &proofs)) << c.xx << " " << c.yy << " " << c.t;
+        for (na::NaProof* p : proofs) {
+            EXPECT_STREQ("na-mul-square", p->get_rule_name());
+            EXPECT_EQ(1u, p->clause.size());
+        }
+    }
+    EXPECT_EQ(std::make_pair(std::string("num_square_lemmas"), std::string("3")), builder.get_square_stat());
+}
+
 TEST_F(LemmaFixture, InitialAxiomsStopAtTheFirstKindUnlessEager)
 {
     Term_ const* t = tm.make_times(x, y);
@@ -229,6 +251,7 @@ TEST_F(LemmaFixture, EveryLemmaIsValid)
     };
     Term_ const* xy = tm.make_times(x, y);
     Term_ const* xx = tm.make_times(x, x);
+    Term_ const* yy = tm.make_times(y, y);
     Term_ const* xz = tm.make_times(x, z);
     Term_ const* yz = tm.make_times(y, z);
     Term_ const* mx = tm.make_times(m, x);
@@ -237,9 +260,10 @@ TEST_F(LemmaFixture, EveryLemmaIsValid)
     for (int round = 0; round < 60; ++round) {
         const bool integral = round % 2 == 0;
         set({{x, rnd(integral)}, {y, rnd(integral)}, {z, rnd(integral)}, {m, rnd(integral)}});
-        for (Term_ const* p : {xy, xx, xz, yz, mx, mz}) {
+        for (Term_ const* p : {xy, xx, yy, xz, yz, mx, mz}) {
             model.values[p] = rnd(false);
         }
+        builder.add_square_lemmas(xy, xx, yy, store, &proofs);
         for (Term_ const* p : products) {
             builder.add_initial_axioms(true, p, store, &proofs);
             builder.add_tangent_lemmas(p, rnd(integral), rnd(integral), false, store, &proofs);
@@ -263,7 +287,7 @@ TEST_F(LemmaFixture, EveryLemmaIsValid)
     for (na::NaProof* p : proofs) {
         rules.insert(p->get_rule_name());
     }
-    EXPECT_GE(rules.size(), 6u);
+    EXPECT_GE(rules.size(), 7u);
     // The SAT engine takes clauses whose atoms are distinct (a square's
     // guards 0 <= x, 0 <= x once gave a repeated literal).
     for (std::size_t i = 0; i < store.size(); ++i) {

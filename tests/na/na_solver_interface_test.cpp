@@ -67,9 +67,10 @@ TEST_F(NaFixture, ProtocolBasics)
     EXPECT_TRUE(na->check(false));
     EXPECT_TRUE(na->check(true));
     TheorySolver::Stats stats = na->get_stats();
-    ASSERT_EQ(11u, stats.size());
+    ASSERT_EQ(12u, stats.size());
     EXPECT_EQ(std::make_pair(std::string("num_axiom_checks"), std::string("0")), stats[7]);
     EXPECT_EQ("sat_check_time", stats[10].first);
+    EXPECT_EQ("num_square_lemmas", stats[11].first);
     EXPECT_EQ(nullptr, na->get_model_value(x));
     EXPECT_EQ(nullptr, na->get_lemma_proof(nullptr));
 }

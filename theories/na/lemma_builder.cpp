@@ -116,6 +116,9 @@ unsigned LemmaBuilder::emit(Kind kind, std::vector<TheoryLit> const& lits, Store
         case MONOTONICITY:
             p = new MulMonotonicityLemma(clause);
             break;
+        case SQUARE:
+            p = new MulSquareLemma(clause);
+            break;
         default:
             p = new MulBoundLemma(clause);
             break;
@@ -290,17 +293,36 @@ unsigned LemmaBuilder::add_initial_axioms(bool all_kinds, Term_ const* t, Store&
     return n;
 }
 
+unsigned LemmaBuilder::add_square_lemmas(Term_ const* t, Term_ const* xx, Term_ const* yy, Store& store,
+                                         Proofs* proofs)
+{
+    Term_ const* squares = tm_->make_plus(xx, yy);
+    unsigned n = 0;
+    for (long k : {2L, -2L}) {
+        n += add(SQUARE, {}, {{squares, 4, make_times_unsimplified(tm_->make_number(QNumber(k)), t)}}, nullptr, store,
+                 proofs);
+    }
+    return n;
+}
+
 LemmaBuilder::Stats LemmaBuilder::get_stats() const
 {
     static const char* const names[KINDS] = {"num_zero_lemmas",     "num_sign_lemmas",  "num_neutral_lemmas",
                                              "num_proportionality_lemmas", "num_tangent_lemmas",
-                                             "num_monotonicity_lemmas",    "num_bound_lemmas"};
-    static const Kind order[KINDS] = {ZERO, SIGN, NEUTRAL, PROPORTIONALITY, BOUND, TANGENT, MONOTONICITY};
+                                             "num_monotonicity_lemmas",    "num_bound_lemmas",
+                                             "num_square_lemmas"};
+    // The square counter comes last, after the solver's own counters.
+    static const Kind order[] = {ZERO, SIGN, NEUTRAL, PROPORTIONALITY, BOUND, TANGENT, MONOTONICITY};
     Stats stats;
     for (Kind k : order) {
         stats.emplace_back(names[k], std::to_string(counts_[k]));
     }
     return stats;
+}
+
+std::pair<std::string, std::string> LemmaBuilder::get_square_stat() const
+{
+    return {"num_square_lemmas", std::to_string(counts_[SQUARE])};
 }
 
 } // namespace na

@@ -1,5 +1,6 @@
 // The clauses of the non-linear lemmas over a product t = x*y: sign, zero,
-// neutral element, proportionality, bound, tangent plane and monotonicity.
+// neutral element, proportionality, bound, tangent plane, monotonicity and
+// the squares of x - y and x + y.
 // Each is a valid fact of arithmetic, built (mostly) only when the current
 // linear model violates it, counted, and paired with its proof.
 #ifndef BRON_THEORIES_NA_LEMMA_BUILDER_H
@@ -54,8 +55,14 @@ public:
     // The tangent plane of t at x = a, y = b; only the violated clauses with only_violated.
     unsigned add_tangent_lemmas(Term_ const* t, QNumber const& a, QNumber const& b, bool only_violated,
                                 Store& store, Proofs* proofs);
-    // The seven counters, "num_zero_lemmas" first.
+    // x*x + y*y >= 2*t and x*x + y*y >= -2*t for t = x*y, whose squares are
+    // xx and yy: no tangent plane of one product bounds t by the squares, and
+    // without it a cone like 2*x*y > x*x + y*y is cut forever.
+    unsigned add_square_lemmas(Term_ const* t, Term_ const* xx, Term_ const* yy, Store& store, Proofs* proofs);
+    // The seven counters of the kinds above but squares, "num_zero_lemmas" first.
     Stats get_stats() const;
+    // "num_square_lemmas" and its count.
+    std::pair<std::string, std::string> get_square_stat() const;
 
     // -u, pushing the sign into sums and numeral coefficients.
     Term_ const* negate(Term_ const* u);
@@ -71,7 +78,7 @@ private:
         int code;
         Term_ const* b;
     };
-    enum Kind { ZERO, SIGN, NEUTRAL, PROPORTIONALITY, TANGENT, MONOTONICITY, BOUND, KINDS };
+    enum Kind { ZERO, SIGN, NEUTRAL, PROPORTIONALITY, TANGENT, MONOTONICITY, BOUND, SQUARE, KINDS };
 
     // The literal of a REL b (strict relations as negated non-strict atoms).
     TheoryLit literal(Rel r);

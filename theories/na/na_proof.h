@@ -43,6 +43,8 @@ BRON_NA_PROOF_KIND(MulBoundLemma, "na-mul-bound")
 BRON_NA_PROOF_KIND(MulTangentLemma, "na-mul-tangent")
 // Larger magnitudes give larger products.
 BRON_NA_PROOF_KIND(MulMonotonicityLemma, "na-mul-monotonicity")
+// (x - y)^2 >= 0 and (x + y)^2 >= 0 over the products x*x, y*y and x*y.
+BRON_NA_PROOF_KIND(MulSquareLemma, "na-mul-square")
 
 #undef BRON_NA_PROOF_KIND
 

@@ -243,6 +243,7 @@ TheorySolver::Stats NaSolverInterface::get_stats() const
     std::ostringstream s;
     s << sat_check_time;
     stats.emplace_back("sat_check_time", s.str());
+    stats.push_back(lemma_builder.get_square_stat());
     return stats;
 }
 

@@ -98,7 +98,7 @@ public:
     int equal_in_model(Term_ const* a, Term_ const* b) override;
     // The linear solver's answer.
     bool is_alien(Term_ const* t) override;
-    // The lemma counters, then the solver's own.
+    // The lemma counters, the solver's own, then the square lemmas'.
     Stats get_stats() const override;
     // Interpolant of one of its lemmas.
     Term_ const* get_theory_interpolant(itp::TheoryAtomClassifier* classifier, proof::Proof* p) override;

@@ -1,7 +1,8 @@
 // Refinement of the linear abstraction in phases of growing cost: initial
 // axioms of the conflicting products, bounds multiplied through products,
-// monotonicity between products, then tangent planes at points searched
-// around the model point so that each lemma cuts the model off.
+// monotonicity between products, squares of sums and differences, then
+// tangent planes at points searched around the model point so that each
+// lemma cuts the model off.
 #include "theories/na/na_solver_interface.h"
 
 #if BRON_LINUX_BUILD
@@ -149,6 +150,25 @@ bool NaSolverInterface::generate_lemmas(bool pass, std::vector<Term_ const*> con
                     }
                     l << endlog;
                 }
+            }
+        }
+    }
+    if (pending_lemmas.size() == start) {
+        for (Term_ const* p : conflicts) {
+            Term_ const* x = p->get_child(0);
+            Term_ const* y = p->get_child(1);
+            if (products[p].top_level != pass || x == y) {
+                continue;
+            }
+            auto xx = products.find(term_manager->make_times(x, x));
+            auto yy = products.find(term_manager->make_times(y, y));
+            if (xx != products.end() && yy != products.end() &&
+                lemma_builder.add_square_lemmas(p, xx->first, yy->first, pending_lemmas, lemma_proofs) > 0) {
+                Logger& l = log(3);
+                if (l.is_active()) {
+                    l << "added square axioms for [" << p->get_id() << "] " << outterm{term_manager, p};
+                }
+                l << endlog;
             }
         }
     }
