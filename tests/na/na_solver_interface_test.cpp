@@ -12,6 +12,7 @@
 #include "terms/term_manager.h"
 #include "theories/la/la_solver_interface.h"
 #include "theories/na/na_solver_interface.h"
+#include "theory/nested_solver.h"
 
 namespace bron {
 namespace {
@@ -185,6 +186,35 @@ TEST_F(NaFixture, LemmaFlagsFollowThePermanenceOption)
         na->retract_atom(atom);
         la.retract_atom(atom);
     }
+}
+
+// The product model check runs under the solver's termination test: a test
+// that stops only once the nested search polls it stops the check.
+TEST_F(NaFixture, NestedCheckStopsWithTheCallersTest)
+{
+    struct StopInside : TerminationTest {
+        mutable int polls = 0;
+        int operator()() const override
+        {
+            if (NestedSolver::running(NestedSolver::NA_PRODUCT_MODEL)) {
+                ++polls;
+                throw terminated("caller");
+            }
+            return 0;
+        }
+    } stop;
+    Term_ const* atom = tm.make_equal(tm.make_times(x, y), num(6));
+    na->set_termination_test(&stop);
+    na->tell_atom(atom);
+    na->new_decision_level();
+    na->assume(TheoryLit(atom, false));
+    na->build_abstract_model();
+    ASSERT_TRUE(la.check(false));
+    EXPECT_THROW(na->check(false), TerminationTest::terminated);
+    EXPECT_GT(stop.polls, 0);
+    EXPECT_FALSE(NestedSolver::running(NestedSolver::NA_PRODUCT_MODEL));
+    na->cancel_until(0);
+    na->retract_atom(atom);
 }
 
 // A check that leaves a violated product without a nested model reports the
