@@ -555,6 +555,25 @@ void ModelStore::reverse_adhoc(Term_ const* src, Term_ const* dst)
 void ModelStore::compute_full()
 {
     check_attached();
+    try {
+        reconstruct();
+    } catch (Exception const& e) {
+        // Half a model answers nothing: every later query fails the same way.
+        failure = e.what();
+        throw;
+    }
+}
+
+void ModelStore::check_usable() const
+{
+    check_attached();
+    if (!failure.empty()) {
+        throw error(failure);
+    }
+}
+
+void ModelStore::reconstruct()
+{
     state = 2;
     arrays_in_progress.clear();
     init_aux_structures();
@@ -562,8 +581,10 @@ void ModelStore::compute_full()
         return;
     }
     SimplifierGuard guard(tm, &own_simplifier);
+    std::vector<Term_ const*> atoms;
     for (ModelData const& c : constraints) {
         if (c.second == nullptr) {
+            atoms.push_back(c.first);
             add_model_constraint(c.first, c.flag);
         } else if (c.second == c.first) {
             if (!graph->has_node(c.first)) {
@@ -662,11 +683,72 @@ void ModelStore::compute_full()
             counter = set_abstract_model_value(n, counter, true);
         }
     }
+    for (Term_ const* f : formulas) {
+        atoms.push_back(normalizer != nullptr ? (*normalizer)(f) : f);
+    }
+    check_array_terms(atoms);
+}
+
+bool ModelStore::different_values(Term_ const* a, Term_ const* b)
+{
+    if (a == b) {
+        return false;
+    }
+    if (tm->is_array_type(a->get_symbol()->get_output_type(), nullptr, nullptr)) {
+        return termsimpl::compare_array_values(tm, a, b) == termsimpl::ValueCmp::DIFFERENT;
+    }
+    ModelTermSimplifier simpl(tm, bv_div_by_zero_hardware);
+    return tm->make_equal(a, b) == tm->make_false();
+}
+
+void ModelStore::check_array_terms(std::vector<Term_ const*> const& roots)
+{
+    // The E-graph puts an array term in the class an atom merged it with,
+    // and takes the class's value for it without applying the operation: a
+    // theory's array values that break an atom would let that atom evaluate
+    // true. Each read, write, constant array and array equality must have
+    // the value of its operation on its arguments' values.
+    std::vector<Term_ const*> todo(roots);
+    hsh::HashSet<Term_ const*> seen;
+    std::vector<Term_ const*> parts;
+    while (!todo.empty()) {
+        Term_ const* t = todo.back();
+        todo.pop_back();
+        if (!seen.insert(t).second) {
+            continue;
+        }
+        for (std::uint64_t i = 0; i < t->get_arity(); ++i) {
+            todo.push_back(t->get_child(i));
+        }
+        Symbol const* s = t->get_symbol();
+        bool array_eq = tm->is_equality(s) &&
+                        tm->is_array_type(t->get_child(0)->get_symbol()->get_output_type(), nullptr, nullptr);
+        if (!array_eq && !tm->is_array_read(s, nullptr, nullptr) && !tm->is_array_write(s, nullptr, nullptr) &&
+            !tm->is_array_const(s, nullptr, nullptr)) {
+            continue;
+        }
+        Term_ const* own = get_normalized(t, false);
+        parts.clear();
+        for (std::uint64_t i = 0; i < t->get_arity(); ++i) {
+            parts.push_back(get_normalized(t->get_child(i), false));
+        }
+        Term_ const* applied;
+        {
+            ModelTermSimplifier simpl(tm, bv_div_by_zero_hardware);
+            applied = tm->make_term(s, parts);
+        }
+        if (is_good_model_value(own) && is_good_model_value(applied) && different_values(own, applied)) {
+            if (log_on(2)) {
+                log(2) << "array term against its operation: " << t->to_shallow_str() << endlog;
+            }
+            throw error("Invalid model");
+        }
+    }
 }
 
 Term_ const* ModelStore::get_value(Term_ const* t)
 {
-    check_attached();
+    check_usable();
     auto hit = values.find(t);
     if (hit != values.end()) {
         return hit->second;
@@ -1091,14 +1173,14 @@ void ModelStore::init_iter_terminals()
 
 ModelStore::ModelIterator ModelStore::begin()
 {
-    check_attached();
+    check_usable();
     init_iter_terminals();
     return ModelIterator(this, 0);
 }
 
 ModelStore::ModelIterator ModelStore::end()
 {
-    check_attached();
+    check_usable();
     init_iter_terminals();
     return ModelIterator(this, iter_terminals.size());
 }
@@ -1112,7 +1194,7 @@ std::pair<Term_ const*, Term_ const*> const& ModelStore::ModelIterator::operator
 
 bool ModelStore::debug_check()
 {
-    check_attached();
+    check_usable();
     if (state == 0) {
         compute();
     }

@@ -93,6 +93,15 @@ TEST(ArrRandom, ScriptsAgreeWithZ3AndModelsSatisfyTheAssertions)
     std::cout << log.answers.size() << " checks, " << log.sat << " sat, " << invalid << " models refused\n";
 }
 
+// Arrays over Int with linear arithmetic, the theories combined.
+TEST(ArrRandom, AliaScriptsAgreeWithZ3AndModelsHold)
+{
+    if (!test::z3_installed()) {
+        GTEST_SKIP() << "z3 not installed";
+    }
+    EXPECT_GT(test::check_random_alia(16), 60u);
+}
+
 } // namespace
 } // namespace bron
 

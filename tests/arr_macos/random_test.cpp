@@ -78,6 +78,15 @@ TEST(ArrMacRandom, ScriptsAgreeWithZ3AndModelsSatisfyTheAssertions)
     std::cout << log.answers.size() << " checks, " << log.sat << " sat, " << refused << " models refused\n";
 }
 
+// Arrays over Int with linear arithmetic, the theories combined.
+TEST(ArrMacRandom, AliaScriptsAgreeWithZ3AndModelsHold)
+{
+    if (!test::z3_installed()) {
+        GTEST_SKIP() << "z3 not installed";
+    }
+    EXPECT_GT(test::check_random_alia(16), 60u);
+}
+
 TEST(ArrMacRandom, StoringAReadBackChangesNothing)
 {
     for (int mode : {0, 1}) {

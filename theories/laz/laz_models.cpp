@@ -82,8 +82,10 @@ void Solver::build_model(const std::vector<la::Equation>& eqs)
     }
     bb_solver->build_model(copies);
     eliminated_set.clear();
+    // The records stay until the next internal set-up: the model may be built
+    // again (the array engine asks for the other theories' values during its
+    // check), and each build must give the same eliminated values.
     compute_eliminated_values();
-    eliminated_vars.clear();
 }
 
 void Solver::compute_eliminated_values()
