@@ -5,7 +5,10 @@
 // check that does not trust the solver: every assertion is evaluated from
 // the model values of its constants alone.
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -576,6 +579,106 @@ inline std::size_t check_random_alia(unsigned long default_rounds)
         std::cout << "mode " << mode << ": " << rounds << " scripts, " << faults << " model faults\n";
     }
     return checks;
+}
+
+// The header line of a regression script that starts with `key`, without
+// the key; empty when there is none.
+inline std::string header_line(std::string const& text, std::string const& key)
+{
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line) && line.rfind(";", 0) == 0;) {
+        if (line.rfind(key, 0) == 0) {
+            return line.substr(key.size());
+        }
+    }
+    return std::string();
+}
+
+// The satisfiable regression scripts of the array logics, and those that
+// set an array mode, solved in both array modes with their other options:
+// every model must make every assertion true under the evaluation of this
+// file, and the library's evaluation must agree. The faults, each with its
+// file and mode; `files` counts the scripts run.
+inline std::vector<std::string> regress_model_faults(std::string const& build, int& files)
+{
+    std::vector<std::string> faults;
+    files = 0;
+    std::filesystem::path root = std::filesystem::path(BRON_TEST_DATA_DIR) / "regress";
+    std::vector<std::filesystem::path> paths;
+    for (auto const& entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (entry.path().extension() == ".smt2") {
+            paths.push_back(entry.path());
+        }
+    }
+    std::sort(paths.begin(), paths.end());
+    for (std::filesystem::path const& path : paths) {
+        std::ifstream in(path);
+        std::stringstream buffer;
+        buffer << in.rdbuf();
+        std::string text = buffer.str();
+        std::string logic = path.parent_path().filename().string();
+        std::string options = header_line(text, "; options:");
+        std::string only = header_line(text, "; build:");
+        bool array_logic = logic == "QF_ALIA" || logic == "QF_AX";
+        if (header_line(text, "; expect:").find("unsat") != std::string::npos ||
+            header_line(text, "; expect:").find("sat") == std::string::npos ||
+            (!array_logic && options.find("theory.arr.") == std::string::npos) ||
+            (!only.empty() && only.find(build) == std::string::npos)) {
+            continue;
+        }
+        ++files;
+        for (int mode : {0, 1}) {
+            std::string at = path.filename().string() + " mode " + std::to_string(mode);
+            ConfigurationSetter setter;
+            setter.initialize_options();
+            std::istringstream words(options);
+            for (std::string word; words >> word;) {
+                std::size_t eq = word.find('=');
+                setter.set_option(word.substr(0, eq), word.substr(eq + 1), 0);
+            }
+            setter.set_option("model_generation", "true", 0);
+            setter.set_option("theory.arr.mode", std::to_string(mode), 0);
+            Configuration base;
+            Configuration c;
+            setter.update_config_copy(base, &c);
+            Environment env(c);
+            TermManager* m = env.get_manager();
+            std::istringstream script(text);
+            Term_ const* all = env.from_smt2_script(script);
+            // Each conjunct is checked on its own, so a fault names it.
+            std::vector<std::vector<Term_ const*>> frames(1);
+            std::vector<Term_ const*> todo{all};
+            while (!todo.empty()) {
+                Term_ const* t = todo.back();
+                todo.pop_back();
+                if (t->get_symbol() == m->get_and_symbol()) {
+                    for (std::uint64_t i = 0; i < t->get_arity(); ++i) {
+                        todo.push_back(t->get_child(i));
+                    }
+                } else {
+                    frames[0].push_back(t);
+                }
+            }
+            env.assert_formula(all);
+            int answer = -1;
+            try {
+                answer = env.check();
+            } catch (Exception const& e) {
+                faults.push_back(at + ": the check failed: " + e.what());
+                continue;
+            }
+            if (answer != 1) {
+                faults.push_back(at + ": answer " + std::to_string(answer));
+                continue;
+            }
+            auto model = [&env](Term_ const* t) { return env.get_model_value(t); };
+            ArrayModelCheck<decltype(model)> check(m, model);
+            for (std::string const& f : check.failures(frames, model)) {
+                faults.push_back(at + ": " + f);
+            }
+        }
+    }
+    return faults;
 }
 
 } // namespace test
