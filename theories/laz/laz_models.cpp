@@ -187,7 +187,17 @@ bool Solver::get_abstract_model_value(int v, la::DNumber* out)
 {
     const bool internal = model_state == 3 || model_state == 4;
     auto value = [&](int x, la::DNumber* w) {
-        return internal ? internal_bb_get_abstract_value(x, w) : solver->get_abstract_value(x, w);
+        if (!internal) {
+            return solver->get_abstract_value(x, w);
+        }
+        // A variable the private problem left out is 0 in the model, as
+        // get_model_value gives it: "no value" would make the combination
+        // take it for different from every other term.
+        if (!internal_bb_get_abstract_value(x, w)) {
+            *w = la::DNumber();
+            return eliminated_set.count(x) == 0;
+        }
+        return true;
     };
     Equation e;
     if (model_state != 2 && dioph.get_model_value(v, &e)) {
