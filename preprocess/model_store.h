@@ -30,6 +30,7 @@ class Logger;
 class ModelRootSelector;
 class PolarityQuery;
 class RewriteStack;
+class Symbol;
 class Term_;
 class TermManager;
 class TermNormalizer;
@@ -194,12 +195,17 @@ private:
     void tell(Term_ const* t);
     // Gives the parts of the theories' value (or the definition) of t's array class values, then the class that value.
     int set_theory_array_value(Term_ const* t, int counter, bool fresh);
-    // Raises "Invalid model" when a read, write, constant array or array
-    // equality of the terms under `roots` has another value than its
-    // operation on its arguments' values.
-    void check_array_terms(std::vector<Term_ const*> const& roots);
+    // Raises "Invalid model" when an operation of the terms under `roots`
+    // that checked_operation names has another value than the operation on
+    // its arguments' values.
+    void check_operations(std::vector<Term_ const*> const& roots);
+    // Equalities, array operations and linear arithmetic.
+    bool checked_operation(Symbol const* s) const;
     // Whether two values differ (arrays compared cell by cell).
     bool different_values(Term_ const* a, Term_ const* b);
+    // Gives t a value: an interpreted operation through its arguments, any
+    // other term a free one; the counter after the search.
+    int value_operation(Term_ const* t, int counter, bool fresh);
     // The value of a definition, evaluated from its arguments' values.
     Term_ const* evaluate_definition(Term_ const* t, int* counter, int depth);
     // Whether t is an uninterpreted Boolean constant.

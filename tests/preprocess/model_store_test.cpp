@@ -188,7 +188,7 @@ TEST_F(StoreTest, IterationOrderAndApplications)
     Symbol const* f = tm.make_symbol("f", tm.get_function_type({I}, I));
     Term_ const* fa = tm.make_uninterpreted_function(f, {a});
     Term_ const* at1 = tm.make_leq(fa, b);
-    Term_ const* at2 = tm.make_leq(b, a);
+    Term_ const* at2 = tm.make_leq(a, b);
     fix(at1, true);
     fix(at2, true);
     theory.v[a] = num(5);
