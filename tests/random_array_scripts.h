@@ -518,9 +518,8 @@ inline unsigned long knob(char const* name, unsigned long fallback)
     return text != nullptr && *text != '\0' ? std::strtoul(text, nullptr, 10) : fallback;
 }
 
-// An environment for random QF_ALIA rounds in the array mode; the round
-// varies the search's seed and the preprocessing.
-inline std::unique_ptr<Environment> make_alia_env(int mode, unsigned long round)
+// The options' defaults as an environment gets them, with models on.
+inline Configuration script_configuration()
 {
     ConfigurationSetter setter;
     setter.initialize_options();
@@ -528,11 +527,20 @@ inline std::unique_ptr<Environment> make_alia_env(int mode, unsigned long round)
     Configuration c;
     setter.update_config_copy(base, &c);
     c.model_generation = true;
-    c.random_seed = static_cast<int>(1 + round % 7);
+    return c;
+}
+
+// An environment for a random QF_ALIA script in the array mode; the script's
+// seed varies the search's seed and the preprocessing, so that it alone
+// repeats the script.
+inline std::unique_ptr<Environment> make_alia_env(int mode, unsigned long seed)
+{
+    Configuration c = script_configuration();
+    c.random_seed = static_cast<int>(1 + seed % 7);
     c.theory.arr.mode = mode;
-    c.theory.arr.lazy_lemmas = round % 2 == 1;
-    c.preprocessor.simplification = round % 3 == 0 ? 0 : c.preprocessor.simplification;
-    c.preprocessor.toplevel_propagation = round % 4 != 3 && c.preprocessor.toplevel_propagation;
+    c.theory.arr.lazy_lemmas = seed % 2 == 1;
+    c.preprocessor.simplification = seed % 3 == 0 ? 0 : c.preprocessor.simplification;
+    c.preprocessor.toplevel_propagation = seed % 4 != 3 && c.preprocessor.toplevel_propagation;
     return std::unique_ptr<Environment>(new Environment(c));
 }
 
@@ -549,34 +557,45 @@ inline std::size_t check_random_alia(unsigned long default_rounds)
     // z3 answers each batch of rounds at once: a long run keeps its files small.
     unsigned long const batch = 200;
     for (int mode : {0, 1}) {
-        int faults = 0;
+        int faulty = 0;
+        int wrong = 0;
         for (unsigned long first = 0; first < rounds; first += batch) {
             ScriptChecks log;
             for (unsigned long round = first; round < rounds && round < first + batch; ++round) {
                 std::mt19937 rng(static_cast<std::uint32_t>(seed + round));
-                std::unique_ptr<Environment> env = make_alia_env(mode, round);
+                std::unique_ptr<Environment> env = make_alia_env(mode, seed + round);
                 TermManager* m = env->get_manager();
                 ArrayScriptTerms terms(m, ArraySorts::LIA, rng);
+                bool fault = false;
                 auto on_check = [&](int step, int answer, Term_ const* all, std::vector<std::string> const& failures) {
                     std::string at = "mode " + std::to_string(mode) + " seed " + std::to_string(seed + round) +
                                      " step " + std::to_string(step);
                     log.add(check_script(m, all), at, all, answer);
                     for (std::string const& f : failures) {
                         ADD_FAILURE() << at << ": " << f << "\n" << log.scripts.back();
-                        ++faults;
+                        fault = true;
                     }
                 };
-                run_array_script(*env, terms, rng, on_check);
+                try {
+                    run_array_script(*env, terms, rng, on_check);
+                } catch (std::exception const& e) {
+                    // A failure of the library itself (out of memory, say): the next script goes on.
+                    ADD_FAILURE() << "mode " << mode << " seed " << seed + round << ": " << e.what();
+                    fault = true;
+                }
+                faulty += fault ? 1 : 0;
             }
             std::vector<std::string> expected = z3_answers_of(log.scripts);
             EXPECT_EQ(log.answers.size(), expected.size());
             for (std::size_t i = 0; i < log.answers.size() && i < expected.size(); ++i) {
                 EXPECT_EQ(expected[i], log.answers[i]) << log.where[i] << "\n" << log.scripts[i];
+                wrong += expected[i] != log.answers[i] ? 1 : 0;
             }
             checks += log.answers.size();
             EXPECT_GT(log.sat, 0);
         }
-        std::cout << "mode " << mode << ": " << rounds << " scripts, " << faults << " model faults\n";
+        std::cout << "mode " << mode << ": " << rounds << " scripts, " << faulty << " with a model fault, " << wrong
+                  << " answers unlike z3's\n";
     }
     return checks;
 }

@@ -29,12 +29,7 @@ test::ArraySorts const variants[] = {test::ArraySorts::UNINTERPRETED, test::Arra
 
 std::unique_ptr<Environment> make_env(int mode, int variant, int round)
 {
-    ConfigurationSetter setter;
-    setter.initialize_options();
-    Configuration base;
-    Configuration c;
-    setter.update_config_copy(base, &c);
-    c.model_generation = true;
+    Configuration c = test::script_configuration();
     c.allow_bool_function_args = variant >= 2;
     c.theory.la.enabled = false;
     c.theory.arr.mode = mode;

@@ -29,12 +29,7 @@ test::ArraySorts sorts_of(int variant) { return variant == 0 ? test::ArraySorts:
 
 std::unique_ptr<Environment> make_env(int mode, int round)
 {
-    ConfigurationSetter setter;
-    setter.initialize_options();
-    Configuration base;
-    Configuration c;
-    setter.update_config_copy(base, &c);
-    c.model_generation = true;
+    Configuration c = test::script_configuration();
     c.theory.arr.mode = mode;
     c.theory.arr.lazy_lemmas = round % 2 == 1;
     c.theory.arr.permanent_lemma_inst = round % 4 != 3;
