@@ -511,13 +511,6 @@ inline std::vector<std::string> z3_answers_of(std::vector<std::string> const& sc
     return lines;
 }
 
-// A number from the environment variable, else the fallback.
-inline unsigned long knob(char const* name, unsigned long fallback)
-{
-    char const* text = std::getenv(name);
-    return text != nullptr && *text != '\0' ? std::strtoul(text, nullptr, 10) : fallback;
-}
-
 // The options' defaults as an environment gets them, with models on.
 inline Configuration script_configuration()
 {
@@ -551,8 +544,8 @@ inline std::unique_ptr<Environment> make_alia_env(int mode, unsigned long seed)
 // number of checks.
 inline std::size_t check_random_alia(unsigned long default_rounds)
 {
-    unsigned long seed = knob("BRON_ALIA_SEED", 5300);
-    unsigned long rounds = knob("BRON_ALIA_ROUNDS", default_rounds);
+    unsigned long seed = knob("BRON_ALIA_SEED", 5300u);
+    unsigned long rounds = knob("BRON_ALIA_ROUNDS", static_cast<unsigned>(default_rounds));
     std::size_t checks = 0;
     // z3 answers each batch of rounds at once: a long run keeps its files small.
     unsigned long const batch = 200;

@@ -12,7 +12,7 @@
 #include "foundation/qnumber.h"
 #include "terms/term.h"
 #include "terms/term_manager.h"
-#include "theories/arr/macos/arr_solver_interface.h"
+#include "theories/arr/arr_solver_interface.h"
 #include "theories/euf/egraph.h"
 #include "theories/euf/euf_solver_interface.h"
 #include "random_array_scripts.h"

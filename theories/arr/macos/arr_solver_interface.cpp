@@ -1,7 +1,7 @@
 // Array reasoning reaches the search only as lemmas: the engine proposes axiom
 // instances, and each becomes a clause here, numbered so that the search can
 // retract it (the engine may then propose it again) or ask for its proof.
-#include "theories/arr/macos/arr_solver_interface.h"
+#include "theories/arr/arr_solver_interface.h"
 
 #if BRON_MACOS_BUILD
 
