@@ -555,6 +555,25 @@ void ModelStore::reverse_adhoc(Term_ const* src, Term_ const* dst)
 void ModelStore::compute_full()
 {
     check_attached();
+    try {
+        reconstruct();
+    } catch (Exception const& e) {
+        // Half a model answers nothing: every later query fails the same way.
+        failure = e.what();
+        throw;
+    }
+}
+
+void ModelStore::check_usable() const
+{
+    check_attached();
+    if (!failure.empty()) {
+        throw error(failure);
+    }
+}
+
+void ModelStore::reconstruct()
+{
     state = 2;
     arrays_in_progress.clear();
     init_aux_structures();
@@ -562,8 +581,10 @@ void ModelStore::compute_full()
         return;
     }
     SimplifierGuard guard(tm, &own_simplifier);
+    std::vector<Term_ const*> atoms;
     for (ModelData const& c : constraints) {
         if (c.second == nullptr) {
+            atoms.push_back(c.first);
             add_model_constraint(c.first, c.flag);
         } else if (c.second == c.first) {
             if (!graph->has_node(c.first)) {
@@ -657,16 +678,82 @@ void ModelStore::compute_full()
     graph->get_all_representatives(&reps);
     sort_model(reps);
     for (Term_ const* r : reps) {
-        Term_ const* n = get_normalized(r, false);
-        if (!is_good_model_value(n)) {
-            counter = set_abstract_model_value(n, counter, true);
+        counter = value_operation(r, counter, true);
+    }
+    for (Term_ const* f : formulas) {
+        atoms.push_back(normalizer != nullptr ? (*normalizer)(f) : f);
+    }
+    check_operations(atoms);
+}
+
+bool ModelStore::different_values(Term_ const* a, Term_ const* b)
+{
+    if (a == b) {
+        return false;
+    }
+    if (is_bool(a)) {
+        return true;
+    }
+    if (tm->is_array_type(a->get_symbol()->get_output_type(), nullptr, nullptr)) {
+        return termsimpl::compare_array_values(tm, a, b) == termsimpl::ValueCmp::DIFFERENT;
+    }
+    ModelTermSimplifier simpl(tm, bv_div_by_zero_hardware);
+    return tm->make_equal(a, b) == tm->make_false();
+}
+
+bool ModelStore::checked_operation(Symbol const* s) const
+{
+    return tm->is_equality(s) || s == tm->get_int_plus_symbol() || s == tm->get_rat_plus_symbol() ||
+           s == tm->get_int_times_symbol() || s == tm->get_rat_times_symbol() || s == tm->get_int_leq_symbol() ||
+           s == tm->get_rat_leq_symbol() || s == tm->get_floor_symbol() || tm->is_array_read(s, nullptr, nullptr) ||
+           tm->is_array_write(s, nullptr, nullptr) || tm->is_array_const(s, nullptr, nullptr);
+}
+
+void ModelStore::check_operations(std::vector<Term_ const*> const& roots)
+{
+    // The E-graph puts a term in the class an atom or a theory value merged
+    // it with, and takes the class's value for it without applying the
+    // operation: values that break an atom would let that atom evaluate
+    // true. Each equality, array operation and linear arithmetic operation
+    // must have the value of its operation on its arguments' values.
+    std::vector<Term_ const*> todo(roots);
+    hsh::HashSet<Term_ const*> seen;
+    std::vector<Term_ const*> parts;
+    while (!todo.empty()) {
+        Term_ const* t = todo.back();
+        todo.pop_back();
+        if (!seen.insert(t).second) {
+            continue;
+        }
+        for (std::uint64_t i = 0; i < t->get_arity(); ++i) {
+            todo.push_back(t->get_child(i));
+        }
+        Symbol const* s = t->get_symbol();
+        if (t->get_arity() == 0 || !checked_operation(s) || is_bool(t->get_child(0))) {
+            continue;
+        }
+        Term_ const* own = get_normalized(t, false);
+        parts.clear();
+        for (std::uint64_t i = 0; i < t->get_arity(); ++i) {
+            parts.push_back(get_normalized(t->get_child(i), false));
+        }
+        Term_ const* applied;
+        {
+            ModelTermSimplifier simpl(tm, bv_div_by_zero_hardware);
+            applied = tm->make_term(s, parts);
+        }
+        if (is_good_model_value(own) && is_good_model_value(applied) && different_values(own, applied)) {
+            if (log_on(2)) {
+                log(2) << "a term against its operation: " << t->to_shallow_str() << endlog;
+            }
+            throw error("Invalid model");
         }
     }
 }
 
 Term_ const* ModelStore::get_value(Term_ const* t)
 {
-    check_attached();
+    check_usable();
     auto hit = values.find(t);
     if (hit != values.end()) {
         return hit->second;
@@ -803,10 +890,7 @@ int ModelStore::set_theory_array_value(Term_ const* t, int counter, bool fresh)
             continue;
         }
         for (std::uint64_t i = tm->is_array_write(w->get_symbol(), nullptr, nullptr) ? 1 : 0; i < w->get_arity(); ++i) {
-            Term_ const* n = get_normalized(w->get_child(i), false);
-            if (!is_good_model_value(n)) {
-                counter = set_abstract_model_value(n, counter, fresh);
-            }
+            counter = value_operation(w->get_child(i), counter, fresh);
         }
     }
     arrays_in_progress.erase(r);
@@ -826,6 +910,30 @@ int ModelStore::set_theory_array_value(Term_ const* t, int counter, bool fresh)
         add_model_constraint(interface_eq(value, done), true);
     }
     return counter;
+}
+
+int ModelStore::value_operation(Term_ const* t, int counter, bool fresh)
+{
+    Term_ const* n = get_normalized(t, false);
+    if (is_good_model_value(n)) {
+        return counter;
+    }
+    SymbolTag::tag g = tm->get_tag(n->get_symbol());
+    if (n->get_arity() > 0 && g != SymbolTag::UNKNOWN && g != SymbolTag::ARRAY_READ &&
+        !tm->is_array_type(n->get_symbol()->get_output_type(), nullptr, nullptr)) {
+        // An interpreted operation (a sum, an if-then-else, a comparison in
+        // its condition) takes the value of its arguments' values: a free
+        // value of its own would contradict them. A read is left free: the
+        // array it reads may be the one whose value is being built.
+        for (std::uint64_t i = 0; i < n->get_arity(); ++i) {
+            counter = value_operation(n->get_child(i), counter, fresh);
+        }
+        n = get_normalized(t, false);
+        if (is_good_model_value(n)) {
+            return counter;
+        }
+    }
+    return set_abstract_model_value(n, counter, fresh);
 }
 
 Term_ const* ModelStore::evaluate_definition(Term_ const* t, int* counter, int depth)
@@ -1091,14 +1199,14 @@ void ModelStore::init_iter_terminals()
 
 ModelStore::ModelIterator ModelStore::begin()
 {
-    check_attached();
+    check_usable();
     init_iter_terminals();
     return ModelIterator(this, 0);
 }
 
 ModelStore::ModelIterator ModelStore::end()
 {
-    check_attached();
+    check_usable();
     init_iter_terminals();
     return ModelIterator(this, iter_terminals.size());
 }
@@ -1112,7 +1220,7 @@ std::pair<Term_ const*, Term_ const*> const& ModelStore::ModelIterator::operator
 
 bool ModelStore::debug_check()
 {
-    check_attached();
+    check_usable();
     if (state == 0) {
         compute();
     }

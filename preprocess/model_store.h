@@ -9,6 +9,7 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,7 @@ class Logger;
 class ModelRootSelector;
 class PolarityQuery;
 class RewriteStack;
+class Symbol;
 class Term_;
 class TermManager;
 class TermNormalizer;
@@ -177,6 +179,10 @@ private:
     void forget_solver();
     // Raises when the store was detached.
     void check_attached() const;
+    // Raises when the store was detached or its reconstruction failed.
+    void check_usable() const;
+    // compute_full's work.
+    void reconstruct();
     // Terminal collection of compute().
     void find_terminals();
     // The values of eliminated Boolean constants, for a store without theory values.
@@ -189,6 +195,17 @@ private:
     void tell(Term_ const* t);
     // Gives the parts of the theories' value (or the definition) of t's array class values, then the class that value.
     int set_theory_array_value(Term_ const* t, int counter, bool fresh);
+    // Raises "Invalid model" when an operation of the terms under `roots`
+    // that checked_operation names has another value than the operation on
+    // its arguments' values.
+    void check_operations(std::vector<Term_ const*> const& roots);
+    // Equalities, array operations and linear arithmetic.
+    bool checked_operation(Symbol const* s) const;
+    // Whether two values differ (arrays compared cell by cell).
+    bool different_values(Term_ const* a, Term_ const* b);
+    // Gives t a value: an interpreted operation through its arguments, any
+    // other term a free one; the counter after the search.
+    int value_operation(Term_ const* t, int counter, bool fresh);
     // The value of a definition, evaluated from its arguments' values.
     Term_ const* evaluate_definition(Term_ const* t, int* counter, int depth);
     // Whether t is an uninterpreted Boolean constant.
@@ -220,6 +237,8 @@ private:
     std::unique_ptr<ModelEGraph> graph;
     std::unique_ptr<ModelRootSelector> selector;
     int state;
+    // The reconstruction's error, empty while it has not failed.
+    std::string failure;
     StdTermSimplifier own_simplifier;
     FreshSymbols fresh_names;
     std::vector<Term_ const*> formulas;

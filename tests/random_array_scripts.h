@@ -5,16 +5,30 @@
 // check that does not trust the solver: every assertion is evaluated from
 // the model values of its constants alone.
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
 #include <map>
+#include <memory>
+#include <sstream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "api/environment.h"
+#include "foundation/configuration.h"
+#include "foundation/configuration_setter.h"
 #include "foundation/exception.h"
 #include "foundation/qnumber.h"
 #include "terms/term.h"
+#include "smtlib/smtlib2_term_printer.h"
 #include "terms/term_manager.h"
+#include "z3_oracle.h"
 
 namespace bron {
 namespace test {
@@ -26,15 +40,17 @@ enum class ArraySorts {
     BV2, // 2-bit vectors to 2-bit vectors, with numerals and a constant array
     BOOL_CELLS, // Bool to E, indexed by true and false only
     BOOL_FORMULAS, // Bool to E, indexed by Boolean constants and formulas too
+    LIA, // Int to Int with linear arithmetic: sums, if-then-else, comparisons, reads as indices
 };
 
 // The terms of one script, picked at random.
 struct ArrayScriptTerms {
     ArrayScriptTerms(TermManager* m, ArraySorts sorts, std::mt19937& rng) : m(m), rng(rng)
     {
-        bool numerals = sorts == ArraySorts::INT || sorts == ArraySorts::BV2;
+        arith = sorts == ArraySorts::LIA;
+        bool numerals = sorts == ArraySorts::INT || sorts == ArraySorts::BV2 || arith;
         bool by_bool = sorts == ArraySorts::BOOL_CELLS || sorts == ArraySorts::BOOL_FORMULAS;
-        DataType const* index = sorts == ArraySorts::INT   ? m->get_integer_type()
+        DataType const* index = sorts == ArraySorts::INT || arith ? m->get_integer_type()
                                 : sorts == ArraySorts::BV2 ? m->get_bv_type(2)
                                 : by_bool                  ? m->get_bool_type()
                                                            : m->get_simple_type("I", false);
@@ -64,6 +80,11 @@ struct ArrayScriptTerms {
             elements.push_back(number(1, element));
             arrays.push_back(m->make_array_const(array, zero));
         }
+        if (arith) {
+            indices.push_back(number(-3, index));
+            elements.push_back(number(-1, element));
+            arrays.push_back(m->make_array_const(array, number(2, element)));
+        }
     }
     Term_ const* number(long v, DataType const* sort)
     {
@@ -76,14 +97,67 @@ struct ArrayScriptTerms {
         if (depth == 0 || rng() % 3 == 0) {
             return pick(arrays);
         }
+        if (arith) {
+            Term_ const* a = array_term(depth - 1);
+            Term_ const* i = index_term(depth - 1);
+            return m->make_array_write(a, i, element_term(depth - 1));
+        }
         return m->make_array_write(array_term(depth - 1), pick(indices), element_term(0));
+    }
+    // An index: a constant or numeral, and with arithmetic also a sum or a read.
+    Term_ const* index_term(int depth)
+    {
+        if (!arith) {
+            return pick(indices);
+        }
+        switch (rng() % 6) {
+        case 0: {
+            Term_ const* i = pick(indices);
+            return m->make_plus(i, number(rng() % 2 ? 1 : -1, m->get_integer_type()));
+        }
+        case 1:
+            if (depth > 0) {
+                Term_ const* a = array_term(depth - 1);
+                return m->make_array_read(a, pick(indices));
+            }
+            return pick(indices);
+        default: return pick(indices);
+        }
     }
     Term_ const* element_term(int depth)
     {
+        if (arith) {
+            return arith_term(depth);
+        }
         if (depth == 0 || rng() % 2 == 0) {
             return pick(elements);
         }
         return m->make_array_read(array_term(depth - 1), pick(indices));
+    }
+    Term_ const* arith_term(int depth)
+    {
+        unsigned r = depth == 0 ? 0 : rng() % 7;
+        switch (r) {
+        case 2:
+        case 3: {
+            Term_ const* a = array_term(depth - 1);
+            return m->make_array_read(a, index_term(depth - 1));
+        }
+        case 4: {
+            Term_ const* x = arith_term(depth - 1);
+            return m->make_plus(x, pick(elements));
+        }
+        case 5: {
+            Term_ const* x = arith_term(depth - 1);
+            return m->make_times(number(rng() % 2 ? 2 : -1, m->get_integer_type()), x);
+        }
+        case 6: {
+            Term_ const* c = m->make_leq(pick(elements), pick(indices));
+            Term_ const* x = arith_term(depth - 1);
+            return m->make_term_ite(c, x, pick(elements));
+        }
+        default: return pick(elements);
+        }
     }
     // The equality of two indices (an equivalence of Boolean ones).
     Term_ const* same_index(Term_ const* x, Term_ const* y)
@@ -92,6 +166,26 @@ struct ArrayScriptTerms {
     }
     Term_ const* atom()
     {
+        if (arith) {
+            switch (rng() % 6) {
+            case 0: {
+                Term_ const* a = array_term(2);
+                return m->make_equal(a, array_term(2));
+            }
+            case 1: {
+                Term_ const* i = index_term(1);
+                return m->make_equal(i, index_term(1));
+            }
+            case 2: {
+                Term_ const* x = element_term(2);
+                return m->make_leq(x, element_term(2));
+            }
+            default: {
+                Term_ const* x = element_term(3);
+                return m->make_equal(x, element_term(2));
+            }
+            }
+        }
         switch (rng() % 5) {
         case 0: return m->make_equal(array_term(2), array_term(2));
         case 1:
@@ -114,6 +208,7 @@ struct ArrayScriptTerms {
 
     TermManager* m;
     std::mt19937& rng;
+    bool arith = false;
     DataType const* array;
     std::vector<Term_ const*> arrays;
     std::vector<Term_ const*> indices;
@@ -169,19 +264,38 @@ public:
         return v.scalar == m->make_true();
     }
 
-    // The assertions of the frames that the model does not make true, each with the reason.
-    std::vector<std::string> failures(std::vector<std::vector<Term_ const*>> const& frames)
+    // The assertions of the frames that the model does not make true, each
+    // with the reason; with `library`, also those the library's own
+    // evaluation calls otherwise than true where this one finds them true,
+    // or true where this one finds them false.
+    std::vector<std::string> failures(std::vector<std::vector<Term_ const*>> const& frames,
+                                      std::function<Term_ const*(Term_ const*)> const& library = nullptr)
     {
         std::vector<std::string> out;
         for (auto const& f : frames) {
             for (Term_ const* t : f) {
                 std::string why;
+                bool ok = false;
                 try {
-                    if (!holds(t, why)) {
-                        out.push_back(t->to_str() + " " + why);
-                    }
+                    ok = holds(t, why);
                 } catch (Exception const& e) {
-                    out.push_back(t->to_str() + ": " + e.what());
+                    why = e.what();
+                }
+                if (!ok) {
+                    out.push_back(t->to_str() + " " + why);
+                }
+                if (!library || (!ok && !why.empty())) {
+                    continue;
+                }
+                std::string said;
+                try {
+                    Term_ const* v = library(t);
+                    said = v == m->make_true() ? "true" : v->to_str();
+                } catch (Exception const& e) {
+                    said = e.what();
+                }
+                if (ok != (said == "true")) {
+                    out.push_back(t->to_str() + ": the library evaluates it " + said);
                 }
             }
         }
@@ -270,6 +384,9 @@ private:
         for (std::uint64_t n = 0; n < t->get_arity(); ++n) {
             args.push_back(eval(t->get_child(n), in_value));
         }
+        if (!error.empty()) {
+            return Value();
+        }
         if (s == m->get_not_symbol()) {
             return truth(args[0].scalar != m->make_true());
         }
@@ -284,6 +401,22 @@ private:
         }
         if (s == m->get_iff_symbol() || m->is_equality(s)) {
             return truth(equal(args[0], args[1]));
+        }
+        QNumber x;
+        QNumber y;
+        bool numbers = !args.empty() && args[0].scalar != nullptr && m->is_number(args[0].scalar->get_symbol(), &x) &&
+                       (args.size() == 1 || (args[1].scalar != nullptr && m->is_number(args[1].scalar->get_symbol(), &y)));
+        if (numbers && (s == m->get_int_plus_symbol() || s == m->get_rat_plus_symbol())) {
+            return scalar(m->make_number(x + y));
+        }
+        if (numbers && (s == m->get_int_times_symbol() || s == m->get_rat_times_symbol())) {
+            return scalar(m->make_number(x * y));
+        }
+        if (numbers && (s == m->get_int_leq_symbol() || s == m->get_rat_leq_symbol())) {
+            return truth(x <= y);
+        }
+        if (numbers && s == m->get_floor_symbol()) {
+            return scalar(m->make_number(x.floor()));
         }
         if (m->is_term_ite(s, nullptr)) {
             return args[0].scalar == m->make_true() ? args[1] : args[2];
@@ -340,13 +473,224 @@ void run_array_script(Environment& env, ArrayScriptTerms& terms, std::mt19937& r
         if (step % 3 != 2) {
             continue;
         }
-        int answer = env.check();
+        int answer = -1;
         std::vector<std::string> failures;
+        try {
+            answer = env.check();
+        } catch (Exception const& e) {
+            failures.push_back(std::string("the check failed: ") + e.what());
+        }
         if (answer == 1) {
-            failures = check.failures(frames);
+            failures = check.failures(frames, model);
         }
         on_check(step, answer, conjunction(m, frames), failures);
     }
+}
+
+// A formula printed as a script that checks it.
+inline std::string check_script(TermManager* m, Term_ const* formula)
+{
+    std::ostringstream text;
+    SmtLib2TermPrinter printer(m, nullptr, "", "", false, nullptr);
+    printer.print_formula(text, formula);
+    return text.str() + "(check-sat)\n";
+}
+
+// z3's answers to scripts that each check once, from one z3 run.
+inline std::vector<std::string> z3_answers_of(std::vector<std::string> const& scripts)
+{
+    std::string all;
+    for (std::string const& s : scripts) {
+        all += s + "(reset)\n";
+    }
+    std::istringstream out(run_z3(all));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(out, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The options' defaults as an environment gets them, with models on.
+inline Configuration script_configuration()
+{
+    ConfigurationSetter setter;
+    setter.initialize_options();
+    Configuration base;
+    Configuration c;
+    setter.update_config_copy(base, &c);
+    c.model_generation = true;
+    return c;
+}
+
+// An environment for a random QF_ALIA script in the array mode; the script's
+// seed varies the search's seed and the preprocessing, so that it alone
+// repeats the script.
+inline std::unique_ptr<Environment> make_alia_env(int mode, unsigned long seed)
+{
+    Configuration c = script_configuration();
+    c.random_seed = static_cast<int>(1 + seed % 7);
+    c.theory.arr.mode = mode;
+    c.theory.arr.lazy_lemmas = seed % 2 == 1;
+    c.preprocessor.simplification = seed % 3 == 0 ? 0 : c.preprocessor.simplification;
+    c.preprocessor.toplevel_propagation = seed % 4 != 3 && c.preprocessor.toplevel_propagation;
+    return std::unique_ptr<Environment>(new Environment(c));
+}
+
+// Random QF_ALIA scripts with push and pop in both array modes: every
+// model must make every active assertion true under an evaluation of its
+// own, and the library's evaluation must agree; every answer must be z3's.
+// BRON_ALIA_SEED and BRON_ALIA_ROUNDS (per mode) set the run. Returns the
+// number of checks.
+inline std::size_t check_random_alia(unsigned long default_rounds)
+{
+    unsigned long seed = knob("BRON_ALIA_SEED", 5300u);
+    unsigned long rounds = knob("BRON_ALIA_ROUNDS", static_cast<unsigned>(default_rounds));
+    std::size_t checks = 0;
+    // z3 answers each batch of rounds at once: a long run keeps its files small.
+    unsigned long const batch = 200;
+    for (int mode : {0, 1}) {
+        int faulty = 0;
+        int wrong = 0;
+        for (unsigned long first = 0; first < rounds; first += batch) {
+            ScriptChecks log;
+            for (unsigned long round = first; round < rounds && round < first + batch; ++round) {
+                std::mt19937 rng(static_cast<std::uint32_t>(seed + round));
+                std::unique_ptr<Environment> env = make_alia_env(mode, seed + round);
+                TermManager* m = env->get_manager();
+                ArrayScriptTerms terms(m, ArraySorts::LIA, rng);
+                bool fault = false;
+                auto on_check = [&](int step, int answer, Term_ const* all, std::vector<std::string> const& failures) {
+                    std::string at = "mode " + std::to_string(mode) + " seed " + std::to_string(seed + round) +
+                                     " step " + std::to_string(step);
+                    log.add(check_script(m, all), at, all, answer);
+                    for (std::string const& f : failures) {
+                        ADD_FAILURE() << at << ": " << f << "\n" << log.scripts.back();
+                        fault = true;
+                    }
+                };
+                try {
+                    run_array_script(*env, terms, rng, on_check);
+                } catch (std::exception const& e) {
+                    // A failure of the library itself (out of memory, say): the next script goes on.
+                    ADD_FAILURE() << "mode " << mode << " seed " << seed + round << ": " << e.what();
+                    fault = true;
+                }
+                faulty += fault ? 1 : 0;
+            }
+            std::vector<std::string> expected = z3_answers_of(log.scripts);
+            EXPECT_EQ(log.answers.size(), expected.size());
+            for (std::size_t i = 0; i < log.answers.size() && i < expected.size(); ++i) {
+                EXPECT_EQ(expected[i], log.answers[i]) << log.where[i] << "\n" << log.scripts[i];
+                wrong += expected[i] != log.answers[i] ? 1 : 0;
+            }
+            checks += log.answers.size();
+            EXPECT_GT(log.sat, 0);
+        }
+        std::cout << "mode " << mode << ": " << rounds << " scripts, " << faulty << " with a model fault, " << wrong
+                  << " answers unlike z3's\n";
+    }
+    return checks;
+}
+
+// The header line of a regression script that starts with `key`, without
+// the key; empty when there is none.
+inline std::string header_line(std::string const& text, std::string const& key)
+{
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line) && line.rfind(";", 0) == 0;) {
+        if (line.rfind(key, 0) == 0) {
+            return line.substr(key.size());
+        }
+    }
+    return std::string();
+}
+
+// The satisfiable regression scripts of the array logics, and those that
+// set an array mode, solved in both array modes with their other options:
+// every model must make every assertion true under the evaluation of this
+// file, and the library's evaluation must agree. The faults, each with its
+// file and mode; `files` counts the scripts run.
+inline std::vector<std::string> regress_model_faults(std::string const& build, int& files)
+{
+    std::vector<std::string> faults;
+    files = 0;
+    std::filesystem::path root = std::filesystem::path(BRON_TEST_DATA_DIR) / "regress";
+    std::vector<std::filesystem::path> paths;
+    for (auto const& entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (entry.path().extension() == ".smt2") {
+            paths.push_back(entry.path());
+        }
+    }
+    std::sort(paths.begin(), paths.end());
+    for (std::filesystem::path const& path : paths) {
+        std::ifstream in(path);
+        std::stringstream buffer;
+        buffer << in.rdbuf();
+        std::string text = buffer.str();
+        std::string logic = path.parent_path().filename().string();
+        std::string options = header_line(text, "; options:");
+        std::string only = header_line(text, "; build:");
+        bool array_logic = logic == "QF_ALIA" || logic == "QF_AX";
+        if (header_line(text, "; expect:").find("unsat") != std::string::npos ||
+            header_line(text, "; expect:").find("sat") == std::string::npos ||
+            (!array_logic && options.find("theory.arr.") == std::string::npos) ||
+            (!only.empty() && only.find(build) == std::string::npos)) {
+            continue;
+        }
+        ++files;
+        for (int mode : {0, 1}) {
+            std::string at = path.filename().string() + " mode " + std::to_string(mode);
+            ConfigurationSetter setter;
+            setter.initialize_options();
+            std::istringstream words(options);
+            for (std::string word; words >> word;) {
+                std::size_t eq = word.find('=');
+                setter.set_option(word.substr(0, eq), word.substr(eq + 1), 0);
+            }
+            setter.set_option("model_generation", "true", 0);
+            setter.set_option("theory.arr.mode", std::to_string(mode), 0);
+            Configuration base;
+            Configuration c;
+            setter.update_config_copy(base, &c);
+            Environment env(c);
+            TermManager* m = env.get_manager();
+            std::istringstream script(text);
+            Term_ const* all = env.from_smt2_script(script);
+            // Each conjunct is checked on its own, so a fault names it.
+            std::vector<std::vector<Term_ const*>> frames(1);
+            std::vector<Term_ const*> todo{all};
+            while (!todo.empty()) {
+                Term_ const* t = todo.back();
+                todo.pop_back();
+                if (t->get_symbol() == m->get_and_symbol()) {
+                    for (std::uint64_t i = 0; i < t->get_arity(); ++i) {
+                        todo.push_back(t->get_child(i));
+                    }
+                } else {
+                    frames[0].push_back(t);
+                }
+            }
+            env.assert_formula(all);
+            int answer = -1;
+            try {
+                answer = env.check();
+            } catch (Exception const& e) {
+                faults.push_back(at + ": the check failed: " + e.what());
+                continue;
+            }
+            if (answer != 1) {
+                faults.push_back(at + ": answer " + std::to_string(answer));
+                continue;
+            }
+            auto model = [&env](Term_ const* t) { return env.get_model_value(t); };
+            ArrayModelCheck<decltype(model)> check(m, model);
+            for (std::string const& f : check.failures(frames, model)) {
+                faults.push_back(at + ": " + f);
+            }
+        }
+    }
+    return faults;
 }
 
 } // namespace test

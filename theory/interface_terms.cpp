@@ -175,11 +175,22 @@ int TheoryManager::InterfaceTermDetector::visit(Term_ const* t, bool preorder)
                 }
                 if (uf_application) {
                     Symbol const* cs = c->get_symbol();
+                    // An index whose value another solver chooses must agree
+                    // with the classes the array reasoning kept apart, else the
+                    // model puts two cells at one index.
+                    bool index = i == 1 && (tm->is_array_read(t->get_symbol(), nullptr, nullptr) ||
+                                            tm->is_array_write(t->get_symbol(), nullptr, nullptr));
                     if (tm->is_finite_domain_type(cs->get_output_type(), nullptr) ||
-                        (owner->model_generation() && tm->is_array_read(cs, nullptr, nullptr))) {
+                        (owner->model_generation() && (index || tm->is_array_read(cs, nullptr, nullptr)))) {
                         add_interface_term(c);
                     }
                     ArgPos p(t->get_symbol(), static_cast<int>(i));
+                    DataType const* index_type = nullptr;
+                    DataType const* element_type = nullptr;
+                    if (index && tm->is_array_write(t->get_symbol(), &index_type, &element_type)) {
+                        // The axioms compare a write's index with the reads' indices.
+                        p.first = tm->make_array_read_symbol(index_type, element_type);
+                    }
                     if (owner->arg_positions_[c].insert(p).second) {
                         owner->comb_undo_trail_.push_back(
                             TCombUndoFrame{word(new ArgPosRecord{c, p.first, p.second}), FRAME_ARGPOS});

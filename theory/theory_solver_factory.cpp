@@ -8,9 +8,6 @@
 #include "terms/term.h"
 #include "terms/term_manager.h"
 #include "theories/arr/arr_solver_interface.h"
-#if BRON_MACOS_BUILD
-#include "theories/arr/macos/arr_solver_interface.h"
-#endif
 #include "theories/bv/bv_solver_interface.h"
 #include "theories/euf/euf_solver_interface.h"
 #include "theories/fp/fp_front_registration.h"

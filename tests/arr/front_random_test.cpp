@@ -29,12 +29,7 @@ test::ArraySorts const variants[] = {test::ArraySorts::UNINTERPRETED, test::Arra
 
 std::unique_ptr<Environment> make_env(int mode, int variant, int round)
 {
-    ConfigurationSetter setter;
-    setter.initialize_options();
-    Configuration base;
-    Configuration c;
-    setter.update_config_copy(base, &c);
-    c.model_generation = true;
+    Configuration c = test::script_configuration();
     c.allow_bool_function_args = variant >= 2;
     c.theory.la.enabled = false;
     c.theory.arr.mode = mode;
@@ -89,6 +84,15 @@ TEST(ArrRandom, ScriptsAgreeWithZ3AndModelsSatisfyTheAssertions)
     }
     EXPECT_GT(log.sat, 10);
     std::cout << log.answers.size() << " checks, " << log.sat << " sat, " << invalid << " models refused\n";
+}
+
+// Arrays over Int with linear arithmetic, the theories combined.
+TEST(ArrRandom, AliaScriptsAgreeWithZ3AndModelsHold)
+{
+    if (!test::z3_installed()) {
+        GTEST_SKIP() << "z3 not installed";
+    }
+    EXPECT_GT(test::check_random_alia(16), 60u);
 }
 
 } // namespace

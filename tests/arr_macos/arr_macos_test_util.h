@@ -10,40 +10,24 @@
 
 #include "foundation/configuration.h"
 #include "foundation/qnumber.h"
-#include "smtlib/smtlib2_term_printer.h"
 #include "terms/term.h"
 #include "terms/term_manager.h"
-#include "theories/arr/macos/arr_solver_interface.h"
+#include "theories/arr/arr_solver_interface.h"
 #include "theories/euf/egraph.h"
 #include "theories/euf/euf_solver_interface.h"
-#include "z3_oracle.h"
+#include "random_array_scripts.h"
 
 namespace bron {
 namespace arrmac {
 
 // A formula printed as a script that checks it.
-inline std::string script_of(TermManager* tm, Term_ const* formula)
-{
-    std::ostringstream text;
-    SmtLib2TermPrinter printer(tm, nullptr, "", "", false, nullptr);
-    printer.print_formula(text, formula);
-    return text.str() + "(check-sat)\n";
-}
+inline std::string script_of(TermManager* tm, Term_ const* formula) { return test::check_script(tm, formula); }
 
 // z3's answer lines for scripts run one after another (each checks once);
 // one z3 run for all of them.
 inline std::vector<std::string> z3_answers(std::vector<std::string> const& scripts)
 {
-    std::string all;
-    for (std::string const& s : scripts) {
-        all += s + "(reset)\n";
-    }
-    std::istringstream out(test::run_z3(all));
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(out, line);) {
-        lines.push_back(line);
-    }
-    return lines;
+    return test::z3_answers_of(scripts);
 }
 
 // The formula that is unsatisfiable exactly when the clause is valid.

@@ -29,12 +29,7 @@ test::ArraySorts sorts_of(int variant) { return variant == 0 ? test::ArraySorts:
 
 std::unique_ptr<Environment> make_env(int mode, int round)
 {
-    ConfigurationSetter setter;
-    setter.initialize_options();
-    Configuration base;
-    Configuration c;
-    setter.update_config_copy(base, &c);
-    c.model_generation = true;
+    Configuration c = test::script_configuration();
     c.theory.arr.mode = mode;
     c.theory.arr.lazy_lemmas = round % 2 == 1;
     c.theory.arr.permanent_lemma_inst = round % 4 != 3;
@@ -74,6 +69,15 @@ TEST(ArrMacRandom, ScriptsAgreeWithZ3AndModelsSatisfyTheAssertions)
     EXPECT_GT(log.sat, 10);
     EXPECT_LT(log.sat, static_cast<int>(log.answers.size()) - 10);
     std::cout << log.answers.size() << " checks, " << log.sat << " sat, " << refused << " models refused\n";
+}
+
+// Arrays over Int with linear arithmetic, the theories combined.
+TEST(ArrMacRandom, AliaScriptsAgreeWithZ3AndModelsHold)
+{
+    if (!test::z3_installed()) {
+        GTEST_SKIP() << "z3 not installed";
+    }
+    EXPECT_GT(test::check_random_alia(16), 60u);
 }
 
 TEST(ArrMacRandom, StoringAReadBackChangesNothing)

@@ -136,6 +136,36 @@ TEST_F(StoreTest, ContradictionIsAnInvalidModel)
     StorePtr s = model({atom});
     EXPECT_EQ("Invalid model", message([&] { s->debug_check(); }));
     EXPECT_EQ(2, s->get_state()) << "a failed reconstruction is not repeated";
+    EXPECT_EQ("Invalid model", message([&] { s->get_value(atom); })) << "and every later query fails";
+    EXPECT_EQ("Invalid model", message([&] { s->begin(); }));
+}
+
+// The E-graph takes a merged array term's value from its class: values that
+// break an atom must be refused rather than make the atom true.
+TEST_F(StoreTest, ArrayValuesAgainstAnAtomAreAnInvalidModel)
+{
+    DataType const* A = tm.get_array_type(I, I);
+    Term_ const* a = var("a", A);
+    Term_ const* b = var("b", A);
+    Term_ const* k = var("k", I);
+    Term_ const* atom = tm.make_equal(b, tm.make_array_write(a, num(0), k));
+    Term_ const* base = tm.make_array_write(tm.make_array_const(A, num(0)), num(0), num(-1));
+    struct Case {
+        Term_ const* b_value;
+        char const* expected;
+    } const cases[] = {
+        {base, "Invalid model"}, // b[0] = -1 but k = 0
+        {tm.make_array_write(base, num(0), num(0)), ""},
+    };
+    fix(atom, true);
+    for (Case const& c : cases) {
+        theory.v[a] = base;
+        theory.v[b] = c.b_value;
+        theory.v[k] = num(0);
+        StorePtr s = model({atom});
+        EXPECT_EQ(c.expected, message([&] { EXPECT_EQ(tm.make_true(), s->get_value(atom)); }))
+            << c.b_value->to_str();
+    }
 }
 
 TEST_F(StoreTest, DebugCheckReportsFalseConjunct)
@@ -158,7 +188,7 @@ TEST_F(StoreTest, IterationOrderAndApplications)
     Symbol const* f = tm.make_symbol("f", tm.get_function_type({I}, I));
     Term_ const* fa = tm.make_uninterpreted_function(f, {a});
     Term_ const* at1 = tm.make_leq(fa, b);
-    Term_ const* at2 = tm.make_leq(b, a);
+    Term_ const* at2 = tm.make_leq(a, b);
     fix(at1, true);
     fix(at2, true);
     theory.v[a] = num(5);

@@ -95,6 +95,52 @@ void ModelBuilder::build_model()
             add_class({entry.first});
         }
     }
+    share_bases();
+}
+
+std::uint64_t ModelBuilder::component_of(std::vector<std::uint64_t>& parent, std::uint64_t c)
+{
+    while (parent[c] != c) {
+        parent[c] = parent[parent[c]];
+        c = parent[c];
+    }
+    return c;
+}
+
+void ModelBuilder::share_bases()
+{
+    // A write and the array under it differ in one cell only: every class
+    // linked to another through writes has the same value outside the
+    // cells written and read, so they share one base array. Without it an
+    // array under a write took the default base while the write's class
+    // rested on another constant array, and the two were equal nowhere else.
+    std::vector<std::uint64_t> parent(classes.size());
+    for (std::uint64_t c = 0; c < classes.size(); ++c) {
+        parent[c] = c;
+    }
+    for (std::uint64_t c = 0; c < classes.size(); ++c) {
+        for (Term_ const* m : classes[c]) {
+            if (!tm->is_array_write(m->get_symbol(), nullptr, nullptr)) {
+                continue;
+            }
+            auto under = class_of.find(m->get_child(0));
+            if (under != class_of.end()) {
+                parent[component_of(parent, c)] = component_of(parent, under->second);
+            }
+        }
+    }
+    std::vector<Term_ const*> shared(classes.size(), nullptr);
+    for (std::uint64_t c = 0; c < classes.size(); ++c) {
+        Term_ const*& s = shared[component_of(parent, c)];
+        if (s == nullptr) {
+            s = base_values[c];
+        }
+    }
+    for (std::uint64_t c = 0; c < classes.size(); ++c) {
+        if (base_values[c] == nullptr) {
+            base_values[c] = shared[component_of(parent, c)];
+        }
+    }
 }
 
 Term_ const* ModelBuilder::get_base_value(std::vector<Term_ const*> const& cls) const

@@ -59,6 +59,11 @@ public:
 private:
     // Opens a class of the given members.
     void add_class(std::vector<Term_ const*> members);
+    // Gives every class without a constant array under it the base of a
+    // class it is linked to through writes.
+    void share_bases();
+    // The root of c in the union-find forest `parent`.
+    static std::uint64_t component_of(std::vector<std::uint64_t>& parent, std::uint64_t c);
 
     TermManager* tm;
     ModelComputer* computer;

@@ -197,6 +197,8 @@ private:
 
     bool generate_write_lemmas();
     bool generate_const_lemmas();
+    // Constant arrays with elements apart that writes link across classes.
+    bool generate_linked_const_lemmas();
     bool generate_row_lemmas();
     bool generate_ext_lemmas();
     bool find_row_conflict(Term_ const* r);

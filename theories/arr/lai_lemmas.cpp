@@ -13,6 +13,7 @@
 #include "terms/term_output.h"
 #include "theories/arr/array_lemma_proof.h"
 #include "theories/arr/array_parts.h"
+#include "theories/arr/linked_constants.h"
 #include "theories/euf/egraph.h"
 #include "theories/euf/interface_equality.h"
 
@@ -173,7 +174,34 @@ bool ArraySolverLAI::generate_const_lemmas()
             queued = true;
         }
     }
+    // Linked form: constant arrays that writes link across classes.
+    if (!respect_partition) {
+        queued = generate_linked_const_lemmas() || queued;
+    }
     return queued;
+}
+
+bool ArraySolverLAI::generate_linked_const_lemmas()
+{
+    auto by_class = [this](Term_ const* t) { return rep(t); };
+    std::vector<ConstLink> links = linked_constants_of(mgr, writes, const_arrays, by_class, apart_classes(by_class));
+    for (ConstLink const& link : links) {
+        reasons.clear();
+        for (auto const& s : link.same) {
+            explain_equality(s.first, s.second);
+        }
+        PendingLemma l;
+        for (TheoryLit r : reasons) {
+            l.clause.push_back(TheoryLit(r.atom(), !r.is_negated()));
+        }
+        l.clause.push_back(same(link.from->get_child(0), link.to->get_child(0)));
+        if (proofs_on()) {
+            l.proof = new RoWProof(l.clause);
+        }
+        ++num_const_lemmas;
+        append(std::move(l));
+    }
+    return !links.empty();
 }
 
 ArraySolverLAI::PendingLemma ArraySolverLAI::make_const_lemma(Term_ const* e, TheoryLit f)

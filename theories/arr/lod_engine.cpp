@@ -14,6 +14,7 @@
 #include "terms/term_visitor.h"
 #include "theories/arr/array_lemma_proof.h"
 #include "theories/arr/array_model_builder.h"
+#include "theories/arr/linked_constants.h"
 #include "theories/arr/unsimplified_read.h"
 #include "theories/euf/euf_solver_interface.h"
 #include "theory/array_model_computer.h"
@@ -706,6 +707,39 @@ void ArraySolverLOD::constant_base_lemmas()
             refinement_lemmas.push_back(std::move(lemma_lits));
             lemma_lits.clear();
         }
+    }
+#if BRON_LINUX_BUILD
+    if (group_filter) {
+        // The links cross the interpolation groups as they go.
+        return;
+    }
+#endif
+    linked_constant_lemmas();
+}
+
+void ArraySolverLOD::linked_constant_lemmas()
+{
+    // Reads check the cells they reach; two constant arrays that writes link
+    // across classes also differ at the cells no read reaches.
+    euf::Solver* g = euf->get_solver();
+    auto rep = [g](Term_ const* t) { return g->find_node(t) != nullptr ? g->get_representative(t) : nullptr; };
+    auto apart = [this](Term_ const* u, Term_ const* v) { return value(u) != value(v); };
+    for (ConstLink const& link : linked_constants_of(mgr, write_atoms, const_refs, rep, apart)) {
+        lemma_lits.clear();
+        lemma_seen.clear();
+        for (auto const& s : link.same) {
+            if (s.first == s.second) {
+                continue;
+            }
+            reason_terms.clear();
+            proof::Proof::release(g->get_congruence_reason(s.first, s.second, reason_terms));
+            for (Term_ const* reason : reason_terms) {
+                add_lemma_lit(reason, true);
+            }
+        }
+        add_lemma_lit(mgr->make_equal(link.from->get_child(0), link.to->get_child(0)), false);
+        refinement_lemmas.push_back(std::move(lemma_lits));
+        lemma_lits.clear();
     }
 }
 

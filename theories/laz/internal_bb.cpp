@@ -349,8 +349,21 @@ int Solver::internal_bb_pick_variable()
 bool Solver::internal_bb_model_is_integral()
 {
     nonint_vars.clear();
+    // A variable that only bounds constrain has no tableau row: it is checked too.
+    std::vector<int> vars = bb_solver->tableau_.get_all_variables();
+    hsh::HashSet<int> seen;
+    for (int v : vars) {
+        seen.insert(v);
+    }
+    for (int id : bb_told_constraints) {
+        for (const la::Equation::VarCoeff& vc : linear_term(id).sum) {
+            if (seen.insert(vc.var).second) {
+                vars.push_back(vc.var);
+            }
+        }
+    }
     auto collect = [&]() {
-        for (int v : bb_solver->tableau_.get_all_variables()) {
+        for (int v : vars) {
             la::DNumber value;
             if (!bb_solver->get_abstract_value(v, &value) || (value.d().is_zero() && value.r().is_integral())) {
                 continue;

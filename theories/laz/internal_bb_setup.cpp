@@ -99,7 +99,10 @@ int Solver::internal_bb_init(const hsh::HashSet<TheoryLit>& skip)
     for (uint64_t marked = 1; marked != 0;) {
         marked = 0;
         for (int v : cmapper->get_all_vars()) {
-            if (!proof_generation && dioph.has_substitution(v)) {
+            // A variable another solver shares keeps its constraints: its
+            // value is compared in theory combination before a model exists,
+            // and one computed afterwards could meet another's.
+            if ((!proof_generation && dioph.has_substitution(v)) || solver->interface_vars_.contains(v)) {
                 continue;
             }
             int dir = 0;

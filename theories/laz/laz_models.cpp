@@ -82,8 +82,10 @@ void Solver::build_model(const std::vector<la::Equation>& eqs)
     }
     bb_solver->build_model(copies);
     eliminated_set.clear();
+    // The records stay until the next internal set-up: the model may be built
+    // again (the array engine asks for the other theories' values during its
+    // check), and each build must give the same eliminated values.
     compute_eliminated_values();
-    eliminated_vars.clear();
 }
 
 void Solver::compute_eliminated_values()
@@ -185,7 +187,17 @@ bool Solver::get_abstract_model_value(int v, la::DNumber* out)
 {
     const bool internal = model_state == 3 || model_state == 4;
     auto value = [&](int x, la::DNumber* w) {
-        return internal ? internal_bb_get_abstract_value(x, w) : solver->get_abstract_value(x, w);
+        if (!internal) {
+            return solver->get_abstract_value(x, w);
+        }
+        // A variable the private problem left out is 0 in the model, as
+        // get_model_value gives it: "no value" would make the combination
+        // take it for different from every other term.
+        if (!internal_bb_get_abstract_value(x, w)) {
+            *w = la::DNumber();
+            return eliminated_set.count(x) == 0;
+        }
+        return true;
     };
     Equation e;
     if (model_state != 2 && dioph.get_model_value(v, &e)) {

@@ -1,7 +1,7 @@
 // Array reasoning reaches the search only as lemmas: the engine proposes axiom
 // instances, and each becomes a clause here, numbered so that the search can
 // retract it (the engine may then propose it again) or ask for its proof.
-#include "theories/arr/macos/arr_solver_interface.h"
+#include "theories/arr/arr_solver_interface.h"
 
 #if BRON_MACOS_BUILD
 
@@ -298,6 +298,14 @@ bool ArrSolverInterface::do_check_normal(bool approx)
     arr::Solver::ArrayStats* stats = &engine->get_stats();
     bool made = create_write_lemmas(w, flags, stats);
     made = create_const_lemmas(c, flags, stats) || made;
+    std::vector<std::vector<TheoryLit>> linked;
+    if (!approx && engine->generate_linked_const_lemmas(linked)) {
+        for (std::vector<TheoryLit>& clause : linked) {
+            pending_lemmas.emplace_back(std::move(clause), ArrayLemmaInfo(next_lemma_id++, flags));
+            close_lemma(stats->const_added);
+        }
+        made = true;
+    }
     made = create_row_lemmas(r, flags, stats) || made;
     made = create_ext_lemmas(e, flags, stats) || made;
     if (!made && ext_pending) {
@@ -498,7 +506,7 @@ proof::Proof* ArrSolverInterface::get_lemma_proof(void* handle)
     case 8:
         return new arr::ConstProof(a, b);
     default:
-        return nullptr;
+        return new arr::LemmaProof();
     }
 }
 

@@ -16,6 +16,7 @@
 #include "foundation/hashtable.h"
 #include "foundation/logger.h"
 #include "foundation/termination_test.h"
+#include "theory/theory_lit.h"
 #include "theories/arr/macos/arr_solver_base.h"
 
 namespace bron {
@@ -201,6 +202,9 @@ public:
                                 bool cross);
     // Constant-array lemmas of the current classes.
     bool generate_const_lemmas(std::vector<ConstLemma>& out);
+    // The clauses of constant arrays with elements apart that writes link
+    // across classes: not the equalities that link them, or their elements equal.
+    bool generate_linked_const_lemmas(std::vector<std::vector<TheoryLit>>& out);
     // The record may be generated again.
     void remove_write_lemma(WriteLemma& l) { write_lemmas.erase(l); }
     // The record may be generated again.

@@ -118,6 +118,15 @@ void Solver::pull_class(Term_ const* t)
 void Solver::compute_nonlinear()
 {
     compute_nonlinear_over(writes, false, [this](Term_ const* w) { pull_nonlinear(w); });
+    // A constant array fixes every cell of its class: a write there must pass
+    // the reads of the array under it up to the constant, as a second write
+    // would (else a cell the constant fixes stays free).
+    for (auto const& entry : consts) {
+        Term_ const* r = rep(entry.first);
+        if (r != nullptr && nonlinear.count(r) == 0) {
+            pull_nonlinear(entry.first);
+        }
+    }
 }
 
 void Solver::pull_nonlinear(Term_ const* w) { pull_class<ArrNonlinearVisitor>(w); }

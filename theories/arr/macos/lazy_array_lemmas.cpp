@@ -6,9 +6,11 @@
 #if BRON_MACOS_BUILD
 
 #include "itp/atom_classifier.h"
+#include "proof/proof.h"
 #include "terms/term.h"
 #include "terms/term_manager.h"
 #include "terms/term_output.h"
+#include "theories/arr/linked_constants.h"
 #include "theories/euf/egraph.h"
 #include "theories/euf/interface_equality.h"
 
@@ -321,6 +323,43 @@ bool Solver::generate_const_lemmas(std::vector<ConstLemma>& out)
         }
     }
     return entered.keep(!out.empty());
+}
+
+bool Solver::generate_linked_const_lemmas(std::vector<std::vector<TheoryLit>>& out)
+{
+    out.clear();
+    if (only_local_lemmas) {
+        return false;
+    }
+    auto by_class = [this](Term_ const* t) { return rep(t); };
+    std::vector<ConstLink> links = linked_constants_of(manager, writes, consts, by_class, apart_classes(by_class));
+    std::vector<Term_ const*> atoms;
+    for (ConstLink const& link : links) {
+        std::vector<TheoryLit> clause;
+        hsh::HashSet<TheoryLit> seen;
+        for (auto const& s : link.same) {
+            if (s.first == s.second) {
+                continue;
+            }
+            atoms.clear();
+            proof::Proof::release(euf->get_congruence_reason(s.first, s.second, atoms));
+            for (Term_ const* a : atoms) {
+                TheoryLit l(a, !euf->explained_negated(a));
+                if (seen.insert(l).second) {
+                    clause.push_back(l);
+                }
+            }
+        }
+        Term_ const* eq = manager->make_equal(link.from->get_child(0), link.to->get_child(0));
+        if (eq == manager->make_true()) {
+            continue;
+        }
+        if (eq != manager->make_false()) {
+            clause.push_back(TheoryLit(eq, false));
+        }
+        out.push_back(std::move(clause));
+    }
+    return !out.empty();
 }
 
 } // namespace arr

@@ -1,0 +1,61 @@
+// Constant arrays that writes and equalities link: over an index type with
+// infinitely many values they differ in no more cells than the writes touch,
+// so their elements are equal. The engines look at cells that reads reach
+// and miss this when no read is at an untouched index.
+#ifndef BRON_THEORIES_ARR_LINKED_CONSTANTS_H
+#define BRON_THEORIES_ARR_LINKED_CONSTANTS_H
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace bron {
+
+class Term_;
+class TermManager;
+
+namespace arr {
+
+// How const(u) reaches const(v): pairs of terms that one class holds, the
+// second term of each pair a write over, or the array under, the first term
+// of the next pair.
+struct ConstLink {
+    Term_ const* from;
+    Term_ const* to;
+    std::vector<std::pair<Term_ const*, Term_ const*>> same;
+};
+
+// The links between constant arrays over Int or Real indices whose elements
+// `apart` says differ, at most one from each constant. `rep` gives a term's
+// class (null for a term the classes do not hold); `writes` are the writes
+// that link classes.
+std::vector<ConstLink> linked_constants(TermManager* tm, std::vector<Term_ const*> const& writes,
+                                        std::vector<Term_ const*> const& consts,
+                                        std::function<Term_ const*(Term_ const*)> const& rep,
+                                        std::function<bool(Term_ const*, Term_ const*)> const& apart);
+
+// The same over the keys of an engine's maps of writes and of constant arrays.
+template <typename Writes, typename Consts>
+std::vector<ConstLink> linked_constants_of(TermManager* tm, Writes const& writes, Consts const& consts,
+                                           std::function<Term_ const*(Term_ const*)> const& rep,
+                                           std::function<bool(Term_ const*, Term_ const*)> const& apart)
+{
+    std::vector<Term_ const*> ws;
+    for (auto const& w : writes) {
+        ws.push_back(w.first);
+    }
+    std::vector<Term_ const*> cs;
+    for (auto const& c : consts) {
+        cs.push_back(c.first);
+    }
+    return linked_constants(tm, ws, cs, rep, apart);
+}
+
+// `apart` for engines without values: elements in different classes, or
+// outside the classes and not one term.
+std::function<bool(Term_ const*, Term_ const*)> apart_classes(std::function<Term_ const*(Term_ const*)> const& rep);
+
+} // namespace arr
+} // namespace bron
+
+#endif
