@@ -81,6 +81,40 @@ TEST(CApiConfig, BadTextIsReportedAndDoesNotStick)
     bron_destroy_config(cfg);
 }
 
+// A value beyond the option's range is refused when it is set, with the
+// option and its range in the message (not only later, when the environment
+// is made); the handle keeps the option's value and stays usable.
+TEST(CApiConfig, ValueOutOfRangeIsRefusedWhenSet)
+{
+    const struct {
+        const char* option;
+        const char* value;
+        const char* message;
+    } cases[] = {
+        {"dpll.preprocessor.mode", "7",
+         "invalid value for option dpll.preprocessor.mode: dpll.preprocessor.mode, value: 7 (0 to 2)"},
+        {"verbosity", "99", "invalid value for option verbosity: verbosity, value: 99 (at most 2)"},
+        {"theory.arr.mode", "5", "invalid value for option theory.arr.mode: theory.arr.mode, value: 5 (at most 1)"},
+    };
+    bron_env none = {nullptr};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        bron_config cfg = bron_create_config();
+        EXPECT_EQ(bron_set_option(cfg, c.option, c.value), -1);
+        EXPECT_STREQ(bron_last_error_message(none), c.message);
+        bron_env e = bron_create_env(cfg);
+        ASSERT_FALSE(BRON_ERROR_ENV(e)) << bron_last_error_message(e);
+        bron_destroy_env(e);
+        bron_destroy_config(cfg);
+    }
+    // In configuration text the same value fails the environment, and the
+    // message says the same.
+    bron_config cfg = bron_parse_config("verbosity = 99\n");
+    EXPECT_TRUE(BRON_ERROR_ENV(bron_create_env(cfg)));
+    EXPECT_STREQ(bron_last_error_message(none), cases[1].message);
+    bron_destroy_config(cfg);
+}
+
 TEST(CApiConfig, ExplicitOptionBeatsLaterText)
 {
     bron_config cfg = bron_create_config();
