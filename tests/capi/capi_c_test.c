@@ -129,13 +129,10 @@ static void test_types_and_terms(void)
     CHECK(text != NULL && text[0] != '\0');
     bron_free(text);
 
-    /* No parameters: the error type, and the message is untouched. */
+    /* No parameters: the error type, with a message that says so. */
     CHECK(BRON_ERROR_TERM(bron_make_and(env, bron_make_true(env), bron_make_number(env, "1"))));
-    {
-        const char *before = bron_last_error_message(env);
-        CHECK(BRON_ERROR_TYPE(bron_get_function_type(env, params, 0, i)));
-        CHECK(bron_last_error_message(env) == before);
-    }
+    CHECK(BRON_ERROR_TYPE(bron_get_function_type(env, params, 0, i)));
+    CHECK(strcmp(bron_last_error_message(env), "a function type needs at least one parameter type") == 0);
     params[0] = i;
     f = bron_declare_function(env, "f", bron_get_function_type(env, params, 1, i));
     x = bron_declare_function(env, "x", i);
