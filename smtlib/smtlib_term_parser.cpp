@@ -134,7 +134,7 @@ const Term_* SmtLibTermParser::make_term(const std::string& name, const DataType
             }
             return r;
         }
-        if (args.empty() && indices.size() == 1 && name.compare(0, 2, "bv") == 0) {
+        if (args.empty() && indices.size() == 1 && name.size() > 2 && name.compare(0, 2, "bv") == 0) {
             bv_digits.assign(name, 2, std::string::npos);
             const QNumber& w = indices[0];
             if (w.is_int32() && w.sign() > 0) {
@@ -213,6 +213,10 @@ const Term_* SmtLibTermParser::make_number_term(const std::string& text, unsigne
 const Term_* SmtLibTermParser::make_number_term(const std::string& text, unsigned long width, unsigned int base)
 {
     check_bv_width(width);
+    if (text.empty()) {
+        // No digits is no numeral, not 0.
+        raise_error("bad value for number in base " + std::to_string(base) + ": " + text);
+    }
     QNumber value;
     if (base == 16 || base == 2) {
         // Digits are gathered into a text that GMP reads in one pass: linear in the length.
@@ -225,10 +229,8 @@ const Term_* SmtLibTermParser::make_number_term(const std::string& text, unsigne
             }
             digits.push_back(c);
         }
-        if (!digits.empty()) {
-            mpz_class z(digits, static_cast<int>(base));
-            value = QNumber(z, mpz_class(1));
-        }
+        mpz_class z(digits, static_cast<int>(base));
+        value = QNumber(z, mpz_class(1));
     } else if (base == 10) {
         value = QNumber::from_str(text);
     } else {
@@ -374,6 +376,37 @@ const Term_* SmtLibTermParser::make_fresh_variable(const DataType* type)
         } catch (const TermManager::error&) {
         }
     }
+}
+
+bool SmtLibTermParser::mentions_fresh_variable(const Term_* t)
+{
+    if (fresh_vars.empty()) {
+        return false;
+    }
+    // Depth first with an explicit stack; every term found closed is kept, so
+    // that repeated questions over one text cost its size once.
+    std::vector<std::pair<const Term_*, std::size_t>> stack;
+    if (closed_terms.count(t) == 0) {
+        stack.emplace_back(t, 0);
+    }
+    while (!stack.empty()) {
+        const Term_* u = stack.back().first;
+        const std::size_t i = stack.back().second;
+        if (i == 0 && fresh_vars.count(u) != 0) {
+            return true;
+        }
+        if (i < u->get_arity()) {
+            ++stack.back().second;
+            const Term_* child = u->get_child(i);
+            if (closed_terms.count(child) == 0) {
+                stack.emplace_back(child, 0);
+            }
+            continue;
+        }
+        closed_terms.insert(u);
+        stack.pop_back();
+    }
+    return false;
 }
 
 void SmtLibTermParser::collect_terms_to_keep(std::vector<const Term_*>& out) const
