@@ -1,28 +1,18 @@
-# Runs the C session with the C-program trace on, builds the traced program
-# against the public header, runs it and compares what it prints with the
-# answers the session got. With SCRIPTS (names joined by "|"), the session is
-# run once per SMT-LIB script, each writing TRACE_DIR/script_<name>.c, and the
-# program built from all of them replays them in that order.
-set(sessions)
-if(SCRIPTS)
-  string(REPLACE "|" ";" scripts "${SCRIPTS}")
-  foreach(script ${scripts})
-    get_filename_component(name ${script} NAME_WE)
-    list(APPEND sessions "${TRACE_DIR}/script_${name}.c|${script}")
-  endforeach()
-else()
-  list(APPEND sessions "${TRACE}|-")
-endif()
+# Runs the C session and then one session per SMT-LIB script in SCRIPTS
+# (joined by "|"), each with the C-program trace on (TRACE_DIR/session.c,
+# TRACE_DIR/script_<name>.c), builds the program of all the traces against the
+# public header, runs it and compares what it prints with the answers the
+# sessions got, in the same order.
+string(REPLACE "|" ";" scripts "${SCRIPTS}")
+file(MAKE_DIRECTORY ${TRACE_DIR})
 set(expected "")
-foreach(session ${sessions})
-  string(REPLACE "|" ";" parts "${session}")
-  list(GET parts 0 trace)
-  list(GET parts 1 script)
-  if(script STREQUAL "-")
-    set(script "")
+foreach(script "" ${scripts})
+  if(script STREQUAL "")
+    set(trace ${TRACE_DIR}/session.c)
+  else()
+    get_filename_component(name ${script} NAME_WE)
+    set(trace ${TRACE_DIR}/script_${name}.c)
   endif()
-  get_filename_component(trace_dir ${trace} DIRECTORY)
-  file(MAKE_DIRECTORY ${trace_dir})
   file(REMOVE ${trace} ${ANSWERS})
   execute_process(COMMAND ${SESSION} ${trace} ${ANSWERS} ${script} RESULT_VARIABLE rc ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
