@@ -134,6 +134,7 @@ const Term_* SmtLibTermParser::make_term(const std::string& name, const DataType
             }
             return r;
         }
+        // (_ bv 8) has no digits: it is no numeral (not 0) and stays unknown.
         if (args.empty() && indices.size() == 1 && name.size() > 2 && name.compare(0, 2, "bv") == 0) {
             bv_digits.assign(name, 2, std::string::npos);
             const QNumber& w = indices[0];
@@ -213,10 +214,6 @@ const Term_* SmtLibTermParser::make_number_term(const std::string& text, unsigne
 const Term_* SmtLibTermParser::make_number_term(const std::string& text, unsigned long width, unsigned int base)
 {
     check_bv_width(width);
-    if (text.empty()) {
-        // No digits is no numeral, not 0.
-        raise_error("bad value for number in base " + std::to_string(base) + ": " + text);
-    }
     QNumber value;
     if (base == 16 || base == 2) {
         // Digits are gathered into a text that GMP reads in one pass: linear in the length.
@@ -229,8 +226,10 @@ const Term_* SmtLibTermParser::make_number_term(const std::string& text, unsigne
             }
             digits.push_back(c);
         }
-        mpz_class z(digits, static_cast<int>(base));
-        value = QNumber(z, mpz_class(1));
+        if (!digits.empty()) {
+            mpz_class z(digits, static_cast<int>(base));
+            value = QNumber(z, mpz_class(1));
+        }
     } else if (base == 10) {
         value = QNumber::from_str(text);
     } else {

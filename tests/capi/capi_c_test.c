@@ -416,6 +416,15 @@ static int count_models(bron_term *model, int size, void *data)
     return 1;
 }
 
+/* Asks the enumeration to stop at the first model. */
+static int stop_models(bron_term *model, int size, void *data)
+{
+    (void)model;
+    (void)size;
+    (void)data;
+    return 0;
+}
+
 static void test_solving(void)
 {
     bron_env env = new_env();
@@ -454,6 +463,9 @@ static void test_solving(void)
     important[0] = p;
     important[1] = q;
     CHECK(bron_all_sat(env, important, 2, count_models, &models) == 3 && models == 3);
+    /* A callback that stops is a failure: -1, as the header says. */
+    CHECK(bron_all_sat(env, important, 2, stop_models, NULL) == -1);
+    CHECK(strcmp(bron_last_error_message(env), "AllSat hook returned false, aborting") == 0);
 
     stats = bron_get_search_stats(env);
     CHECK(stats != NULL);
