@@ -368,7 +368,9 @@ BRON_API int bron_clear_preferred_for_branching(bron_env e);
 BRON_API bron_result bron_solve(bron_env e);
 /* Solves under the n literals (atoms or negated atoms). */
 BRON_API bron_result bron_solve_with_assumptions(bron_env e, const bron_term *assumptions, size_t n);
-/* Enumerates models over the important atoms: the number of models, or -2. */
+/* Enumerates models over the important atoms: the number of models, -2 when
+ * the enumeration did not end unsatisfiable, or -1 on a failure (the callback
+ * answering 0 included). */
 BRON_API int bron_all_sat(bron_env e, const bron_term *important, size_t n, bron_all_sat_model_callback func,
                           void *user_data);
 /* The recorded assertions, count in num. */

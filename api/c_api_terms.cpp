@@ -35,6 +35,17 @@ std::vector<Term_ const*> args_of(Symbol const* d, bron_term const* args)
 }
 
 // A bit-vector numeral in base 2 or 16; other bases are refused.
+// The number a numeral text writes; no digits at all is refused, where the
+// number reader would give 0.
+QNumber numeral(char const* num_rep)
+{
+    std::string text = text_of(num_rep);
+    if (text.empty() || text == "-") {
+        throw Exception("not a numeral: \"") << text << "\"";
+    }
+    return QNumber::from_str(text);
+}
+
 QNumber bv_digits(std::string const& text, std::size_t base)
 {
     if (base != 2 && base != 16) {
@@ -111,10 +122,10 @@ bron_type bron_get_simple_type(bron_env e, const char* name)
 
 bron_type bron_get_function_type(bron_env e, const bron_type* params, size_t n, bron_type ret)
 {
-    if (n == 0) {
-        return bron_type{nullptr};
-    }
     return make_type(e, [&](TermManager& tm) {
+        if (n == 0) {
+            throw Exception("a function type needs at least one parameter type");
+        }
         if (!params) {
             throw Exception("null type array");
         }
@@ -312,7 +323,7 @@ bron_term bron_make_int_modular_congruence(bron_env e, mpz_t modulus, bron_term 
 
 bron_term bron_make_number(bron_env e, const char* num_rep)
 {
-    return make(e, [&](TermManager& tm) { return tm.make_number(QNumber::from_str(text_of(num_rep))); });
+    return make(e, [&](TermManager& tm) { return tm.make_number(numeral(num_rep)); });
 }
 
 bron_term bron_make_term_ite(bron_env e, bron_term c, bron_term t_then, bron_term t_else)
@@ -361,8 +372,7 @@ bron_term bron_make_array_const(bron_env e, bron_type arrtype, bron_term value)
 bron_term bron_make_bv_number(bron_env e, const char* num_rep, size_t width, size_t base)
 {
     return make(e, [&](TermManager& tm) {
-        std::string text = text_of(num_rep);
-        QNumber value = base == 10 ? QNumber::from_str(text) : bv_digits(text, base);
+        QNumber value = base == 10 ? numeral(num_rep) : bv_digits(text_of(num_rep), base);
         return tm.make_bv_number(value, width);
     });
 }
@@ -444,14 +454,14 @@ bron_term bron_make_fp_from_ieeebv(bron_env e, size_t exp_w, size_t mant_w, bron
 bron_term bron_make_fp_rat_number(bron_env e, const char* num_rep, size_t exp_w, size_t mant_w, bron_term rm)
 {
     return make(e, [&](TermManager& tm) {
-        return tm.make_fp_rat_number(QNumber::from_str(text_of(num_rep)), exp_w, mant_w, term_of(rm));
+        return tm.make_fp_rat_number(numeral(num_rep), exp_w, mant_w, term_of(rm));
     });
 }
 
 bron_term bron_make_fp_bits_number(bron_env e, const char* bits_rep, size_t exp_w, size_t mant_w)
 {
     return make(e, [&](TermManager& tm) {
-        return tm.make_fp_bits_number(QNumber::from_str(text_of(bits_rep)), exp_w, mant_w);
+        return tm.make_fp_bits_number(numeral(bits_rep), exp_w, mant_w);
     });
 }
 

@@ -202,6 +202,126 @@ std::string help_text(const OptionRow& row)
     return "\"dpll." + key.substr(prefix.size()) + "\"" + tail;
 }
 
+// The values an int or float option may take, where they are limited.
+struct Range {
+    enum Kind { AT_MOST, AT_MOST_UNSIGNED, AT_LEAST, NOT_ZERO } kind;
+    int bound;
+
+    bool rejects(int v) const
+    {
+        switch (kind) {
+        case AT_MOST:
+            return v > bound;
+        case AT_MOST_UNSIGNED:
+            return static_cast<unsigned int>(v) > static_cast<unsigned int>(bound);
+        case AT_LEAST:
+            return v < bound;
+        default:
+            return v == 0;
+        }
+    }
+
+    bool rejects(float v) const
+    {
+        return kind == AT_MOST ? v > static_cast<float>(bound) : v < static_cast<float>(bound);
+    }
+
+    std::string text() const
+    {
+        switch (kind) {
+        case AT_MOST:
+            return "at most " + std::to_string(bound);
+        case AT_MOST_UNSIGNED:
+            return "0 to " + std::to_string(bound);
+        case AT_LEAST:
+            return "at least " + std::to_string(bound);
+        default:
+            return "not 0";
+        }
+    }
+};
+
+Range at_most(int bound)
+{
+    return Range{Range::AT_MOST, bound};
+}
+
+Range at_least(int bound)
+{
+    return Range{Range::AT_LEAST, bound};
+}
+
+// The range of every option that has one; the float options are the restart
+// factors (at least 1) and the random branching frequencies (at most 1).
+const Range* range_of(const std::string& key)
+{
+    static const hsh::HashMap<std::string, Range> ranges = [] {
+        hsh::HashMap<std::string, Range> r;
+        r["debug.api_call_trace"] = at_most(3);
+        r["printer.bv_number_format"] = at_most(2);
+        r["printer.fp_number_format"] = at_most(2);
+        r["verbosity"] = at_most(2);
+#if BRON_MACOS_BUILD
+        r["preprocessor.simplification"] = at_most(15);
+#else
+        r["preprocessor.simplification"] = at_most(31);
+#endif
+        r["preprocessor.ite_minimization_call_limit"] = at_least(0);
+        r["unsat_core_generation"] = at_most(3);
+        r["random_seed"] = Range{Range::NOT_ZERO, 0};
+        for (const char* prefix : {"dpll.", "theory.bv.lazydpll.", "theory.fp.dpll."}) {
+            const std::string p = prefix;
+            r[p + "restart_strategy"] = at_most(3);
+            // Restart limits below one conflict would restart before every conflict.
+            r[p + "restart_geometric_factor"] = at_least(1);
+            r[p + "restart_initial"] = at_least(1);
+            r[p + "branching_random_frequency"] = at_most(1);
+            r[p + "branching_initial_phase"] = at_most(2);
+            r[p + "branching_cache_phase"] = at_most(2);
+        }
+        r["dpll.preprocessor.mode"] = Range{Range::AT_MOST_UNSIGNED, 2};
+        r["dpll.preprocessor.elimination_phase"] = at_least(1);
+        r["dpll.interpolation_mode"] = at_most(2);
+        r["theory.interface_eq_policy"] = at_most(3);
+        r["theory.la.laz_cuts_from_proofs_mode"] = at_most(3);
+        r["theory.la.interpolation_mode"] = at_most(2);
+        r["theory.euf.dyn_ack"] = at_most(2);
+        r["theory.arr.mode"] = at_most(1);
+        r["theory.bv.bit_blast_mode"] = at_most(2);
+        r["theory.bv.interpolation_mode"] = at_most(4);
+        r["theory.bv.div_by_zero_mode"] = at_most(1);
+        r["theory.fp.mode"] = at_most(2);
+        r["theory.fp.bit_blast_mode"] = at_most(2);
+        r["theory.fp.acdcl_conflict_generalization"] = at_most(3);
+        r["theory.fp.interpolation_mode"] = at_most(5);
+        r["theory.fp.minmax_zero_mode"] = at_most(4);
+        return r;
+    }();
+    auto it = ranges.find(key);
+    return it == ranges.end() ? nullptr : &it->second;
+}
+
+// The error names the option, the value and what the option takes.
+template <typename T>
+[[noreturn]] void raise_invalid_value(const std::string& key, T value, const Range& range)
+{
+    std::ostringstream text;
+    text << value;
+    OptionParser::error e("invalid value for option " + key, key, text.str(), "");
+    e << " (" << range.text() << ")";
+    throw e;
+}
+
+// Refuses a stored value outside the option's range.
+template <typename T>
+void check_range(const std::string& key, T value)
+{
+    const Range* range = range_of(key);
+    if (range != nullptr && range->rejects(value)) {
+        raise_invalid_value(key, value, *range);
+    }
+}
+
 } // namespace
 
 void ConfigurationSetter::initialize_options()
@@ -230,13 +350,40 @@ ConfigurationSetter::ConfigEntryPrinter::~ConfigEntryPrinter() = default;
 
 bool ConfigurationSetter::set_option(const std::string& key, const std::string& value, int priority)
 {
-    // Configuration text holds one entry per line, so a string value with a
-    // line break would come back from dump and load as two entries.
+    // Configuration text holds one entry per line and loses the blanks around
+    // a value, so a string value with a line break or outer blanks would not
+    // come back from dump and load as it was.
     OptionType kind = OPT_STR;
-    if (parser.has_option(key, &kind) && kind == OPT_STR && value.find_first_of("\r\n") != std::string::npos) {
+    const bool known = parser.has_option(key, &kind);
+    if (known && kind == OPT_STR && !value.empty() &&
+        (value.find_first_of("\r\n") != std::string::npos || std::isspace(static_cast<unsigned char>(value[0])) ||
+         std::isspace(static_cast<unsigned char>(value.back())))) {
         throw OptionParser::error("bad value for option", key, value, "");
     }
-    parser.parse_option(key, value, priority);
+    const Range* range = known ? range_of(key) : nullptr;
+    if (range == nullptr) {
+        parser.parse_option(key, value, priority);
+    } else {
+        // A value out of range is refused here, where the caller gives it,
+        // and the option keeps what it held.
+        const Option before = *parser.get_option(key);
+        parser.parse_option(key, value, priority);
+        Option* now = parser.get_option(key);
+        int i = 0;
+        float f = 0.0f;
+        try {
+            if (now->is_set() && now->get_priority() == priority) {
+                if (kind == OPT_FLOAT && parser.get_float_option(key, f)) {
+                    check_range(key, f);
+                } else if (kind != OPT_FLOAT && parser.get_int_option(key, i)) {
+                    check_range(key, i);
+                }
+            }
+        } catch (...) {
+            *now = before;
+            throw;
+        }
+    }
     // The filed text entries this value outranks are replaced by it: a bad
     // one would otherwise fail every later application of the text.
     for (auto it = sections.begin(); it != sections.end(); ++it) {
@@ -313,45 +460,6 @@ void ConfigurationSetter::parse_active_config()
 
 namespace {
 
-template <typename T>
-[[noreturn]] void raise_invalid_value(const std::string& key, T value)
-{
-    std::ostringstream text;
-    text << value;
-    throw OptionParser::error("invalid value for option " + key, key, text.str(), "");
-}
-
-// The values an int option may not take.
-struct Range {
-    enum Kind { ANY, AT_MOST, AT_MOST_UNSIGNED, NOT_ZERO, NOT_NEGATIVE, AT_LEAST_ONE } kind;
-    int bound;
-
-    bool rejects(int v) const
-    {
-        switch (kind) {
-        case AT_MOST:
-            return v > bound;
-        case AT_MOST_UNSIGNED:
-            return static_cast<unsigned int>(v) > static_cast<unsigned int>(bound);
-        case NOT_ZERO:
-            return v == 0;
-        case NOT_NEGATIVE:
-            return v < 0;
-        case AT_LEAST_ONE:
-            return v < 1;
-        default:
-            return false;
-        }
-    }
-};
-
-const Range any{Range::ANY, 0};
-
-Range at_most(int bound)
-{
-    return Range{Range::AT_MOST, bound};
-}
-
 // Reads option values from the parser into record fields. Each call
 // returns whether the option held a value.
 class Applier {
@@ -368,38 +476,34 @@ public:
         return parser.get_str_option(key, field);
     }
 
-    bool operator()(const std::string& key, int& field, Range range = any) const
+    bool operator()(const std::string& key, int& field) const
     {
         int v = 0;
         if (!parser.get_int_option(key, v)) {
             return false;
         }
-        if (range.rejects(v)) {
-            raise_invalid_value(key, v);
-        }
+        check_range(key, v);
         field = v;
         return true;
     }
 
-    bool operator()(const std::string& key, unsigned int& field, Range range = any) const
+    bool operator()(const std::string& key, unsigned int& field) const
     {
         int v = 0;
-        if (!(*this)(key, v, range)) {
+        if (!(*this)(key, v)) {
             return false;
         }
         field = static_cast<unsigned int>(v);
         return true;
     }
 
-    bool operator()(const std::string& key, double& field, float max = FLT_MAX, float min = -FLT_MAX) const
+    bool operator()(const std::string& key, double& field) const
     {
         float v = 0.0f;
         if (!parser.get_float_option(key, v)) {
             return false;
         }
-        if (v > max || v < min) {
-            raise_invalid_value(key, v);
-        }
+        check_range(key, v);
         field = v;
         return true;
     }
@@ -428,13 +532,12 @@ private:
 // The eleven keys of an inner DPLL engine, in the order they are applied.
 void apply_inner_dpll(const Applier& get, const std::string& prefix, Configuration::Dpll& d)
 {
-    get(prefix + "restart_strategy", d.restart_strategy, at_most(3));
-    // Restart limits below one conflict would restart before every conflict.
-    get(prefix + "restart_geometric_factor", d.restart_geometric_factor, FLT_MAX, 1.0f);
-    get(prefix + "restart_initial", d.restart_initial, Range{Range::AT_LEAST_ONE, 1});
-    get(prefix + "branching_random_frequency", d.branching_random_frequency, 1.0f);
-    get(prefix + "branching_initial_phase", d.branching_initial_phase, at_most(2));
-    get(prefix + "branching_cache_phase", d.branching_cache_phase, at_most(2));
+    get(prefix + "restart_strategy", d.restart_strategy);
+    get(prefix + "restart_geometric_factor", d.restart_geometric_factor);
+    get(prefix + "restart_initial", d.restart_initial);
+    get(prefix + "branching_random_frequency", d.branching_random_frequency);
+    get(prefix + "branching_initial_phase", d.branching_initial_phase);
+    get(prefix + "branching_cache_phase", d.branching_cache_phase);
     get(prefix + "branching_random_invalidate_phase_cache", d.branching_random_invalidate_phase_cache);
     get(prefix + "branching_random_ignore_polarity", d.branching_random_ignore_polarity);
     get(prefix + "ghost_filtering", d.ghost_filtering);
@@ -449,7 +552,7 @@ void ConfigurationSetter::update_config(Configuration* c)
     parse_active_config();
 
     const Applier get(parser);
-    get("debug.api_call_trace", c->api_call_trace, at_most(3));
+    get("debug.api_call_trace", c->api_call_trace);
     get("debug.api_call_trace_filename", c->api_call_trace_filename);
     get("debug.api_call_trace_dump_config", c->api_call_trace_dump_config);
     get("debug.dump_theory_lemmas", c->dump_theory_lemmas);
@@ -458,23 +561,19 @@ void ConfigurationSetter::update_config(Configuration* c)
 #if BRON_LINUX_BUILD
     get("debug.term_simplifications", c->term_simplifications);
 #endif
-    get("printer.bv_number_format", c->printer.bv_number_format, at_most(2));
-    get("printer.fp_number_format", c->printer.fp_number_format, at_most(2));
+    get("printer.bv_number_format", c->printer.bv_number_format);
+    get("printer.fp_number_format", c->printer.fp_number_format);
     get("printer.defines_prefix", c->printer.defines_prefix);
     get("printer.model_as_formula", c->printer.model_as_formula);
-    get("verbosity", c->verbosity, at_most(2));
+    get("verbosity", c->verbosity);
     get("proof_generation", c->proof_generation);
 
     Configuration::Preprocessor& pp = c->preprocessor;
     get("preprocessor.toplevel_propagation", pp.toplevel_propagation);
     get("preprocessor.toplevel_propagation_limit", pp.toplevel_propagation_limit);
-#if BRON_MACOS_BUILD
-    get("preprocessor.simplification", pp.simplification, at_most(15));
-#else
-    get("preprocessor.simplification", pp.simplification, at_most(31));
-#endif
+    get("preprocessor.simplification", pp.simplification);
     get("preprocessor.ite_minimization", pp.ite_minimization);
-    get("preprocessor.ite_minimization_call_limit", pp.ite_minimization_call_limit, Range{Range::NOT_NEGATIVE, 0});
+    get("preprocessor.ite_minimization_call_limit", pp.ite_minimization_call_limit);
     get("preprocessor.interpolation_ite_elimination", pp.interpolation_ite_elimination);
     get("preprocessor.free_input_propagation", pp.free_input_propagation);
     get("preprocessor.partial_nnf_conversion", pp.partial_nnf_conversion);
@@ -485,7 +584,7 @@ void ConfigurationSetter::update_config(Configuration* c)
     }
     get("model_generation", c->model_generation);
     get("bool_model_generation", c->bool_model_generation);
-    if (get("unsat_core_generation", c->unsat_core_generation, at_most(3)) && c->unsat_core_generation != 0) {
+    if (get("unsat_core_generation", c->unsat_core_generation) && c->unsat_core_generation != 0) {
         pp.toplevel_propagation = false;
         if (c->unsat_core_generation == 1) {
             c->proof_generation = true;
@@ -494,17 +593,17 @@ void ConfigurationSetter::update_config(Configuration* c)
         }
     }
     get("shallow_incrementality", c->shallow_incrementality);
-    get("random_seed", c->random_seed, Range{Range::NOT_ZERO, 0});
+    get("random_seed", c->random_seed);
     get("allow_bool_function_args", c->allow_bool_function_args);
 
     Configuration::Dpll& d = c->dpll;
-    get("dpll.restart_strategy", d.restart_strategy, at_most(3));
-    get("dpll.restart_geometric_factor", d.restart_geometric_factor, FLT_MAX, 1.0f);
-    get("dpll.restart_initial", d.restart_initial, Range{Range::AT_LEAST_ONE, 1});
+    get("dpll.restart_strategy", d.restart_strategy);
+    get("dpll.restart_geometric_factor", d.restart_geometric_factor);
+    get("dpll.restart_initial", d.restart_initial);
     get("dpll.store_tlemmas", d.store_tlemmas);
-    get("dpll.branching_random_frequency", d.branching_random_frequency, 1.0f);
-    get("dpll.branching_initial_phase", d.branching_initial_phase, at_most(2));
-    get("dpll.branching_cache_phase", d.branching_cache_phase, at_most(2));
+    get("dpll.branching_random_frequency", d.branching_random_frequency);
+    get("dpll.branching_initial_phase", d.branching_initial_phase);
+    get("dpll.branching_cache_phase", d.branching_cache_phase);
     get("dpll.branching_random_invalidate_phase_cache", d.branching_random_invalidate_phase_cache);
     get("dpll.branching_random_ignore_polarity", d.branching_random_ignore_polarity);
     get("dpll.ghost_filtering", d.ghost_filtering);
@@ -514,19 +613,19 @@ void ConfigurationSetter::update_config(Configuration* c)
     get("dpll.pop_btpoint_reset_var_order", d.pop_btpoint_reset_var_order);
     get("dpll.glucose_var_activity", d.glucose_var_activity);
     get("dpll.glucose_learnt_minimization", d.glucose_learnt_minimization);
-    get("dpll.preprocessor.mode", d.preprocessor.mode, Range{Range::AT_MOST_UNSIGNED, 2});
+    get("dpll.preprocessor.mode", d.preprocessor.mode);
     get("dpll.preprocessor.clause_size_limit", d.preprocessor.clause_size_limit);
     get("dpll.preprocessor.elimination_grow_limit", d.preprocessor.elimination_grow_limit);
     get("dpll.preprocessor.subsumption_size_limit", d.preprocessor.subsumption_size_limit);
-    get("dpll.preprocessor.elimination_phase", d.preprocessor.elimination_phase, Range{Range::AT_LEAST_ONE, 1});
+    get("dpll.preprocessor.elimination_phase", d.preprocessor.elimination_phase);
     get("dpll.preprocessor.elimination_recent_vars_only", d.preprocessor.elimination_recent_vars_only);
     get("dpll.preprocessor.try_reelimination", d.preprocessor.try_reelimination);
-    get("dpll.interpolation_mode", d.interpolation_mode, at_most(2));
+    get("dpll.interpolation_mode", d.interpolation_mode);
     get("dpll.proof_simplification", d.proof_simplification);
 
     Configuration::Theory& t = c->theory;
     get("theory.eq_propagation", t.eq_propagation);
-    get("theory.interface_eq_policy", t.interface_eq_policy, at_most(3));
+    get("theory.interface_eq_policy", t.interface_eq_policy);
     get("theory.pairwise_interface_eq", t.pairwise_interface_eq);
     get("theory.interface_eq_batch_size", t.interface_eq_batch_size);
     get("theory.pure_literal_filtering", t.pure_literal_filtering);
@@ -544,13 +643,13 @@ void ConfigurationSetter::update_config(Configuration* c)
     get("theory.la.laz_equality_elimination", la.laz_equality_elimination);
     get("theory.la.laz_internal_branch_and_bound", la.laz_internal_branch_and_bound);
     get("theory.la.laz_internal_branch_and_bound_limit", la.laz_internal_branch_and_bound_limit);
-    get("theory.la.laz_cuts_from_proofs_mode", la.laz_cuts_from_proofs_mode, at_most(3));
+    get("theory.la.laz_cuts_from_proofs_mode", la.laz_cuts_from_proofs_mode);
     get("theory.la.laz_enabled", la.laz_enabled);
     get("theory.la.laz_unit_cube_test", la.laz_unit_cube_test);
-    get("theory.la.interpolation_mode", la.interpolation_mode, at_most(2));
+    get("theory.la.interpolation_mode", la.interpolation_mode);
 
     get("theory.euf.enabled", t.euf.enabled);
-    get("theory.euf.dyn_ack", t.euf.dyn_ack, at_most(2));
+    get("theory.euf.dyn_ack", t.euf.dyn_ack);
     get("theory.euf.dyn_ack_threshold", t.euf.dyn_ack_threshold);
     get("theory.euf.dyn_ack_limit", t.euf.dyn_ack_limit);
 
@@ -575,7 +674,7 @@ void ConfigurationSetter::update_config(Configuration* c)
     get("theory.arr.enable_foreign", arr.enable_foreign);
     get("theory.arr.permanent_lemma_inst", arr.permanent_lemma_inst);
     get("theory.arr.enable_ext_arg", arr.enable_ext_arg);
-    get("theory.arr.mode", arr.mode, at_most(1));
+    get("theory.arr.mode", arr.mode);
     get("theory.arr.debug_data", arr.debug_data);
     get("theory.arr.debug_lemmas", arr.debug_lemmas);
     get("theory.arr.debug_filename", arr.debug_filename);
@@ -586,31 +685,31 @@ void ConfigurationSetter::update_config(Configuration* c)
     get("theory.arr.enable_ext_polarity", arr.enable_ext_polarity);
     get("theory.arr.enable_witness", arr.enable_witness);
     get("theory.arr.enable_ext_arg", arr.enable_ext_arg);
-    get("theory.arr.mode", arr.mode, at_most(1));
+    get("theory.arr.mode", arr.mode);
 #endif
 
     Configuration::Theory::Bv& bv = t.bv;
     get("theory.bv.enabled", bv.enabled);
     get("theory.bv.delay_propagated_eqs", bv.delay_propagated_eqs);
     get("theory.bv.eager", bv.eager);
-    get("theory.bv.bit_blast_mode", bv.bit_blast_mode, at_most(2));
-    get("theory.bv.interpolation_mode", bv.interpolation_mode, at_most(4));
+    get("theory.bv.bit_blast_mode", bv.bit_blast_mode);
+    get("theory.bv.interpolation_mode", bv.interpolation_mode);
     get("theory.bv.proof_simplification", bv.proof_simplification);
     apply_inner_dpll(get, "theory.bv.lazydpll.", bv.lazydpll);
-    get("theory.bv.div_by_zero_mode", bv.div_by_zero_mode, at_most(1));
+    get("theory.bv.div_by_zero_mode", bv.div_by_zero_mode);
 
     Configuration::Theory::Fp& fp = t.fp;
     get("theory.fp.enabled", fp.enabled);
-    get("theory.fp.mode", fp.mode, at_most(2));
+    get("theory.fp.mode", fp.mode);
     get("theory.fp.bv_combination_enabled", fp.bv_combination_enabled);
-    get("theory.fp.bit_blast_mode", fp.bv.bit_blast_mode, at_most(2));
+    get("theory.fp.bit_blast_mode", fp.bv.bit_blast_mode);
     apply_inner_dpll(get, "theory.fp.dpll.", fp.bv.lazydpll);
-    get("theory.fp.acdcl_conflict_generalization", fp.acdcl_conflict_generalization, at_most(3));
-    get("theory.fp.interpolation_mode", fp.interpolation_mode, at_most(5));
+    get("theory.fp.acdcl_conflict_generalization", fp.acdcl_conflict_generalization);
+    get("theory.fp.interpolation_mode", fp.interpolation_mode);
     get("theory.fp.acdcl_single_propagation_limit", fp.acdcl_single_propagation_limit);
     get("theory.fp.acdcl_single_generalization_limit", fp.acdcl_single_generalization_limit);
     get("theory.fp.acdcl_generalization_fair", fp.acdcl_generalization_fair);
-    get("theory.fp.minmax_zero_mode", fp.minmax_zero_mode, at_most(4));
+    get("theory.fp.minmax_zero_mode", fp.minmax_zero_mode);
 
 #if BRON_LINUX_BUILD
     Configuration::Theory::Na& na = t.na;

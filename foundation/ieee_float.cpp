@@ -84,15 +84,24 @@ QNumber to_qnumber(const mpz_class& z)
     return QNumber(z, mpz_class(1));
 }
 
-// Exact values beyond these binary exponents would take unbounded memory or
-// time to write out (formats with exponent widths above 26, or above 17 for
-// decimal text), so they are refused like exponents beyond a machine word.
+// Exact values beyond this binary exponent would take unbounded memory or
+// time to write out (formats with exponent widths above 26; the term manager
+// takes widths up to 24), so they are refused like exponents beyond a
+// machine word.
 const long MAX_EXACT_SHIFT = 1L << 26;
-const long MAX_TEXT_SHIFT = 1L << 17;
 
 bool beyond(const mpz_class& k, long limit)
 {
     return !k.fits_slong_p() || k.get_si() > limit || k.get_si() < -limit;
+}
+
+// The mode as the caller gave it: the field keeps 30 bits, so a negative
+// mode comes back sign-extended rather than as a large number.
+[[noreturn]] void bad_rounding_mode(int rm)
+{
+    IEEEFloat::error err("bad rounding mode: ");
+    err << (rm ^ (1 << 29)) - (1 << 29);
+    throw err;
 }
 
 [[noreturn]] void precision_limit()
@@ -204,11 +213,7 @@ void round_pack(const IEEEFloat::format& f, int rm, bool sign, mpz_class& exp, m
                 case IEEEFloat::ROUND_ZERO: inc = false; break;
                 case IEEEFloat::ROUND_PLUS_INF: inc = !sign; break;
                 case IEEEFloat::ROUND_MINUS_INF: inc = sign; break;
-                default: {
-                    IEEEFloat::error err("bad rounding mode: ");
-                    err << rm;
-                    throw err;
-                }
+                default: bad_rounding_mode(rm);
                 }
                 if (inc) {
                     mant += 1;
@@ -1152,11 +1157,7 @@ QNumber IEEEFloat::to_integer(unsigned long width) const
             case ROUND_PLUS_INF: inc = !sign; break;
             case ROUND_MINUS_INF: inc = sign; break;
             case ROUND_ZERO: break;
-            default: {
-                error err("bad rounding mode: ");
-                err << mode();
-                throw err;
-            }
+            default: bad_rounding_mode(mode());
             }
         }
         if (inc) {
@@ -1209,7 +1210,7 @@ std::string IEEEFloat::to_float_str() const
     const bool closerBelow = sgn(t.mant1) == 0 && t.exp1 > 1;
     to_exp_mant(fmt, t.exp1, t.mant1, t.tmp1);
     t.exp1 -= static_cast<unsigned long>(fmt.mant_width);
-    if (beyond(t.exp1, MAX_TEXT_SHIFT)) {
+    if (beyond(t.exp1, MAX_EXACT_SHIFT)) {
         precision_limit();
     }
     const long k = t.exp1.get_si();

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace bron {
 
@@ -44,14 +45,23 @@ std::int64_t read_statm_field(const char* path, int n)
 
 std::uint64_t read_mem_total(const char* path)
 {
-    FILE* f = std::fopen(path, "r");
-    if (f == nullptr) {
+    // Read without the scanf family: its C99 forms need a newer C library
+    // than the one the Linux build is made for.
+    const int fd = open(path, O_RDONLY);
+    if (fd < 0) {
         return 0;
     }
-    long long kb = 0;
-    const int items = std::fscanf(f, "MemTotal: %lld kB", &kb);
-    std::fclose(f);
-    if (items != 1 || kb < 0) {
+    char text[256];
+    const ssize_t len = read(fd, text, sizeof text - 1);
+    close(fd);
+    static const char key[] = "MemTotal:";
+    if (len < static_cast<ssize_t>(sizeof key - 1) || std::strncmp(text, key, sizeof key - 1) != 0) {
+        return 0;
+    }
+    text[len] = '\0';
+    char* end = nullptr;
+    const long long kb = std::strtoll(text + sizeof key - 1, &end, 10);
+    if (end == text + sizeof key - 1 || kb < 0) {
         return 0;
     }
     return static_cast<std::uint64_t>(kb) * 1024u;

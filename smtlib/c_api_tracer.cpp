@@ -371,7 +371,9 @@ std::string CApiTracer::do_get_str(const Symbol* s)
                                  " as a C API call");
     }
     if (declared_symbols.find(s) == declared_symbols.end()) {
-        pre_lines.emplace_back(s, declaration(s));
+        // Written with the sorts, ahead of every term: the terms are written
+        // by id, and the one where the symbol is met first need not come first.
+        type_lines.push_back(declaration(s));
     }
     return std::string(s->get_arity() == 0 ? "bron_make_constant(env, d" : "bron_make_uf(env, d") +
            std::to_string(s->get_id()) + (s->get_arity() == 0 ? ")" : "");

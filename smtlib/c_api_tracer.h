@@ -48,7 +48,8 @@ private:
 
     void print_header(bool dump_config);
     void print_footer();
-    // The variable of a sort; statements of newly named sorts go to type_lines.
+    // The variable of a sort; statements of newly named sorts go to type_lines,
+    // which also takes the declarations of symbols a formula needs.
     std::string do_get_type(const DataType* t);
     // Statements of t and of its subterms not written yet.
     void do_print_formula(const Term_* t);

@@ -33,6 +33,12 @@ public:
         unsigned long arity;
     };
     using Attribute = std::pair<std::string, std::string>;
+    // Verbatim text while the grammar reads it: a text, or the values of a
+    // parenthesised list (never empty).
+    struct Verbatim {
+        const char* text = "";
+        std::vector<const Verbatim*> items;
+    };
     // An identifier as the grammar read it: name, indices, and an "as" sort or null.
     struct SymbolRef {
         std::string name;

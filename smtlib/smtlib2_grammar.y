@@ -79,6 +79,43 @@ unsigned long count(SmtLib2AbstractParser* p, char* text, unsigned long limit)
     return v;
 }
 
+// Verbatim text as read: a leaf holds its text, an inner node the values of a
+// parenthesised list. The text is built once, at the top, so that nesting
+// costs linear time and memory rather than a copy per level.
+using Verbatim = SmtLib2AbstractParser::Verbatim;
+
+Verbatim* leaf(SmtLib2AbstractParser* p, const char* text)
+{
+    Verbatim* v = p->arena.make<Verbatim>();
+    v->text = text;
+    return v;
+}
+
+// The text of v: lists in parentheses, their elements separated by blanks.
+char* flatten(SmtLib2AbstractParser* p, const Verbatim* v)
+{
+    std::string out;
+    std::vector<std::pair<const Verbatim*, std::size_t>> stack{{v, 0}};
+    while (!stack.empty()) {
+        const Verbatim* node = stack.back().first;
+        std::size_t next = stack.back().second;
+        if (node->items.empty()) {
+            out += node->text;
+            stack.pop_back();
+            continue;
+        }
+        if (next == node->items.size()) {
+            out += ')';
+            stack.pop_back();
+            continue;
+        }
+        out += next == 0 ? '(' : ' ';
+        ++stack.back().second;
+        stack.emplace_back(node->items[next], 0);
+    }
+    return keep(p, out);
+}
+
 template <typename T>
 std::vector<T>* new_list(SmtLib2AbstractParser* p, T first)
 {
@@ -138,6 +175,7 @@ const bron::Term_* apply(SmtLib2AbstractParser* p, SmtLib2AbstractParser::Symbol
     std::vector<bron::SmtLib2AbstractParser::Attribute>* attrs;
     bron::SmtLib2AbstractParser::Attribute* attr;
     std::vector<const char*>* texts;
+    bron::SmtLib2AbstractParser::Verbatim* verbatim;
     std::vector<bron::QNumber>* nums;
     std::vector<unsigned int>* ints;
     std::vector<const bron::Term_*>* terms;
@@ -162,11 +200,12 @@ const bron::Term_* apply(SmtLib2AbstractParser* p, SmtLib2AbstractParser::Symbol
 %token TK_INTERNAL_PARSE_TERMS ".internal-parse-terms"
 %token '(' ')' '[' ']'
 
-%type <text> info_argument attribute_value logic_name verbatim_term
+%type <text> info_argument logic_name verbatim_term
+%type <verbatim> attribute_value attribute_value_list
 %type <sym> term_symbol term_unqualified_symbol
 %type <attrs> term_attribute_list
 %type <attr> term_attribute
-%type <texts> attribute_value_list verbatim_term_list
+%type <texts> verbatim_term_list
 %type <nums> num_list
 %type <ints> int_list
 %type <terms> term_list define_fun_arg_list
@@ -364,7 +403,7 @@ cmd_internal_parse_term: '(' TK_INTERNAL_PARSE_TERMS '(' term_list ')' ')' {
 verbatim_term_list: verbatim_term { $$ = new_list<const char*>(parser, $1); }
                   | verbatim_term_list verbatim_term { $$ = $1; $$->push_back($2); } ;
 
-verbatim_term: attribute_value
+verbatim_term: attribute_value { $$ = flatten(parser, $1); }
              | KEYWORD { $$ = keep_token(parser, $1); } ;
 
 a_term: annotated_term | plain_term ;
@@ -381,32 +420,28 @@ term_attribute_list: term_attribute {
                    | term_attribute_list term_attribute { $$ = $1; $$->push_back(*$2); } ;
 
 term_attribute: KEYWORD attribute_value {
-                    $$ = parser->arena.make<SmtLib2AbstractParser::Attribute>($1, $2);
+                    $$ = parser->arena.make<SmtLib2AbstractParser::Attribute>($1, flatten(parser, $2));
                     done(parser, $1);
                 } ;
 
-attribute_value: info_argument
-               | TK_LET { $$ = keep(parser, "let"); }
-               | '(' ')' { $$ = keep(parser, "()"); }
+attribute_value: info_argument { $$ = leaf(parser, $1); }
+               | TK_LET { $$ = leaf(parser, "let"); }
+               | '(' ')' { $$ = leaf(parser, "()"); }
                | '(' TK_UNDERSCORE SYMBOL num_list ')' {
                      std::string s = std::string("(_ ") + $3;
                      done(parser, $3);
                      for (const bron::QNumber& q : *$4) {
                          s += " " + q.to_str();
                      }
-                     $$ = keep(parser, s + ")");
+                     $$ = leaf(parser, keep(parser, s + ")"));
                  }
-               | '(' attribute_value_list ')' {
-                     std::string s = "(";
-                     for (std::size_t i = 0; i < $2->size(); ++i) {
-                         s += i == 0 ? "" : " ";
-                         s += (*$2)[i];
-                     }
-                     $$ = keep(parser, s + ")");
-                 } ;
+               | '(' attribute_value_list ')' { $$ = $2; } ;
 
-attribute_value_list: attribute_value { $$ = new_list<const char*>(parser, $1); }
-                    | attribute_value_list attribute_value { $$ = $1; $$->push_back($2); } ;
+attribute_value_list: attribute_value {
+                          $$ = parser->arena.make<Verbatim>();
+                          $$->items.push_back($1);
+                      }
+                    | attribute_value_list attribute_value { $$ = $1; $$->items.push_back($2); } ;
 
 plain_term: '(' begin_define_namespace '(' let_bindings ')' a_term ')' {
                 parser->pop_let_namespace(false);

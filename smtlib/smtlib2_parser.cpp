@@ -226,6 +226,11 @@ void SmtLib2Parser::annotate_term(const Term_* t, const std::vector<Attribute>& 
         }
         const Term_* bound = builder->get_binding(name);
         if (bound == nullptr) {
+            // Inside a definition a parameter stands for whatever argument the
+            // definition is applied to; a name cannot stand for that.
+            if (builder->mentions_fresh_variable(t)) {
+                raise(Exception("name `" + name + "' is given to a term over the parameters of a definition"));
+            }
             define_function(name, type_of(t), t);
             if (collect_named) {
                 named_terms.push_back(NamedTerm{name, t});

@@ -134,7 +134,8 @@ const Term_* SmtLibTermParser::make_term(const std::string& name, const DataType
             }
             return r;
         }
-        if (args.empty() && indices.size() == 1 && name.compare(0, 2, "bv") == 0) {
+        // (_ bv 8) has no digits: it is no numeral (not 0) and stays unknown.
+        if (args.empty() && indices.size() == 1 && name.size() > 2 && name.compare(0, 2, "bv") == 0) {
             bv_digits.assign(name, 2, std::string::npos);
             const QNumber& w = indices[0];
             if (w.is_int32() && w.sign() > 0) {
@@ -374,6 +375,37 @@ const Term_* SmtLibTermParser::make_fresh_variable(const DataType* type)
         } catch (const TermManager::error&) {
         }
     }
+}
+
+bool SmtLibTermParser::mentions_fresh_variable(const Term_* t)
+{
+    if (fresh_vars.empty()) {
+        return false;
+    }
+    // Depth first with an explicit stack; every term found closed is kept, so
+    // that repeated questions over one text cost its size once.
+    std::vector<std::pair<const Term_*, std::size_t>> stack;
+    if (closed_terms.count(t) == 0) {
+        stack.emplace_back(t, 0);
+    }
+    while (!stack.empty()) {
+        const Term_* u = stack.back().first;
+        const std::size_t i = stack.back().second;
+        if (i == 0 && fresh_vars.count(u) != 0) {
+            return true;
+        }
+        if (i < u->get_arity()) {
+            ++stack.back().second;
+            const Term_* child = u->get_child(i);
+            if (closed_terms.count(child) == 0) {
+                stack.emplace_back(child, 0);
+            }
+            continue;
+        }
+        closed_terms.insert(u);
+        stack.pop_back();
+    }
+    return false;
 }
 
 void SmtLibTermParser::collect_terms_to_keep(std::vector<const Term_*>& out) const

@@ -97,6 +97,8 @@ public:
     void pop_let_namespace(bool recycle);
     // A variable of type for a parameter or bound variable.
     const Term_* make_fresh_variable(const DataType* type);
+    // Whether t holds a variable that stands for a parameter or bound variable.
+    bool mentions_fresh_variable(const Term_* t);
     // Appends every term the builder refers to.
     void collect_terms_to_keep(std::vector<const Term_*>& out) const;
     // Throws the readers' error with msg.
@@ -117,6 +119,8 @@ private:
     hsh::HashMap<const char*, std::vector<const Term_*>, TermParams_hash_eq, TermParams_hash_eq> binding_params;
     hsh::HashSet<const Term_*> fresh_vars;
     std::vector<const Term_*> free_fresh_vars;
+    // Terms known to hold no fresh variable (none made later can be inside them).
+    hsh::HashSet<const Term_*> closed_terms;
     hsh::HashMap<const Term_*, const Term_*> subst_cache;
     std::string bv_digits;
 };

@@ -22,18 +22,38 @@ bool v2_needs_quote_char(unsigned char c)
     return c <= ' ' || c >= 127 || std::strchr("\"#'(),:;[\\]`{|}", c) != nullptr;
 }
 
-// Words that the v2 grammar reserves; a user name spelled so is quoted.
+// Words that the v2 grammar reserves (its reader takes the command words as
+// tokens of their own) and the literals; a user name spelled so is quoted.
 bool v2_reserved(const std::string& name)
 {
-    static const char* const words[] = {"_",    "!",       "as",      "let",    "exists",      "forall",
-                                        "match", "par",    "NUMERAL", "DECIMAL", "STRING", "BINARY",
-                                        "HEXADECIMAL"};
+    static const char* const words[] = {
+        "_", "!", "as", "let", "exists", "forall", "match", "par", "NUMERAL", "DECIMAL", "STRING", "BINARY",
+        "HEXADECIMAL", "true", "false", "set-logic", "declare-sort", "define-sort", "declare-fun", "declare-const",
+        "define-fun", "define-const", "push", "pop", "assert", "check-sat", "get-assertions", "get-unsat-core",
+        "get-proof", "set-option", "get-info", "set-info", "get-assignment", "get-model", "get-value", "exit",
+        "check-sat-assumptions", "check-sat-assuming", "get-unsat-assumptions", "reset-assertions",
+        "get-interpolant", "check-allsat", ".internal-parse-terms"};
     for (const char* w : words) {
         if (name == w) {
             return true;
         }
     }
     return false;
+}
+
+// Names the v1 reader takes as something else: its keywords, the bit-vector
+// literal forms and the predefined bit0 and bit1 (which hide declarations).
+bool v1_reserved(const std::string& name)
+{
+    if (name == "let" || name == "flet" || name == "bit0" || name == "bit1") {
+        return true;
+    }
+    auto all = [&](std::size_t from, const char* digits) {
+        return name.size() > from && name.find_first_not_of(digits, from) == std::string::npos;
+    };
+    return name.compare(0, 2, "bv") == 0 &&
+           (all(2, "0123456789") || (name.compare(0, 5, "bvbin") == 0 && all(5, "01")) ||
+            (name.compare(0, 5, "bvhex") == 0 && all(5, "0123456789abcdefABCDEF")));
 }
 
 // The count bits of the value starting at bit hi and going down, as "#b...".
@@ -433,7 +453,9 @@ std::string SmtLibTermPrinter::v1_escape(const std::string& name, bool lead) con
 std::string SmtLibTermPrinter::to_smtlib(const std::string& name)
 {
     if (smtlib1) {
-        return v1_escape(name, true);
+        // An escaped name begins with "_" and a letter only here, so the
+        // escape names no other symbol.
+        return v1_reserved(name) ? "_" + name : v1_escape(name, true);
     }
     bool quote = name.empty() || (name[0] >= '0' && name[0] <= '9') || v2_reserved(name);
     for (char c : name) {

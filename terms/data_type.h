@@ -121,6 +121,12 @@ public:
     void remove_type(const DataType* t);
     std::size_t gc(const hsh::HashSet<const DataType*>& keep);
     static bool datatype_equal(const DataType& a, const DataType& b);
+    // Whether t is one of this universe's types (and not an equal one of another).
+    bool owns(const DataType* t) const
+    {
+        auto it = types.find(t);
+        return it != types.end() && *it == t;
+    }
 
 private:
     bool reaches(const DataType* a, const DataType* b, const DataType** end) const;

@@ -12,16 +12,20 @@ namespace bron {
 // The store that hash-conses the terms of one manager.
 class TermBank {
 public:
-    // Hash and equality read the symbol and the children's ids only.
+    // Hash and equality read the symbol and the children's ids only. Each
+    // step multiplies by an odd constant, so that applications over nearby
+    // ids (the pairs of a distinct, say) spread over the buckets instead of
+    // piling up: a shift-and-add mix of small ids collides more the more
+    // terms there are.
     struct Term_hash {
         std::uint64_t operator()(const Term_* t) const
         {
             std::uint64_t h = t->get_symbol()->get_id();
             const Term_* const* c = t->get_children();
             for (std::uint64_t i = 0, n = t->get_arity(); i < n; ++i) {
-                h ^= (h << 6) + (h >> 2) + c[i]->get_id();
+                h = h * 0x9E3779B97F4A7C15ull + c[i]->get_id();
             }
-            return h;
+            return h ^ (h >> 32);
         }
     };
     struct Term_eq {

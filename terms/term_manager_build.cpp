@@ -60,6 +60,10 @@ void TermManager::typecheck(const Term_* t, const DataType* expected, const char
     if (type_universe->is_subtype(actual, expected)) {
         return;
     }
+    // A term of another manager has types of its own, equal to none here.
+    if (!type_universe->owns(actual)) {
+        throw error("type error. term " + t->to_shallow_str() + " belongs to another environment. (" + op + ")");
+    }
     throw error("type error. term " + t->to_shallow_str() + " has type " + actual->to_str() + ", but " +
                 expected->to_str() + " was expected. (" + op + ")");
 }

@@ -81,6 +81,40 @@ TEST(CApiConfig, BadTextIsReportedAndDoesNotStick)
     bron_destroy_config(cfg);
 }
 
+// A value beyond the option's range is refused when it is set, with the
+// option and its range in the message (not only later, when the environment
+// is made); the handle keeps the option's value and stays usable.
+TEST(CApiConfig, ValueOutOfRangeIsRefusedWhenSet)
+{
+    const struct {
+        const char* option;
+        const char* value;
+        const char* message;
+    } cases[] = {
+        {"dpll.preprocessor.mode", "7",
+         "invalid value for option dpll.preprocessor.mode: dpll.preprocessor.mode, value: 7 (0 to 2)"},
+        {"verbosity", "99", "invalid value for option verbosity: verbosity, value: 99 (at most 2)"},
+        {"theory.arr.mode", "5", "invalid value for option theory.arr.mode: theory.arr.mode, value: 5 (at most 1)"},
+    };
+    bron_env none = {nullptr};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        bron_config cfg = bron_create_config();
+        EXPECT_EQ(bron_set_option(cfg, c.option, c.value), -1);
+        EXPECT_STREQ(bron_last_error_message(none), c.message);
+        bron_env e = bron_create_env(cfg);
+        ASSERT_FALSE(BRON_ERROR_ENV(e)) << bron_last_error_message(e);
+        bron_destroy_env(e);
+        bron_destroy_config(cfg);
+    }
+    // In configuration text the same value fails the environment, and the
+    // message says the same.
+    bron_config cfg = bron_parse_config("verbosity = 99\n");
+    EXPECT_TRUE(BRON_ERROR_ENV(bron_create_env(cfg)));
+    EXPECT_STREQ(bron_last_error_message(none), cases[1].message);
+    bron_destroy_config(cfg);
+}
+
 TEST(CApiConfig, ExplicitOptionBeatsLaterText)
 {
     bron_config cfg = bron_create_config();
@@ -133,3 +167,51 @@ TEST(CApiFrame, SharedEnvironmentsSeeEachOthersTerms)
     bron_destroy_env(owner);
     bron_destroy_config(cfg);
 }
+
+// A term of another environment is refused as such, not with a type error
+// that names one sort twice.
+TEST(CApiFrame, TermOfAnotherEnvironmentIsNamedSo)
+{
+    bron_config cfg = bron_create_config();
+    bron_env a = bron_create_env(cfg);
+    bron_env b = bron_create_env(cfg);
+    bron_term p = bron_make_constant(a, bron_declare_function(a, "p", bron_get_bool_type(a)));
+    bron_term q = bron_make_constant(b, bron_declare_function(b, "q", bron_get_bool_type(b)));
+    EXPECT_TRUE(BRON_ERROR_TERM(bron_make_and(b, q, p)));
+    EXPECT_STREQ(bron_last_error_message(b), "type error. term p belongs to another environment. (make_and)");
+    // A real type error still reads as one.
+    EXPECT_TRUE(BRON_ERROR_TERM(bron_make_and(b, q, bron_make_number(b, "1"))));
+    EXPECT_EQ(std::string(bron_last_error_message(b)).find("another environment"), std::string::npos);
+    bron_destroy_env(b);
+    bron_destroy_env(a);
+    bron_destroy_config(cfg);
+}
+
+// A numeral needs digits: the empty text (or a lone minus) is no 0.
+TEST(CApiTerms, EmptyNumeralsAreRefused)
+{
+    bron_config cfg = bron_create_config();
+    bron_env e = bron_create_env(cfg);
+    bron_term rne = bron_make_fp_roundingmode_nearest_even(e);
+    for (const char* text : {"", "-"}) {
+        SCOPED_TRACE(text);
+        const std::string message = std::string("not a numeral: \"") + text + "\"";
+        EXPECT_TRUE(BRON_ERROR_TERM(bron_make_number(e, text)));
+        EXPECT_EQ(message, bron_last_error_message(e));
+        EXPECT_TRUE(BRON_ERROR_TERM(bron_make_bv_number(e, text, 8, 10)));
+        EXPECT_EQ(message, bron_last_error_message(e));
+        EXPECT_TRUE(BRON_ERROR_TERM(bron_make_fp_bits_number(e, text, 8, 23)));
+        EXPECT_EQ(message, bron_last_error_message(e));
+        EXPECT_TRUE(BRON_ERROR_TERM(bron_make_fp_rat_number(e, text, 8, 23, rne)));
+        EXPECT_EQ(message, bron_last_error_message(e));
+    }
+    for (size_t base : {2, 16}) {
+        EXPECT_TRUE(BRON_ERROR_TERM(bron_make_bv_number(e, "", 8, base)));
+        EXPECT_EQ("bad value for number in base " + std::to_string(base) + ": ", bron_last_error_message(e));
+    }
+    EXPECT_FALSE(BRON_ERROR_TERM(bron_make_number(e, "0")));
+    EXPECT_FALSE(BRON_ERROR_TERM(bron_make_bv_number(e, "0", 8, 2)));
+    bron_destroy_env(e);
+    bron_destroy_config(cfg);
+}
+

@@ -129,13 +129,10 @@ static void test_types_and_terms(void)
     CHECK(text != NULL && text[0] != '\0');
     bron_free(text);
 
-    /* No parameters: the error type, and the message is untouched. */
+    /* No parameters: the error type, with a message that says so. */
     CHECK(BRON_ERROR_TERM(bron_make_and(env, bron_make_true(env), bron_make_number(env, "1"))));
-    {
-        const char *before = bron_last_error_message(env);
-        CHECK(BRON_ERROR_TYPE(bron_get_function_type(env, params, 0, i)));
-        CHECK(bron_last_error_message(env) == before);
-    }
+    CHECK(BRON_ERROR_TYPE(bron_get_function_type(env, params, 0, i)));
+    CHECK(strcmp(bron_last_error_message(env), "a function type needs at least one parameter type") == 0);
     params[0] = i;
     f = bron_declare_function(env, "f", bron_get_function_type(env, params, 1, i));
     x = bron_declare_function(env, "x", i);
@@ -419,6 +416,15 @@ static int count_models(bron_term *model, int size, void *data)
     return 1;
 }
 
+/* Asks the enumeration to stop at the first model. */
+static int stop_models(bron_term *model, int size, void *data)
+{
+    (void)model;
+    (void)size;
+    (void)data;
+    return 0;
+}
+
 static void test_solving(void)
 {
     bron_env env = new_env();
@@ -457,6 +463,9 @@ static void test_solving(void)
     important[0] = p;
     important[1] = q;
     CHECK(bron_all_sat(env, important, 2, count_models, &models) == 3 && models == 3);
+    /* A callback that stops is a failure: -1, as the header says. */
+    CHECK(bron_all_sat(env, important, 2, stop_models, NULL) == -1);
+    CHECK(strcmp(bron_last_error_message(env), "AllSat hook returned false, aborting") == 0);
 
     stats = bron_get_search_stats(env);
     CHECK(stats != NULL);

@@ -1,6 +1,8 @@
 /* A small session through the C interface with the C-program trace on: the
  * trace goes to the file named first, the answers of the checks to the file
- * named second, one a line as the traced program prints them. */
+ * named second, one a line as the traced program prints them. With a third
+ * argument, the session is that SMT-LIB script instead: read, asserted and
+ * checked once. */
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -19,6 +21,25 @@ static void fail(bron_env env, const char *what)
     exit(1);
 }
 
+/* The script's assertions checked once. */
+static int script_session(bron_env env, const char *path)
+{
+    FILE *in = fopen(path, "r");
+    bron_term formula;
+    if (in == NULL) {
+        fprintf(stderr, "cannot open %s\n", path);
+        return 1;
+    }
+    formula = bron_from_smtlib2_file(env, in);
+    fclose(in);
+    if (BRON_ERROR_TERM(formula) || bron_assert_formula(env, formula) != 0) {
+        fail(env, path);
+    }
+    record(bron_solve(env));
+    bron_destroy_env(env);
+    return fclose(answers) == 0 ? 0 : 1;
+}
+
 int main(int argc, char **argv)
 {
     bron_config cfg;
@@ -28,8 +49,8 @@ int main(int argc, char **argv)
     bron_term *core;
     size_t n;
 
-    if (argc != 3 || (answers = fopen(argv[2], "w")) == NULL) {
-        fprintf(stderr, "usage: trace_session TRACE.c ANSWERS\n");
+    if (argc < 3 || argc > 4 || (answers = fopen(argv[2], "w")) == NULL) {
+        fprintf(stderr, "usage: trace_session TRACE.c ANSWERS [SCRIPT.smt2]\n");
         return 2;
     }
     cfg = bron_create_config();
@@ -46,6 +67,9 @@ int main(int argc, char **argv)
     if (BRON_ERROR_ENV(env)) {
         fprintf(stderr, "no environment\n");
         return 1;
+    }
+    if (argc == 4) {
+        return script_session(env, argv[3]);
     }
     b = bron_get_bool_type(env);
     p = bron_make_constant(env, bron_declare_function(env, "p", b));

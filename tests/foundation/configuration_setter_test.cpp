@@ -163,69 +163,99 @@ std::string apply_error(ConfigurationSetter& s, Configuration& c)
 
 struct RangeCase {
     std::string key;
-    std::string good; // the largest (or smallest) accepted value
-    std::string bad;  // the nearest rejected value, as the error writes it
+    std::string good;  // the largest (or smallest) accepted value
+    std::string bad;   // the nearest rejected value, as the error writes it
+    std::string range; // what the error says the option takes
 };
 
-TEST(ConfigurationSetter, RangesAreCheckedWhenApplied)
+std::string set_error(ConfigurationSetter& s, const std::string& key, const std::string& value)
+{
+    try {
+        s.set_option(key, value, 0);
+    } catch (Exception& e) {
+        return e.what();
+    }
+    return "";
+}
+
+// A value out of range is refused where it is set, naming the option and its
+// range, and the option keeps its value; in configuration text it is refused
+// with the same message when the text is applied.
+TEST(ConfigurationSetter, RangesAreCheckedWhenSetAndWhenApplied)
 {
     const RangeCase cases[] = {
-        {"verbosity", "2", "3"},
-        {"unsat_core_generation", "3", "4"},
-        {"random_seed", "1", "0"},
-        {"debug.api_call_trace", "3", "4"},
-        {"printer.bv_number_format", "2", "3"},
-        {"printer.fp_number_format", "2", "3"},
+        {"verbosity", "2", "3", "at most 2"},
+        {"unsat_core_generation", "3", "4", "at most 3"},
+        {"random_seed", "1", "0", "not 0"},
+        {"debug.api_call_trace", "3", "4", "at most 3"},
+        {"printer.bv_number_format", "2", "3", "at most 2"},
+        {"printer.fp_number_format", "2", "3", "at most 2"},
 #if BRON_MACOS_BUILD
-        {"preprocessor.simplification", "15", "16"},
-        {"theory.arr.mode", "1", "2"},
+        {"preprocessor.simplification", "15", "16", "at most 15"},
 #else
-        {"preprocessor.simplification", "31", "32"},
-        {"theory.arr.mode", "1", "2"},
+        {"preprocessor.simplification", "31", "32", "at most 31"},
 #endif
-        {"dpll.restart_strategy", "3", "4"},
-        {"theory.bv.lazydpll.restart_strategy", "3", "4"},
-        {"theory.fp.dpll.restart_strategy", "3", "4"},
+        {"theory.arr.mode", "1", "2", "at most 1"},
+        {"dpll.restart_strategy", "3", "4", "at most 3"},
+        {"theory.bv.lazydpll.restart_strategy", "3", "4", "at most 3"},
+        {"theory.fp.dpll.restart_strategy", "3", "4", "at most 3"},
         // limits below one conflict would restart before every conflict, forever
-        {"dpll.restart_initial", "1", "0"},
-        {"theory.bv.lazydpll.restart_initial", "1", "0"},
-        {"theory.fp.dpll.restart_initial", "1", "0"},
-        {"dpll.restart_geometric_factor", "1.0", "0.99"},
-        {"theory.bv.lazydpll.restart_geometric_factor", "1", "0.5"},
-        {"theory.fp.dpll.restart_geometric_factor", "1.5", "0"},
-        {"dpll.branching_random_frequency", "1.0", "1.5"},
-        {"theory.bv.lazydpll.branching_random_frequency", "1", "1.00001"},
-        {"theory.fp.dpll.branching_random_frequency", "0", "2"},
-        {"dpll.branching_initial_phase", "2", "3"},
-        {"dpll.branching_cache_phase", "2", "3"},
-        {"theory.bv.lazydpll.branching_initial_phase", "2", "3"},
-        {"theory.bv.lazydpll.branching_cache_phase", "2", "3"},
-        {"theory.fp.dpll.branching_initial_phase", "2", "3"},
-        {"theory.fp.dpll.branching_cache_phase", "2", "3"},
-        {"dpll.preprocessor.mode", "2", "3"},
-        {"dpll.preprocessor.elimination_phase", "1", "0"},
-        {"dpll.interpolation_mode", "2", "3"},
-        {"theory.interface_eq_policy", "3", "4"},
-        {"theory.la.laz_cuts_from_proofs_mode", "3", "4"},
-        {"theory.la.interpolation_mode", "2", "3"},
-        {"theory.euf.dyn_ack", "2", "3"},
-        {"theory.bv.bit_blast_mode", "2", "3"},
-        {"theory.bv.interpolation_mode", "4", "5"},
-        {"theory.bv.div_by_zero_mode", "1", "2"},
-        {"theory.fp.mode", "2", "3"},
-        {"theory.fp.bit_blast_mode", "2", "3"},
-        {"theory.fp.acdcl_conflict_generalization", "3", "4"},
-        {"theory.fp.interpolation_mode", "5", "6"},
-        {"theory.fp.minmax_zero_mode", "4", "5"},
+        {"dpll.restart_initial", "1", "0", "at least 1"},
+        {"theory.bv.lazydpll.restart_initial", "1", "0", "at least 1"},
+        {"theory.fp.dpll.restart_initial", "1", "0", "at least 1"},
+        {"dpll.restart_geometric_factor", "1.0", "0.99", "at least 1"},
+        {"theory.bv.lazydpll.restart_geometric_factor", "1", "0.5", "at least 1"},
+        {"theory.fp.dpll.restart_geometric_factor", "1.5", "0", "at least 1"},
+        {"dpll.branching_random_frequency", "1.0", "1.5", "at most 1"},
+        {"theory.bv.lazydpll.branching_random_frequency", "1", "1.00001", "at most 1"},
+        {"theory.fp.dpll.branching_random_frequency", "0", "2", "at most 1"},
+        {"dpll.branching_initial_phase", "2", "3", "at most 2"},
+        {"dpll.branching_cache_phase", "2", "3", "at most 2"},
+        {"theory.bv.lazydpll.branching_initial_phase", "2", "3", "at most 2"},
+        {"theory.bv.lazydpll.branching_cache_phase", "2", "3", "at most 2"},
+        {"theory.fp.dpll.branching_initial_phase", "2", "3", "at most 2"},
+        {"theory.fp.dpll.branching_cache_phase", "2", "3", "at most 2"},
+        {"dpll.preprocessor.mode", "2", "3", "0 to 2"},
+        {"dpll.preprocessor.elimination_phase", "1", "0", "at least 1"},
+        {"dpll.interpolation_mode", "2", "3", "at most 2"},
+        {"theory.interface_eq_policy", "3", "4", "at most 3"},
+        {"theory.la.laz_cuts_from_proofs_mode", "3", "4", "at most 3"},
+        {"theory.la.interpolation_mode", "2", "3", "at most 2"},
+        {"theory.euf.dyn_ack", "2", "3", "at most 2"},
+        {"theory.bv.bit_blast_mode", "2", "3", "at most 2"},
+        {"theory.bv.interpolation_mode", "4", "5", "at most 4"},
+        {"theory.bv.div_by_zero_mode", "1", "2", "at most 1"},
+        {"theory.fp.mode", "2", "3", "at most 2"},
+        {"theory.fp.bit_blast_mode", "2", "3", "at most 2"},
+        {"theory.fp.acdcl_conflict_generalization", "3", "4", "at most 3"},
+        {"theory.fp.interpolation_mode", "5", "6", "at most 5"},
+        {"theory.fp.minmax_zero_mode", "4", "5", "at most 4"},
     };
     for (const RangeCase& c : cases) {
         SCOPED_TRACE(c.key);
+        const std::string message =
+            "invalid value for option " + c.key + ": " + c.key + ", value: " + c.bad + " (" + c.range + ")";
         Setter s;
         Configuration rec;
-        s.set_option(c.key, c.good, 0);
+        EXPECT_EQ("", set_error(s, c.key, c.good));
+        EXPECT_EQ(message, set_error(s, c.key, c.bad));
         EXPECT_EQ("", apply_error(s, rec));
-        s.set_option(c.key, c.bad, 0);
-        EXPECT_EQ("invalid value for option " + c.key + ": " + c.key + ", value: " + c.bad, apply_error(s, rec));
+        OptionType kind = OPT_STR;
+        ASSERT_TRUE(s.parser.has_option(c.key, &kind));
+        int i = 0;
+        float f = 0.0f;
+        if (kind == OPT_FLOAT) {
+            EXPECT_TRUE(s.parser.get_float_option(c.key, f));
+            EXPECT_EQ(std::stof(c.good), f);
+        } else {
+            EXPECT_TRUE(s.parser.get_int_option(c.key, i));
+            EXPECT_EQ(std::stoi(c.good), i);
+        }
+        Setter text;
+        std::istringstream in(c.key + " = " + c.bad + "\n");
+        text.load(in, 2);
+        Configuration from_text;
+        EXPECT_EQ(message, apply_error(text, from_text));
     }
 }
 
@@ -245,11 +275,11 @@ TEST(ConfigurationSetter, FirstRangeErrorInApplyOrderStopsAndKeepsEarlierValues)
 {
     Setter s;
     Configuration rec;
-    s.set_option("theory.fp.minmax_zero_mode", "9", 0);
-    s.set_option("random_seed", "0", 0);
+    std::istringstream text("theory.fp.minmax_zero_mode = 9\nrandom_seed = 0\n");
+    s.load(text, 2);
     s.set_option("verbosity", "2", 0);
     s.set_option("theory.euf.dyn_ack_limit", "5", 0);
-    EXPECT_EQ("invalid value for option random_seed: random_seed, value: 0", apply_error(s, rec));
+    EXPECT_EQ("invalid value for option random_seed: random_seed, value: 0 (not 0)", apply_error(s, rec));
     EXPECT_EQ(2u, rec.verbosity);                      // visited before the error
     EXPECT_EQ(1000u, rec.theory.euf.dyn_ack_limit); // visited after it
 }
@@ -458,9 +488,11 @@ TEST(ConfigurationSetter, SettingAnOptionAgainReplacesABadTextEntry)
     EXPECT_EQ(2u, rec.verbosity);
 }
 
-TEST(ConfigurationSetter, StringValuesWithLineBreaksAreRefused)
+// Configuration text keeps neither line breaks nor the blanks around a
+// value, so string values holding them are refused where they are set.
+TEST(ConfigurationSetter, StringValuesThatTextCannotKeepAreRefused)
 {
-    for (const char* value : {"a\nverbosity = 2", "x\r", "\n", "p\r\nq"}) {
+    for (const char* value : {"a\nverbosity = 2", "x\r", "\n", "p\r\nq", "  spaced prefix ", " x", "x\t", " "}) {
         Setter s;
         try {
             s.set_option("printer.defines_prefix", value, 0);
@@ -760,7 +792,7 @@ TEST(ConfigurationSetter, DumpedTextReadsBack)
     Setter s;
     const std::pair<const char*, const char*> settings[] = {
         {"verbosity", "2"},
-        {"printer.defines_prefix", "pre"},
+        {"printer.defines_prefix", "inner  blanks"},
         {"dpll.restart_geometric_factor", "1.25"},
         {"theory.fp.dpll.branching_random_frequency", "0.5"},
         {"theory.bv.eager", "false"},
@@ -783,7 +815,7 @@ TEST(ConfigurationSetter, DumpedTextReadsBack)
     std::ostringstream again_text;
     back.dump(&again, again_text, "saved");
     EXPECT_EQ(text.str(), again_text.str());
-    EXPECT_EQ("pre", again.printer.defines_prefix);
+    EXPECT_EQ("inner  blanks", again.printer.defines_prefix);
     EXPECT_EQ(1.25, again.dpll.restart_geometric_factor);
 }
 

@@ -139,6 +139,10 @@ TEST(IEEEFloatRounding, ModeSevenFailsWheneverARoundingIsNeeded)
     }
     EXPECT_EQ(error_of([&] { fb(0x40200000, SINGLE, bad).to_integer(0); }), "bad rounding mode: 7");
     EXPECT_EQ(error_of([&] { fb(0x40200000, SINGLE, bad).to_integer(8); }), "bad rounding mode: 7");
+    // A negative mode is named as given, not as its 30-bit field.
+    const auto negative = IEEEFloat::rounding_mode(-1);
+    EXPECT_EQ(error_of([&] { IEEEFloat::from_number(QNumber(1, 3), HALF, negative); }), "bad rounding mode: -1");
+    EXPECT_EQ(error_of([&] { fb(0x40200000, SINGLE, negative).to_integer(0); }), "bad rounding mode: -1");
     EXPECT_EQ(fb(0x40000000, SINGLE, bad).to_integer(8), QNumber(2));
 }
 
@@ -559,6 +563,22 @@ TEST(IEEEFloatValues, FloatStrReadsBack)
         const IEEEFloat d = fb(rng() & 0x7FEFFFFFFFFFFFFF, DOUBLE);
         ASSERT_TRUE(reads_back(d)) << d.to_str();
     }
+}
+
+// Exponent widths beyond 17 have decimal text: at width 19 the largest
+// value and the least subnormal (hundreds of thousands of digits), at the
+// widest, 24, a value near 1, all read back.
+TEST(IEEEFloatValues, FloatStrOfWideExponents)
+{
+    const Format f19(19, 3), f24(24, 3);
+    const IEEEFloat values[] = {IEEEFloat::max_value(f19), IEEEFloat::from_bits(QNumber(1), f19),
+                                IEEEFloat::from_number(QNumber(-13, 8), f24, RNE)};
+    for (const IEEEFloat& x : values) {
+        const std::string text = x.to_float_str();
+        const IEEEFloat y = IEEEFloat::from_number(QNumber::from_str(text), x.get_format(), RNE);
+        EXPECT_TRUE(y.same_bits(x)) << x.get_format().exp_width << " " << text.substr(0, 40);
+    }
+    EXPECT_EQ(IEEEFloat::from_number(QNumber(-13, 8), f24, RNE).to_str(), "[24:3]-1.6{1_011111111111111111111111_101}");
 }
 
 // The rational path computes binary32 exactly as the software float core.

@@ -1,8 +1,9 @@
 # Compares the library's exported functions with the native methods the Java
 # class declares. Linux build: the JNI functions are the only exports, all under
 # BRONTAL5J, memcpy is bound to its oldest version and no C library symbol is
-# newer than version 2.4. macOS build: every native method is exported beside
-# the rest, and the callbacks stay local.
+# newer than version 2.4 (the C99 and C23 scanf and strto forms are refused by
+# name). macOS build: every native method is exported beside the rest, and the
+# callbacks stay local.
 # Run as: cmake -DLIB=<library> -DOBJDUMP=<objdump> -DJAVA_SOURCE=<Brontal5NativeApi.java> -DMACOS=<ON|OFF> -P
 cmake_minimum_required(VERSION 3.25)
 file(READ ${JAVA_SOURCE} java)
@@ -57,6 +58,12 @@ foreach(line ${lines})
   endif()
   # Loadable on C libraries back to version 2.4.
   if(NOT MACOS AND line MATCHES "\\*UND\\*.*GLIBC_2\\.([5-9]|[1-9][0-9])")
+    list(APPEND problems "needs a C library newer than 2.4: ${line}")
+  endif()
+  # The C99 and C23 forms of the scanf and strto families come with C library
+  # versions 2.7 and 2.38; a sanitizer runtime that intercepts them hides
+  # the version, so they are refused by name.
+  if(NOT MACOS AND line MATCHES "\\*UND\\*.*[ \t]__isoc(99|23)_[a-z0-9_]+$")
     list(APPEND problems "needs a C library newer than 2.4: ${line}")
   endif()
 endforeach()

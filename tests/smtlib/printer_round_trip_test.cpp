@@ -120,6 +120,51 @@ TEST_F(RoundTripTest, SingleTermsAndTraceAssertionsReadBack)
     }
 }
 
+// Declared names spelled like reserved words, literals, operators or command
+// words print in a form the reader takes back as those names.
+TEST_F(RoundTripTest, ReservedWordsAsNamesReadBack)
+{
+    const DataType* b = tm.get_bool_type();
+    const DataType* i = tm.get_integer_type();
+    std::vector<const Term_*> parts;
+    for (const char* name : {"true", "false", "let", "assert", "check-sat", "push", "as", "par",
+                             "exit", "distinct", "=>", "ite", "select", "bvadd"}) {
+        SCOPED_TRACE(name);
+        parts.push_back(constant(name, b));
+    }
+    const Symbol* f = tm.make_symbol("or", tm.get_function_type({i, i}, b));
+    parts.push_back(tm.make_uninterpreted_function(f, {x, tm.make_number(QNumber(2))}));
+    const Term_* all = parts[0];
+    for (std::size_t k = 1; k < parts.size(); ++k) {
+        all = tm.make_and(all, k % 2 == 0 ? parts[k] : tm.make_not(parts[k]));
+    }
+    check(all);
+}
+
+// The v1 reader's keywords, bit-vector literal forms and predefined names
+// print escaped: a fresh manager reads the benchmark as the same formula over
+// the escaped names.
+TEST_F(RoundTripTest, ReservedWordsAsNamesReadBackInVersionOne)
+{
+    auto formula = [](TermManager& m, const std::string& lead) {
+        auto c = [&](const std::string& name, const DataType* t) {
+            return m.make_constant(m.make_symbol(lead + name, t));
+        };
+        const DataType* b = m.get_bool_type();
+        const Term_* bv = m.make_equal(c("bv5", m.get_bv_type(8)), m.make_bv_number(QNumber(5), 8));
+        return m.make_and(m.make_and(c("let", b), m.make_not(c("flet", b))), m.make_or(c("bit0", b), bv));
+    };
+    const Term_* f = formula(tm, "");
+    SmtLib1TermPrinter pr(&tm, &config.printer, "", "");
+    std::ostringstream o;
+    pr.print_formula(o, f);
+    TermManager fresh;
+    const Term_* expected = formula(fresh, "_");
+    SmtLib1Parser reader(&fresh);
+    std::istringstream in(o.str());
+    EXPECT_EQ(expected, reader.parse(in)) << o.str();
+}
+
 TEST_F(RoundTripTest, BenchmarksReadBackInVersionOne)
 {
     const DataType* bv8 = tm.get_bv_type(8);

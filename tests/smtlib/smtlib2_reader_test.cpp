@@ -155,6 +155,43 @@ TEST_F(Smt2Reader, WideAndDeepTermsReadInLinearTime)
     EXPECT_EQ("p", shape(lets));
 }
 
+// Verbatim text (get-value arguments, attribute values, arguments of an
+// unknown command) nested 200000 deep is read in linear time and memory; a
+// copy per level would take tens of gigabytes.
+TEST_F(Smt2Reader, DeepVerbatimTextReadsInLinearTime)
+{
+    const std::size_t depth = 200000;
+    const std::string nested = std::string(depth, '(') + "x 1" + std::string(depth, ')');
+    EXPECT_EQ("p", shape("(declare-fun p () Bool)(assert p)(get-value (" + nested + " p))"));
+    read("(assert (! p :pattern " + nested + " :named deep))");
+    const Term_* p = m.make_constant(m.get_symbol("p"));
+    using A = std::vector<SmtLib2AbstractParser::Attribute>;
+    EXPECT_EQ((A{{":pattern", nested}, {":named", "deep"}}), *reader->get_annotations(p));
+    EXPECT_EQ("unsupported command: frobnicate (line: 1)", error_of("(frobnicate " + nested + " :k (_ bv1 8))"));
+}
+
+// A name given inside a definition to a term over its parameters would stand
+// for whatever argument a later application passes: it is refused. A name for
+// a term without parameters is fine there.
+TEST_F(Smt2Reader, NamesOverDefinitionParametersAreRefused)
+{
+    EXPECT_EQ("name `foo' is given to a term over the parameters of a definition (line: 1)",
+              error_of("(define-fun f ((x Bool)) Bool (! x :named foo))"
+                       "(define-fun g ((y Bool)) Bool (and y (not foo)))(declare-fun p () Bool)(assert (g p))"));
+    EXPECT_EQ("name `bar' is given to a term over the parameters of a definition (line: 2)",
+              error_of("(declare-fun z () Int)\n(define-fun h ((x Int) (y Int)) Bool (let ((s (+ x 1))) "
+                       "(! (< s z) :named bar)))"));
+    EXPECT_EQ("(and (not (<= 3 z)) (not (<= 3 z)))", shape("(define-fun k ((x Int)) Bool (! (< z 3) :named closed))"
+                                             "(assert (and (k 7) closed))"));
+}
+
+// A bit-vector numeral needs digits: (_ bv 8) is no numeral for 0.
+TEST_F(Smt2Reader, EmptyNumeralsAreRefused)
+{
+    EXPECT_EQ("unknown indexed symbol: bv", error_of("(declare-fun b () (_ BitVec 8))(assert (= b (_ bv 8)))"));
+    EXPECT_EQ("(= b 0_8)", shape("(assert (= b (_ bv0 8)))"));
+}
+
 // An environment carries commands out by overriding the reader's command
 // operations; terms and declarations still come from the reader.
 class CommandRecorder : public SmtLib2Parser {

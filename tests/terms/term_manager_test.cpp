@@ -4,6 +4,7 @@
 
 #include "terms_test_util.h"
 
+#include "terms/term_bank.h"
 #include "terms/term_manager.h"
 
 namespace bron {
@@ -249,6 +250,29 @@ TEST_F(TermManagerTest, Classification)
         EXPECT_EQ(tm.is_constant(row.s), row.constant);
         EXPECT_EQ(tm.is_variable(row.s), row.variable);
     }
+}
+
+// The bank's hash spreads applications over nearby ids: the equalities of
+// every pair of 400 constants (the terms of one distinct) all hash apart, so
+// lookups stay short however many such terms there are.
+TEST_F(TermManagerTest, PairsOfNearbyIdsHashApart)
+{
+    std::vector<const Term_*> xs;
+    for (int k = 0; k < 400; ++k) {
+        xs.push_back(var("x" + std::to_string(k), i));
+    }
+    hsh::HashSet<std::uint64_t> hashes;
+    std::size_t pairs = 0;
+    const TermBank::Term_hash hash;
+    for (std::size_t a = 0; a < xs.size(); ++a) {
+        for (std::size_t c = a + 1; c < xs.size(); ++c) {
+            const Term_* eq = tm.make_equal(xs[a], xs[c]);
+            hashes.insert(hash(eq));
+            hashes.insert(hash(tm.make_not(eq)));
+            pairs += 2;
+        }
+    }
+    EXPECT_EQ(pairs, hashes.size());
 }
 
 } // namespace
