@@ -35,6 +35,9 @@ class Proof;
 
 namespace dpll {
 class GhostFilter;
+namespace proof {
+class BooleanResolutionChain;
+}
 }
 
 // The conflict-driven clause-learning SAT engine.
@@ -407,6 +410,75 @@ public:
     int take_clause_id() { return next_clause_id_++; }
 
 protected:
+    // Marks of seen_ during conflict analysis; all clear between analyses.
+    enum SeenMark : unsigned char {
+        SEEN_CLEAR = 0,
+        SEEN_IN_CLAUSE = 1,        // in the clause being built, or visited by minimisation
+        SEEN_BINARY_CANDIDATE = 3, // literal of a short learnt clause (binary minimisation)
+        SEEN_BINARY_IMPLIED = 4,   // such a literal, implied by the UIP literal through a binary clause
+    };
+    // What the search does after a full assignment was settled with the theories.
+    enum class FullAssignment { again, decide, sat, unsat };
+
+    // Analysis steps (dpll_analyze.cpp), in the order analyze runs them.
+    // Resolves back to the first UIP; learnt gets the placeholder, then the lower-level
+    // literals; returns the UIP literal (learnt[0] becomes its negation). With proof
+    // logging chain is the new resolution chain.
+    Lit derive_first_uip(Clause* conflict, std::vector<Lit>& learnt, dpll::proof::BooleanResolutionChain*& chain);
+    // Drops the literals implied by the rest of the clause (recursive or local, by
+    // the options) and counts the lengths before and after.
+    void minimize_learnt(std::vector<Lit>& learnt);
+    // A literal goes when its reason's other literals are all in the clause.
+    void minimize_local(std::vector<Lit>& learnt);
+    // A literal goes when lit_redundant proves it implied by the clause.
+    void minimize_recursive(std::vector<Lit>& learnt);
+    // Whether a root literal waits for its lazy theory explanation.
+    bool root_has_lazy_theory_reason() const;
+    // Adds the reasons of the literals minimisation removed to chain.
+    void chain_minimized_reasons(dpll::proof::BooleanResolutionChain* chain, std::vector<Lit> const& learnt);
+    // Drops the literals implied by the UIP literal through a binary clause
+    // (short clauses of few levels only).
+    void minimize_binary(std::vector<Lit>& learnt, Lit uip);
+    // Moves the literal of the highest level below the conflict to position 1; its level.
+    int place_backjump_literal(std::vector<Lit>& learnt);
+    // Clears the marks of the to-clear list.
+    void clear_analysis_marks();
+    // Whether every assigned variable's analysis mark is clear.
+    bool analysis_marks_clear() const;
+    // Makes chain (or its start, when it has no step) the learnt proof.
+    void finish_learnt_proof(dpll::proof::BooleanResolutionChain* chain);
+    // Appends reason's recorded proof to chain with pivot, when it has one.
+    void chain_reason(dpll::proof::BooleanResolutionChain* chain, Lit pivot, Clause* reason);
+    // Whether analysis leaves root literals out of learnt clauses (nothing needs them).
+    bool skip_root_literals() const;
+    // The number of distinct levels among n literals (the LBD); with first_level
+    // not negative, the first literal counts at that level.
+    unsigned long count_levels(Lit const* lits, std::size_t n, int first_level);
+
+    // Schedules of the restart loop (dpll_search.cpp).
+    // Sets the reduction base, step and learnt limit for a check over that many clauses.
+    void init_reduce_schedule(std::uint64_t problem_clauses);
+    // The first restart interval (at least one conflict).
+    int restart_initial() const;
+    // Sets the first restart limit of the strategy.
+    void init_restart_schedule();
+    // The restart limit after a restart.
+    void advance_restart_schedule();
+    // Logs a restart.
+    void log_restart();
+    // Whether the current restart has run long enough (conflicts: its conflicts so far).
+    bool restart_due(std::uint64_t conflicts) const;
+    // Reduces the learnt clauses when the conflicts or their number ask for it.
+    void reduce_if_due();
+    // Places the assumptions: l_True with next the one to decide, l_Undef when all
+    // hold, l_False when one is false (the final conflict is then set).
+    lbool next_assumption(Lit& next);
+    // The cheap theory check, lemmas and implications after a Boolean fixpoint:
+    // l_True when the search must look again, l_False unsat, l_Undef nothing new.
+    lbool approximate_theory_round(std::uint64_t& conflicts);
+    // The complete checks once every decision variable is assigned; decide sets next.
+    FullAssignment settle_full_assignment(Lit& next);
+
     bool has_extension() const { return preprocessor_ != nullptr; }
     Clause* new_clause(std::vector<Lit> const& lits, bool learnt, bool theory = false)
     {
