@@ -87,8 +87,7 @@ unsigned long DpllSolver::count_levels(Lit const* lits, std::size_t n, int first
 
 unsigned long DpllSolver::get_clause_levels(Clause const& c, int first_level)
 {
-    distinct_levels_ = count_levels(c.begin(), c.size(), first_level);
-    return distinct_levels_;
+    return count_levels(c.begin(), c.size(), first_level);
 }
 
 // Binary reasons are not kept in propagation order: put the implied literal first.

@@ -86,7 +86,6 @@ lbool DpllSolver::do_solve(std::vector<Lit> const& assumptions)
     ++stats_.checks;
     preprocessing_done_ = false;
     searched_ = true;
-    searched_since_btpoint_ = true;
     model_.clear();
     final_conflict_.clear();
     proof::Proof::release(unsat_proof_);
