@@ -60,7 +60,7 @@ public:
             if (a > vars_) {
                 fail("literal " + tok + " outside the declared " + std::to_string(vars_) + " variables");
             }
-            clause.push_back(bron::dpll::mk_lit(static_cast<int>(a - 1), v < 0));
+            clause.push_back(bron::dpll::mk_lit(engine_var(a), v < 0));
             open = true;
         }
         if (!header_seen_) {
@@ -76,6 +76,13 @@ public:
     }
 
     long long vars() const { return vars_; }
+
+    // The engine's variable for file variable v (1-based), -1 when no clause mentions it.
+    int engine_var_of(long long v) const
+    {
+        std::size_t i = static_cast<std::size_t>(v - 1);
+        return i < engine_vars_.size() ? engine_vars_[i] : -1;
+    }
 
 private:
     [[noreturn]] void fail(std::string const& what) const
@@ -113,6 +120,16 @@ private:
         return false;
     }
 
+    // Whether only blanks remain on the current line (consumed).
+    bool rest_of_line_blank()
+    {
+        int ch;
+        while ((ch = in_.peek()) != EOF && ch != '\n' && std::isspace(ch) != 0) {
+            in_.get();
+        }
+        return ch == EOF || ch == '\n';
+    }
+
     // A decimal integer, optionally negative, without overflow.
     long long number(std::string const& tok, char const* what) const
     {
@@ -146,6 +163,10 @@ private:
             line_ != line) {
             fail("header is not \"p cnf <variables> <clauses>\"");
         }
+        // A fourth token would otherwise be read as the first literal.
+        if (!rest_of_line_blank()) {
+            fail("header is not \"p cnf <variables> <clauses>\": more on the line");
+        }
         vars_ = number(v, "variable count");
         declared_clauses_ = number(c, "clause count");
         if (vars_ < 0 || declared_clauses_ < 0) {
@@ -155,9 +176,20 @@ private:
             fail("more than " + std::to_string(MAX_VARS) + " variables");
         }
         header_seen_ = true;
-        while (s_.next_var() < vars_) {
-            s_.new_var();
+    }
+
+    // Engine variables are made as the clauses mention them: a declared
+    // variable no clause uses costs the engine nothing (any value suits it).
+    int engine_var(long long v)
+    {
+        std::size_t i = static_cast<std::size_t>(v - 1);
+        if (i >= engine_vars_.size()) {
+            engine_vars_.resize(i + 1, -1);
         }
+        if (engine_vars_[i] < 0) {
+            engine_vars_[i] = s_.new_var();
+        }
+        return engine_vars_[i];
     }
 
     void add(std::vector<bron::dpll::Lit>& clause)
@@ -178,14 +210,17 @@ private:
     long long vars_ = 0;
     long long declared_clauses_ = 0;
     long long clauses_ = 0;
+    // File variable (0-based) to engine variable, -1 while unmentioned.
+    std::vector<int> engine_vars_;
 };
 
-// The model as "v" lines, ended by 0.
-void print_model(bron::DpllSolver const& s, long long vars)
+// The model as "v" lines, ended by 0; unmentioned variables are false.
+void print_model(bron::DpllSolver const& s, DimacsReader const& r)
 {
     std::string line = "v";
-    for (long long v = 1; v <= vars; ++v) {
-        bool value = s.get_model_value(static_cast<int>(v - 1)) == bron::l_True;
+    for (long long v = 1; v <= r.vars(); ++v) {
+        int e = r.engine_var_of(v);
+        bool value = e >= 0 && s.get_model_value(e) == bron::l_True;
         std::string lit = " " + std::string(value ? "" : "-") + std::to_string(v);
         if (line.size() + lit.size() > 78) {
             std::printf("%s\n", line.c_str());
@@ -208,20 +243,17 @@ int run(int argc, char** argv)
     }
     bron::DpllSolver s(&conf.dpll, nullptr);
     auto start = std::chrono::steady_clock::now();
-    long long vars;
+    std::ifstream file;
+    std::istream* in = &std::cin;
     if (argc > 1) {
-        std::ifstream in(argv[1]);
-        if (!in) {
+        file.open(argv[1]);
+        if (!file) {
             throw bron::Exception("cannot open ") << argv[1];
         }
-        DimacsReader r(in, s);
-        r.read();
-        vars = r.vars();
-    } else {
-        DimacsReader r(std::cin, s);
-        r.read();
-        vars = r.vars();
+        in = &file;
     }
+    DimacsReader r(*in, s);
+    r.read();
     bool sat = s.solve();
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     bron::DpllSolver::stats st = s.get_stats();
@@ -230,7 +262,7 @@ int run(int argc, char** argv)
                 static_cast<unsigned long long>(st.propagations), secs);
     std::printf("s %s\n", sat ? "SATISFIABLE" : "UNSATISFIABLE");
     if (sat) {
-        print_model(s, vars);
+        print_model(s, r);
     }
     return sat ? 10 : 20;
 }
