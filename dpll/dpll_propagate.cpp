@@ -323,37 +323,45 @@ bool DpllSolver::add_pending_units()
             }
             continue;
         }
-        // The clause is unit when one literal is open and the rest false;
-        // that literal goes first, as a reason's implied literal must.
-        std::size_t open = n;
-        bool unit = true;
-        for (std::size_t i = 0; i < n && unit; ++i) {
-            if (is_unassigned((*c)[i])) {
-                unit = open == n;
-                open = i;
-            } else {
-                unit = is_false((*c)[i]);
-            }
-        }
-        if (!unit || open == n) {
+        if (!unit_literal_first(*c)) {
             continue;
-        }
-        if (open != 0) {
-            bool watched = false;
-            for (Watch const& w : watches_[neg((*c)[0])]) {
-                watched = watched || w.clause() == c;
-            }
-            if (watched) {
-                detach_clause(*c);
-            }
-            std::swap((*c)[0], (*c)[open]);
-            if (watched) {
-                attach_clause(*c);
-            }
         }
         enqueue((*c)[0], c);
     }
     drop_pending();
+    return true;
+}
+
+bool DpllSolver::unit_literal_first(Clause& c)
+{
+    std::size_t n = c.size();
+    std::size_t open = n;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (is_unassigned(c[i])) {
+            if (open != n) {
+                return false;
+            }
+            open = i;
+        } else if (!is_false(c[i])) {
+            return false;
+        }
+    }
+    if (open == n) {
+        return false;
+    }
+    if (open != 0) {
+        bool watched = false;
+        for (Watch const& w : watches_[neg(c[0])]) {
+            watched = watched || w.clause() == &c;
+        }
+        if (watched) {
+            detach_clause(c);
+        }
+        std::swap(c[0], c[open]);
+        if (watched) {
+            attach_clause(c);
+        }
+    }
     return true;
 }
 

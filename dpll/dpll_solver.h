@@ -146,6 +146,9 @@ public:
     void detach_clause(Clause& c);
     // Back at the root, asserts the pending clauses' units; false on a conflict.
     bool add_pending_units();
+    // Whether c has one open literal and the rest false; that literal is then moved first,
+    // as a reason's implied literal must be (c is watched again when it was watched).
+    bool unit_literal_first(Clause& c);
     // Queues c to be checked for a unit or a conflict at the next root-level
     // pass; the queue holds its own reference.
     void pend(Clause* c);

@@ -86,6 +86,14 @@ TEST(DpllIncremental, SequencesThatWentWrong)
         // A clause strengthened under the points with all its literals false
         // there was watched as if open: All-SAT gave a model it falsified.
         {"v;a -1;s -1;v;v;p;a 1 3;a -3 1 2;s;p;x 2 1", nullptr},
+        // A clause set aside as satisfied under the inner point came back unit at the
+        // root on its pop and waited for the next preprocessing run; a conflict on it
+        // under the outer point reordered it, and the run asserted its false literal.
+        {"v;v;v;a 1 2;a -2 3;a -2 -3;p;p;a 1;s 2;o;a -1;o;s",
+         [](Configuration::Dpll& d) {
+             d.preprocessor.clause_size_limit = 3;
+             d.preprocessor.subsumption_size_limit = 2;
+         }},
     };
     run_cases(cases, sizeof(cases) / sizeof(cases[0]));
 }
