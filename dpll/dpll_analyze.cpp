@@ -363,6 +363,20 @@ void DpllSolver::clear_analysis_marks()
     }
 }
 
+bool DpllSolver::asserting_at(std::vector<Lit> const& learnt, int btlevel) const
+{
+    int dl = decision_level();
+    if (learnt.empty() || levels_[var(learnt[0])] != dl || (learnt.size() > 1 && levels_[var(learnt[1])] != btlevel)) {
+        return false;
+    }
+    for (std::size_t i = 0; i < learnt.size(); ++i) {
+        if (!is_false(learnt[i]) || (i > 0 && levels_[var(learnt[i])] >= dl)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void DpllSolver::finish_learnt_proof(BooleanResolutionChain* chain)
 {
     if (chain->chain.empty()) {
@@ -458,6 +472,7 @@ bool DpllSolver::backjump_and_learn(Clause* conflict)
     learnt_clause_.clear();
     int btlevel = 0;
     analyze(conflict, learnt_clause_, btlevel);
+    BRON_ASSERT(asserting_at(learnt_clause_, btlevel));
     std::uint32_t lbd = static_cast<std::uint32_t>(count_levels(learnt_clause_.data(), learnt_clause_.size(), -1));
     if (config_->glucose_var_activity) {
         for (Lit q : glucose_last_level_) {

@@ -50,11 +50,28 @@ void DpllSolver::enqueue(Lit l, Clause* reason)
     }
     // A variable is assigned once per branch; the trail records each assignment at its level.
     BRON_ASSERT(assigns_[v] == l_Undef);
+    // Analysis resolves on a reason's other literals: they must be the false ones.
+    BRON_ASSERT(reason == nullptr || reason == theory_reason_marker_ || implies(*reason, l));
     assigns_[v] = static_cast<lbool>(sign(l));
     levels_[v] = decision_level();
     reasons_[v] = reason;
     trail_pos_[v] = static_cast<int>(trail_.size());
     trail_.push_back(l);
+}
+
+bool DpllSolver::implies(Clause const& reason, Lit l) const
+{
+    std::uint32_t n = reason.size();
+    std::uint32_t first = n == 2 && reason[1] == l ? 1 : 0;
+    if (n == 0 || reason[first] != l) {
+        return false;
+    }
+    for (std::uint32_t i = 0; i < n; ++i) {
+        if (i != first && !is_false(reason[i])) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void DpllSolver::agility_update(int v)

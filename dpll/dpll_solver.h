@@ -408,6 +408,9 @@ protected:
     int place_backjump_literal(std::vector<Lit>& learnt);
     // Clears the marks of the to-clear list.
     void clear_analysis_marks();
+    // Whether learnt asserts its first literal after a backjump to btlevel: every
+    // literal false, the first alone at the current level, the second at btlevel.
+    bool asserting_at(std::vector<Lit> const& learnt, int btlevel) const;
     // Whether every assigned variable's analysis mark is clear.
     bool analysis_marks_clear() const;
     // Makes chain (or its start, when it has no step) the learnt proof.
@@ -444,6 +447,9 @@ protected:
     // The complete checks once every decision variable is assigned; decide sets next.
     FullAssignment settle_full_assignment(Lit& next);
 
+    // Whether reason can be the reason of l now: l is its implied literal (the first,
+    // or either literal of a binary clause) and every other literal is false.
+    bool implies(Clause const& reason, Lit l) const;
     bool has_extension() const { return preprocessor_ != nullptr; }
     Clause* new_clause(std::vector<Lit> const& lits, bool learnt, bool theory = false)
     {

@@ -9,6 +9,7 @@
 #include "dpll/proof_checker.h"
 #include "dpll/dpll_solver.h"
 #include "dpll/dpll_test_util.h"
+#include "foundation/check.h"
 #include "foundation/logger.h"
 #include "terms/term_manager.h"
 #include "theory/theory_manager.h"
@@ -276,6 +277,48 @@ TEST(DpllLearning, UnitLearntAndLevelZeroLiterals)
     EXPECT_TRUE(e.s->is_true(neg(a)));
     EXPECT_EQ(nullptr, e.s->reason(0));
     EXPECT_EQ(1u, e.s->get_stats().conflicts);
+}
+
+// The engine's own checks stop a checked build on states that would give wrong
+// answers: a reason whose implied literal is not first, a stale analysis mark,
+// a "conflict" that is not false (a learnt clause that asserts nothing).
+TEST(DpllChecks, BrokenStatesStopACheckedBuild)
+{
+    if (!checked_build) {
+        GTEST_SKIP() << "release builds leave the checks out";
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Lit a = mk_lit(0), b = mk_lit(1), c = mk_lit(2);
+    {
+        Engine e(3);
+        Clause* r = e.add({a, b, c});
+        e.decide(neg(a));
+        e.decide(neg(b));
+        // Analysis would resolve on c and a instead of a and b.
+        EXPECT_DEATH(e.s->unchecked_enqueue(c, r), "implies");
+    }
+    {
+        Engine e(3);
+        e.add({neg(a), neg(b), c});
+        e.add({neg(a), neg(b), neg(c)});
+        e.decide(a);
+        e.decide(b);
+        Clause* confl = e.s->propagate();
+        ASSERT_NE(nullptr, confl);
+        // The stale mark hides a from the analysis: the clause learnt misses it.
+        DpllProbe::mark_seen(*e.s, 0);
+        EXPECT_DEATH(e.s->backjump_and_learn(confl), "analysis_marks_clear");
+        dpll::release(confl);
+    }
+    {
+        Engine e(3);
+        e.decide(a);
+        e.decide(b);
+        // A theory's conflict with a true literal.
+        Clause* confl = dpll::Clause_new(false, 100, {neg(b), a}, false, true);
+        EXPECT_DEATH(e.s->backjump_and_learn(confl), "asserting_at");
+        dpll::release(confl);
+    }
 }
 
 TEST(DpllLearning, ClauseLevelsAndFinalConflictWithoutLabels)

@@ -49,6 +49,8 @@ public:
     static std::uint64_t reduce_step(DpllSolver const& s) { return s.reduce_step_; }
     // The analysis mark of v (clear between analyses).
     static unsigned char seen(DpllSolver const& s, int v) { return s.seen_[v]; }
+    // Leaves a stale analysis mark on v, a state no public call makes.
+    static void mark_seen(DpllSolver& s, int v) { s.seen_[v] = 1; }
     // The state of the random generator.
     static std::uint64_t random_seed(DpllSolver const& s) { return s.random_seed_; }
     // The engine's preprocessor (present when preprocessing is on).
