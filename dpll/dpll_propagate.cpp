@@ -464,7 +464,7 @@ Clause* DpllSolver::propagate()
                 break;
             }
             enqueue(first, &c);
-            agility_update(var(blocker));
+            agility_update(var(first));
         }
         ws.shrink(static_cast<std::size_t>(j - ws.begin()));
         ++props;
