@@ -20,8 +20,7 @@
 
 namespace {
 
-// Most variables a file may declare: literals must fit the engine's
-// encoding, and the engine holds every declared variable.
+// Most variables a file may declare: literals must fit the engine's encoding.
 const long long MAX_VARS = 1LL << 26;
 
 class DimacsReader {
@@ -33,7 +32,6 @@ public:
     void read()
     {
         std::string tok;
-        std::vector<bron::dpll::Lit> clause;
         bool open = false;
         while (next(tok)) {
             if (tok == "%") {
@@ -52,7 +50,7 @@ public:
             }
             long long v = number(tok, "literal");
             if (v == 0) {
-                add(clause);
+                end_clause();
                 open = false;
                 continue;
             }
@@ -60,7 +58,8 @@ public:
             if (a > vars_) {
                 fail("literal " + tok + " outside the declared " + std::to_string(vars_) + " variables");
             }
-            clause.push_back(bron::dpll::mk_lit(engine_var(a), v < 0));
+            mention(a);
+            lits_.push_back(static_cast<int>(v));
             open = true;
         }
         if (!header_seen_) {
@@ -73,6 +72,7 @@ public:
             throw bron::Exception("end of input: ") << clauses_ << " clauses for " << declared_clauses_
                                                     << " declared";
         }
+        load();
     }
 
     long long vars() const { return vars_; }
@@ -178,28 +178,41 @@ private:
         header_seen_ = true;
     }
 
-    // Engine variables are made as the clauses mention them: a declared
-    // variable no clause uses costs the engine nothing (any value suits it).
-    int engine_var(long long v)
+    void mention(long long v)
     {
         std::size_t i = static_cast<std::size_t>(v - 1);
         if (i >= engine_vars_.size()) {
             engine_vars_.resize(i + 1, -1);
         }
-        if (engine_vars_[i] < 0) {
-            engine_vars_[i] = s_.new_var();
-        }
-        return engine_vars_[i];
+        engine_vars_[i] = 0;
     }
 
-    void add(std::vector<bron::dpll::Lit>& clause)
+    void end_clause()
     {
         ++clauses_;
         if (clauses_ > declared_clauses_) {
             fail("more clauses than the " + std::to_string(declared_clauses_) + " declared");
         }
-        s_.add_clause_inplace(clause, false, false);
-        clause.clear();
+        lits_.push_back(0);
+    }
+
+    // Engine variables are made only for the variables clauses mention, so a
+    // declared range no clause uses costs nothing (any value suits it); they
+    // are made in the file's numbering, which the branching heuristic's ties follow.
+    void load()
+    {
+        for (int& e : engine_vars_) {
+            e = e < 0 ? -1 : s_.new_var();
+        }
+        std::vector<bron::dpll::Lit> clause;
+        for (int l : lits_) {
+            if (l == 0) {
+                s_.add_clause_inplace(clause, false, false);
+                clause.clear();
+            } else {
+                clause.push_back(bron::dpll::mk_lit(engine_var_of(l < 0 ? -l : l), l < 0));
+            }
+        }
     }
 
     std::istream& in_;
@@ -210,8 +223,10 @@ private:
     long long vars_ = 0;
     long long declared_clauses_ = 0;
     long long clauses_ = 0;
-    // File variable (0-based) to engine variable, -1 while unmentioned.
+    // File variable (0-based) to engine variable, -1 when unmentioned.
     std::vector<int> engine_vars_;
+    // The clauses' literals as read, each clause ended by 0.
+    std::vector<int> lits_;
 };
 
 // The model as "v" lines, ended by 0; unmentioned variables are false.
