@@ -21,14 +21,16 @@ def random3(n, ratio, seed):
     return "\n".join(lines) + "\n"
 
 
+def at_most_one(lits):
+    return [[-a, -b] for i, a in enumerate(lits) for b in lits[i + 1:]]
+
+
 def pigeonhole(holes):
     p = holes + 1
     x = lambda i, j: i * holes + j + 1
     cls = [[x(i, j) for j in range(holes)] for i in range(p)]
     for j in range(holes):
-        for i in range(p):
-            for k in range(i + 1, p):
-                cls.append([-x(i, j), -x(k, j)])
+        cls += at_most_one([x(i, j) for i in range(p)])
     return cnf(p * holes, cls)
 
 
@@ -44,9 +46,7 @@ def colouring(nodes, ratio, colours, seed):
     x = lambda v, c: v * colours + c + 1
     cls = [[x(v, c) for c in range(colours)] for v in range(nodes)]
     for v in range(nodes):
-        for c in range(colours):
-            for d in range(c + 1, colours):
-                cls.append([-x(v, c), -x(v, d)])
+        cls += at_most_one([x(v, c) for c in range(colours)])
     for a, b in sorted(edges):
         for c in range(colours):
             cls.append([-x(a, c), -x(b, c)])
