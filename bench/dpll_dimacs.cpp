@@ -20,8 +20,7 @@
 
 namespace {
 
-// Most variables a file may declare: literals must fit the engine's
-// encoding, and the engine holds every declared variable.
+// Most variables a file may declare: literals must fit the engine's encoding.
 const long long MAX_VARS = 1LL << 26;
 
 class DimacsReader {
@@ -33,7 +32,6 @@ public:
     void read()
     {
         std::string tok;
-        std::vector<bron::dpll::Lit> clause;
         bool open = false;
         while (next(tok)) {
             if (tok == "%") {
@@ -52,7 +50,7 @@ public:
             }
             long long v = number(tok, "literal");
             if (v == 0) {
-                add(clause);
+                end_clause();
                 open = false;
                 continue;
             }
@@ -60,7 +58,8 @@ public:
             if (a > vars_) {
                 fail("literal " + tok + " outside the declared " + std::to_string(vars_) + " variables");
             }
-            clause.push_back(bron::dpll::mk_lit(static_cast<int>(a - 1), v < 0));
+            mention(a);
+            lits_.push_back(static_cast<int>(v));
             open = true;
         }
         if (!header_seen_) {
@@ -73,9 +72,17 @@ public:
             throw bron::Exception("end of input: ") << clauses_ << " clauses for " << declared_clauses_
                                                     << " declared";
         }
+        load();
     }
 
     long long vars() const { return vars_; }
+
+    // The engine's variable for file variable v (1-based), -1 when no clause mentions it.
+    int engine_var_of(long long v) const
+    {
+        std::size_t i = static_cast<std::size_t>(v - 1);
+        return i < engine_vars_.size() ? engine_vars_[i] : -1;
+    }
 
 private:
     [[noreturn]] void fail(std::string const& what) const
@@ -113,6 +120,16 @@ private:
         return false;
     }
 
+    // Whether only blanks remain on the current line (consumed).
+    bool rest_of_line_blank()
+    {
+        int ch;
+        while ((ch = in_.peek()) != EOF && ch != '\n' && std::isspace(ch) != 0) {
+            in_.get();
+        }
+        return ch == EOF || ch == '\n';
+    }
+
     // A decimal integer, optionally negative, without overflow.
     long long number(std::string const& tok, char const* what) const
     {
@@ -146,6 +163,10 @@ private:
             line_ != line) {
             fail("header is not \"p cnf <variables> <clauses>\"");
         }
+        // A fourth token would otherwise be read as the first literal.
+        if (!rest_of_line_blank()) {
+            fail("header is not \"p cnf <variables> <clauses>\": more on the line");
+        }
         vars_ = number(v, "variable count");
         declared_clauses_ = number(c, "clause count");
         if (vars_ < 0 || declared_clauses_ < 0) {
@@ -155,19 +176,43 @@ private:
             fail("more than " + std::to_string(MAX_VARS) + " variables");
         }
         header_seen_ = true;
-        while (s_.next_var() < vars_) {
-            s_.new_var();
-        }
     }
 
-    void add(std::vector<bron::dpll::Lit>& clause)
+    void mention(long long v)
+    {
+        std::size_t i = static_cast<std::size_t>(v - 1);
+        if (i >= engine_vars_.size()) {
+            engine_vars_.resize(i + 1, -1);
+        }
+        engine_vars_[i] = 0;
+    }
+
+    void end_clause()
     {
         ++clauses_;
         if (clauses_ > declared_clauses_) {
             fail("more clauses than the " + std::to_string(declared_clauses_) + " declared");
         }
-        s_.add_clause_inplace(clause, false, false);
-        clause.clear();
+        lits_.push_back(0);
+    }
+
+    // Engine variables are made only for the variables clauses mention, so a
+    // declared range no clause uses costs nothing (any value suits it); they
+    // are made in the file's numbering, which the branching heuristic's ties follow.
+    void load()
+    {
+        for (int& e : engine_vars_) {
+            e = e < 0 ? -1 : s_.new_var();
+        }
+        std::vector<bron::dpll::Lit> clause;
+        for (int l : lits_) {
+            if (l == 0) {
+                s_.add_clause_inplace(clause, false, false);
+                clause.clear();
+            } else {
+                clause.push_back(bron::dpll::mk_lit(engine_var_of(l < 0 ? -l : l), l < 0));
+            }
+        }
     }
 
     std::istream& in_;
@@ -178,14 +223,19 @@ private:
     long long vars_ = 0;
     long long declared_clauses_ = 0;
     long long clauses_ = 0;
+    // File variable (0-based) to engine variable, -1 when unmentioned.
+    std::vector<int> engine_vars_;
+    // The clauses' literals as read, each clause ended by 0.
+    std::vector<int> lits_;
 };
 
-// The model as "v" lines, ended by 0.
-void print_model(bron::DpllSolver const& s, long long vars)
+// The model as "v" lines, ended by 0; unmentioned variables are false.
+void print_model(bron::DpllSolver const& s, DimacsReader const& r)
 {
     std::string line = "v";
-    for (long long v = 1; v <= vars; ++v) {
-        bool value = s.get_model_value(static_cast<int>(v - 1)) == bron::l_True;
+    for (long long v = 1; v <= r.vars(); ++v) {
+        int e = r.engine_var_of(v);
+        bool value = e >= 0 && s.get_model_value(e) == bron::l_True;
         std::string lit = " " + std::string(value ? "" : "-") + std::to_string(v);
         if (line.size() + lit.size() > 78) {
             std::printf("%s\n", line.c_str());
@@ -208,20 +258,17 @@ int run(int argc, char** argv)
     }
     bron::DpllSolver s(&conf.dpll, nullptr);
     auto start = std::chrono::steady_clock::now();
-    long long vars;
+    std::ifstream file;
+    std::istream* in = &std::cin;
     if (argc > 1) {
-        std::ifstream in(argv[1]);
-        if (!in) {
+        file.open(argv[1]);
+        if (!file) {
             throw bron::Exception("cannot open ") << argv[1];
         }
-        DimacsReader r(in, s);
-        r.read();
-        vars = r.vars();
-    } else {
-        DimacsReader r(std::cin, s);
-        r.read();
-        vars = r.vars();
+        in = &file;
     }
+    DimacsReader r(*in, s);
+    r.read();
     bool sat = s.solve();
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     bron::DpllSolver::stats st = s.get_stats();
@@ -230,7 +277,7 @@ int run(int argc, char** argv)
                 static_cast<unsigned long long>(st.propagations), secs);
     std::printf("s %s\n", sat ? "SATISFIABLE" : "UNSATISFIABLE");
     if (sat) {
-        print_model(s, vars);
+        print_model(s, r);
     }
     return sat ? 10 : 20;
 }

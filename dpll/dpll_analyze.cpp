@@ -4,6 +4,7 @@
 
 #include "dpll/dpll_proof.h"
 #include "dpll/dpll_solver.h"
+#include "foundation/check.h"
 #include "foundation/sort.h"
 #include "theory/theory_manager.h"
 
@@ -55,11 +56,12 @@ void DpllSolver::store_hyp_proof(Clause* c)
 
 proof::Proof* DpllSolver::get_proof_of(Clause const* c) { return proofs_[c->id()]; }
 
-unsigned long DpllSolver::get_clause_levels(Clause const& c, int first_level)
+unsigned long DpllSolver::count_levels(Lit const* lits, std::size_t n, int first_level)
 {
     ++lbd_stamp_;
     unsigned long count = 0;
     auto count_level = [&](int lv) {
+        // An unassigned literal (level -1) counts with the root.
         if (lv < 0) {
             lv = 0;
         }
@@ -72,16 +74,20 @@ unsigned long DpllSolver::get_clause_levels(Clause const& c, int first_level)
             ++count;
         }
     };
-    std::uint32_t start = 0;
-    if (first_level >= 0 && c.size() > 0) {
+    std::size_t start = 0;
+    if (first_level >= 0 && n > 0) {
         count_level(first_level);
         start = 1;
     }
-    for (std::uint32_t i = start; i < c.size(); ++i) {
-        count_level(levels_[var(c[i])]);
+    for (std::size_t i = start; i < n; ++i) {
+        count_level(levels_[var(lits[i])]);
     }
-    distinct_levels_ = count;
     return count;
+}
+
+unsigned long DpllSolver::get_clause_levels(Clause const& c, int first_level)
+{
+    return count_levels(c.begin(), c.size(), first_level);
 }
 
 // Binary reasons are not kept in propagation order: put the implied literal first.
@@ -92,15 +98,25 @@ static inline void order_binary(Clause& c, int v)
     }
 }
 
-void DpllSolver::analyze(Clause* conflict, std::vector<Lit>& learnt, int& btlevel)
+bool DpllSolver::skip_root_literals() const { return !proof_logging_ && !config_->store_tlemmas; }
+
+void DpllSolver::chain_reason(BooleanResolutionChain* chain, Lit pivot, Clause* reason)
+{
+    proof::Proof* pr = get_proof_of(reason);
+    if (pr != nullptr) {
+        pr->retain();
+        chain->add_to_chain(pivot, pr);
+    }
+}
+
+Lit DpllSolver::derive_first_uip(Clause* conflict, std::vector<Lit>& learnt, BooleanResolutionChain*& chain)
 {
     learnt.push_back(dpll::lit_Error);
     int counter = 0;
     Lit p = dpll::lit_Undef;
     int index = static_cast<int>(trail_.size()) - 1;
-    bool skip0 = !proof_logging_ && !config_->store_tlemmas;
+    bool skip0 = skip_root_literals();
     int dl = decision_level();
-    BooleanResolutionChain* chain = nullptr;
     Clause* c = conflict;
     bool first = true;
     do {
@@ -123,7 +139,7 @@ void DpllSolver::analyze(Clause* conflict, std::vector<Lit>& learnt, int& btleve
                 int v = var(q);
                 if (!seen_[v] && (levels_[v] > 0 || !skip0)) {
                     var_bump_activity(v);
-                    seen_[v] = 1;
+                    seen_[v] = SEEN_IN_CLAUSE;
                     if (levels_[v] >= dl) {
                         ++counter;
                         if (config_->glucose_var_activity && reasons_[v] != nullptr && reasons_[v]->learnt()) {
@@ -145,167 +161,78 @@ void DpllSolver::analyze(Clause* conflict, std::vector<Lit>& learnt, int& btleve
         if (counter > 1 && c == theory_reason_marker_) {
             c = get_theory_reason(p, true);
         }
-        seen_[var(p)] = 0;
+        seen_[var(p)] = SEEN_CLEAR;
         --counter;
         // A literal of this level without reason (a unit enqueued above level
         // 0 without a clause) is taken as a fact: nothing to resolve with.
         if (counter > 0 && proof_logging_ && c != nullptr) {
-            proof::Proof* pr = get_proof_of(c);
-            if (pr != nullptr) {
-                pr->retain();
-                chain->add_to_chain(p, pr);
-            }
+            chain_reason(chain, p, c);
         }
     } while (counter > 0);
     learnt[0] = neg(p);
+    return p;
+}
 
-    // Minimisation.
-    if (!proof_logging_) {
-        analyze_toclear_ = learnt;
-    } else {
-        analyze_toclear_.clear();
-    }
-    std::size_t before = learnt.size();
+void DpllSolver::minimize_local(std::vector<Lit>& learnt)
+{
+    bool skip0 = skip_root_literals();
     std::size_t j = 1;
-    if (!config_->deep_learnt_minimization) {
-        for (std::size_t i = 1; i < learnt.size(); ++i) {
-            int v = var(learnt[i]);
-            Clause* r = reasons_[v];
-            bool drop = false;
-            if (r != nullptr && r != theory_reason_marker_) {
-                order_binary(*r, v);
-                drop = true;
-                for (std::uint32_t k = 1; k < r->size(); ++k) {
-                    int w = var((*r)[k]);
-                    if (!seen_[w] && !(levels_[w] == 0 && skip0)) {
-                        drop = false;
-                        break;
-                    }
-                }
-            }
-            if (drop) {
-                if (proof_logging_) {
-                    analyze_toclear_.push_back(learnt[i]);
-                }
-            } else {
-                learnt[j++] = learnt[i];
-            }
-        }
-    } else {
-        unsigned abstract_levels = 0;
-        bool has_level0 = false;
-        for (std::size_t i = 1; i < learnt.size(); ++i) {
-            int lv = levels_[var(learnt[i])];
-            abstract_levels |= 1u << (lv & 31);
-            has_level0 = has_level0 || lv == 0;
-        }
-        bool level0_allowed = true;
-        if (has_level0 && config_->store_tlemmas) {
-            std::size_t end0 = trail_lim_.empty() ? trail_.size() : static_cast<std::size_t>(trail_lim_[0]);
-            for (std::size_t t = 0; t < end0; ++t) {
-                if (reasons_[var(trail_[t])] == theory_reason_marker_) {
-                    level0_allowed = false;
+    for (std::size_t i = 1; i < learnt.size(); ++i) {
+        int v = var(learnt[i]);
+        Clause* r = reasons_[v];
+        bool drop = false;
+        if (r != nullptr && r != theory_reason_marker_) {
+            order_binary(*r, v);
+            drop = true;
+            for (std::uint32_t k = 1; k < r->size(); ++k) {
+                int w = var((*r)[k]);
+                if (!seen_[w] && !(levels_[w] == 0 && skip0)) {
+                    drop = false;
                     break;
                 }
             }
         }
-        for (std::size_t i = 1; i < learnt.size(); ++i) {
-            if (!lit_redundant(learnt[i], abstract_levels, level0_allowed)) {
-                learnt[j++] = learnt[i];
+        if (drop) {
+            if (proof_logging_) {
+                analyze_toclear_.push_back(learnt[i]);
             }
+        } else {
+            learnt[j++] = learnt[i];
         }
     }
     learnt.resize(j);
-    learnt_before_ += before;
-    learnt_after_ += learnt.size();
+}
 
-    if (proof_logging_) {
-        sortimpl::sort(analyze_toclear_.data(), analyze_toclear_.size(),
-                       [this](Lit a, Lit b) { return trail_pos_[var(a)] > trail_pos_[var(b)]; });
-        for (Lit l : analyze_toclear_) {
-            Clause* r = reasons_[var(l)];
-            if (r == nullptr || r == theory_reason_marker_) {
-                continue;
-            }
-            proof::Proof* pr = get_proof_of(r);
-            if (pr != nullptr) {
-                pr->retain();
-                chain->add_to_chain((*r)[0], pr);
-            }
-        }
-        analyze_toclear_.insert(analyze_toclear_.end(), learnt.begin(), learnt.end());
-    }
-
-    if (config_->glucose_learnt_minimization && !proof_logging_ && learnt.size() <= 30) {
-        ++lbd_stamp_;
-        unsigned long lbd = 0;
-        for (Lit l : learnt) {
-            int lv = levels_[var(l)];
-            std::size_t need = static_cast<std::size_t>(lv < 0 ? 0 : lv) + 1;
-            if (level_stamps_.size() < need) {
-                level_stamps_.grow_to(std::max(level_stamps_.size() * 2, need), 0);
-            }
-            if (level_stamps_[lv] != lbd_stamp_) {
-                level_stamps_[lv] = lbd_stamp_;
-                ++lbd;
-            }
-        }
-        if (lbd <= 6) {
-            for (std::size_t i = 1; i < learnt.size(); ++i) {
-                seen_[var(learnt[i])] = 3;
-                analyze_toclear_.push_back(learnt[i]);
-            }
-            int found = 0;
-            ReallocVector<Watch>& ws = watches_[p];
-            for (Watch const& w : ws) {
-                if (w.binary() && is_true(w.blocker) && seen_[var(w.blocker)] == 3) {
-                    seen_[var(w.blocker)] = 4;
-                    ++found;
-                }
-            }
-            if (found > 0) {
-                std::size_t n = learnt.size();
-                for (std::size_t i = 1; i < n;) {
-                    if (seen_[var(learnt[i])] == 4) {
-                        std::swap(learnt[i], learnt[n - 1]);
-                        --n;
-                    } else {
-                        ++i;
-                    }
-                }
-                learnt.resize(n);
-            }
+bool DpllSolver::root_has_lazy_theory_reason() const
+{
+    std::size_t end0 = trail_lim_.empty() ? trail_.size() : static_cast<std::size_t>(trail_lim_[0]);
+    for (std::size_t t = 0; t < end0; ++t) {
+        if (reasons_[var(trail_[t])] == theory_reason_marker_) {
+            return true;
         }
     }
+    return false;
+}
 
-    if (learnt.size() == 1) {
-        btlevel = 0;
-    } else {
-        std::size_t max_i = 1;
-        for (std::size_t i = 2; i < learnt.size(); ++i) {
-            if (levels_[var(learnt[i])] > levels_[var(learnt[max_i])]) {
-                max_i = i;
-            }
-        }
-        std::swap(learnt[1], learnt[max_i]);
-        btlevel = levels_[var(learnt[1])];
+void DpllSolver::minimize_recursive(std::vector<Lit>& learnt)
+{
+    unsigned abstract_levels = 0;
+    bool has_level0 = false;
+    for (std::size_t i = 1; i < learnt.size(); ++i) {
+        int lv = levels_[var(learnt[i])];
+        abstract_levels |= 1u << (lv & 31);
+        has_level0 = has_level0 || lv == 0;
     }
-
-    for (Lit l : analyze_toclear_) {
-        seen_[var(l)] = 0;
-    }
-
-    if (proof_logging_) {
-        if (chain->chain.empty()) {
-            learnt_proof_ = chain->first;
-            if (learnt_proof_ != nullptr) {
-                learnt_proof_->retain();
-            }
-            proof::Proof::release(chain);
-        } else {
-            learnt_proof_ = chain;
+    // A root literal explained lazily by a theory has no clause to resolve
+    // with; stored theory lemmas need the root literals that led to it.
+    bool level0_allowed = !(has_level0 && config_->store_tlemmas && root_has_lazy_theory_reason());
+    std::size_t j = 1;
+    for (std::size_t i = 1; i < learnt.size(); ++i) {
+        if (!lit_redundant(learnt[i], abstract_levels, level0_allowed)) {
+            learnt[j++] = learnt[i];
         }
     }
+    learnt.resize(j);
 }
 
 bool DpllSolver::lit_redundant(Lit l, unsigned abstract_levels, bool level0_allowed)
@@ -330,12 +257,12 @@ bool DpllSolver::lit_redundant(Lit l, unsigned abstract_levels, bool level0_allo
             }
             Clause* rv = reasons_[v];
             if (rv != nullptr && rv != theory_reason_marker_ && ((abstract_levels >> (levels_[v] & 31)) & 1u) != 0) {
-                seen_[v] = 1;
+                seen_[v] = SEEN_IN_CLAUSE;
                 analyze_stack_.push_back(x);
                 analyze_toclear_.push_back(x);
             } else {
                 for (std::size_t i = top; i < analyze_toclear_.size(); ++i) {
-                    seen_[var(analyze_toclear_[i])] = 0;
+                    seen_[var(analyze_toclear_[i])] = SEEN_CLEAR;
                 }
                 analyze_toclear_.resize(top);
                 return false;
@@ -346,6 +273,146 @@ bool DpllSolver::lit_redundant(Lit l, unsigned abstract_levels, bool level0_allo
         analyze_toclear_.push_back(l);
     }
     return true;
+}
+
+void DpllSolver::minimize_learnt(std::vector<Lit>& learnt)
+{
+    if (!proof_logging_) {
+        analyze_toclear_ = learnt;
+    } else {
+        analyze_toclear_.clear();
+    }
+    std::size_t before = learnt.size();
+    if (config_->deep_learnt_minimization) {
+        minimize_recursive(learnt);
+    } else {
+        minimize_local(learnt);
+    }
+    learnt_before_ += before;
+    learnt_after_ += learnt.size();
+}
+
+void DpllSolver::chain_minimized_reasons(BooleanResolutionChain* chain, std::vector<Lit> const& learnt)
+{
+    // The literals minimisation dropped (and the ones it went through) are
+    // resolved away latest first, each by its reason.
+    sortimpl::sort(analyze_toclear_.data(), analyze_toclear_.size(),
+                   [this](Lit a, Lit b) { return trail_pos_[var(a)] > trail_pos_[var(b)]; });
+    for (Lit l : analyze_toclear_) {
+        Clause* r = reasons_[var(l)];
+        if (r == nullptr || r == theory_reason_marker_) {
+            continue;
+        }
+        chain_reason(chain, (*r)[0], r);
+    }
+    analyze_toclear_.insert(analyze_toclear_.end(), learnt.begin(), learnt.end());
+}
+
+void DpllSolver::minimize_binary(std::vector<Lit>& learnt, Lit uip)
+{
+    if (count_levels(learnt.data(), learnt.size(), -1) > 6) {
+        return;
+    }
+    for (std::size_t i = 1; i < learnt.size(); ++i) {
+        seen_[var(learnt[i])] = SEEN_BINARY_CANDIDATE;
+        analyze_toclear_.push_back(learnt[i]);
+    }
+    // The binary clauses holding the negation of the UIP literal: a true
+    // other literal of one of them is implied by the UIP literal alone.
+    int found = 0;
+    for (Watch const& w : watches_[uip]) {
+        if (w.binary() && is_true(w.blocker) && seen_[var(w.blocker)] == SEEN_BINARY_CANDIDATE) {
+            seen_[var(w.blocker)] = SEEN_BINARY_IMPLIED;
+            ++found;
+        }
+    }
+    if (found == 0) {
+        return;
+    }
+    std::size_t n = learnt.size();
+    for (std::size_t i = 1; i < n;) {
+        if (seen_[var(learnt[i])] == SEEN_BINARY_IMPLIED) {
+            std::swap(learnt[i], learnt[n - 1]);
+            --n;
+        } else {
+            ++i;
+        }
+    }
+    learnt.resize(n);
+}
+
+int DpllSolver::place_backjump_literal(std::vector<Lit>& learnt)
+{
+    if (learnt.size() == 1) {
+        return 0;
+    }
+    std::size_t max_i = 1;
+    for (std::size_t i = 2; i < learnt.size(); ++i) {
+        if (levels_[var(learnt[i])] > levels_[var(learnt[max_i])]) {
+            max_i = i;
+        }
+    }
+    std::swap(learnt[1], learnt[max_i]);
+    return levels_[var(learnt[1])];
+}
+
+void DpllSolver::clear_analysis_marks()
+{
+    for (Lit l : analyze_toclear_) {
+        seen_[var(l)] = SEEN_CLEAR;
+    }
+}
+
+bool DpllSolver::asserting_at(std::vector<Lit> const& learnt, int btlevel) const
+{
+    int dl = decision_level();
+    if (learnt.empty() || levels_[var(learnt[0])] != dl || (learnt.size() > 1 && levels_[var(learnt[1])] != btlevel)) {
+        return false;
+    }
+    for (std::size_t i = 0; i < learnt.size(); ++i) {
+        if (!is_false(learnt[i]) || (i > 0 && levels_[var(learnt[i])] >= dl)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void DpllSolver::finish_learnt_proof(BooleanResolutionChain* chain)
+{
+    if (chain->chain.empty()) {
+        learnt_proof_ = chain->first;
+        if (learnt_proof_ != nullptr) {
+            learnt_proof_->retain();
+        }
+        proof::Proof::release(chain);
+    } else {
+        learnt_proof_ = chain;
+    }
+}
+
+void DpllSolver::analyze(Clause* conflict, std::vector<Lit>& learnt, int& btlevel)
+{
+    BooleanResolutionChain* chain = nullptr;
+    Lit uip = derive_first_uip(conflict, learnt, chain);
+    minimize_learnt(learnt);
+    if (proof_logging_) {
+        chain_minimized_reasons(chain, learnt);
+    }
+    if (config_->glucose_learnt_minimization && !proof_logging_ && learnt.size() <= 30) {
+        minimize_binary(learnt, uip);
+    }
+    btlevel = place_backjump_literal(learnt);
+    clear_analysis_marks();
+    BRON_ASSERT(analysis_marks_clear());
+    if (proof_logging_) {
+        finish_learnt_proof(chain);
+    }
+}
+
+bool DpllSolver::analysis_marks_clear() const
+{
+    // Analysis marks only assigned variables.
+    return std::all_of(trail_.begin(), trail_.end(), [this](Lit l) { return seen_[var(l)] == SEEN_CLEAR; });
 }
 
 void DpllSolver::LbdQueue::push(std::uint32_t v)
@@ -405,21 +472,8 @@ bool DpllSolver::backjump_and_learn(Clause* conflict)
     learnt_clause_.clear();
     int btlevel = 0;
     analyze(conflict, learnt_clause_, btlevel);
-    std::uint32_t lbd = 0;
-    {
-        ++lbd_stamp_;
-        for (Lit l : learnt_clause_) {
-            int lvl = levels_[var(l)];
-            std::size_t need = static_cast<std::size_t>(lvl < 0 ? 0 : lvl) + 1;
-            if (level_stamps_.size() < need) {
-                level_stamps_.grow_to(std::max(level_stamps_.size() * 2, need), 0);
-            }
-            if (level_stamps_[lvl] != lbd_stamp_) {
-                level_stamps_[lvl] = lbd_stamp_;
-                ++lbd;
-            }
-        }
-    }
+    BRON_ASSERT(asserting_at(learnt_clause_, btlevel));
+    std::uint32_t lbd = static_cast<std::uint32_t>(count_levels(learnt_clause_.data(), learnt_clause_.size(), -1));
     if (config_->glucose_var_activity) {
         for (Lit q : glucose_last_level_) {
             Clause* r = reasons_[var(q)];
@@ -491,7 +545,7 @@ void DpllSolver::analyze_final(Lit p, std::vector<Lit>& out)
     if (decision_level() == 0) {
         return;
     }
-    seen_[var(p)] = 1;
+    seen_[var(p)] = SEEN_IN_CLAUSE;
     for (int t = static_cast<int>(trail_.size()) - 1; t >= trail_lim_[0]; --t) {
         int x = var(trail_[t]);
         if (!seen_[x]) {
@@ -523,13 +577,13 @@ void DpllSolver::analyze_final(Lit p, std::vector<Lit>& out)
             for (std::uint32_t k = 1; k < r->size(); ++k) {
                 int w = var((*r)[k]);
                 if (levels_[w] > 0) {
-                    seen_[w] = 1;
+                    seen_[w] = SEEN_IN_CLAUSE;
                 }
             }
         }
-        seen_[x] = 0;
+        seen_[x] = SEEN_CLEAR;
     }
-    seen_[var(p)] = 0;
+    seen_[var(p)] = SEEN_CLEAR;
 }
 
 void DpllSolver::build_toplevel_conflict_proof(Clause* conflict)

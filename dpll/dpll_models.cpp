@@ -166,8 +166,8 @@ bool DpllSolver::allsat_backjump_and_learn()
     // a repeated literal would be watched twice and the clause never become unit.
     auto consider = [&](int v) {
         if (v >= 0 && v < next_var() && static_cast<std::size_t>(v) < var_to_term_.size() &&
-            var_to_term_[v] != nullptr && assigns_[v] != l_Undef && seen_[v] == 0) {
-            seen_[v] = 1;
+            var_to_term_[v] != nullptr && assigns_[v] != l_Undef && seen_[v] == SEEN_CLEAR) {
+            seen_[v] = SEEN_IN_CLAUSE;
             blocking.push_back(dpll::mk_lit(v, assigns_[v] == l_True));
         }
     };
@@ -181,7 +181,7 @@ bool DpllSolver::allsat_backjump_and_learn()
         }
     }
     for (Lit b : blocking) {
-        seen_[var(b)] = 0;
+        seen_[var(b)] = SEEN_CLEAR;
     }
     if (config_->allsat_minimize_model && ghost_filter_ != nullptr) {
         model_.assign(assigns_.begin(), assigns_.end());

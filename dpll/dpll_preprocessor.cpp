@@ -339,6 +339,12 @@ bool DpllPreprocessor::add_pending_shortend_clauses()
             note_false_clause(*u);
             return false;
         }
+        // The clause was unit with its open literal first when it was queued, but
+        // a propagation above the root may have reordered it since (a conflict on
+        // it while that literal was false at a level now undone).
+        if (!engine_.unit_literal_first(*u)) {
+            continue;
+        }
         engine_.unchecked_enqueue((*u)[0], u);
     }
     if (!propagate_ok()) {

@@ -150,8 +150,9 @@ void DpllPreprocessor::update_ignored_clauses_following_a_pop(int g)
             }
         } else {
             int cls = check_satsified(*c, lvl, unit);
-            if (cls == 0 && unit != lit_Undef) {
-                engine_.unchecked_enqueue(unit, c);
+            if (cls == 0 && unit != lit_Undef && engine_.unit_literal_first(*c)) {
+                // A reason's implied literal goes first.
+                engine_.unchecked_enqueue((*c)[0], c);
                 S.push_back(c);
             } else if (cls == 0) {
                 unpark(c);

@@ -50,11 +50,28 @@ void DpllSolver::enqueue(Lit l, Clause* reason)
     }
     // A variable is assigned once per branch; the trail records each assignment at its level.
     BRON_ASSERT(assigns_[v] == l_Undef);
+    // Analysis resolves on a reason's other literals: they must be the false ones.
+    BRON_ASSERT(reason == nullptr || reason == theory_reason_marker_ || implies(*reason, l));
     assigns_[v] = static_cast<lbool>(sign(l));
     levels_[v] = decision_level();
     reasons_[v] = reason;
     trail_pos_[v] = static_cast<int>(trail_.size());
     trail_.push_back(l);
+}
+
+bool DpllSolver::implies(Clause const& reason, Lit l) const
+{
+    std::uint32_t n = reason.size();
+    std::uint32_t first = n == 2 && reason[1] == l ? 1 : 0;
+    if (n == 0 || reason[first] != l) {
+        return false;
+    }
+    for (std::uint32_t i = 0; i < n; ++i) {
+        if (i != first && !is_false(reason[i])) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void DpllSolver::agility_update(int v)
@@ -323,37 +340,45 @@ bool DpllSolver::add_pending_units()
             }
             continue;
         }
-        // The clause is unit when one literal is open and the rest false;
-        // that literal goes first, as a reason's implied literal must.
-        std::size_t open = n;
-        bool unit = true;
-        for (std::size_t i = 0; i < n && unit; ++i) {
-            if (is_unassigned((*c)[i])) {
-                unit = open == n;
-                open = i;
-            } else {
-                unit = is_false((*c)[i]);
-            }
-        }
-        if (!unit || open == n) {
+        if (!unit_literal_first(*c)) {
             continue;
-        }
-        if (open != 0) {
-            bool watched = false;
-            for (Watch const& w : watches_[neg((*c)[0])]) {
-                watched = watched || w.clause() == c;
-            }
-            if (watched) {
-                detach_clause(*c);
-            }
-            std::swap((*c)[0], (*c)[open]);
-            if (watched) {
-                attach_clause(*c);
-            }
         }
         enqueue((*c)[0], c);
     }
     drop_pending();
+    return true;
+}
+
+bool DpllSolver::unit_literal_first(Clause& c)
+{
+    std::size_t n = c.size();
+    std::size_t open = n;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (is_unassigned(c[i])) {
+            if (open != n) {
+                return false;
+            }
+            open = i;
+        } else if (!is_false(c[i])) {
+            return false;
+        }
+    }
+    if (open == n) {
+        return false;
+    }
+    if (open != 0) {
+        bool watched = false;
+        for (Watch const& w : watches_[neg(c[0])]) {
+            watched = watched || w.clause() == &c;
+        }
+        if (watched) {
+            detach_clause(c);
+        }
+        std::swap(c[0], c[open]);
+        if (watched) {
+            attach_clause(c);
+        }
+    }
     return true;
 }
 
@@ -439,7 +464,7 @@ Clause* DpllSolver::propagate()
                 break;
             }
             enqueue(first, &c);
-            agility_update(var(blocker));
+            agility_update(var(first));
         }
         ws.shrink(static_cast<std::size_t>(j - ws.begin()));
         ++props;

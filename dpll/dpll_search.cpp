@@ -86,7 +86,6 @@ lbool DpllSolver::do_solve(std::vector<Lit> const& assumptions)
     ++stats_.checks;
     preprocessing_done_ = false;
     searched_ = true;
-    searched_since_btpoint_ = true;
     model_.clear();
     final_conflict_.clear();
     proof::Proof::release(unsat_proof_);
@@ -108,71 +107,15 @@ lbool DpllSolver::do_solve(std::vector<Lit> const& assumptions)
         log_end();
     }
     logger_->show_interactive_progress();
-    reduce_base_ = std::max<std::uint64_t>(n, 3000);
-    learnt_limit_ = n < 3000 ? 50000 : (n / 3) * 50;
-    reduce_step_ = std::max<std::uint64_t>(500, n / 10);
+    init_reduce_schedule(n);
+    init_restart_schedule();
 
-    // A limit below one conflict would restart before every conflict, forever.
-    const int restart_initial = std::max(1, config_->restart_initial);
-    switch (restart_strategy_) {
-    case 0:
-        restart_limit_ = restart_initial;
-        break;
-    case 1:
-    case 2:
-        luby_index_ = 1;
-        luby_unit_ = restart_initial;
-        restart_limit_ = restart_initial;
-        break;
-    default:
-        restart_limit_ = 0;
-        lbd_queue_.capacity = 100;
-        lbd_queue_.buf.assign(100, 0);
-        lbd_queue_.clear();
-        break;
-    }
-
-    lbool r = l_Undef;
-    while (true) {
-        if (log_on(2)) {
-            Logger& o = log_begin();
-            o << "restarting (after " << solve_conflicts_ << " conflicts";
-            if (restart_strategy_ == 2) {
-                std::streamsize prec = o.out->precision();
-                o << ", with agility " << std::setprecision(3) << agility_ << std::setprecision(static_cast<int>(prec))
-                  << " and luby unit " << luby_unit_;
-            }
-            o << ")";
-            log_end();
-            logger_->show_interactive_progress();
-        }
+    lbool r;
+    do {
+        log_restart();
         r = search();
-        switch (restart_strategy_) {
-        case 0:
-            restart_limit_ *= std::max(1.0, config_->restart_geometric_factor);
-            break;
-        case 2:
-            if (agility_ >= config_->restart_agility_high) {
-                luby_unit_ *= 2;
-            } else if (agility_ <= config_->restart_agility_low) {
-                luby_unit_ = std::max(luby_unit_ / 2, restart_initial);
-            }
-            // fall through
-        case 1:
-            ++luby_index_;
-            restart_limit_ = luby_unit_ * luby(luby_index_);
-            break;
-        default:
-            lbd_queue_.clear();
-            break;
-        }
-        if (r != l_Undef) {
-            break;
-        }
-        if (bound_reached()) {
-            break;
-        }
-    }
+        advance_restart_schedule();
+    } while (r == l_Undef && !bound_reached());
     (*logger_)(log_section_.c_str()) << loglevel(1) << flushlog;
     if (log_on(2)) {
         log_begin() << std::string(77, '=');
@@ -189,6 +132,108 @@ lbool DpllSolver::do_solve(std::vector<Lit> const& assumptions)
     }
     cancel_until(static_cast<unsigned long>(num_btpoints()));
     return r;
+}
+
+void DpllSolver::init_reduce_schedule(std::uint64_t problem_clauses)
+{
+    std::uint64_t n = problem_clauses;
+    reduce_base_ = std::max<std::uint64_t>(n, 3000);
+    learnt_limit_ = n < 3000 ? 50000 : (n / 3) * 50;
+    reduce_step_ = std::max<std::uint64_t>(500, n / 10);
+}
+
+int DpllSolver::restart_initial() const
+{
+    // A limit below one conflict would restart before every conflict, forever.
+    return std::max(1, config_->restart_initial);
+}
+
+void DpllSolver::init_restart_schedule()
+{
+    switch (restart_strategy_) {
+    case 0:
+        restart_limit_ = restart_initial();
+        break;
+    case 1:
+    case 2:
+        luby_index_ = 1;
+        luby_unit_ = restart_initial();
+        restart_limit_ = restart_initial();
+        break;
+    default:
+        restart_limit_ = 0;
+        lbd_queue_.capacity = 100;
+        lbd_queue_.buf.assign(100, 0);
+        lbd_queue_.clear();
+        break;
+    }
+}
+
+void DpllSolver::advance_restart_schedule()
+{
+    switch (restart_strategy_) {
+    case 0:
+        restart_limit_ *= std::max(1.0, config_->restart_geometric_factor);
+        break;
+    case 2:
+        if (agility_ >= config_->restart_agility_high) {
+            luby_unit_ *= 2;
+        } else if (agility_ <= config_->restart_agility_low) {
+            luby_unit_ = std::max(luby_unit_ / 2, restart_initial());
+        }
+        // fall through
+    case 1:
+        ++luby_index_;
+        restart_limit_ = luby_unit_ * luby(luby_index_);
+        break;
+    default:
+        lbd_queue_.clear();
+        break;
+    }
+}
+
+void DpllSolver::log_restart()
+{
+    if (log_on(2)) {
+        Logger& o = log_begin();
+        o << "restarting (after " << solve_conflicts_ << " conflicts";
+        if (restart_strategy_ == 2) {
+            std::streamsize prec = o.out->precision();
+            o << ", with agility " << std::setprecision(3) << agility_ << std::setprecision(static_cast<int>(prec))
+              << " and luby unit " << luby_unit_;
+        }
+        o << ")";
+        log_end();
+        logger_->show_interactive_progress();
+    }
+}
+
+bool DpllSolver::restart_due(std::uint64_t conflicts) const
+{
+    if (restart_strategy_ == 3) {
+        // Glucose: the recent learnt clauses are worse than the average so far.
+        return lbd_queue_.full() && solve_conflicts_ != 0 &&
+               static_cast<double>(static_cast<std::uint32_t>(lbd_queue_.sum / lbd_queue_.count)) * 0.7 >
+                   restart_limit_ / static_cast<double>(solve_conflicts_);
+    }
+    return restart_limit_ <= static_cast<double>(conflicts);
+}
+
+void DpllSolver::reduce_if_due()
+{
+    bool over_limit = learnt_limit_ != 0 && learnts_.size() > learnt_limit_;
+    if (solve_conflicts_ >= reduce_mult_ * reduce_base_) {
+        if (over_limit) {
+            learnt_limit_ = static_cast<unsigned>(learnt_limit_ * learnt_limit_growth_);
+        } else {
+            reduce_mult_ = solve_conflicts_ / reduce_base_ + 1;
+            reduce_base_ += reduce_step_;
+        }
+        reduce_db();
+    } else if (over_limit) {
+        learnt_limit_ = static_cast<unsigned>(learnt_limit_ * learnt_limit_growth_);
+        reduce_db();
+    }
 }
 
 char DpllSolver::search_btpoints()
@@ -228,6 +273,104 @@ lbool DpllSolver::complete_theory_check()
     return backjump_and_learn(c) ? l_True : l_False;
 }
 
+lbool DpllSolver::next_assumption(Lit& next)
+{
+    int nbt = num_btpoints();
+    while (decision_level() - nbt < static_cast<int>(assumptions_.size())) {
+        Lit p = assumptions_[static_cast<std::size_t>(decision_level() - nbt)];
+        if (is_true(p)) {
+            open_level_no_decision();
+        } else if (is_false(p)) {
+            analyze_final(neg(p), final_conflict_);
+            build_toplevel_conflict_proof(p);
+            return l_False;
+        } else {
+            next = p;
+            return l_True;
+        }
+    }
+    return l_Undef;
+}
+
+lbool DpllSolver::approximate_theory_round(std::uint64_t& conflicts)
+{
+    if (theory_manager_ != nullptr) {
+        check_theory(true);
+        if (theory_manager_->conflict()) {
+            Clause* c = get_theory_conflict();
+            if (log_on(3)) {
+                log_begin() << "theory conflict: " << *c;
+                log_end();
+            }
+            ++conflicts;
+            return backjump_and_learn(c) ? l_True : l_False;
+        }
+    }
+    lbool l = add_theory_lemmas();
+    if (l == l_False) {
+        return l_False;
+    }
+    if (enqueue_theory_implications() || l == l_True) {
+        return l_True;
+    }
+    return l_Undef;
+}
+
+DpllSolver::FullAssignment DpllSolver::settle_full_assignment(Lit& next)
+{
+    lbool complete = complete_theory_check();
+    if (complete != l_Undef) {
+        return complete == l_False ? FullAssignment::unsat : FullAssignment::again;
+    }
+    lbool l = add_theory_lemmas();
+    if (l == l_True) {
+        return FullAssignment::again;
+    }
+    if (l == l_False) {
+        return FullAssignment::unsat;
+    }
+    if (enqueue_theory_implications()) {
+        return FullAssignment::again;
+    }
+    if (theory_manager_ != nullptr) {
+        int k = theory_manager_->boolean_model_found();
+        if (k >= 0) {
+            cancel_until(static_cast<unsigned long>(k));
+            return FullAssignment::again;
+        }
+    }
+    // The theories may have made variables branchable again.
+    next = pick_branch_lit();
+    if (next != dpll::lit_Undef) {
+        return FullAssignment::decide;
+    }
+    if (!pending_.empty()) {
+        return FullAssignment::again;
+    }
+    complete = complete_theory_check();
+    if (complete != l_Undef) {
+        return complete == l_False ? FullAssignment::unsat : FullAssignment::again;
+    }
+    l = add_theory_lemmas();
+    if (!pending_.empty() || l == l_True) {
+        return FullAssignment::again;
+    }
+    if (l == l_False) {
+        return FullAssignment::unsat;
+    }
+    if (enqueue_theory_implications()) {
+        return FullAssignment::again;
+    }
+    if (allsat_) {
+        return allsat_backjump_and_learn() ? FullAssignment::again : FullAssignment::unsat;
+    }
+    dump_bool_model();
+    if (config_->parent != nullptr && config_->parent->model_generation && theory_manager_ != nullptr) {
+        theory_manager_->build_model();
+    }
+    return FullAssignment::sat;
+}
+
 lbool DpllSolver::search()
 {
     ++stats_.restarts;
@@ -240,20 +383,7 @@ lbool DpllSolver::search()
         // Below the labels (after a backjump under them) the search first
         // puts them back, propagated: a stop there would leave implied
         // literals queued under levels that later operations build over them.
-        bool at_points = decision_level() >= nbt;
-        if (at_points && bound_reached()) {
-            cancel_until(static_cast<unsigned long>(nbt));
-            return l_Undef;
-        }
-        bool restart;
-        if (restart_strategy_ == 3) {
-            restart = lbd_queue_.full() && solve_conflicts_ != 0 &&
-                      static_cast<double>(static_cast<std::uint32_t>(lbd_queue_.sum / lbd_queue_.count)) * 0.7 >
-                          restart_limit_ / static_cast<double>(solve_conflicts_);
-        } else {
-            restart = restart_limit_ <= static_cast<double>(conflicts);
-        }
-        if (restart && at_points) {
+        if (decision_level() >= nbt && (bound_reached() || restart_due(conflicts))) {
             cancel_until(static_cast<unsigned long>(nbt));
             return l_Undef;
         }
@@ -279,26 +409,11 @@ lbool DpllSolver::search()
         if (bt == 1) {
             return l_False;
         }
-        if (theory_manager_ != nullptr) {
-            check_theory(true);
-            if (theory_manager_->conflict()) {
-                Clause* c = get_theory_conflict();
-                if (log_on(3)) {
-                    log_begin() << "theory conflict: " << *c;
-                    log_end();
-                }
-                ++conflicts;
-                if (!backjump_and_learn(c)) {
-                    return l_False;
-                }
-                continue;
-            }
-        }
-        lbool l = add_theory_lemmas();
-        if (l == l_False) {
+        lbool theory = approximate_theory_round(conflicts);
+        if (theory == l_False) {
             return l_False;
         }
-        if (enqueue_theory_implications() || l == l_True) {
+        if (theory == l_True) {
             continue;
         }
         if (decision_level() <= nbt && !simplify()) {
@@ -308,35 +423,13 @@ lbool DpllSolver::search()
             // Preprocessing asserted units at level 0: the labels are decided again first.
             continue;
         }
-        if (solve_conflicts_ >= reduce_mult_ * reduce_base_) {
-            if (learnt_limit_ != 0 && learnts_.size() > learnt_limit_) {
-                learnt_limit_ = static_cast<unsigned>(learnt_limit_ * learnt_limit_growth_);
-            } else {
-                reduce_mult_ = solve_conflicts_ / reduce_base_ + 1;
-                reduce_base_ += reduce_step_;
-            }
-            reduce_db();
-        } else if (learnt_limit_ != 0 && learnts_.size() > learnt_limit_) {
-            learnt_limit_ = static_cast<unsigned>(learnt_limit_ * learnt_limit_growth_);
-            reduce_db();
-        }
+        reduce_if_due();
         Lit next = dpll::lit_Undef;
-        bool have_next = false;
-        while (decision_level() - nbt < static_cast<int>(assumptions_.size())) {
-            Lit p = assumptions_[static_cast<std::size_t>(decision_level() - nbt)];
-            if (is_true(p)) {
-                open_level_no_decision();
-            } else if (is_false(p)) {
-                analyze_final(neg(p), final_conflict_);
-                build_toplevel_conflict_proof(p);
-                return l_False;
-            } else {
-                next = p;
-                have_next = true;
-                break;
-            }
+        lbool assumption = next_assumption(next);
+        if (assumption == l_False) {
+            return l_False;
         }
-        if (!have_next) {
+        if (assumption == l_Undef) {
             ++stats_.decisions;
             ++solve_decisions_;
             if (stats_.decisions % 100 == 0) {
@@ -346,63 +439,15 @@ lbool DpllSolver::search()
         }
         if (next == dpll::lit_Undef) {
             // Every decision variable is assigned.
-            lbool complete = complete_theory_check();
-            if (complete == l_False) {
+            FullAssignment f = settle_full_assignment(next);
+            if (f == FullAssignment::unsat) {
                 return l_False;
             }
-            if (complete == l_True) {
-                continue;
-            }
-            l = add_theory_lemmas();
-            if (l == l_True) {
-                continue;
-            }
-            if (l == l_False) {
-                return l_False;
-            }
-            if (enqueue_theory_implications()) {
-                continue;
-            }
-            if (theory_manager_ != nullptr) {
-                int k = theory_manager_->boolean_model_found();
-                if (k >= 0) {
-                    cancel_until(static_cast<unsigned long>(k));
-                    continue;
-                }
-            }
-            next = pick_branch_lit();
-            if (next == dpll::lit_Undef) {
-                if (!pending_.empty()) {
-                    continue;
-                }
-                lbool complete = complete_theory_check();
-                if (complete == l_False) {
-                    return l_False;
-                }
-                if (complete == l_True) {
-                    continue;
-                }
-                l = add_theory_lemmas();
-                if (!pending_.empty() || l == l_True) {
-                    continue;
-                }
-                if (l == l_False) {
-                    return l_False;
-                }
-                if (enqueue_theory_implications()) {
-                    continue;
-                }
-                if (allsat_) {
-                    if (!allsat_backjump_and_learn()) {
-                        return l_False;
-                    }
-                    continue;
-                }
-                dump_bool_model();
-                if (config_->parent != nullptr && config_->parent->model_generation && theory_manager_ != nullptr) {
-                    theory_manager_->build_model();
-                }
+            if (f == FullAssignment::sat) {
                 return l_True;
+            }
+            if (f == FullAssignment::again) {
+                continue;
             }
         }
         new_decision_level();

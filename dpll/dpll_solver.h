@@ -35,6 +35,9 @@ class Proof;
 
 namespace dpll {
 class GhostFilter;
+namespace proof {
+class BooleanResolutionChain;
+}
 }
 
 // The conflict-driven clause-learning SAT engine.
@@ -143,6 +146,9 @@ public:
     void detach_clause(Clause& c);
     // Back at the root, asserts the pending clauses' units; false on a conflict.
     bool add_pending_units();
+    // Whether c has one open literal and the rest false; that literal is then moved first,
+    // as a reason's implied literal must be (c is watched again when it was watched).
+    bool unit_literal_first(Clause& c);
     // Queues c to be checked for a unit or a conflict at the next root-level
     // pass; the queue holds its own reference.
     void pend(Clause* c);
@@ -312,7 +318,7 @@ public:
     // Keeps var from being eliminated (it is seen from outside the clauses).
     virtual void set_frozen(int var, bool frozen);
 
-    // --- state read by other components and tests (inline) ---------------------------------
+    // --- state read by other components (inline; tests reach the rest through tests/dpll/dpll_probe.h) ---
     // The value of variable v.
     lbool value(int v) const { return assigns_[v]; }
     // Truth of a literal: 0 true, 1 false, 2/3 unassigned.
@@ -333,52 +339,26 @@ public:
     int decision_level() const { return static_cast<int>(trail_lim_.size()); }
     // The assigned literals in assignment order.
     std::vector<Lit> const& trail() const { return trail_; }
-    // Where each decision level starts on the trail.
-    std::vector<int> const& trail_limits() const { return trail_lim_; }
-    // The problem clauses.
-    std::vector<Clause*> const& problem_clauses() const { return clauses_; }
-    // The learnt clauses.
-    std::vector<Clause*> const& learnt_clauses() const { return learnts_; }
-    // The clauses queued for the next root-level pass.
-    std::vector<Clause*> const& pending_clauses() const { return pending_; }
-    // The unit clauses kept as proof hypotheses.
-    std::vector<Clause*> const& unit_proof_clauses() const { return unit_proof_clauses_; }
     // The theory lemmas kept for unsat cores.
     std::vector<Clause*> const& stored_theory_lemmas() const { return stored_tlemmas_; }
     // The watch list of l.
     ReallocVector<Watch> const& watches(Lit l) const { return watches_[l]; }
-    // The backtrack-point depth at which the formula became unsat, -1 while it is not.
-    int unsat_marker() const { return unsat_marker_; }
     // The reason standing for "implied by a theory, explanation not yet asked".
     Clause* theory_reason_marker() const { return theory_reason_marker_; }
     // The model of the last satisfiable check.
     std::vector<lbool> const& model() const { return model_; }
     // The assumptions behind the last unsatisfiable check under assumptions.
     std::vector<Lit> const& final_conflict() const { return final_conflict_; }
-    // The phase v takes when next decided.
-    std::uint8_t saved_phase(int v) const { return polarity_[v]; }
     // Sets the phase v takes when next decided.
     void set_saved_phase(int v, std::uint8_t p) { polarity_[v] = p; }
     // Sets the phase v always takes when decided (l_Undef for none).
     void set_preferred_phase(int v, lbool p) { preferred_phase_[v] = p; }
-    // The phase v always takes when decided (l_Undef for none).
-    lbool preferred_phase(int v) const { return preferred_phase_[v]; }
     // The term manager the engine's atoms come from.
     TermManager* term_manager() const { return term_manager_; }
     // Whether v is branched on.
     bool decision_var(int v) const { return decision_[v] != 0; }
-    // v's branching activity.
-    double activity(int v) const { return activity_[v]; }
-    // Sets v's branching activity (the heap is not reordered).
-    void set_activity(int v, double a) { activity_[v] = a; }
     // The branching heap.
     Heap<VarOrderLt>& order_heap() { return order_heap_; }
-    // The seed of the random generator.
-    std::uint64_t random_seed() const { return random_seed_; }
-    // Clause id to the theory's lemma id, for the lemmas the theory still holds.
-    hsh::HashMap<int, int> const& theory_lemma_map() const { return theory_lemma_map_; }
-    // Whether an All-SAT enumeration is running.
-    bool allsat_mode() const { return allsat_; }
     // The ghost-literal filter, null when ghost filtering is off.
     dpll::GhostFilter* ghost_filter() const { return ghost_filter_; }
     // The SAT-level preprocessor, null when preprocessing is off.
@@ -391,22 +371,85 @@ public:
     hsh::HashMap<Term_ const*, int> const& term_to_var() const { return term_to_var_; }
     // The labels of the open backtrack points, outermost first.
     std::vector<Lit> const& backtrack_labels() const { return btpoint_labels_; }
-    // The root of the last unsat proof.
-    proof::Proof* unsat_proof_root() const { return unsat_proof_; }
-    // The recorded proofs by clause id.
-    hsh::HashMap<int, proof::Proof*> const& proofs() const { return proofs_; }
-    // The learnt-clause count that triggers the next reduction.
-    std::uint64_t learnt_limit() const { return learnt_limit_; }
-    // The conflicts before the first reduction.
-    std::uint64_t reduce_base() const { return reduce_base_; }
-    // The growth of the reduction interval.
-    std::uint64_t reduce_step() const { return reduce_step_; }
-    // The analysis mark of v (clear between analyses).
-    unsigned char seen(int v) const { return seen_[v]; }
     // The next clause id, consumed.
     int take_clause_id() { return next_clause_id_++; }
 
 protected:
+    // Marks of seen_ during conflict analysis; all clear between analyses.
+    enum SeenMark : unsigned char {
+        SEEN_CLEAR = 0,
+        SEEN_IN_CLAUSE = 1,        // in the clause being built, or visited by minimisation
+        SEEN_BINARY_CANDIDATE = 3, // literal of a short learnt clause (binary minimisation)
+        SEEN_BINARY_IMPLIED = 4,   // such a literal, implied by the UIP literal through a binary clause
+    };
+    // What the search does after a full assignment was settled with the theories.
+    enum class FullAssignment { again, decide, sat, unsat };
+
+    // Analysis steps (dpll_analyze.cpp), in the order analyze runs them.
+    // Resolves back to the first UIP; learnt gets the placeholder, then the lower-level
+    // literals; returns the UIP literal (learnt[0] becomes its negation). With proof
+    // logging chain is the new resolution chain.
+    Lit derive_first_uip(Clause* conflict, std::vector<Lit>& learnt, dpll::proof::BooleanResolutionChain*& chain);
+    // Drops the literals implied by the rest of the clause (recursive or local, by
+    // the options) and counts the lengths before and after.
+    void minimize_learnt(std::vector<Lit>& learnt);
+    // A literal goes when its reason's other literals are all in the clause.
+    void minimize_local(std::vector<Lit>& learnt);
+    // A literal goes when lit_redundant proves it implied by the clause.
+    void minimize_recursive(std::vector<Lit>& learnt);
+    // Whether a root literal waits for its lazy theory explanation.
+    bool root_has_lazy_theory_reason() const;
+    // Adds the reasons of the literals minimisation removed to chain.
+    void chain_minimized_reasons(dpll::proof::BooleanResolutionChain* chain, std::vector<Lit> const& learnt);
+    // Drops the literals implied by the UIP literal through a binary clause
+    // (short clauses of few levels only).
+    void minimize_binary(std::vector<Lit>& learnt, Lit uip);
+    // Moves the literal of the highest level below the conflict to position 1; its level.
+    int place_backjump_literal(std::vector<Lit>& learnt);
+    // Clears the marks of the to-clear list.
+    void clear_analysis_marks();
+    // Whether learnt asserts its first literal after a backjump to btlevel: every
+    // literal false, the first alone at the current level, the second at btlevel.
+    bool asserting_at(std::vector<Lit> const& learnt, int btlevel) const;
+    // Whether every assigned variable's analysis mark is clear.
+    bool analysis_marks_clear() const;
+    // Makes chain (or its start, when it has no step) the learnt proof.
+    void finish_learnt_proof(dpll::proof::BooleanResolutionChain* chain);
+    // Appends reason's recorded proof to chain with pivot, when it has one.
+    void chain_reason(dpll::proof::BooleanResolutionChain* chain, Lit pivot, Clause* reason);
+    // Whether analysis leaves root literals out of learnt clauses (nothing needs them).
+    bool skip_root_literals() const;
+    // The number of distinct levels among n literals (the LBD); with first_level
+    // not negative, the first literal counts at that level.
+    unsigned long count_levels(Lit const* lits, std::size_t n, int first_level);
+
+    // Schedules of the restart loop (dpll_search.cpp).
+    // Sets the reduction base, step and learnt limit for a check over that many clauses.
+    void init_reduce_schedule(std::uint64_t problem_clauses);
+    // The first restart interval (at least one conflict).
+    int restart_initial() const;
+    // Sets the first restart limit of the strategy.
+    void init_restart_schedule();
+    // The restart limit after a restart.
+    void advance_restart_schedule();
+    // Logs a restart.
+    void log_restart();
+    // Whether the current restart has run long enough (conflicts: its conflicts so far).
+    bool restart_due(std::uint64_t conflicts) const;
+    // Reduces the learnt clauses when the conflicts or their number ask for it.
+    void reduce_if_due();
+    // Places the assumptions: l_True with next the one to decide, l_Undef when all
+    // hold, l_False when one is false (the final conflict is then set).
+    lbool next_assumption(Lit& next);
+    // The cheap theory check, lemmas and implications after a Boolean fixpoint:
+    // l_True when the search must look again, l_False unsat, l_Undef nothing new.
+    lbool approximate_theory_round(std::uint64_t& conflicts);
+    // The complete checks once every decision variable is assigned; decide sets next.
+    FullAssignment settle_full_assignment(Lit& next);
+
+    // Whether reason can be the reason of l now: l is its implied literal (the first,
+    // or either literal of a binary clause) and every other literal is false.
+    bool implies(Clause const& reason, Lit l) const;
     bool has_extension() const { return preprocessor_ != nullptr; }
     Clause* new_clause(std::vector<Lit> const& lits, bool learnt, bool theory = false)
     {
@@ -457,24 +500,39 @@ protected:
     Logger& log_begin() { return (*logger_)(log_section_.c_str()) << loglevel(log_level_) << log_prefix_; }
     void log_end() { *logger_ << endlog; }
 
-    // configuration
+    // The engine's options (not owned).
     Configuration::Dpll* config_;
-    // model and final conflict
+    // The model of the last satisfiable check, one value per variable.
     std::vector<lbool> model_;
+    // The negated assumptions behind the last unsatisfiable check.
     std::vector<Lit> final_conflict_;
-    // learnt-database schedule
+
+    // Learnt-database schedule (dpll_search.cpp).
+    // Conflicts of a check (times reduce_mult_) before the next reduction.
     std::uint64_t reduce_base_ = 20000;
+    // What reduce_base_ grows by at each scheduled reduction.
     std::uint64_t reduce_step_ = 500;
+    // The multiple of reduce_base_ the check's conflicts must reach.
     std::uint64_t reduce_mult_ = 1;
+    // The share of the learnt clauses (least active first) a reduction may drop.
     double reduce_fraction_ = 0.5;
+    // Learnt clauses beyond this count force a reduction (0: no limit).
     std::uint64_t learnt_limit_ = 0;
+    // What learnt_limit_ is multiplied by when it is reached.
     double learnt_limit_growth_ = 1.1;
-    // restarts
+
+    // Restarts (dpll_search.cpp).
+    // 0 geometric, 1 Luby, 2 Luby with agility, 3 Glucose (LBD averages).
     int restart_strategy_;
-    double restart_limit_ = 0; // global LBD sum with strategy 3
+    // Conflicts allowed in the current restart; with strategy 3 the LBD sum of the check.
+    double restart_limit_ = 0;
+    // Position in the Luby sequence.
     int luby_index_ = 0;
+    // Conflicts per unit of the Luby sequence.
     int luby_unit_ = 0;
+    // Decaying share of assignments against their saved phase (strategy 2).
     double agility_ = 0.0;
+    // The LBDs of the latest learnt clauses, a ring with its running sum (strategy 3).
     struct LbdQueue {
         std::vector<std::uint32_t> buf;
         std::size_t count = 0;
@@ -490,96 +548,196 @@ protected:
         void push(std::uint32_t v);
         bool full() const { return capacity != 0 && count == capacity; }
     } lbd_queue_;
-    // counters
+
+    // Counters.
+    // The totals reported as statistics.
     stats stats_;
+    // Literals in attached problem clauses.
     std::uint64_t problem_literals_ = 0;
+    // Literals in attached learnt clauses.
     std::uint64_t learnt_literals_ = 0;
+    // Attached learnt clauses that came from a theory.
     std::uint64_t attached_learnt_theory_clauses_ = 0;
+    // Learnt-clause literals before minimisation.
     std::uint64_t learnt_before_ = 0;
+    // Learnt-clause literals after minimisation.
     std::uint64_t learnt_after_ = 0;
+    // Conflicts of the current check.
     std::uint64_t solve_conflicts_ = 0;
+    // Propagations of the current check.
     std::uint64_t solve_propagations_ = 0;
+    // Decisions of the current check.
     std::uint64_t solve_decisions_ = 0;
+    // Backtrack points open when the formula became unsat (0: for good), -1 while it is not.
     int unsat_marker_ = -1;
+
+    // Clauses and variables.
+    // Problem clauses and permanent theory lemmas (one reference each).
     std::vector<Clause*> clauses_;
+    // Learnt clauses and theory conflicts or explanations of two or more literals.
     std::vector<Clause*> learnts_;
+    // What a clause activity bump adds (grows instead of decaying the others).
     double cla_inc_ = 1.0;
+    // Branching activity per variable.
     std::vector<double> activity_;
+    // What a variable activity bump adds.
     double var_inc_ = 1.0;
+    // Per literal: the watches of the clauses holding its negation.
     std::vector<ReallocVector<Watch>> watches_;
+    // Per variable: its value.
     std::vector<lbool> assigns_;
+    // Per variable: the saved phase (0 true, 1 false, 4 invalidated).
     std::vector<std::uint8_t> polarity_;
+    // Per variable: the phase forced on branching (l_Undef: none).
     std::vector<lbool> preferred_phase_;
+    // Per variable: whether it may be branched on.
     std::vector<std::uint8_t> decision_;
+    // Master variable to the variables whose decision flag follows it.
     hsh::HashMap<int, hsh::HashSet<int>> decision_deps_;
+    // The dependencies recorded since each backtrack point ((-1, -1) separates points).
     std::vector<std::pair<int, int>> decision_deps_undo_;
+    // Variables branched on before the activity order.
     std::vector<int> preferred_;
+
+    // Trail.
+    // The assigned literals in assignment order.
     std::vector<Lit> trail_;
+    // Per variable: its position on the trail (-1 when unassigned).
     std::vector<int> trail_pos_;
+    // Per decision level: where it starts on the trail.
     std::vector<int> trail_lim_;
+    // Per variable: the clause that implied it (null: decision or fact; the marker: lazy theory reason).
     std::vector<Clause*> reasons_;
+    // Per variable: the level it was assigned at (-1 before its first assignment).
     std::vector<int> levels_;
+    // The next trail position unit propagation visits.
     std::size_t qhead_ = 0;
+    // The trail size at the last root-level simplification (-1: none yet).
     std::int64_t simp_db_assigns_ = -1;
+    // Propagations left before the next root-level simplification.
     std::int64_t simp_db_props_ = 0;
+    // The assumptions of the current check.
     std::vector<Lit> assumptions_;
+    // Unassigned decision variables by activity.
     Heap<VarOrderLt> order_heap_;
+    // State of the random generator of branching.
     std::uint64_t random_seed_;
+    // Whether root-level simplification may delete satisfied problem clauses.
     bool simplify_problem_clauses_ = true;
+    // Literals of the conflict level implied by learnt clauses (Glucose bumping).
     std::vector<Lit> glucose_last_level_;
+
+    // Proofs.
+    // The id the next clause gets.
     int next_clause_id_ = 0;
+    // Whether resolution proofs are recorded.
     bool proof_logging_ = false;
+    // With proofs: unit learnt clauses and the unit clauses of assumption hypotheses.
     std::vector<Clause*> unit_proof_clauses_;
+    // The proof of the clause just learnt, until it is stored.
     proof::Proof* learnt_proof_ = nullptr;
+    // The proof of the last unsat answer.
     proof::Proof* unsat_proof_ = nullptr;
+    // Clause id to the clause's proof.
     hsh::HashMap<int, proof::Proof*> proofs_;
+    // Whether unsat_proof_ was already simplified.
     bool unsat_proof_simplified_ = false;
+
+    // Theories.
+    // The theory manager (not owned), null for pure SAT use.
     TheoryManager* theory_manager_ = nullptr;
+    // The next trail position offered to the theories.
     std::size_t theory_qhead_ = 0;
+    // Per decision level: theory_qhead_ when it was opened.
     std::vector<int> theory_qhead_stack_;
+    // The term manager of the atoms (not owned).
     TermManager* term_manager_;
+    // Where the engine logs (owned when owns_logger_).
     Logger* logger_ = nullptr;
+    // Whether the engine made logger_ and deletes it.
     bool owns_logger_ = false;
+    // The level of the message being logged.
     int log_level_ = 0;
+    // The log section of the engine's messages.
     std::string log_section_ = "DPLL";
+    // The text in front of every log line.
     std::string log_prefix_;
+    // Polled during searches; throws to stop them (not owned).
     TerminationTest const* termination_test_ = nullptr;
+    // Per variable: the term it stands for (null: none).
     std::vector<Term_ const*> var_to_term_;
+    // Term to the variable standing for it.
     hsh::HashMap<Term_ const*, int> term_to_var_;
+    // Per variable: whether it stands for an atom of the user's input.
     std::vector<bool> problem_vars_;
+
+    // Backtrack points (dpll_btpoints.cpp).
+    // The labels of the open points, outermost first.
     std::vector<Lit> btpoint_labels_;
+    // The variables of btpoint_labels_.
     hsh::HashSet<int> btpoint_vars_;
-    bool searched_since_btpoint_ = false;
-    std::vector<int> btpoint_clause_ids_;
-    hsh::HashMap<int, int> theory_lemma_map_;
-    std::vector<Clause*> stored_tlemmas_;
-    std::vector<std::size_t> stored_tlemmas_sizes_;
-    Clause* theory_reason_marker_ = nullptr;
-    bool allsat_ = false;
-    AllSatModelFoundHook const* allsat_hook_ = nullptr;
-    std::vector<int> allsat_important_;
-    int allsat_count_ = 0;
-    std::vector<TheoryLit> allsat_buffer_;
-    std::vector<Lit> allsat_blocking_;
-    std::vector<Clause*> pending_tlemmas_;
-    dpll::GhostFilter* ghost_filter_ = nullptr;
-    std::vector<int> deferred_heap_vars_;
-    DpllPreprocessor* preprocessor_ = nullptr;
-    bool preprocessing_done_ = false;
+    // Whether a check ran since the last push (the next push backtracks first).
     bool searched_ = false;
+    // Per point: the next clause id when it was opened.
+    std::vector<int> btpoint_clause_ids_;
+    // Clause id to the theory's lemma id, for the lemmas the theory still holds.
+    hsh::HashMap<int, int> theory_lemma_map_;
+    // With store_tlemmas: every theory clause.
+    std::vector<Clause*> stored_tlemmas_;
+    // Per point: the size of stored_tlemmas_ when it was opened.
+    std::vector<std::size_t> stored_tlemmas_sizes_;
+    // The reason of a theory-implied literal whose explanation is not built yet.
+    Clause* theory_reason_marker_ = nullptr;
+
+    // All-SAT (dpll_models.cpp).
+    // Whether an enumeration is running.
+    bool allsat_ = false;
+    // Receives each model found (not owned).
+    AllSatModelFoundHook const* allsat_hook_ = nullptr;
+    // The variables enumerated (empty: every variable with a term).
+    std::vector<int> allsat_important_;
+    // Models found by the current enumeration.
+    int allsat_count_ = 0;
+    // The model handed to the hook.
+    std::vector<TheoryLit> allsat_buffer_;
+    // The clause blocking the model just found.
+    std::vector<Lit> allsat_blocking_;
+
+    // The ghost-literal filter (owned), null when off.
+    dpll::GhostFilter* ghost_filter_ = nullptr;
+    // Variables branching set aside; the next backtrack puts them back into the heap.
+    std::vector<int> deferred_heap_vars_;
+    // The SAT-level preprocessor (owned), null in mode 0.
+    DpllPreprocessor* preprocessor_ = nullptr;
+    // Whether the current check already ran its mode-1 preprocessing.
+    bool preprocessing_done_ = false;
+    // Conflicts solve_limited allows in a check (0: no bound).
     std::uint64_t conflict_bound_ = 0;
+    // Propagations solve_limited allows in a check (0: no bound).
     std::uint64_t propagation_bound_ = 0;
+    // Decisions solve_limited allows in a check (0: no bound).
     std::uint64_t decision_bound_ = 0;
+    // Whether any bound is set.
     bool bounds_set_ = false;
+
+    // Analysis (dpll_analyze.cpp).
+    // Per variable: its SeenMark.
     std::vector<unsigned char> seen_;
+    // Literals still to visit in lit_redundant.
     std::vector<Lit> analyze_stack_;
+    // Literals whose marks the analysis clears at its end.
     std::vector<Lit> analyze_toclear_;
+    // The clause being learnt.
     std::vector<Lit> learnt_clause_;
+    // The stamp of the current level count.
     int lbd_stamp_ = 1;
-    std::uint64_t distinct_levels_ = 0;
+    // Per level: the stamp of the last count that met it.
     ReallocVector<int> level_stamps_;
+    // Scratch (literal, reason) pairs of a pop (dpll_btpoints.cpp).
     std::vector<std::pair<Lit, Clause*>> scratch_pairs_;
+    // Clauses to check for a unit or conflict at the next root-level pass (one reference each).
     std::vector<Clause*> pending_;
+    // Scratch: per variable, whether model minimisation must keep it.
     std::vector<char> minimize_assumed_;
 };
 

@@ -206,7 +206,6 @@ bool ExternalDpllEngineHook::solve_with(std::vector<Lit> const& assumptions)
     dpll::ExternalDpllInterface& e = engine();
     ++stats_.checks;
     searched_ = true;
-    searched_since_btpoint_ = true;
     model_.clear();
     final_conflict_.clear();
     assumptions_ = assumptions;

@@ -4,10 +4,12 @@
 #include <sstream>
 #include <random>
 
+#include "dpll/dpll_probe.h"
 #include "dpll/dpll_proof.h"
 #include "dpll/proof_checker.h"
 #include "dpll/dpll_solver.h"
 #include "dpll/dpll_test_util.h"
+#include "foundation/check.h"
 #include "foundation/logger.h"
 #include "terms/term_manager.h"
 #include "theory/theory_manager.h"
@@ -33,7 +35,7 @@ TEST(DpllSetup, VariablesAndPhases)
             EXPECT_EQ(i, e.s->new_var());
         }
         EXPECT_EQ(4, e.s->next_var());
-        EXPECT_EQ(phase == 1 ? 0 : 1, e.s->saved_phase(3));
+        EXPECT_EQ(phase == 1 ? 0 : 1, DpllProbe::saved_phase(*e.s, 3));
         e.s->set_problem_var(3, true);
         EXPECT_TRUE(e.s->is_problem_var(3));
         EXPECT_EQ(3, e.s->pop_var());
@@ -68,8 +70,8 @@ TEST(DpllSetup, ProofGenerationAndPreprocessing)
     Configuration conf;
     DpllSolver s(&conf.dpll, nullptr);
     EXPECT_FALSE(s.proof_logging());
-    EXPECT_EQ(-1, s.unsat_marker());
-    EXPECT_EQ(91648253u, s.random_seed());
+    EXPECT_EQ(-1, DpllProbe::unsat_marker(s));
+    EXPECT_EQ(91648253u, DpllProbe::random_seed(s));
     std::ostringstream out;
     out << *s.theory_reason_marker();
     EXPECT_EQ("C-1( S:A L:-1 lrnt:0)", out.str());
@@ -123,7 +125,7 @@ TEST(DpllAddClause, TopLevelSimplification)
         EXPECT_EQ(x, (*c)[0]);
         EXPECT_EQ(y, (*c)[1]);
         EXPECT_EQ(nullptr, e.add({x, neg(x)}));
-        EXPECT_EQ(1u, e.s->problem_clauses().size());
+        EXPECT_EQ(1u, DpllProbe::problem_clauses(*e.s).size());
     }
     {
         // A unit without proof logging is only assigned.
@@ -137,10 +139,10 @@ TEST(DpllAddClause, TopLevelSimplification)
         EXPECT_EQ(2u, c->size());
         EXPECT_EQ(nullptr, e.add({neg(z), x})); // becomes the unit x
         EXPECT_TRUE(e.s->is_true(x));
-        EXPECT_EQ(-1, e.s->unsat_marker());
+        EXPECT_EQ(-1, DpllProbe::unsat_marker(*e.s));
         std::vector<Lit> lits{neg(z), neg(x)};
         EXPECT_FALSE(e.s->do_add_clause(lits));
-        EXPECT_EQ(0, e.s->unsat_marker());
+        EXPECT_EQ(0, DpllProbe::unsat_marker(*e.s));
         EXPECT_FALSE(e.s->solve());
     }
     {
@@ -158,9 +160,9 @@ TEST(DpllAddClause, TopLevelSimplification)
         EXPECT_EQ(c, e.s->reason(0));
         Clause* k = e.add({neg(z), neg(x)});
         ASSERT_NE(nullptr, k);
-        EXPECT_EQ(0, e.s->unsat_marker());
-        EXPECT_NE(nullptr, e.s->unsat_proof_root());
-        EXPECT_EQ(3u, e.s->proofs().size());
+        EXPECT_EQ(0, DpllProbe::unsat_marker(*e.s));
+        EXPECT_NE(nullptr, DpllProbe::unsat_proof_root(*e.s));
+        EXPECT_EQ(3u, DpllProbe::proofs(*e.s).size());
     }
 }
 
@@ -181,12 +183,12 @@ TEST(DpllAddClause, DuringSearchClausesWait)
     EXPECT_EQ(b, (*bin)[0]);
     Clause* open = e.add({b, d}); // not unit: only attached
     ASSERT_NE(nullptr, open);
-    EXPECT_EQ(2u, e.s->pending_clauses().size());
+    EXPECT_EQ(2u, DpllProbe::pending_clauses(*e.s).size());
     EXPECT_EQ(1u, e.s->watches(neg(d)).size());
     EXPECT_TRUE(e.s->add_pending_units());
     EXPECT_EQ(0, e.s->decision_level());
     EXPECT_TRUE(e.s->is_true(a));
-    EXPECT_TRUE(e.s->pending_clauses().empty());
+    EXPECT_TRUE(DpllProbe::pending_clauses(*e.s).empty());
     EXPECT_EQ(nullptr, e.s->propagate());
 }
 
@@ -199,7 +201,7 @@ TEST(DpllAddClause, EmptyClauseDuringSearchIsAConflict)
     ASSERT_NE(nullptr, c);
     EXPECT_EQ(0u, c->size());
     EXPECT_FALSE(e.s->add_pending_units());
-    EXPECT_EQ(0, e.s->unsat_marker());
+    EXPECT_EQ(0, DpllProbe::unsat_marker(*e.s));
     EXPECT_FALSE(e.s->solve());
 }
 
@@ -211,8 +213,8 @@ TEST(DpllAddClause, DuringSearchWithProofsGetsAHypothesis)
     e.decide(mk_lit(0));
     Clause* c = e.add({mk_lit(1), mk_lit(2)});
     ASSERT_NE(nullptr, c);
-    auto it = e.s->proofs().find(c->id());
-    ASSERT_NE(e.s->proofs().end(), it);
+    auto it = DpllProbe::proofs(*e.s).find(c->id());
+    ASSERT_NE(DpllProbe::proofs(*e.s).end(), it);
     EXPECT_NE(nullptr, dynamic_cast<dpll::proof::ClauseHyp*>(it->second));
 }
 
@@ -228,7 +230,7 @@ TEST(DpllAnalyzeFinal, UnitWithoutReasonAboveLevelZeroIsAFact)
     e.s->analyze_final(neg(c), out);
     EXPECT_EQ(std::vector<Lit>{neg(c)}, out);
     for (int v = 0; v < 4; ++v) {
-        EXPECT_EQ(0, e.s->seen(v));
+        EXPECT_EQ(0, DpllProbe::seen(*e.s, v));
     }
     e.s->cancel_until(0);
     dpll::release(r);
@@ -258,7 +260,7 @@ TEST(DpllLearning, UnitLearntAndLevelZeroLiterals)
             EXPECT_EQ(0, bt);
         }
         for (int v = 0; v < 4; ++v) {
-            EXPECT_EQ(0, e.s->seen(v));
+            EXPECT_EQ(0, DpllProbe::seen(*e.s, v));
         }
         e.s->cancel_until(0);
         dpll::release(confl);
@@ -275,6 +277,48 @@ TEST(DpllLearning, UnitLearntAndLevelZeroLiterals)
     EXPECT_TRUE(e.s->is_true(neg(a)));
     EXPECT_EQ(nullptr, e.s->reason(0));
     EXPECT_EQ(1u, e.s->get_stats().conflicts);
+}
+
+// The engine's own checks stop a checked build on states that would give wrong
+// answers: a reason whose implied literal is not first, a stale analysis mark,
+// a "conflict" that is not false (a learnt clause that asserts nothing).
+TEST(DpllChecks, BrokenStatesStopACheckedBuild)
+{
+    if (!checked_build) {
+        GTEST_SKIP() << "release builds leave the checks out";
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Lit a = mk_lit(0), b = mk_lit(1), c = mk_lit(2);
+    {
+        Engine e(3);
+        Clause* r = e.add({a, b, c});
+        e.decide(neg(a));
+        e.decide(neg(b));
+        // Analysis would resolve on c and a instead of a and b.
+        EXPECT_DEATH(e.s->unchecked_enqueue(c, r), "implies");
+    }
+    {
+        Engine e(3);
+        e.add({neg(a), neg(b), c});
+        e.add({neg(a), neg(b), neg(c)});
+        e.decide(a);
+        e.decide(b);
+        Clause* confl = e.s->propagate();
+        ASSERT_NE(nullptr, confl);
+        // The stale mark hides a from the analysis: the clause learnt misses it.
+        DpllProbe::mark_seen(*e.s, 0);
+        EXPECT_DEATH(e.s->backjump_and_learn(confl), "analysis_marks_clear");
+        dpll::release(confl);
+    }
+    {
+        Engine e(3);
+        e.decide(a);
+        e.decide(b);
+        // A theory's conflict with a true literal.
+        Clause* confl = dpll::Clause_new(false, 100, {neg(b), a}, false, true);
+        EXPECT_DEATH(e.s->backjump_and_learn(confl), "asserting_at");
+        dpll::release(confl);
+    }
 }
 
 TEST(DpllLearning, ClauseLevelsAndFinalConflictWithoutLabels)
@@ -352,7 +396,7 @@ TEST(DpllPropagate, CancelUntilPhaseSaving)
             if (mode == 2 || (mode == 1 && v == 5)) {
                 expect = 0;
             }
-            EXPECT_EQ(expect, e.s->saved_phase(v)) << "mode " << mode << " var " << v;
+            EXPECT_EQ(expect, DpllProbe::saved_phase(*e.s, v)) << "mode " << mode << " var " << v;
         }
         EXPECT_TRUE(e.s->order_heap().in_heap(4));
         // Cancelling to the same level changes nothing.
@@ -363,7 +407,7 @@ TEST(DpllPropagate, CancelUntilPhaseSaving)
     e.s->set_saved_phase(0, 4);
     e.decide(mk_lit(0));
     e.s->cancel_until(0);
-    EXPECT_EQ(1, e.s->saved_phase(0)); // invalidated entry takes the initial phase
+    EXPECT_EQ(1, DpllProbe::saved_phase(*e.s, 0)); // invalidated entry takes the initial phase
 }
 
 // Checks the propagation fixpoint against the clause list: no clause is
@@ -411,7 +455,7 @@ TEST(DpllPropagate, RandomTrailsMatchBruteForce)
         for (auto c : f) {
             std::vector<Lit> lits = c;
             e.add(lits);
-            if (e.s->unsat_marker() >= 0) {
+            if (DpllProbe::unsat_marker(*e.s) >= 0) {
                 ok = false;
                 break;
             }
@@ -450,7 +494,7 @@ TEST(DpllPropagate, RandomTrailsMatchBruteForce)
                 dpll::release(confl);
                 // The decisions contradict the formula.
                 std::vector<Lit> decisions;
-                for (int lim : e.s->trail_limits()) {
+                for (int lim : DpllProbe::trail_limits(*e.s)) {
                     decisions.push_back(e.s->trail()[lim]);
                 }
                 EXPECT_FALSE(testutil::brute_force_sat(vars, f, decisions));
@@ -467,7 +511,7 @@ TEST(DpllBranching, HeapOrderAndRandomness)
     Engine e;
     e.conf.dpll.branching_random_frequency = 0.0;
     e.make(5);
-    e.s->set_activity(3, 2.0);
+    DpllProbe::set_activity(*e.s, 3, 2.0);
     e.s->order_heap().update(3);
     EXPECT_EQ(mk_lit(3, true), e.s->pick_branch_lit());
     EXPECT_EQ(mk_lit(0, true), e.s->pick_branch_lit()); // equal activities: smaller index
@@ -491,7 +535,7 @@ TEST(DpllBranching, RandomGeneratorIsBitExact)
         state = x & 0xfffdffffffffffffull;
         ASSERT_EQ(static_cast<std::uint32_t>(x >> 16), e.s->random_draw());
     }
-    EXPECT_EQ(state, e.s->random_seed());
+    EXPECT_EQ(state, DpllProbe::random_seed(*e.s));
 
     Engine r;
     r.conf.dpll.branching_random_frequency = 1.0;
@@ -499,11 +543,11 @@ TEST(DpllBranching, RandomGeneratorIsBitExact)
     r.make(30);
     Lit l = r.s->pick_branch_lit();
     EXPECT_EQ(1u, r.s->get_stats().random_decisions);
-    EXPECT_EQ(4, r.s->saved_phase(var(l)));
+    EXPECT_EQ(4, DpllProbe::saved_phase(*r.s, var(l)));
     Engine none;
-    std::uint64_t before = none.s->random_seed();
+    std::uint64_t before = DpllProbe::random_seed(*none.s);
     EXPECT_EQ(dpll::lit_Undef, none.s->pick_branch_lit());
-    EXPECT_NE(before, none.s->random_seed()); // one draw even on an empty heap
+    EXPECT_NE(before, DpllProbe::random_seed(*none.s)); // one draw even on an empty heap
 }
 
 TEST(DpllSolve, RandomFormulasAgreeWithBruteForce)

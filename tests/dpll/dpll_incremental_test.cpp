@@ -86,6 +86,14 @@ TEST(DpllIncremental, SequencesThatWentWrong)
         // A clause strengthened under the points with all its literals false
         // there was watched as if open: All-SAT gave a model it falsified.
         {"v;a -1;s -1;v;v;p;a 1 3;a -3 1 2;s;p;x 2 1", nullptr},
+        // A clause set aside as satisfied under the inner point came back unit at the
+        // root on its pop and waited for the next preprocessing run; a conflict on it
+        // under the outer point reordered it, and the run asserted its false literal.
+        {"v;v;v;a 1 2;a -2 3;a -2 -3;p;p;a 1;s 2;o;a -1;o;s",
+         [](Configuration::Dpll& d) {
+             d.preprocessor.clause_size_limit = 3;
+             d.preprocessor.subsumption_size_limit = 2;
+         }},
     };
     run_cases(cases, sizeof(cases) / sizeof(cases[0]));
 }
@@ -194,9 +202,11 @@ long env_number(char const* name, long fallback)
 
 // Random sequences in modes 0, 1 and 2 with random options. Longer runs:
 // BRON_DPLL_SEQUENCES (count, or with BRON_DPLL_SECONDS a time budget),
-// BRON_DPLL_SEED (first seed), BRON_DPLL_VARS (most variables, up to 14).
+// BRON_DPLL_SEED (first seed), BRON_DPLL_VARS (most variables, up to 14),
+// BRON_DPLL_MODE (one preprocessor mode instead of all three in turn).
 TEST(DpllIncremental, RandomSequencesAgreeWithBruteForce)
 {
+    long only_mode = env_number("BRON_DPLL_MODE", -1);
     long sequences = env_number("BRON_DPLL_SEQUENCES", 240);
     long seconds = env_number("BRON_DPLL_SECONDS", 0);
     unsigned seed0 = static_cast<unsigned>(env_number("BRON_DPLL_SEED", 1));
@@ -210,7 +220,7 @@ TEST(DpllIncremental, RandomSequencesAgreeWithBruteForce)
         }
         unsigned seed = seed0 + static_cast<unsigned>(k);
         std::mt19937 rng(seed);
-        int mode = static_cast<int>(k % 3);
+        int mode = static_cast<int>(only_mode >= 0 && only_mode < 3 ? only_mode : k % 3);
         Script s([&](Configuration& c) { random_options(rng, mode, c.dpll); });
         int steps = 20 + static_cast<int>(rng() % 50);
         std::string err;

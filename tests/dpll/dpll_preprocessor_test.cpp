@@ -63,7 +63,7 @@ struct Fixture {
     int count_state(std::uint32_t s)
     {
         int n = 0;
-        for (Clause* c : engine->problem_clauses()) {
+        for (Clause* c : DpllProbe::problem_clauses(*engine)) {
             n += c->state() == s ? 1 : 0;
         }
         return n;
@@ -285,7 +285,7 @@ TEST(DpllPreprocessorTest, SubsumptionAndStrengthening)
     EXPECT_TRUE(has_watch(*f.engine, s));
     EXPECT_FALSE(has_watch(*f.engine, d));
     f.pp().clean_solver_database();
-    EXPECT_EQ(f.engine->problem_clauses().size(), 2u);
+    EXPECT_EQ(DpllProbe::problem_clauses(*f.engine).size(), 2u);
     EXPECT_TRUE(f.pp().watches_correct());
 }
 
@@ -335,7 +335,7 @@ TEST(DpllPreprocessorTest, SatisfiedClausePassUsesTrailMark)
     EXPECT_EQ(f.pp().stats().clauses_removed, removed);
     EXPECT_EQ(f.pp().trail_mark(), 1u);
     f.pp().clean_solver_database();
-    EXPECT_EQ(f.engine->problem_clauses().size(), 1u);
+    EXPECT_EQ(DpllProbe::problem_clauses(*f.engine).size(), 1u);
 }
 
 TEST(DpllPreprocessorTest, GlueLearntClausesSurviveCleaning)
@@ -350,8 +350,8 @@ TEST(DpllPreprocessorTest, GlueLearntClausesSurviveCleaning)
     }
     e.unchecked_enqueue(L(1), nullptr);
     f.pp().clean_learnt_clauses(DpllProbe::learnts(e));
-    ASSERT_EQ(e.learnt_clauses().size(), 1u);
-    EXPECT_EQ(e.learnt_clauses()[0]->lbd(), 2u);
+    ASSERT_EQ(DpllProbe::learnts(e).size(), 1u);
+    EXPECT_EQ(DpllProbe::learnts(e)[0]->lbd(), 2u);
 }
 
 // The one-literal clause that reaches the problem is asserted as a unit,
@@ -560,7 +560,7 @@ bool brute_sat(Cnf const& cnf, int n)
 Cnf live_set(DpllSolver& e)
 {
     Cnf out;
-    for (Clause* c : e.problem_clauses()) {
+    for (Clause* c : DpllProbe::problem_clauses(e)) {
         if (c->state() != DpllPreprocessor::ACTIVE) {
             continue;
         }
@@ -598,7 +598,7 @@ Cnf random_cnf(std::mt19937& rng, int n, int m)
 void check_against(DpllSolver& e, Cnf const& given, int n, std::string const& what)
 {
     bool expect = brute_sat(given, n);
-    if (e.unsat_marker() >= 0) {
+    if (DpllProbe::unsat_marker(e) >= 0) {
         EXPECT_FALSE(expect) << what;
         return;
     }
@@ -639,7 +639,7 @@ TEST(DpllPreprocessorTest, RandomSetsEliminationAndModelExtension)
             std::vector<Lit> ls = lits_of(c);
             f.engine->add_clause_inplace(ls, false, true);
         }
-        if (f.engine->unsat_marker() < 0) {
+        if (DpllProbe::unsat_marker(*f.engine) < 0) {
             ok = f.pp().boolean_preprocessing();
             // The search would assert what the run left pending.
             if (ok) {
@@ -663,7 +663,7 @@ TEST(DpllPreprocessorTest, RandomSetsEliminationAndModelExtension)
             f.engine->add_clause_inplace(ls, false, true);
             given.push_back(c);
         }
-        if (f.engine->unsat_marker() >= 0) {
+        if (DpllProbe::unsat_marker(*f.engine) >= 0) {
             EXPECT_FALSE(brute_sat(given, n)) << what;
             continue;
         }

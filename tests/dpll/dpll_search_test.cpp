@@ -188,9 +188,9 @@ TEST(DpllReduce, ScheduleFollowsProblemSize)
             e.add({mk_lit(2 * i), mk_lit(2 * i + 1)});
         }
         EXPECT_TRUE(e.s->solve());
-        EXPECT_EQ(k.limit, e.s->learnt_limit());
-        EXPECT_EQ(k.base, e.s->reduce_base());
-        EXPECT_EQ(k.step, e.s->reduce_step());
+        EXPECT_EQ(k.limit, DpllProbe::learnt_limit(*e.s));
+        EXPECT_EQ(k.base, DpllProbe::reduce_base(*e.s));
+        EXPECT_EQ(k.step, DpllProbe::reduce_step(*e.s));
     }
 }
 
@@ -218,7 +218,7 @@ TEST(DpllReduce, KeepsGlueAndLockedClauses)
     int removed = e.s->reduce_db();
     EXPECT_EQ(4, removed);
     std::vector<int> ids;
-    for (Clause* c : e.s->learnt_clauses()) {
+    for (Clause* c : DpllProbe::learnts(*e.s)) {
         ids.push_back(c->id());
     }
     std::sort(ids.begin(), ids.end());
@@ -299,16 +299,16 @@ TEST(DpllTheory, LemmaBackjumpsBelowItsTrueLiteral)
     tm.lemmas.push_back({mk_lit(2), mk_lit(4, true), mk_lit(5)});
     EXPECT_EQ(l_True, e.s->add_theory_lemmas());
     EXPECT_EQ(2, e.s->decision_level());
-    EXPECT_EQ(1u, e.s->theory_lemma_map().size());
+    EXPECT_EQ(1u, DpllProbe::theory_lemma_map(*e.s).size());
     // The recorded lemma stays while the search is above level 0.
-    Clause* lemma = e.s->learnt_clauses().back();
+    Clause* lemma = DpllProbe::learnts(*e.s).back();
     EXPECT_FALSE(e.s->remove_clause(*lemma, false));
-    EXPECT_EQ(1u, e.s->theory_lemma_map().size());
+    EXPECT_EQ(1u, DpllProbe::theory_lemma_map(*e.s).size());
     EXPECT_TRUE(tm.retracted.empty());
     // Empty lemmas are conflicts at level 0.
     tm.lemmas.push_back({});
     EXPECT_EQ(l_False, e.s->add_theory_lemmas());
-    EXPECT_EQ(0, e.s->unsat_marker());
+    EXPECT_EQ(0, DpllProbe::unsat_marker(*e.s));
     EXPECT_FALSE(e.s->solve());
 }
 
@@ -326,11 +326,11 @@ TEST(DpllTheory, AssertingAndConflictingLemmas)
     EXPECT_EQ(l_True, e.s->add_theory_lemmas());
     EXPECT_EQ(2, e.s->decision_level());
     EXPECT_TRUE(e.s->is_true(mk_lit(3, true)));
-    EXPECT_EQ(e.s->learnt_clauses().back(), e.s->reason(3));
+    EXPECT_EQ(DpllProbe::learnts(*e.s).back(), e.s->reason(3));
     // A unit lemma waits on the pending list.
     tm.lemmas.push_back({mk_lit(6)});
     EXPECT_EQ(l_True, e.s->add_theory_lemmas());
-    EXPECT_EQ(1u, e.s->pending_clauses().size());
+    EXPECT_EQ(1u, DpllProbe::pending_clauses(*e.s).size());
     EXPECT_TRUE(e.s->add_pending_units());
     EXPECT_TRUE(e.s->is_true(mk_lit(6)));
 }
@@ -394,10 +394,10 @@ TEST(DpllBacktrackPoints, PushAddPopRestores)
     e.add({mk_lit(0)});
     EXPECT_TRUE(e.s->solve());
     EXPECT_EQ(l_True, e.s->model()[x]);
-    EXPECT_EQ(3u, e.s->problem_clauses().size());
+    EXPECT_EQ(3u, DpllProbe::problem_clauses(*e.s).size());
     EXPECT_EQ(3, e.s->pop_backtrack_point());
     EXPECT_EQ(3, e.s->next_var());
-    EXPECT_EQ(1u, e.s->problem_clauses().size());
+    EXPECT_EQ(1u, DpllProbe::problem_clauses(*e.s).size());
     EXPECT_EQ(0, e.s->decision_level());
     std::vector<int> labels;
     e.s->get_backtrack_points(labels);
@@ -417,13 +417,13 @@ TEST(DpllBacktrackPoints, UnsatMarkerFollowsPops)
     EXPECT_TRUE(e.s->is_true(mk_lit(3)));
     e.s->pop_backtrack_point();
     e.add({mk_lit(0, true)}); // conflicts with the unit under label 3
-    EXPECT_EQ(2, e.s->unsat_marker());
+    EXPECT_EQ(2, DpllProbe::unsat_marker(*e.s));
     EXPECT_FALSE(e.s->solve());
     e.s->push_backtrack_point();
     e.s->pop_backtrack_point();
-    EXPECT_EQ(2, e.s->unsat_marker()); // three points down to two keeps it
+    EXPECT_EQ(2, DpllProbe::unsat_marker(*e.s)); // three points down to two keeps it
     e.s->pop_backtrack_point();
-    EXPECT_EQ(-1, e.s->unsat_marker());
+    EXPECT_EQ(-1, DpllProbe::unsat_marker(*e.s));
     EXPECT_EQ(1, e.s->decision_level()); // the remaining label is decided again
     EXPECT_TRUE(e.s->is_true(mk_lit(2)));
     EXPECT_TRUE(e.s->solve());
@@ -442,7 +442,7 @@ TEST(DpllSolve, EarlyUnsatAnswerClearsStaleResults)
     e.s->add_clause_inplace(lits, false, false);
     lits = {mk_lit(1, true)};
     e.s->add_clause_inplace(lits, false, false);
-    EXPECT_EQ(0, e.s->unsat_marker());
+    EXPECT_EQ(0, DpllProbe::unsat_marker(*e.s));
     std::uint64_t checks = e.s->get_stats().checks;
     EXPECT_FALSE(e.s->solve({mk_lit(0, true)}));
     EXPECT_TRUE(e.s->final_conflict().empty());
@@ -551,7 +551,7 @@ TEST(DpllAllSat, EnumeratesBlocksAndStops)
             distinct.insert(value);
         }
         EXPECT_EQ(4u, distinct.size());
-        EXPECT_FALSE(e.s->allsat_mode());
+        EXPECT_FALSE(DpllProbe::allsat_mode(*e.s));
         EXPECT_FALSE(e.s->solve()); // blocking clauses stay
     }
     {
@@ -581,7 +581,7 @@ TEST(DpllAllSat, EnumeratesBlocksAndStops)
         } catch (DpllSolver::interrupted const& ex) {
             EXPECT_STREQ("AllSat hook returned false, aborting", ex.what());
         }
-        EXPECT_FALSE(e.s->allsat_mode());
+        EXPECT_FALSE(DpllProbe::allsat_mode(*e.s));
         EXPECT_EQ(1u, hook.models.size());
     }
     {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <random>
 
+#include "dpll/dpll_probe.h"
 #include "dpll/dpll_solver.h"
 #include "dpll/dpll_test_util.h"
 #include "dpll/proof_checker.h"
@@ -248,10 +249,10 @@ TEST(DpllTheoryRandom, UnitTheoryConflictAtLevelZeroWithProofs)
         s.add_clause_inplace(unit, false, false);
         Clause* c = s.get_theory_conflict();
         EXPECT_EQ(1u, c->size());
-        EXPECT_TRUE(s.learnt_clauses().empty()); // neither attached nor learnt
-        EXPECT_EQ(proofs ? 1u : 0u, s.unit_proof_clauses().size());
+        EXPECT_TRUE(DpllProbe::learnts(s).empty()); // neither attached nor learnt
+        EXPECT_EQ(proofs ? 1u : 0u, DpllProbe::unit_proof_clauses(s).size());
         EXPECT_FALSE(s.backjump_and_learn(c)); // level 0: unsatisfiable
-        EXPECT_EQ(0, s.unsat_marker());
+        EXPECT_EQ(0, DpllProbe::unsat_marker(s));
         if (proofs) {
             EXPECT_NE(nullptr, s.get_unsat_proof());
         }

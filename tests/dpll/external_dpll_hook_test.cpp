@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dpll/dpll_callback_events.h"
+#include "dpll/dpll_probe.h"
 #include "dpll/external_dpll_hook.h"
 #include "foundation/configuration.h"
 #include "theory/theory_manager.h"
@@ -315,7 +316,7 @@ TEST_F(ExternalHook, TheoryClausesDoNotOutliveTheCheck)
     };
     for (int check = 0; check < 3; ++check) {
         EXPECT_FALSE(hook.solve());
-        EXPECT_TRUE(hook.learnt_clauses().empty()) << check;
+        EXPECT_TRUE(DpllProbe::learnts(hook).empty()) << check;
     }
 }
 

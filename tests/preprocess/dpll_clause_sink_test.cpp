@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "dpll/dpll_probe.h"
 #include "dpll/dpll_solver.h"
 #include "foundation/configuration.h"
 #include "preprocess/dpll_clause_sink.h"
@@ -79,8 +80,8 @@ TEST_F(SinkTest, NewVariablesStartInThePhaseOfTheirPolarity)
         sink.begin_clause(true);
         sink.add_literal(Not(atom), false);
         sink.create_label(label);
-        EXPECT_EQ(k.phase, solver->saved_phase(var_of(atom))) << k.option << " " << k.polarity;
-        EXPECT_EQ(k.phase, solver->saved_phase(var_of(label))) << k.option << " " << k.polarity;
+        EXPECT_EQ(k.phase, DpllProbe::saved_phase(*solver, var_of(atom))) << k.option << " " << k.polarity;
+        EXPECT_EQ(k.phase, DpllProbe::saved_phase(*solver, var_of(label))) << k.option << " " << k.polarity;
     }
 }
 
@@ -94,11 +95,11 @@ TEST_F(SinkTest, ExistingVariablesKeepTheirPhaseAndBecomeProblemVariables)
     sink.begin_clause(true);
     sink.add_literal(p, false);
     sink.end_clause();
-    EXPECT_EQ(l_True, solver->saved_phase(var_of(p)));
+    EXPECT_EQ(l_True, DpllProbe::saved_phase(*solver, var_of(p)));
     polarities.of[p] = 1; // a later formula uses it negatively only
     sink.begin_clause(true);
     sink.add_literal(p, true);
-    EXPECT_EQ(l_True, solver->saved_phase(var_of(p)));
+    EXPECT_EQ(l_True, DpllProbe::saved_phase(*solver, var_of(p)));
 
     int w = var_of(q); // made outside the sink: neither marked nor phased
     EXPECT_FALSE(solver->is_problem_var(w));
@@ -119,7 +120,7 @@ TEST_F(SinkTest, ClausesTheEngineDropsAreRecordedOnlyOnRequest)
         sink.add_literal(q, false);
         dpll::Clause* kept = sink.end_clause();
         ASSERT_NE(nullptr, kept);
-        EXPECT_EQ(kept, solver->problem_clauses().back());
+        EXPECT_EQ(kept, DpllProbe::problem_clauses(*solver).back());
 
         sink.begin_clause(true);
         sink.add_literal(p, false);
@@ -133,7 +134,7 @@ TEST_F(SinkTest, ClausesTheEngineDropsAreRecordedOnlyOnRequest)
         EXPECT_EQ(2u, own->size());
         EXPECT_TRUE(own->learnt());
         EXPECT_EQ(0, own->id());
-        EXPECT_NE(own, solver->problem_clauses().back());
+        EXPECT_NE(own, DpllProbe::problem_clauses(*solver).back());
         // The sink holds it until the next clause ends; a receiver that
         // keeps it takes its own reference.
         EXPECT_EQ(1u, own->refcount());

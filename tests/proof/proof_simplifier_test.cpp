@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "dpll/dpll_probe.h"
 #include "dpll/dpll_proof.h"
 #include "dpll/dpll_solver.h"
 #include "dpll/dpll_test_util.h"
@@ -149,7 +150,7 @@ TEST(ProofSimplifier, EngineRefutationsStaySound)
         if (e.s->solve()) {
             continue;
         }
-        Proof* raw = e.s->unsat_proof_root();
+        Proof* raw = DpllProbe::unsat_proof_root(*e.s);
         ProofSimplifier s;
         Proof* out = s.simplify(raw);
         changed += out != raw;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "combination_test_util.h"
+#include "dpll/dpll_probe.h"
 #include "theories/euf/interface_equality.h"
 #include "theory/interface_equalities.h"
 
@@ -170,7 +171,7 @@ TEST(InterfaceEqualities, CandidatesFollowTheSetOrderAndStopPastTheBatchSize)
             auto v = f.engine->term_to_var().find(e);
             ASSERT_NE(f.engine->term_to_var().end(), v);
             EXPECT_TRUE(f.engine->decision_var(v->second));
-            EXPECT_EQ(l_True, f.engine->preferred_phase(v->second));
+            EXPECT_EQ(l_True, DpllProbe::preferred_phase(*f.engine, v->second));
             EXPECT_NE(f.mgr->interface_eq_vars().end(), f.mgr->interface_eq_vars().find(v->second));
         }
     }
@@ -211,7 +212,7 @@ TEST(InterfaceEqualities, EagerPolicyAddsEveryPairOnceAsNonDecisionAtom)
         Term_ const* e = make_interface_equality(&f.tm, (*it).first, (*it).second);
         int v = f.engine->term_to_var().find(e)->second;
         EXPECT_FALSE(f.engine->decision_var(v));
-        EXPECT_EQ(l_True, f.engine->preferred_phase(v));
+        EXPECT_EQ(l_True, DpllProbe::preferred_phase(*f.engine, v));
         EXPECT_TRUE(f.has_line("TMANAGER - added interface equality: " + e->to_str() + " - " + std::to_string(v)));
     }
     f.mgr->generate_interface_equalities(&added);
