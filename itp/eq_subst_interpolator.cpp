@@ -8,7 +8,6 @@
 #include "preprocess/toplevel_propagator.h"
 #include "terms/term_manager.h"
 #include "theories/euf/egraph.h"
-#include "theories/euf/eq_node.h"
 
 namespace bron {
 namespace itp {
@@ -22,7 +21,7 @@ public:
 
     void operator()(euf::EqNode*& first, euf::EqNode*& second) override
     {
-        if (first->kind() != euf::EqNode::TERM) {
+        if (!is_term_node(first)) {
             larger_first(first, second);
             return;
         }
@@ -47,19 +46,19 @@ public:
 private:
     static void larger_first(euf::EqNode*& first, euf::EqNode*& second)
     {
-        if (second->class_size() > first->class_size()) {
+        if (class_size(second) > class_size(first)) {
             std::swap(first, second);
         }
     }
     bool numeral(euf::EqNode const* n) const
     {
-        return n->kind() == euf::EqNode::TERM && n->term != nullptr &&
-               manager->is_number(n->term->get_symbol(), nullptr);
+        Term_ const* t = term_of(n);
+        return t != nullptr && manager->is_number(t->get_symbol(), nullptr);
     }
     bool common(euf::EqNode const* n) const
     {
-        return n->kind() == euf::EqNode::TERM && n->term != nullptr &&
-               classifier->classify(n->term, false) == TheoryAtomClassifier::AB_COMMON;
+        Term_ const* t = term_of(n);
+        return t != nullptr && classifier->classify(t, false) == TheoryAtomClassifier::AB_COMMON;
     }
 
     TermManager* manager;

@@ -136,17 +136,21 @@ TYPED_TEST(ArithTest, EveryOperandPairMatchesBVNumber)
     }
 }
 
-// A numeral first factor goes through shift and add, for every numeral.
+// A numeral factor in either place goes through shift and add (or the
+// negation of its negation's), for every numeral.
 TYPED_TEST(ArithTest, ProductsByEveryNumeral)
 {
-    for (std::size_t w = 1; w <= 4; ++w) {
+    for (std::size_t w = 1; w <= 5; ++w) {
         this->clausifier(0);
         Term_ const* x = this->bv("x", w);
         for (long c = 0; c < (1L << w); ++c) {
             Term_ const* t = this->tm.make_bv_mul(this->num(c, w), x);
+            Term_ const* u = this->tm.make_bv_mul(x, this->num(c, w));
             this->blast(t);
+            this->blast(u);
             for (long a = 0; a < (1L << w); ++a) {
                 EXPECT_EQ(reference(MUL, w, c, a), this->value(t, {{x, a}})) << t->to_str() << " x = " << a;
+                EXPECT_EQ(reference(MUL, w, c, a), this->value(u, {{x, a}})) << u->to_str() << " x = " << a;
             }
         }
     }
@@ -204,8 +208,8 @@ TYPED_TEST(ArithTest, PowerOfTwoFactorsAreWired)
     }
 }
 
-// A numeral second factor goes through the array multiplier, which for one
-// bit is a single conjunction.
+// A product of one-bit words is a single conjunction; 2 * x written x * 2 is
+// wired like 2 * x.
 TYPED_TEST(ArithTest, NumeralSecondAndOneBitProducts)
 {
     typename TypeParam::C& c = this->clausifier(0);
@@ -220,12 +224,29 @@ TYPED_TEST(ArithTest, NumeralSecondAndOneBitProducts)
     this->blast(this->tm.make_bv_mul(p, q));
     EXPECT_EQ(nodes + TypeParam::one_and_nodes, TypeParam::nodes(c));
     EXPECT_EQ(clauses + TypeParam::one_and_clauses, this->sink.clauses.size());
-    // 2 * x written x * 2 is not wired: its partial products are gates with x's bits.
     Term_ const* t = this->tm.make_bv_mul(x, this->num(2, 4));
     this->blast(t);
-    EXPECT_NE(*c.lookup(x), *c.lookup(t));
-    for (long a = 0; a < 16; ++a) {
-        EXPECT_EQ((2 * a) % 16, this->value(t, {{x, a}}));
+    auto const& xb = *c.lookup(x);
+    EXPECT_EQ((std::vector<typename std::decay<decltype(xb[0])>::type>{TypeParam::false_bit(c), xb[0], xb[1], xb[2]}),
+              *c.lookup(t));
+}
+
+// A factor whose negation has fewer set bits is the negation of that
+// product: (2^w - 2^k) * x gives the same bits as -(x << k), the circuit of
+// (-x) << k, so that the two are one node in the graph.
+TYPED_TEST(ArithTest, NegatedFactorMatchesShiftedNegation)
+{
+    typename TypeParam::C& c = this->clausifier(0);
+    Term_ const* x = this->bv("x", 8);
+    Term_ const* product = this->tm.make_bv_mul(this->num(256 - 8, 8), x);
+    Term_ const* shifted = this->tm.make_bv_lshl(this->tm.make_bv_neg(x), this->num(3, 8));
+    this->blast(product);
+    this->blast(shifted);
+    for (long a = 0; a < 256; ++a) {
+        EXPECT_EQ(reference(MUL, 8, 256 - 8, a), this->value(product, {{x, a}})) << a;
+    }
+    if (TypeParam::nodes(c) != 0) {
+        EXPECT_EQ(*c.lookup(shifted), *c.lookup(product));
     }
 }
 

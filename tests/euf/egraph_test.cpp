@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "foundation/qnumber.h"
+#include "foundation/check.h"
 #include "theories/euf/egraph.h"
+#include "egraph_probe.h"
 #include "euf_test_util.h"
 
 namespace bron {
@@ -503,6 +505,43 @@ TEST_F(EgraphTest, ExplainingAnOlderImplicationKeepsLaterAssertions)
     EXPECT_TRUE(g.check());
     g.push_constraint(ad, true);
     EXPECT_FALSE(g.check());
+}
+
+// Each invariant check stops a checked build on a state broken on purpose:
+// f(a), f(b), g(a, c) with a = b asserted, then one field spoilt.
+struct EgraphInvariantTest : EgraphTest {
+    EgraphInvariantTest()
+    {
+        a = sig.c("a");
+        fa = g.node_of_term(sig.F(a), true);
+        fb = g.node_of_term(sig.F(sig.c("b")), true);
+        g.node_of_term(sig.G(a, sig.c("c")), true);
+        g.push_checkpoint();
+        g.push_constraint(tell(sig.eq(a, sig.c("b"))), true);
+        g.check_invariants();
+    }
+    Term_ const* a;
+    EqNode* fa;
+    EqNode* fb;
+};
+
+TEST_F(EgraphInvariantTest, BrokenStatesStopACheckedBuild)
+{
+    if (!checked_build) {
+        GTEST_SKIP() << "release build: no checks";
+    }
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EqNode* na = g.find_node(a);
+    ASSERT_EQ(fa->root, fb->root);
+    EXPECT_DEATH((na->next = na, g.check_invariants()), "steps");
+    EXPECT_DEATH((na->root = fa, g.check_invariants()), "root");
+    EqNode* cell = fa->congruent_to == fa ? fa : fb;
+    EXPECT_DEATH((euf::EgraphProbe::forget_signature(g, cell), g.check_invariants()), "signature_table_");
+    EXPECT_DEATH((na->root->use_count -= 2, g.check_invariants()), "uses_count");
+    EXPECT_DEATH((na->root->use_count |= 1u, g.check_invariants()), "use_count & 1u");
+    // The unbroken graph passes, also after backtracking.
+    g.backtrack(1);
+    g.check_invariants();
 }
 
 } // namespace

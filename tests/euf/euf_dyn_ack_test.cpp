@@ -1,3 +1,5 @@
+#include <cstdint>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -5,6 +7,7 @@
 
 #include "foundation/configuration.h"
 #include "theories/euf/euf_solver_interface.h"
+#include "egraph_probe.h"
 #include "euf_test_util.h"
 
 namespace bron {
@@ -27,8 +30,8 @@ struct DynAckTest : ::testing::Test {
     // One counted conflict whose explanation used the pairs.
     void conflict(std::vector<TermPair> const& used, bool at_top = true)
     {
-        s->get_solver()->used_congruences_ = used;
-        s->get_solver()->congruence_at_top_ = at_top;
+        euf::EgraphProbe::used_congruences(*s->get_solver()) = used;
+        euf::EgraphProbe::congruence_at_top(*s->get_solver()) = at_top;
         s->enqueue_dyn_ack_lemmas();
     }
     // Takes the next lemma: (handle, literals).
@@ -245,6 +248,97 @@ TEST_F(DynAckTest, ConflictsOfTheCheckFeedTheCounting)
     ASSERT_TRUE(s->has_lemmas());
     auto l = next();
     EXPECT_EQ((std::vector<TheoryLit>{TheoryLit(e, true), TheoryLit(fe, false)}), l.second);
+}
+
+// Transitivity lemmas: a conflict along the chain a = b = c = d with a != d
+// yields "a = b and b = c imply a = c" and "b = c and c = d imply b = d",
+// whatever the dynamic Ackermann mode, and a retracted lemma is counted anew.
+struct TransitivityTest : DynAckTest {
+    // Asserts the chain and the disequality of its ends, collects the conflict.
+    void chain_conflict()
+    {
+        for (Term_ const* e : {ab, bc, cd, ad}) {
+            s->tell_atom(e);
+        }
+        s->new_decision_level();
+        for (Term_ const* e : {ab, bc, cd}) {
+            s->assume(TheoryLit(e, false));
+        }
+        s->assume(TheoryLit(ad, true));
+        EXPECT_FALSE(s->check(false));
+        std::vector<TheoryLit> lits;
+        s->get_conflict(lits);
+        s->cancel_until(0);
+    }
+    // The lemmas due, each as a set of literal words.
+    std::set<std::set<std::uintptr_t>> drain()
+    {
+        std::set<std::set<std::uintptr_t>> out;
+        while (s->has_lemmas()) {
+            auto l = next();
+            EXPECT_TRUE(valid(l.second));
+            handles.push_back(l.first);
+            std::set<std::uintptr_t> words;
+            for (TheoryLit x : l.second) {
+                words.insert(x.word());
+            }
+            out.insert(words);
+        }
+        return out;
+    }
+    std::set<std::uintptr_t> clause(Term_ const* x, Term_ const* y, Term_ const* implied)
+    {
+        return {TheoryLit(x, true).word(), TheoryLit(y, true).word(), TheoryLit(implied, false).word()};
+    }
+    Term_ const* a = sig.c("a");
+    Term_ const* b = sig.c("b");
+    Term_ const* c = sig.c("c");
+    Term_ const* d = sig.c("d");
+    Term_ const* ab = tm.make_equal(a, b);
+    Term_ const* bc = tm.make_equal(b, c);
+    Term_ const* cd = tm.make_equal(c, d);
+    Term_ const* ad = tm.make_equal(a, d);
+    std::vector<std::size_t> handles;
+};
+
+TEST_F(TransitivityTest, ChainedEqualitiesGiveLemmasInEveryMode)
+{
+    for (int mode = 0; mode <= 2; ++mode) {
+        handles.clear();
+        make(mode);
+        chain_conflict();
+        std::set<std::set<std::uintptr_t>> expect{clause(ab, bc, tm.make_equal(a, c)), clause(bc, cd, tm.make_equal(b, d))};
+        EXPECT_EQ(expect, drain()) << mode;
+        // Alive lemmas are not queued again; a retracted one is.
+        chain_conflict();
+        EXPECT_FALSE(s->has_lemmas()) << mode;
+        s->retract_lemma(reinterpret_cast<void*>(handles[0]));
+        chain_conflict();
+        EXPECT_EQ(1u, drain().size()) << mode;
+    }
+}
+
+TEST_F(TransitivityTest, ThresholdAndLimitApply)
+{
+    make(0, 2, 1);
+    chain_conflict();
+    EXPECT_FALSE(s->has_lemmas());
+    chain_conflict();
+    // Both reach the threshold, the limit lets one through.
+    EXPECT_EQ(1u, drain().size());
+}
+
+TEST_F(TransitivityTest, NoneWithProofsOrInterpolation)
+{
+    conf.proof_generation = true;
+    make(2);
+    chain_conflict();
+    EXPECT_FALSE(s->has_lemmas());
+    conf.proof_generation = false;
+    conf.interpolation = true;
+    make(2);
+    chain_conflict();
+    EXPECT_FALSE(s->has_lemmas());
 }
 
 } // namespace

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <utility>
@@ -33,13 +35,17 @@ std::vector<std::pair<Term_ const*, bool>> literals_of(std::vector<Term_ const*>
 // Random clause sets over equality atoms of a small signature, solved by the
 // engine with the program's own EUF solver behind the theory manager, against
 // brute force over all assignments of the atoms checked by congruence closure.
+// BRON_EUF_ROUNDS / BRON_EUF_SEED for long runs.
 TEST(EufEndToEnd, RandomClauseSetsMatchBruteForce)
 {
-    std::mt19937 rng(7031);
+    char const* env_rounds = std::getenv("BRON_EUF_ROUNDS");
+    char const* env_seed = std::getenv("BRON_EUF_SEED");
+    int const rounds = env_rounds != nullptr ? std::atoi(env_rounds) : 200;
+    std::mt19937 rng(env_seed != nullptr ? static_cast<unsigned>(std::atol(env_seed)) : 7031u);
     int sat = 0;
     std::uint64_t implications = 0;
     std::uint64_t conflicts = 0;
-    for (int round = 0; round < 200; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         Configuration conf;
         testutil::keep_one_theory(conf, true);
         // Every mode of dynamic Ackermann lemmas, which must not change an answer.
@@ -105,8 +111,10 @@ TEST(EufEndToEnd, RandomClauseSetsMatchBruteForce)
             EXPECT_TRUE(testutil::brute_force_euf_sat(literals_of(atoms, values))) << "round " << round;
         }
     }
-    EXPECT_GT(sat, 20);
-    EXPECT_LT(sat, 180);
+    std::printf("rounds %d sat %d unsat %d conflicts %llu\n", rounds, sat, rounds - sat,
+                static_cast<unsigned long long>(conflicts));
+    EXPECT_GT(sat, rounds / 10);
+    EXPECT_LT(sat, rounds - rounds / 10);
     EXPECT_GT(conflicts, 0u);
     EXPECT_GT(implications, 0u);
 }
@@ -157,6 +165,44 @@ TEST(EufEndToEnd, DiamondChainWithDynamicAckermannLemmas)
             EXPECT_GT(std::stoull(stats[7].second), 0u);
         }
     }
+}
+
+// A chain of plain diamonds (x = y and y = x') or (x = z and z = x') with the
+// ends unequal: the transitivity lemmas let the search learn the chain instead
+// of refuting its 2^n paths one by one, with dynamic Ackermann lemmas off.
+TEST(EufEndToEnd, PlainDiamondChainIsLearnedNotEnumerated)
+{
+    Configuration conf;
+    testutil::keep_one_theory(conf, true);
+    TermManager tm;
+    testutil::EufSignature sig(tm);
+    testutil::TheoryEngine te(conf, tm);
+    DpllSolver& engine = te.engine;
+    auto lit = [&](Term_ const* atom, bool positive) {
+        int v = -1;
+        engine.make_proxy(atom, &v);
+        return mk_lit(v, !positive);
+    };
+    int const n = 16;
+    std::vector<Term_ const*> x;
+    for (int i = 0; i <= n; ++i) {
+        x.push_back(sig.c("x" + std::to_string(i)));
+    }
+    for (int i = 0; i < n; ++i) {
+        for (char const* side : {"y", "z"}) {
+            Term_ const* m = sig.c(side + std::to_string(i));
+            Lit s = lit(sig.eq(x[i], m), true);
+            std::vector<Lit> c{dpll::neg(s), lit(sig.eq(m, x[i + 1]), true)};
+            engine.add_clause_inplace(c, false, true);
+        }
+        std::vector<Lit> c{lit(sig.eq(x[i], sig.c("y" + std::to_string(i))), true),
+                           lit(sig.eq(x[i], sig.c("z" + std::to_string(i))), true)};
+        engine.add_clause_inplace(c, false, true);
+    }
+    std::vector<Lit> goal{lit(sig.eq(x[0], x[n]), false)};
+    engine.add_clause_inplace(goal, false, true);
+    EXPECT_FALSE(engine.solve());
+    EXPECT_LT(te.mgr.solver_stats()[0].conflicts, 2000u);
 }
 
 } // namespace

@@ -107,6 +107,8 @@ ArraySolverLOD::ArraySolverLOD(Configuration::Theory::Arr* config, TermManager* 
             throw;
         }
         owns_euf = true;
+        // Nobody asks the private solver for lemmas.
+        this->euf->get_solver()->track_transitivity_ = false;
     }
 }
 

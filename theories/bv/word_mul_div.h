@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "foundation/bvnumber.h"
 #include "foundation/logger.h"
 #include "foundation/qnumber.h"
 #include "terms/term.h"
@@ -39,7 +40,7 @@ void accumulate(Ops& ops, typename Ops::Bits& acc, typename Ops::Bits const& p)
 // Shift-and-add product of the numeral c and x: one adder per set bit of c
 // above bit 0, no gate at all; the result has x's width.
 template <typename Ops>
-typename Ops::Bits* mul_by_constant(Ops& ops, QNumber const& c, typename Ops::Bits const& x)
+typename Ops::Bits* shift_and_add(Ops& ops, QNumber const& c, typename Ops::Bits const& x)
 {
     typedef typename Ops::Bits Bits;
     std::size_t const w = x.size();
@@ -67,6 +68,38 @@ typename Ops::Bits* mul_by_constant(Ops& ops, QNumber const& c, typename Ops::Bi
     return acc;
 }
 
+// The set bits of c below bit w.
+inline std::size_t set_bits(QNumber const& c, std::size_t w)
+{
+    std::size_t n = 0;
+    for (std::size_t k = 0; k < w; ++k) {
+        n += c.test_bit(k) ? 1 : 0;
+    }
+    return n;
+}
+
+// Product of the numeral c (in 0 .. 2^w - 1) and x. A factor with many set
+// bits, such as 2^w - 2^8, is taken as -((2^w - c) * x) when its negation
+// has fewer: one shift and a negation instead of a chain of adders, and a
+// circuit that matches the operand's own negation shifted, so that such
+// equivalences fall to propagation.
+template <typename Ops>
+typename Ops::Bits* mul_by_constant(Ops& ops, QNumber const& c, typename Ops::Bits const& x)
+{
+    std::size_t const w = x.size();
+    if (c.sign() != 0) {
+        QNumber minus_c;
+        BVNumber::neg(w, c, &minus_c);
+        if (set_bits(minus_c, w) < set_bits(c, w)) {
+            typename Ops::Bits* p = shift_and_add(ops, minus_c, x);
+            typename Ops::Bits* r = ops.neg(*p);
+            ops.release(p);
+            return r;
+        }
+    }
+    return shift_and_add(ops, c, x);
+}
+
 // Array multiplier: row i adds the partial product b[i] * a shifted by i;
 // bits that would land at w or above are not built.
 template <typename Ops>
@@ -91,14 +124,17 @@ typename Ops::Bits* mul_generic(Ops& ops, typename Ops::Bits const& a, typename 
     return acc;
 }
 
-// The hook of a product by the numeral first factor.
+// The hook of a product by a numeral factor, in either place.
 template <typename Ops>
 void mul_by_constant_hook(Ops& ops, Term_ const* t)
 {
     ops.trace("word mul by c ", t);
     QNumber c(0);
-    ops.manager()->is_number(t->get_child(0)->get_symbol(), &c);
-    ops.store(t, mul_by_constant(ops, c, ops.child(t, 1)));
+    std::size_t const other = ops.manager()->is_number(t->get_child(0)->get_symbol(), &c) ? 1 : 0;
+    if (other == 0) {
+        ops.manager()->is_number(t->get_child(1)->get_symbol(), &c);
+    }
+    ops.store(t, mul_by_constant(ops, c, ops.child(t, other)));
 }
 
 // The hook of a product through the array multiplier.
@@ -109,13 +145,14 @@ void mul_generic_hook(Ops& ops, Term_ const* t)
     ops.store(t, mul_generic(ops, ops.child(t, 0), ops.child(t, 1)));
 }
 
-// The hook of products: shift and add when the first factor is a numeral
-// (only the first is tested).
+// The hook of products: shift and add when either factor is a numeral (the
+// first is tested first).
 template <typename Ops>
 void mul_hook(Ops& ops, Term_ const* t)
 {
     ops.trace("word_mul ", t);
-    if (ops.manager()->is_number(t->get_child(0)->get_symbol(), nullptr)) {
+    TermManager* m = ops.manager();
+    if (m->is_number(t->get_child(0)->get_symbol(), nullptr) || m->is_number(t->get_child(1)->get_symbol(), nullptr)) {
         mul_by_constant_hook(ops, t);
     } else {
         mul_generic_hook(ops, t);

@@ -33,6 +33,14 @@ public:
     virtual ~EqRootSelector() = default;
     // May exchange the two roots; the first becomes the new root.
     virtual void operator()(EqNode*& a, EqNode*& b) = 0;
+
+protected:
+    // What a selector may read of a root, without reaching into the node.
+    static bool is_term_node(EqNode const* n) { return n->kind() == EqNode::TERM; }
+    // The term of a term node; null for symbol and list cells.
+    static Term_ const* term_of(EqNode const* n) { return is_term_node(n) ? n->term : nullptr; }
+    // Number of nodes in the class of a root.
+    static std::uint32_t class_size(EqNode const* n) { return n->class_size(); }
 };
 
 // Told of every equality between two terms that the graph derives.
@@ -42,6 +50,8 @@ public:
     // a and b became equal; `position` is the undo-stack size from which on it holds.
     virtual bool propagate(Term_ const* a, Term_ const* b, std::size_t position) = 0;
 };
+
+class EgraphProbe;
 
 class Solver {
 public:
@@ -260,9 +270,15 @@ public:
     void debug_dump();
     // Writes the dump to a stream.
     void debug_dump(std::ostream& out);
+    // Checked builds: stops on a broken class ring, root, signature table or
+    // use list (a release build checks nothing).
+    void check_invariants() const;
 
+    // The manager of the graph's terms (not owned).
     TermManager* manager_;
+    // Where log() writes (not owned; null for none).
     Logger* logger_ = nullptr;
+    // Told of derived equalities (not owned; null for none).
     EqPropagator* eq_propagator_ = nullptr;
 
 private:
@@ -283,8 +299,6 @@ private:
     hsh::HashMap<long, EqNode*> symbol_nodes_;
     UndoStack undo_stack_;
     bool consistent_ = true;
-
-public:
     // The conflict record: written on each inconsistency found.
     EqNode* conflict_a = nullptr;
     EqNode* conflict_b = nullptr;
@@ -292,8 +306,6 @@ public:
     bool conflict_numeric = false;
     Term_ const* conflict_numeral_a = nullptr;
     Term_ const* conflict_numeral_b = nullptr;
-
-private:
     TermSet explanation_;
     // Atoms of the current explanation that were asserted false.
     TermSet negated_atoms_;
@@ -312,14 +324,32 @@ private:
 public:
     // Records the congruences used in explanations (dynamic Ackermann input).
     bool track_congruences_ = false;
+    // Whether the first congruence of the last explanation came before any atom.
     bool congruence_at_top_ = false;
+    // The congruences of the last explanation, while track_congruences_ is set.
     std::vector<TermPair> used_congruences_;
+    // Two asserted equalities next to each other on a path of an explanation:
+    // a = b by `ab` and b = c by `bc` (transitivity lemma input).
+    struct TransStep {
+        Term_ const* a;
+        Term_ const* b;
+        Term_ const* c;
+        Term_ const* ab;
+        Term_ const* bc;
+    };
+    // Records the transitivity steps of explanations in used_transitivity_.
+    bool track_transitivity_ = false;
+    // The transitivity steps of the last explanation, while track_transitivity_ is set.
+    std::vector<TransStep> used_transitivity_;
+    // Explanations build proof nodes.
     bool proofs_enabled_ = false;
 
 private:
     bool retracting_ = false;
+    std::vector<EqNode*> trans_path_;
 
 public:
+    // Chooses merged roots (not owned; null for the default choice).
     EqRootSelector* root_selector_ = nullptr;
 
 private:
@@ -335,6 +365,7 @@ private:
     std::vector<std::uintptr_t> saved_constraints_;
 
 public:
+    // Counters of the graph's work.
     Stats stats;
 
     // Number of checkpoints on the undo stack.
@@ -367,6 +398,10 @@ private:
     // Explains n = c for an ancestor c in n's proof tree, oriented from c when `from_ancestor`.
     EqProof* explain_to_ancestor(EqNode* n, EqNode* c, bool from_ancestor, TermSet& out);
     EqProof* explain_args(EqNode* x, EqNode* y, TermSet& out);
+    // The atom of an asserted equality edge between two nodes of a sort other than Bool, or null.
+    Term_ const* asserted_term_edge(EqNode* n, EqNode* p) const;
+    // Records the transitivity steps on the path from a through their common ancestor c to b.
+    void record_transitivity(EqNode* a, EqNode* b, EqNode* c);
     EqProof* explain_implied(Term_ const* atom, bool negated, std::vector<Term_ const*>& atoms, bool& first_negated);
     void start_explanation();
     void retell();
@@ -377,6 +412,11 @@ private:
     {
         return IntPair(cell->car->root->class_id, cell->cdr->root->class_id);
     }
+    void check_classes() const;
+    void check_signatures() const;
+    void check_uses() const;
+
+    friend class EgraphProbe;
 };
 
 } // namespace euf

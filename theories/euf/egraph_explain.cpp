@@ -2,6 +2,8 @@
 // a congruence, so the atoms on the forest path between two nodes imply
 // their equality. Reading the forest changes no state, so explaining an
 // older literal leaves later assertions in place.
+#include <algorithm>
+
 #include "terms/term.h"
 #include "terms/term_manager.h"
 #include "theories/euf/egraph.h"
@@ -20,7 +22,44 @@ void Solver::start_explanation()
     proof_cache_.clear();
     expanded_congruences_.clear();
     used_congruences_.clear();
+    used_transitivity_.clear();
     congruence_at_top_ = false;
+}
+
+Term_ const* Solver::asserted_term_edge(EqNode* n, EqNode* p) const
+{
+    auto it = asserted_eqs_.find(ordered(n->term, p->term));
+    if (it == asserted_eqs_.end() || n->kind() != EqNode::TERM || p->kind() != EqNode::TERM) {
+        return nullptr;
+    }
+    DataType const* bool_type = manager_->get_bool_type();
+    if (n->term->get_symbol()->get_output_type() == bool_type || p->term->get_symbol()->get_output_type() == bool_type) {
+        return nullptr;
+    }
+    return it->second;
+}
+
+void Solver::record_transitivity(EqNode* a, EqNode* b, EqNode* c)
+{
+    std::vector<EqNode*>& path = trans_path_;
+    path.clear();
+    for (EqNode* n = a; n != c; n = n->proof_parent) {
+        path.push_back(n);
+    }
+    path.push_back(c);
+    std::size_t const middle = path.size();
+    for (EqNode* n = b; n != c; n = n->proof_parent) {
+        path.push_back(n);
+    }
+    std::reverse(path.begin() + static_cast<std::ptrdiff_t>(middle), path.end());
+    Term_ const* previous = nullptr;
+    for (std::size_t i = 1; i < path.size(); ++i) {
+        Term_ const* atom = asserted_term_edge(path[i - 1], path[i]);
+        if (atom != nullptr && previous != nullptr) {
+            used_transitivity_.push_back(TransStep{path[i - 2]->term, path[i - 1]->term, path[i]->term, previous, atom});
+        }
+        previous = atom;
+    }
 }
 
 EqProof* Solver::explain_args(EqNode* x, EqNode* y, TermSet& out)
@@ -96,6 +135,9 @@ EqProof* Solver::explain_by_trans(EqNode* a, EqNode* b, TermSet& out)
     EqNode* c = nearest_common_ancestor(a, b);
     EqProof* side_a = a != c ? explain_to_ancestor(a, c, false, out) : nullptr;
     EqProof* side_b = b != c ? explain_to_ancestor(b, c, true, out) : nullptr;
+    if (track_transitivity_) {
+        record_transitivity(a, b, c);
+    }
     EqProof* result = nullptr;
     if (proofs_enabled_) {
         if (side_a != nullptr && side_b == nullptr) {

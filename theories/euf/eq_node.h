@@ -49,6 +49,9 @@ struct EqNode {
     EqNode* next;
     EqNode* congruent_to;
     EqNode* uses;
+    // Twice the number of cells on `uses` (at a root). Bit 0 is a scratch mark:
+    // nearest_common_ancestor sets it on one side's proof path and clears it
+    // before returning, so outside that call it is always 0.
     std::uint32_t use_count;
     EqNode* car;
     EqNode* cdr;

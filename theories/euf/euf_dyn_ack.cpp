@@ -1,7 +1,8 @@
 // Dynamic Ackermann lemmas: a congruence that keeps showing up in conflicts
 // is handed to the search as the clause "equal arguments imply equal
 // applications", so the search can learn over the argument equalities
-// instead of rediscovering the congruence in every conflict.
+// instead of rediscovering the congruence in every conflict. Transitivity
+// lemmas do the same for two equalities chained in conflicts.
 #include "terms/term.h"
 #include "terms/term_manager.h"
 #include "theories/euf/euf_solver_interface.h"
@@ -58,11 +59,51 @@ void EufSolverInterface::enqueue_dyn_ack_lemmas()
     }
 }
 
-bool EufSolverInterface::has_lemmas() { return !dyn_ack_queue_.empty() || !held_lemma_.empty(); }
+bool EufSolverInterface::from_search(Term_ const* atom) const
+{
+    return told_atoms_.find(atom) != told_atoms_.end() && received_eqs_.find(TheoryLit(atom, false)) == received_eqs_.end();
+}
+
+void EufSolverInterface::enqueue_transitivity_lemmas()
+{
+    if (config_->dyn_ack_limit != 0 && active_trans_lemmas_ >= config_->dyn_ack_limit) {
+        return;
+    }
+    Term_ const* t = term_manager->make_true();
+    for (euf::Solver::TransStep const& step : egraph_->used_transitivity_) {
+        if (!from_search(step.ab) || !from_search(step.bc)) {
+            continue;
+        }
+        bool const ab_first = step.ab->get_id() < step.bc->get_id();
+        DynAckInfo& info = trans_info_[ab_first ? TermPair(step.ab, step.bc) : TermPair(step.bc, step.ab)];
+        if (info.active || ++info.count != config_->dyn_ack_threshold) {
+            continue;
+        }
+        Term_ const* ac = term_manager->make_equal(step.a, step.c);
+        if (ac != t) {
+            trans_queue_.push_back(TransLemma{step.ab, step.bc, ac});
+        }
+    }
+}
+
+bool EufSolverInterface::has_lemmas()
+{
+    return !dyn_ack_queue_.empty() || !held_lemma_.empty() || !trans_queue_.empty();
+}
 
 TheoryLemmaInfo EufSolverInterface::get_lemma(std::vector<TheoryLit>& out)
 {
     TheoryLemmaInfo info;
+    info.flags = TLEMMA_NO_INTERFACE_SCAN;
+    info.dependency = nullptr;
+    if (held_lemma_.empty() && dyn_ack_queue_.empty() && !trans_queue_.empty()) {
+        info.handle = make_transitivity_lemma(trans_queue_.front(), out);
+        trans_queue_.pop_front();
+        if (++active_trans_lemmas_ >= config_->dyn_ack_limit) {
+            trans_queue_.clear();
+        }
+        return info;
+    }
     if (!held_lemma_.empty()) {
         out.swap(held_lemma_);
         held_lemma_.clear();
@@ -80,9 +121,22 @@ TheoryLemmaInfo EufSolverInterface::get_lemma(std::vector<TheoryLit>& out)
     if (active_dyn_ack_lemmas_ >= config_->dyn_ack_limit) {
         dyn_ack_queue_.clear();
     }
-    info.flags = TLEMMA_NO_INTERFACE_SCAN;
-    info.dependency = nullptr;
     return info;
+}
+
+void* EufSolverInterface::make_transitivity_lemma(TransLemma const& step, std::vector<TheoryLit>& out)
+{
+    std::size_t id = new_dyn_ack_id();
+    TermPair key = step.ab->get_id() < step.bc->get_id() ? TermPair(step.ab, step.bc) : TermPair(step.bc, step.ab);
+    trans_info_[key].active = true;
+    trans_lemmas_[id] = key;
+    out.push_back(TheoryLit(step.ab, true));
+    out.push_back(TheoryLit(step.bc, true));
+    // a = c folds to false for two distinct numerals: the two atoms alone clash.
+    if (step.ac != term_manager->make_false()) {
+        out.push_back(TheoryLit(step.ac, false));
+    }
+    return handle_of(id);
 }
 
 void* EufSolverInterface::make_dyn_ack_lemma(std::pair<Term_ const*, Term_ const*> const& congruence,
@@ -126,6 +180,9 @@ void* EufSolverInterface::make_dyn_ack_lemma(std::pair<Term_ const*, Term_ const
 
 proof::Proof* EufSolverInterface::get_lemma_proof(void* handle)
 {
+    if (trans_lemmas_.find(id_of(handle)) != trans_lemmas_.end()) {
+        throw error("internal error: a transitivity lemma has no proof");
+    }
     auto it = dyn_ack_lemmas_.find(id_of(handle));
     if (it == dyn_ack_lemmas_.end()) {
         throw error("internal error: unknown dynamic Ackermann lemma");
@@ -135,6 +192,13 @@ proof::Proof* EufSolverInterface::get_lemma_proof(void* handle)
 
 void EufSolverInterface::retract_lemma(void* handle)
 {
+    auto t = trans_lemmas_.find(id_of(handle));
+    if (t != trans_lemmas_.end()) {
+        trans_info_.erase(t->second);
+        trans_lemmas_.erase(id_of(handle));
+        --active_trans_lemmas_;
+        return;
+    }
     auto it = dyn_ack_lemmas_.find(id_of(handle));
     if (it == dyn_ack_lemmas_.end()) {
         throw error("internal error: unknown dynamic Ackermann lemma");

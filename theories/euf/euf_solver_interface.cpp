@@ -84,6 +84,10 @@ EufSolverInterface::EufSolverInterface(Configuration::Theory::Euf* config, TermM
     egraph_->keep_told_ = true;
     egraph_->proofs_enabled_ = config_->parent->parent->proof_generation;
     egraph_->track_congruences_ = config_->dyn_ack > 0;
+    // Transitivity lemmas are on whatever dyn_ack says: without them a chain of
+    // diamonds costs the search every path. A lemma has no proof node and its
+    // new atom may mix the partitions of an interpolation query: none then.
+    egraph_->track_transitivity_ = !egraph_->proofs_enabled_ && !config_->parent->parent->interpolation;
 }
 
 EufSolverInterface::~EufSolverInterface()
@@ -308,6 +312,9 @@ void EufSolverInterface::get_conflict(std::vector<TheoryLit>& out)
     last_proof_ = nullptr;
     bool first_negated = false;
     last_proof_ = egraph_->get_conflict(explanation_atoms_, first_negated);
+    if (egraph_->track_transitivity_) {
+        enqueue_transitivity_lemmas();
+    }
     atoms_to_literals(explanation_atoms_, first_negated, out, nullptr);
     Logger& l = log(4);
     if (l.is_active()) {

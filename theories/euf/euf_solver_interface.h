@@ -106,6 +106,8 @@ public:
     int equal_in_model(Term_ const* a, Term_ const* b) override;
     // Counts the congruences of the last explanation; queues those that reach the threshold.
     void enqueue_dyn_ack_lemmas();
+    // Counts the transitivity steps of the last explanation; queues those that reach the threshold.
+    void enqueue_transitivity_lemmas();
     // Lets congruences between applications of an interpreted symbol with this tag get lemmas.
     void add_dyn_ack_tag(SymbolTag::tag tag);
     // Whether a dynamic Ackermann lemma is due.
@@ -180,6 +182,26 @@ private:
     std::uint64_t dyn_ack_generated_ = 0;
     std::uint64_t dyn_ack_deleted_ = 0;
     std::vector<SymbolTag::tag> dyn_ack_tags_;
+
+    // Transitivity lemmas: two asserted equalities a = b and b = c that show
+    // up next to each other in conflicts give the clause "a = b and b = c
+    // imply a = c", whose new atom the search can learn over (a chain of
+    // diamonds needs it, or the search enumerates its paths). Counted,
+    // limited and retracted as the congruence lemmas are, keyed by the pair
+    // of atoms (smaller id first).
+    struct TransLemma {
+        Term_ const* ab;
+        Term_ const* bc;
+        Term_ const* ac;
+    };
+    // Builds the clause of a transitivity step into out; returns its handle.
+    void* make_transitivity_lemma(TransLemma const& step, std::vector<TheoryLit>& out);
+    // Whether the atom is a literal of the search (told, not another solver's equality).
+    bool from_search(Term_ const* atom) const;
+    hsh::HashMap<TermPair, DynAckInfo, dyn_ack_hash_eq, dyn_ack_hash_eq> trans_info_;
+    hsh::HashMap<std::size_t, TermPair> trans_lemmas_;
+    std::deque<TransLemma> trans_queue_;
+    std::size_t active_trans_lemmas_ = 0;
 
     // The model of the last build_model.
     hsh::HashMap<Term_ const*, Term_ const*> model_values_;
