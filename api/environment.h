@@ -340,11 +340,15 @@ private:
     int accepted_answer() const;
     int do_check_with_assumptions(std::vector<TheoryLit> const& assumptions);
     void reset_after_interrupted();
-    int assumption_restore_substituted(Term_ const* atom);
+    // The label an assumption is assumed through: a fresh Boolean constant
+    // defined as the atom, the definition (pushed on `definitions`) taking
+    // every preprocessing step an asserted formula takes. A label is reused
+    // while its definition is in the solver.
+    Term_ const* assumption_label(Term_ const* atom, std::vector<Term_ const*>& definitions);
     // Appends the constraints the free-input pass must restore once the atom
-    // is mentioned outside the assertions.
-    void restore_freed_input(Term_ const* atom, std::vector<Term_ const*>& definitions);
-    // Asserts the conjunction of the definitions (none: nothing).
+    // is mentioned outside the assertions; the atom as the pass rewrote it.
+    Term_ const* restore_freed_input(Term_ const* atom, std::vector<Term_ const*>& definitions);
+    // Asserts the conjunction of the definitions (none: nothing), encoded.
     void assert_definitions(std::vector<Term_ const*> const& definitions);
     // Converts the definition of a substituted term (unless it is true).
     void convert_definition(Term_ const* definition);
@@ -421,8 +425,15 @@ private:
     // The engine's final conflict belongs to an earlier search (the last
     // check under assumptions answered without one).
     bool stale_final_conflict = false;
-    // The literals of the caller's last assumptions.
-    hsh::HashSet<dpll::Lit> caller_assumptions;
+    // The literals of the caller's last assumptions, each with the
+    // assumption as the caller gave it.
+    hsh::HashMap<dpll::Lit, TheoryLit> caller_assumptions;
+    // Each assumed atom's label and the depth its definition was made at.
+    struct AssumptionLabel {
+        Term_ const* label;
+        int depth;
+    };
+    hsh::HashMap<Term_ const*, AssumptionLabel> assumption_labels;
     ApiTracer* tracer;
     std::ostream* trace_stream;
     // The manager and simplifier with every environment using them; null for
