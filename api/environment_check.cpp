@@ -181,6 +181,8 @@ void Environment::do_assert_formula(Term_ const* f, bool encode, bool definition
     bool recorded = core_store != nullptr && !definitions;
     if (recorded) {
         core_store->record_formula(f);
+    } else if (core_store != nullptr) {
+        core_store->record_definition(f);
     }
     if (config.shallow_incrementality && !shallow_labels.empty() && !definitions) {
         f = manager->make_or(shallow_labels.back(), f);
