@@ -230,6 +230,16 @@ void Environment::do_assert_formula(Term_ const* f, bool encode, bool definition
             return; // already unsatisfiable from a shallower level
         }
         unsat_level = current_depth();
+        if (config.proof_generation) {
+            // The answer needs a proof, and only the engine makes one: a
+            // fresh constant standing for the formula, asserted in both signs.
+            Term_ const* stand_in = manager->make_constant(manager->make_unique_symbol(".false", manager->get_bool_type()));
+            for (bool negated : {false, true}) {
+                clause_sink->begin_clause(false);
+                clause_sink->add_literal(stand_in, negated);
+                clause_sink->end_clause();
+            }
+        }
         if (core_store != nullptr) {
             core_store->set_trivial_unsat_core();
         }
