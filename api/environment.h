@@ -226,6 +226,11 @@ public:
     ModelStore::ModelIterator model_end();
     // The model store of the last satisfiable check, or null.
     ModelStore* get_model_store() const { return model; }
+    // A checked build stops when the model of the last satisfiable check
+    // falsifies a formula the check saw, one of `also` or an application's
+    // consistency, judged by an evaluation of its own (run after every
+    // satisfiable check); other builds do nothing.
+    void check_model(std::vector<Term_ const*> const& also = {});
 
     // --- cores, interpolation and theory lemmas -------------------------------------------
     // Computes cores with an external Boolean extractor (not owned).

@@ -424,6 +424,7 @@ int Environment::do_check()
         status = accepted_answer();
         if (status == 1) {
             make_model_store();
+            check_model();
         }
     } else {
         unsat_level = current_depth();
@@ -495,9 +496,12 @@ int Environment::do_check_with_assumptions(std::vector<TheoryLit> const& assumpt
         make_model_store();
         if (model != nullptr && config.model_generation) {
             // A term only the assumptions mention gets its value from them, not a default.
+            std::vector<Term_ const*> assumed;
             for (TheoryLit const& a : assumptions) {
-                model->add_formula(a.is_negated() ? manager->make_not(a.atom()) : a.atom());
+                assumed.push_back(a.is_negated() ? manager->make_not(a.atom()) : a.atom());
+                model->add_formula(assumed.back());
             }
+            check_model(assumed);
         }
     }
     return status;
