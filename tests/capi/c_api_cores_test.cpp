@@ -266,8 +266,8 @@ TEST(CApiCoresLemmaLifting, EagerBitVectorsRefuse)
 {
     bron_env e = env_with({{"unsat_core_generation", "2"}, {"theory.bv.eager", "true"}});
     ASSERT_FALSE(BRON_ERROR_TERM(bron_from_smtlib2(e, "(declare-fun v () (_ BitVec 4))")));
-    ASSERT_EQ(0, bron_assert_formula(e, bron_from_string(e, "(bvult v #b0001)")));
-    ASSERT_EQ(0, bron_assert_formula(e, bron_from_string(e, "(not (= v #b0000))")));
+    // No square is 2 modulo 16: only bit-blasting finds out.
+    ASSERT_EQ(0, bron_assert_formula(e, bron_from_string(e, "(= (bvmul v v) #b0010)")));
     EXPECT_EQ(BRON_UNKNOWN, bron_solve(e));
     EXPECT_STREQ("eager bv solver does not support lemma-lifting unsat cores", bron_last_error_message(e));
     bron_destroy_env(e);

@@ -122,6 +122,15 @@ private:
         return std::string(neg ? "-" : "+") + std::to_string(bron_term_id(a));
     }
 
+    static std::string show(std::set<std::string> const& c)
+    {
+        std::string s = "{";
+        for (std::string const& l : c) {
+            s += " " + l;
+        }
+        return s + " }";
+    }
+
     std::string clause_of(bron_proof p, Clause& out)
     {
         auto hit = done.find(bron_proof_id(p));
@@ -161,7 +170,7 @@ private:
                 bool backward = lits.count(neg) != 0 && other.count(pos) != 0;
                 if (!forward && !backward) {
                     return "a resolution step on " + repr(bron_proof_get_term(bron_proof_get_child(p, i))) +
-                           " whose clauses do not clash on it";
+                           " whose clauses do not clash on it (" + show(lits) + " with " + show(other) + ")";
                 }
                 lits.erase(forward ? pos : neg);
                 other.erase(forward ? neg : pos);

@@ -4,6 +4,5 @@
 ; lemma-lifting core would come from a satisfiable part: refused, not wrong.
 (set-logic QF_BV)
 (declare-fun v () (_ BitVec 4))
-(assert (bvult v #b0001))
-(assert (not (= v #b0000)))
+(assert (= (bvmul v v) #b0010))
 (check-sat)
