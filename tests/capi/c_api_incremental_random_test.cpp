@@ -10,8 +10,10 @@
 // where it is installed.
 //
 // Knobs for long runs by hand: BRON_INC_SEED (first seed), BRON_INC_ROUNDS
-// (scripts), BRON_INC_STEPS (steps a script), BRON_INC_Z3=0 (no oracle),
-// BRON_INC_VERBOSE=1 (counts on standard output).
+// (scripts), BRON_INC_STEPS (steps a script), BRON_INC_Z3=0 (no oracle; with
+// it, a missing z3 fails under CI), BRON_INC_VERBOSE=1 (counts on standard
+// output), BRON_INC_KEEP_GOING=1 (go on after a failing script),
+// BRON_INC_ARRAYS=1 and BRON_INC_ARR_MODE1=1 (see below).
 #include <gtest/gtest.h>
 #include <gmpxx.h>
 
@@ -1045,7 +1047,12 @@ TEST(CApiIncrementalRandom, ModelsCoresProofsAndAnswersHold)
     unsigned base = static_cast<unsigned>(knob("BRON_INC_SEED", 1));
     int rounds = knob("BRON_INC_ROUNDS", 10);
     int steps = knob("BRON_INC_STEPS", 16);
-    bool oracle = knob("BRON_INC_Z3", 1) != 0 && bron::test::z3_installed();
+    bool oracle = knob("BRON_INC_Z3", 1) != 0;
+    if (oracle && !bron::test::z3_installed()) {
+        // The model, core and proof checks stand without it, except under CI.
+        ASSERT_FALSE(bron::test::oracle_required()) << "z3 not installed (CI is set: scripts/deps.sh installs it)";
+        oracle = false;
+    }
     Counts counts;
     for (int round = 0; round < rounds; ++round) {
         unsigned seed = base + static_cast<unsigned>(round);
