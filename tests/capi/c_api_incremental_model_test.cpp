@@ -17,7 +17,7 @@ namespace {
 char const* const kDecls = "(declare-sort U 0)(declare-fun a () U)(declare-fun b () U)(declare-fun c () U)"
                            "(declare-fun d () U)(declare-fun f (U) U)(declare-fun p (U) Bool)"
                            "(declare-fun q () Bool)(declare-fun r () Bool)(declare-fun z () Bool)"
-                           "(declare-fun x0 () Int)(declare-fun x1 () Int)";
+                           "(declare-fun x0 () Int)(declare-fun x1 () Int)(declare-fun h (Int) Int)";
 
 // One step: 'a' asserts, '+' pushes, '-' pops, 's' checks, 'A' checks under
 // the assumed literals (separated by ';'); checks expect the given answer.
@@ -149,6 +149,14 @@ TEST(CApiIncrementalModels, LaterChecksKeepWhatEarlierOnesLeft)
           {'a', "(not (p (f c)))", 0},
           {'s', "", sat},
           {'A', "(p (f b))", unsat}}},
+        // (h x0) was an interface term in the first check only (equal to
+        // -1 there): the arithmetic solver's stale value of it must not come
+        // back in the second model, where x0 is 0 and (h x0) is free.
+        {"application an older check made an interface term",
+         {{'a', "(= (+ x1 x0) (- 1))", 0},
+          {'a', "(not (= (h (h x0)) 0))", 0},
+          {'A', "(>= (h (- 1)) 0)", sat},
+          {'A', "(= x1 (- 1))", sat}}},
     };
     for (Script const& s : scripts) {
         for (int mode = 0; mode < 4; ++mode) {

@@ -13,7 +13,8 @@
 // (scripts), BRON_INC_STEPS (steps a script), BRON_INC_Z3=0 (no oracle; with
 // it, a missing z3 fails under CI), BRON_INC_VERBOSE=1 (counts on standard
 // output), BRON_INC_KEEP_GOING=1 (go on after a failing script),
-// BRON_INC_ARRAYS=1 and BRON_INC_ARR_MODE1=1 (see below).
+// BRON_INC_ARRAYS=1 and BRON_INC_ARR_MODE1=1 (see below), BRON_INC_DEBUG=1
+// (each script on standard error before each check).
 #include <gtest/gtest.h>
 #include <gmpxx.h>
 
@@ -810,6 +811,10 @@ private:
             script << " " << a.second;
         }
         script << (assumed.empty() ? ")\n" : "))\n");
+        if (knob("BRON_INC_DEBUG", 0) != 0) {
+            // A checked build stops inside a check: the script so far comes first.
+            std::fprintf(stderr, "%s\n---\n", where().c_str());
+        }
         int r = assumed.empty() ? bron_solve(env) : bron_solve_with_assumptions(env, terms.data(), terms.size());
         ++counts.checks;
         if (r == BRON_UNKNOWN) {
