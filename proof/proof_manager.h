@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "foundation/hashtable.h"
-#include "preprocess/fresh_symbols.h"
+#include "terms/fresh_symbols.h"
 
 namespace bron {
 

@@ -7,7 +7,7 @@
 #include "dpll/lit.h"
 #include "foundation/exception.h"
 #include "foundation/hashtable.h"
-#include "preprocess/fresh_symbols.h"
+#include "terms/fresh_symbols.h"
 
 namespace bron {
 

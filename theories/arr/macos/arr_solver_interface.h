@@ -14,7 +14,7 @@
 
 #include "foundation/configuration.h"
 #include "foundation/hashtable.h"
-#include "preprocess/fresh_symbols.h"
+#include "terms/fresh_symbols.h"
 #include "theories/arr/macos/arr_solver_base.h"
 #include "theories/arr/macos/lazy_array_engine.h"
 #include "theory/theory_solver.h"
