@@ -194,6 +194,8 @@ void Environment::init()
     num_processed = 0;
     ie_local_proof = nullptr;
     model = nullptr;
+    assumption_labels.clear();
+    caller_assumptions.clear();
 
     if (external_engine != nullptr) {
         // Every rebuild starts the hook's variables from the first one again:

@@ -226,6 +226,11 @@ public:
     ModelStore::ModelIterator model_end();
     // The model store of the last satisfiable check, or null.
     ModelStore* get_model_store() const { return model; }
+    // A checked build stops when the model of the last satisfiable check
+    // falsifies a formula the check saw, one of `also` or an application's
+    // consistency, judged by an evaluation of its own (run after every
+    // satisfiable check); other builds do nothing.
+    void check_model(std::vector<Term_ const*> const& also = {});
 
     // --- cores, interpolation and theory lemmas -------------------------------------------
     // Computes cores with an external Boolean extractor (not owned).
@@ -340,11 +345,15 @@ private:
     int accepted_answer() const;
     int do_check_with_assumptions(std::vector<TheoryLit> const& assumptions);
     void reset_after_interrupted();
-    int assumption_restore_substituted(Term_ const* atom);
+    // The label an assumption is assumed through: a fresh Boolean constant
+    // defined as the atom, the definition (pushed on `definitions`) taking
+    // every preprocessing step an asserted formula takes. A label is reused
+    // while its definition is in the solver.
+    Term_ const* assumption_label(Term_ const* atom, std::vector<Term_ const*>& definitions);
     // Appends the constraints the free-input pass must restore once the atom
-    // is mentioned outside the assertions.
-    void restore_freed_input(Term_ const* atom, std::vector<Term_ const*>& definitions);
-    // Asserts the conjunction of the definitions (none: nothing).
+    // is mentioned outside the assertions; the atom as the pass rewrote it.
+    Term_ const* restore_freed_input(Term_ const* atom, std::vector<Term_ const*>& definitions);
+    // Asserts the conjunction of the definitions (none: nothing), encoded.
     void assert_definitions(std::vector<Term_ const*> const& definitions);
     // Converts the definition of a substituted term (unless it is true).
     void convert_definition(Term_ const* definition);
@@ -421,8 +430,15 @@ private:
     // The engine's final conflict belongs to an earlier search (the last
     // check under assumptions answered without one).
     bool stale_final_conflict = false;
-    // The literals of the caller's last assumptions.
-    hsh::HashSet<dpll::Lit> caller_assumptions;
+    // The literals of the caller's last assumptions, each with the
+    // assumption as the caller gave it.
+    hsh::HashMap<dpll::Lit, TheoryLit> caller_assumptions;
+    // Each assumed atom's label and the depth its definition was made at.
+    struct AssumptionLabel {
+        Term_ const* label;
+        int depth;
+    };
+    hsh::HashMap<Term_ const*, AssumptionLabel> assumption_labels;
     ApiTracer* tracer;
     std::ostream* trace_stream;
     // The manager and simplifier with every environment using them; null for

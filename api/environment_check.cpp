@@ -181,6 +181,8 @@ void Environment::do_assert_formula(Term_ const* f, bool encode, bool definition
     bool recorded = core_store != nullptr && !definitions;
     if (recorded) {
         core_store->record_formula(f);
+    } else if (core_store != nullptr) {
+        core_store->record_definition(f);
     }
     if (config.shallow_incrementality && !shallow_labels.empty() && !definitions) {
         f = manager->make_or(shallow_labels.back(), f);
@@ -228,6 +230,16 @@ void Environment::do_assert_formula(Term_ const* f, bool encode, bool definition
             return; // already unsatisfiable from a shallower level
         }
         unsat_level = current_depth();
+        if (config.proof_generation) {
+            // The answer needs a proof, and only the engine makes one: a
+            // fresh constant standing for the formula, asserted in both signs.
+            Term_ const* stand_in = manager->make_constant(manager->make_unique_symbol(".false", manager->get_bool_type()));
+            for (bool negated : {false, true}) {
+                clause_sink->begin_clause(false);
+                clause_sink->add_literal(stand_in, negated);
+                clause_sink->end_clause();
+            }
+        }
         if (core_store != nullptr) {
             core_store->set_trivial_unsat_core();
         }
@@ -325,6 +337,16 @@ void Environment::do_pop_backtrack_point()
             unsat_level = -1;
             unsat_itp_group = -1;
         }
+        // Definitions made inside the point went with it.
+        std::vector<Term_ const*> gone;
+        for (auto const& entry : assumption_labels) {
+            if (entry.second.depth > current_depth()) {
+                gone.push_back(entry.first);
+            }
+        }
+        for (Term_ const* atom : gone) {
+            assumption_labels.erase(atom);
+        }
     }
     encoder->reset();
     if (!config.shallow_incrementality) {
@@ -402,6 +424,7 @@ int Environment::do_check()
         status = accepted_answer();
         if (status == 1) {
             make_model_store();
+            check_model();
         }
     } else {
         unsat_level = current_depth();
@@ -440,29 +463,12 @@ int Environment::do_check_with_assumptions(std::vector<TheoryLit> const& assumpt
             s == manager->get_true_symbol() || s == manager->get_false_symbol()) {
             throw error("assumptions can only be literals");
         }
-        restore_freed_input(atom, definitions);
+        Term_ const* label = assumption_label(atom, definitions);
         int var;
-        auto found = dpll->term_to_var().find(atom);
-        if (found != dpll->term_to_var().end()) {
-            var = found->second;
-        } else if ((var = assumption_restore_substituted(atom)) < 0) {
-            if (dpll->make_proxy(atom, &var)) {
-                Term_ const* enc = encoder->encode(atom, &definitions);
-                if (enc != atom) {
-                    definitions.push_back(manager->make_iff(atom, enc));
-                }
-            }
-        }
-        if (toplevel_propagator != nullptr) {
-            // The atom has a variable of its own now: a later fact must not
-            // substitute it, or a term inside it, away and leave that
-            // variable's atom apart from the formulas.
-            toplevel_propagator->set_protected_deep(atom);
-        }
+        dpll->make_proxy(label, &var);
         lits.push_back(dpll::mk_lit(var, a.is_negated()));
-        caller_assumptions.insert(lits.back());
+        caller_assumptions[lits.back()] = a;
         dpll->set_frozen(var, true);
-        // The caller's atom is part of the problem: the model reads its terms' values.
         dpll->set_problem_var(var, true);
     }
     // Formulas of open shallow levels hold under assumptions too; the
@@ -490,28 +496,32 @@ int Environment::do_check_with_assumptions(std::vector<TheoryLit> const& assumpt
         make_model_store();
         if (model != nullptr && config.model_generation) {
             // A term only the assumptions mention gets its value from them, not a default.
+            std::vector<Term_ const*> assumed;
             for (TheoryLit const& a : assumptions) {
-                model->add_formula(a.is_negated() ? manager->make_not(a.atom()) : a.atom());
+                assumed.push_back(a.is_negated() ? manager->make_not(a.atom()) : a.atom());
+                model->add_formula(assumed.back());
             }
+            check_model(assumed);
         }
     }
     return status;
 }
 
-void Environment::restore_freed_input(Term_ const* atom, std::vector<Term_ const*>& definitions)
+Term_ const* Environment::restore_freed_input(Term_ const* atom, std::vector<Term_ const*>& definitions)
 {
     if (free_coder == nullptr) {
-        return;
+        return atom;
     }
     // Inputs the free-input pass replaced by proxies are unconstrained in the
     // solver: mentioning them again restores their constraints.
     free_coder->open_session();
-    (*free_coder)(atom);
+    Term_ const* coded = (*free_coder)(atom);
     Term_ const* restored = nullptr;
     free_coder->close_session(restored);
     if (restored != manager->make_true()) {
         definitions.push_back(restored);
     }
+    return coded;
 }
 
 void Environment::assert_definitions(std::vector<Term_ const*> const& definitions)
@@ -525,7 +535,7 @@ void Environment::assert_definitions(std::vector<Term_ const*> const& definition
     }
     // Definitions hold at every level, and restored constraints must not
     // be freed again.
-    do_assert_formula(conj, false, true);
+    do_assert_formula(conj, true, true);
 }
 
 void Environment::append_shallow_assumptions(std::vector<dpll::Lit>& out) const
@@ -572,35 +582,24 @@ int Environment::variable_of_constant(Term_ const* atom)
     return found == dpll->term_to_var().end() ? -1 : found->second;
 }
 
-int Environment::assumption_restore_substituted(Term_ const* atom)
+Term_ const* Environment::assumption_label(Term_ const* atom, std::vector<Term_ const*>& definitions)
 {
-    if (toplevel_propagator == nullptr) {
-        return -1;
+    auto found = assumption_labels.find(atom);
+    if (found != assumption_labels.end()) {
+        return found->second.label;
     }
-    if (manager->is_constant(atom->get_symbol())) {
-        return variable_of_constant(atom);
-    }
-    // Every substituted subterm gets its definition back, then the atom a variable.
-    hsh::HashSet<Term_ const*> seen;
-    std::vector<Term_ const*> todo{atom};
-    while (!todo.empty()) {
-        Term_ const* t = todo.back();
-        todo.pop_back();
-        if (!seen.insert(t).second) {
-            continue;
-        }
-        Term_ const* value = toplevel_propagator->get_substitution(t);
-        if (value != nullptr) {
-            bool boolean = t->get_symbol()->get_output_type() == manager->get_bool_type();
-            convert_definition(boolean ? manager->make_iff(t, value) : manager->make_equal(t, value));
-        }
-        for (std::size_t i = 0; i < t->get_arity(); ++i) {
-            todo.push_back(t->get_child(i));
-        }
-    }
-    int var;
-    dpll->make_proxy(atom, &var);
-    return var;
+    // The atom as the formulas of this point see it: an assumption holding a
+    // term-ITE, an eliminated constant or an operator the encoder removes
+    // gets the same treatment, through the label's definition, as an
+    // asserted formula (the atom alone would reach the theories bare).
+    Term_ const* body = toplevel_propagator != nullptr ? toplevel_propagator->rewrite_converted(atom) : atom;
+    // Inputs the free-input pass freed since get their constraints back. The
+    // pass sees the atom alone: the fresh label would pass for a free input.
+    body = restore_freed_input(body, definitions);
+    Term_ const* label = manager->make_constant(manager->make_unique_symbol(".assume", manager->get_bool_type()));
+    definitions.push_back(manager->make_iff(label, body));
+    assumption_labels[atom] = AssumptionLabel{label, current_depth()};
+    return label;
 }
 
 void Environment::reset_after_interrupted()
@@ -704,10 +703,8 @@ void Environment::unsat_assumptions_iterator::skip_foreign()
 
 TheoryLit const& Environment::unsat_assumptions_iterator::operator*()
 {
-    int v = dpll::var(*pos);
-    std::vector<Term_ const*> const& terms = env->dpll->var_to_term();
-    Term_ const* t = static_cast<std::size_t>(v) < terms.size() ? terms[v] : nullptr;
-    current = TheoryLit(t, !dpll::sign(*pos));
+    // The conflict holds the negation of the assumed label literal.
+    current = env->caller_assumptions.find(*pos ^ 1)->second;
     return current;
 }
 

@@ -5,10 +5,15 @@
 // computed before the solver changes and cut off before the solver goes.
 #include "api/environment.h"
 #include "api/model_found_hook.h"
+
+#include <iostream>
+
+#include "foundation/check.h"
 #include "preprocess/cnf_generator.h"
 #include "preprocess/constraint_encoder.h"
 #include "preprocess/dpll_clause_sink.h"
 #include "preprocess/free_coder.h"
+#include "preprocess/model_check.h"
 #include "preprocess/polarity_checker.h"
 #include "preprocess/rewrite_stack.h"
 #include "preprocess/toplevel_propagator.h"
@@ -150,6 +155,26 @@ void Environment::detach_model()
     held_models.clear();
     delete model_theory_values;
     model_theory_values = nullptr;
+}
+
+void Environment::check_model(std::vector<Term_ const*> const& also)
+{
+    if (!checked_build || model == nullptr || !config.model_generation) {
+        return;
+    }
+    std::vector<Term_ const*> formulas(also);
+    for (std::size_t i = 0; i < num_processed && i < pending_assertions.size(); ++i) {
+        if (pending_assertions[i] != nullptr) {
+            formulas.push_back(pending_assertions[i]);
+        }
+    }
+    ModelStore* store = model;
+    ModelCheck check(manager, [store](Term_ const* t) { return store->get_value(t); });
+    std::string problem = check.falsified(formulas);
+    if (!problem.empty()) {
+        std::cerr << "model check: " << problem << std::endl;
+    }
+    BRON_ASSERT(problem.empty());
 }
 
 void Environment::compute_model()

@@ -6,7 +6,7 @@
 
 #include "foundation/exception.h"
 #include "foundation/hashtable.h"
-#include "preprocess/fresh_symbols.h"
+#include "terms/fresh_symbols.h"
 #include "terms/symbol_tag.h"
 #include "terms/term_visitor.h"
 

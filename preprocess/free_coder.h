@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "foundation/hashtable.h"
-#include "preprocess/fresh_symbols.h"
+#include "terms/fresh_symbols.h"
 #include "preprocess/rewrite_stack.h"
 #include "terms/term.h"
 

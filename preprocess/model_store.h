@@ -16,7 +16,7 @@
 #include "foundation/exception.h"
 #include "foundation/hashtable.h"
 #include "foundation/qnumber.h"
-#include "preprocess/fresh_symbols.h"
+#include "terms/fresh_symbols.h"
 #include "preprocess/model_egraph.h"
 #include "simplify/std_term_simplifier.h"
 #include "terms/symbol_tag.h"

@@ -2,7 +2,7 @@
 #define BRON_PREPROCESS_NONLINEAR_ENCODERS_H
 
 #include "preprocess/constraint_encoder.h"
-#include "preprocess/fresh_symbols.h"
+#include "terms/fresh_symbols.h"
 
 namespace bron {
 

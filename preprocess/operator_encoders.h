@@ -8,7 +8,7 @@
 #include "foundation/ieee_float.h"
 #include "foundation/qnumber.h"
 #include "preprocess/constraint_encoder.h"
-#include "preprocess/fresh_symbols.h"
+#include "terms/fresh_symbols.h"
 
 namespace bron {
 

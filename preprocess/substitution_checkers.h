@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "preprocess/fresh_symbols.h"
+#include "terms/fresh_symbols.h"
 #include "preprocess/toplevel_propagator.h"
 
 namespace bron {

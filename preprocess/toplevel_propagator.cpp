@@ -452,21 +452,17 @@ const Term_* ToplevelPropagator::get_subst_value(const Term_* t) const
     return it == permanent.end() ? nullptr : it->second;
 }
 
-void ToplevelPropagator::set_protected_deep(const Term_* t)
+const Term_* ToplevelPropagator::rewrite_converted(const Term_* t)
 {
-    TermSet visited;
-    std::vector<const Term_*> todo{t};
-    while (!todo.empty()) {
-        const Term_* s = todo.back();
-        todo.pop_back();
-        if (!visited.insert(s).second) {
-            continue;
-        }
-        protected_set.insert(s);
-        for (std::uint64_t i = 0; i < s->get_arity(); ++i) {
-            todo.push_back(s->get_child(i));
+    t = perform_substitutions_fixpoint(t, permanent);
+    TermSet consts;
+    find_consts(t, consts);
+    for (const Term_* c : consts) {
+        if (seen.insert(c).second) {
+            seen_trail.push_back(c);
         }
     }
+    return t;
 }
 
 void ToplevelPropagator::pop_backtrack_point()

@@ -110,9 +110,10 @@ public:
 
     // Protects a term from ever being eliminated.
     void set_protected(const Term_* t) { protected_set.insert(t); }
-    // Protects the term and every subterm: an atom encoded outside this pass
-    // keeps its terms, so no later fact may substitute them away.
-    void set_protected_deep(const Term_* t);
+    // A term converted outside this pass (an assumption's definition): the
+    // permanent substitutions applied, and its constants noted as seen at the
+    // current point, so that a later fact eliminating one restores it.
+    const Term_* rewrite_converted(const Term_* t);
     // Whether the term is protected.
     bool is_protected(const Term_* t) const { return protected_set.count(t) != 0; }
     // Whether the checkers must leave the term alone in the current search.

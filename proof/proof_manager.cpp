@@ -71,14 +71,20 @@ void ProofManager::store_in_cache(proof::Proof* p, ExternalProof* node)
     }
 }
 
-ExternalProof* ProofManager::literal_leaf(int lit)
+Term_ const* ProofManager::atom_of(int v)
 {
-    int v = dpll::var(lit);
     std::vector<Term_ const*> const& terms = dpll->var_to_term();
     Term_ const* atom = v >= 0 && static_cast<std::size_t>(v) < terms.size() ? terms[v] : nullptr;
     if (atom == nullptr) {
-        return nullptr;
+        atom = term_manager->make_constant(
+            labels.declare(term_manager, ".label" + std::to_string(v), term_manager->get_bool_type()));
     }
+    return atom;
+}
+
+ExternalProof* ProofManager::literal_leaf(int lit)
+{
+    Term_ const* atom = atom_of(dpll::var(lit));
     return get_term_proof(dpll::sign(lit) != 0 ? term_manager->make_not(atom) : atom);
 }
 
@@ -89,9 +95,7 @@ ExternalProof* ProofManager::get()
     auto clause_leaves = [&](dpll::Clause const& c) {
         children.clear();
         for (dpll::Lit l : c) {
-            if (ExternalProof* leaf = literal_leaf(l)) {
-                children.push_back(leaf);
-            }
+            children.push_back(literal_leaf(l));
         }
     };
     while (!stack.empty()) {
@@ -113,13 +117,7 @@ ExternalProof* ProofManager::get()
             children.clear();
             children.push_back(find_in_cache(chain->first));
             for (auto const& step : chain->chain) {
-                std::vector<Term_ const*> const& terms = dpll->var_to_term();
-                int v = dpll::var(step.first);
-                Term_ const* atom = v >= 0 && static_cast<std::size_t>(v) < terms.size() ? terms[v] : nullptr;
-                if (atom == nullptr) {
-                    continue;
-                }
-                children.push_back(get_term_proof(atom));
+                children.push_back(get_term_proof(atom_of(dpll::var(step.first))));
                 children.push_back(find_in_cache(step.second));
             }
             store_in_cache(n, new_ExternalProof("res-chain", children.size(), children.data()));

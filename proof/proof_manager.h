@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/hashtable.h"
+#include "terms/fresh_symbols.h"
 
 namespace bron {
 
@@ -72,7 +73,11 @@ public:
 private:
     // Room in the node list for one more node.
     void make_room();
-    // The leaf of a clause literal; null when its variable has no atom.
+    // The atom of a variable; a variable without one (a backtrack point's
+    // label) stands for itself as a system constant, so that no clause loses
+    // the literal and no chain loses the step.
+    Term_ const* atom_of(int var);
+    // The leaf of a clause literal.
     ExternalProof* literal_leaf(int lit);
 
     TermManager* term_manager; // not owned
@@ -83,6 +88,7 @@ private:
     hsh::HashMap<proof::Proof*, ExternalProof*> cache;
     hsh::HashMap<Term_ const*, ExternalProof*> leaves;
     std::vector<ExternalProof*> nodes;
+    FreshSymbols labels;
 };
 
 } // namespace bron

@@ -73,6 +73,7 @@ UnsatCoreStore::~UnsatCoreStore()
     while (!formulas.empty()) {
         forget_last_clauses();
         formulas.pop_back();
+        definitions.pop_back();
     }
 }
 
@@ -80,6 +81,7 @@ Term_ const* UnsatCoreStore::record_formula(Term_ const* f)
 {
     TermManager* m = solver->term_manager();
     formulas.push_back(f);
+    definitions.push_back(false);
     formula_clauses.emplace_back();
     if (!core_computed && f->get_symbol() == m->get_false_symbol()) {
         set_trivial_unsat_core();
@@ -94,6 +96,16 @@ Term_ const* UnsatCoreStore::record_formula(Term_ const* f)
     solver->set_frozen(v, true);
     label_lits.push_back(dpll::mk_lit(v, true));
     return f;
+}
+
+void UnsatCoreStore::record_definition(Term_ const* f)
+{
+    formulas.push_back(f);
+    definitions.push_back(true);
+    formula_clauses.emplace_back();
+    if (label_mode) {
+        label_lits.push_back(dpll::lit_Undef);
+    }
 }
 
 Term_ const* UnsatCoreStore::guard(Term_ const* f) const
@@ -137,6 +149,7 @@ void UnsatCoreStore::add_clause(dpll::Clause* c)
 void UnsatCoreStore::push_backtrack_point()
 {
     formulas.push_back(nullptr);
+    definitions.push_back(false);
     formula_clauses.emplace_back();
     if (label_mode) {
         label_lits.push_back(dpll::lit_Undef);
@@ -160,6 +173,7 @@ void UnsatCoreStore::pop_backtrack_point()
         int pos = static_cast<int>(formulas.size()) - 1;
         forget_last_clauses();
         formulas.pop_back();
+        definitions.pop_back();
         if (label_mode) {
             label_lits.pop_back();
         }
@@ -193,7 +207,7 @@ void UnsatCoreStore::set_trivial_unsat_core()
         return;
     }
     for (int i = static_cast<int>(formulas.size()) - 1; i >= 0; --i) {
-        if (formulas[i] != nullptr) {
+        if (formulas[i] != nullptr && !definitions[i]) {
             trivial_index = i;
             break;
         }
@@ -296,7 +310,7 @@ void UnsatCoreStore::compute_from_proof()
     CNFUnsatCoreStore leaves(root);
     for (dpll::Clause const* c : leaves) {
         auto found = clause_formula.find(c);
-        if (found != clause_formula.end()) {
+        if (found != clause_formula.end() && !definitions[found->second]) {
             add_to_core(formulas[found->second]);
         }
     }
@@ -351,6 +365,10 @@ void UnsatCoreStore::compute_external()
     for (std::size_t i = 0; i < sorted.size(); ++i) {
         clause_to_dimacs(*sorted[i], dropped, clauses[i]);
         int pos = clause_formula.find(sorted[i])->second;
+        if (definitions[pos]) {
+            groups.push_back(0);
+            continue;
+        }
         auto g = group_of.insert(std::make_pair(pos, static_cast<int>(group_formula.size())));
         if (g.second) {
             group_formula.push_back(pos);
@@ -361,6 +379,14 @@ void UnsatCoreStore::compute_external()
         clauses.emplace_back();
         clause_to_dimacs(*lemma, dropped, clauses.back());
         groups.push_back(0);
+    }
+    // The assumptions the answer rests on hold like the lemmas: units of no formula.
+    for (dpll::Lit l : solver->final_conflict()) {
+        int v = dpll::var(l);
+        if (dropped.find(v) == dropped.end()) {
+            clauses.push_back({dpll::sign(l) ? v + 1 : -(v + 1)});
+            groups.push_back(0);
+        }
     }
 
     std::vector<int> answer;

@@ -7,7 +7,7 @@
 #include "dpll/lit.h"
 #include "foundation/exception.h"
 #include "foundation/hashtable.h"
-#include "preprocess/fresh_symbols.h"
+#include "terms/fresh_symbols.h"
 
 namespace bron {
 
@@ -72,6 +72,10 @@ public:
     Term_ const* add_formula(Term_ const* formula) { return guard(record_formula(formula)); }
     // Records a formula (with its label in label mode) and returns it unchanged.
     Term_ const* record_formula(Term_ const* formula);
+    // Records a definition the environment adds on its own (an assumption's
+    // label, a restored constraint): its clauses hold whatever the formulas,
+    // so they go to the extractor with the theory lemmas and never into a core.
+    void record_definition(Term_ const* definition);
     // In label mode the formula guarded by the label of the last recorded one.
     Term_ const* guard(Term_ const* formula) const;
     // Records a clause of the conversion of the last recorded formula.
@@ -117,6 +121,8 @@ private:
     hsh::HashSet<Term_ const*> in_core;
     int trivial_index = -1;
     std::vector<Term_ const*> formulas;
+    // Parallel to formulas: whether the entry is a definition.
+    std::vector<bool> definitions;
     std::vector<dpll::Lit> label_lits;
     // Clauses are filed by the position of their formula, so that a formula
     // asserted twice loses nothing when one of its copies is popped.

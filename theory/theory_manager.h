@@ -185,19 +185,6 @@ public:
     static bool is_theory_atom(TermManager const* tm, Term_ const* atom);
     std::vector<TheorySolver*> const& solvers() const { return solvers_; }
     bool solver_enabled(std::size_t i) const { return solver_enabled_[i] != 0; }
-    std::vector<TSBasicStats> const& solver_stats() const { return solver_stats_; }
-    // Interest bits of a variable (bit i: solver i wants its assignments).
-    std::uint64_t interested_solvers(int var) const;
-    int conflicting_solver() const { return conflicting_solver_; }
-    TheoryEqPropagator* eq_propagator() const { return eq_propagator_; }
-    TheoryLemmaSource* cardinality_checker() const { return cardinality_checker_; }
-    TManagerModelComputer* model_computer() const { return model_computer_; }
-    hsh::HashMap<std::size_t, TLemmaInfo> const& lemmas() const { return lemmas_; }
-    hsh::HashSet<int> const& interface_eq_vars() const { return interface_eq_vars_; }
-    std::vector<TCombUndoFrame> const& comb_undo_trail() const { return comb_undo_trail_; }
-    bool atoms_retracted() const { return atoms_retracted_; }
-    std::size_t interface_eq_batch_size() const { return interface_eq_batch_size_; }
-    Logger* logger() const { return logger_; }
 
     // --- theory combination --------------------------------------------------------
     // Interface equalities as new atoms of the engine: a level to backjump
@@ -218,16 +205,11 @@ public:
     // Pairs of `interface_eq_terms`, in the set's order.
     InterfaceEqIterator interface_eq_begin();
     InterfaceEqIterator interface_eq_end();
-    hsh::HashSet<Term_ const*> const& interface_terms() const { return interface_terms_; }
-    hsh::HashSet<Term_ const*> const& interface_eq_terms() const { return interface_eq_terms_; }
-    hsh::HashMap<Term_ const*, TSolverIndexSet> const& term_solver_groups() const { return term_solver_groups_; }
-    hsh::HashMap<Term_ const*, ArgPosSet> const& arg_positions() const { return arg_positions_; }
-    hsh::HashSet<Term_ const*> const& const_eqs() const { return const_eqs_; }
-    std::uint64_t necessary_interface_eqs() const { return necessary_interface_eqs_; }
-    std::uint64_t extra_interface_eqs() const { return extra_interface_eqs_; }
 
 protected:
     friend class TManagerModelComputer;
+    // Tests read the state below through it.
+    friend class TheoryManagerProbe;
 
     // A manager without solvers, which behaves as no theory at all (nothing
     // to describe, explain or prove): the engine's stand-ins start from it.
@@ -235,6 +217,8 @@ protected:
 
 private:
     bool bare() const { return config_ == nullptr; }
+    // Interest bits of a variable (bit i: solver i wants its assignments).
+    std::uint64_t interested_solvers(int var) const;
     void build(TheorySolverFactory const& factory);
     void release();
     TheoryLit to_theory(dpll::Lit lit) const;
@@ -268,47 +252,85 @@ private:
     // Whether a candidate's current assignment is stale (filtered out).
     bool stale_candidate(int var, Term_ const* eq) const;
 
+    // The options; null for a bare manager.
     Configuration::Theory* config_ = nullptr;
+    // The terms' manager, not owned.
     TermManager* term_manager_ = nullptr;
+    // The engine, not owned.
     DpllSolver* dpll_ = nullptr;
+    // The log, owned when owns_logger_ is set.
     Logger* logger_ = nullptr;
+    // Whether logger_ was made here.
     bool owns_logger_ = false;
+    // The caller's termination test, not owned.
     TerminationTest const* termination_test_ = nullptr;
+    // The input's polarities, not owned.
     AtomPolarity* polarity_checker_ = nullptr;
+    // Equalities between solvers; owned.
     TheoryEqPropagator* eq_propagator_ = nullptr;
+    // Per variable: its atom is purely Boolean.
     std::vector<bool> non_theory_vars_;
+    // Every solver in the fixed order; owned.
     std::vector<TheorySolver*> solvers_;
+    // Per solver: its option is on.
     std::vector<char> solver_enabled_;
+    // Per variable: solvers wanting its assignments.
     std::vector<std::uint64_t> interested_solvers_;
+    // Solver of the pending conflict, or -1.
     int conflicting_solver_ = -1;
+    // Scratch for literals in the solvers' terms.
     std::vector<TheoryLit> lit_buffer_;
+    // Solver whose implications come next.
     std::size_t implied_cursor_ = 0;
+    // Implied literal -> solver that implied it.
     hsh::HashMap<TheoryLit, std::size_t> implier_;
+    // Next fresh lemma id.
     unsigned next_lemma_id_ = 1;
+    // Ids of retracted lemmas, for reuse.
     std::vector<unsigned> free_lemma_ids_;
+    // Solver of the lemma has_lemmas found (null: the cardinality checker).
     TheorySolver* lemma_source_ = nullptr;
+    // A lemma has_lemmas found waits to be handed over.
     bool lemma_pending_ = false;
+    // Lemma id -> producer and handle.
     hsh::HashMap<std::size_t, TLemmaInfo> lemmas_;
+    // Number of the next dumped lemma file.
     int dump_counter_ = 1;
+    // Variables of interface equalities.
     hsh::HashSet<int> interface_eq_vars_;
+    // Set while generate_interface_equalities runs.
     bool generating_interface_eqs_ = false;
+    // Atoms were retracted since the last generation.
     bool atoms_retracted_ = true;
+    // Candidates taken per generation.
     std::size_t interface_eq_batch_size_ = 0;
+    // Combination bookkeeping, undone with atoms.
     std::vector<TCombUndoFrame> comb_undo_trail_;
+    // Counters, one entry per solver.
     std::vector<TSBasicStats> solver_stats_;
+    // Equalities the models disagreed on.
     std::uint64_t necessary_interface_eqs_ = 0;
+    // Equalities added eagerly by policy.
     std::uint64_t extra_interface_eqs_ = 0;
+    // Interpolation groups, not owned.
     itp::AtomClassifier* classifier_ = nullptr;
+    // Finite-sort cardinality lemmas; owned.
     TheoryLemmaSource* cardinality_checker_ = nullptr;
-    // The array solvers' source of the other solvers' values.
+    // The array solvers' source of other solvers' values.
     TManagerModelComputer* model_computer_ = nullptr;
-    // Theory combination.
+    // Terms both solver groups reason about.
     hsh::HashSet<Term_ const*> interface_terms_;
+    // Groups that use a term natively.
     hsh::HashMap<Term_ const*, TSolverIndexSet> term_solver_groups_;
+    // Argument positions a term fills.
     hsh::HashMap<Term_ const*, ArgPosSet> arg_positions_;
+    // Equalities between constants (or ITEs).
     hsh::HashSet<Term_ const*> const_eqs_;
+    // The constant equalities of a term.
     hsh::HashMap<Term_ const*, hsh::HashSet<Term_ const*>> const_eqs_of_term_;
+    // Walks new atoms; owned.
     InterfaceTermDetector* interface_term_detector_ = nullptr;
+    // Interface terms of the last generation (EUF representatives with equality propagation).
     hsh::HashSet<Term_ const*> interface_eq_terms_;
 };
 

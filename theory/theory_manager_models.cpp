@@ -82,14 +82,19 @@ Term_ const* TheoryManager::solver_value(Term_ const* t, unsigned mask)
     Term_ const* found = nullptr;
     for (std::size_t i = 1; i < solvers_.size(); ++i) {
         unsigned group = solvers_[i]->is_euf_extension() ? 0 : 1;
-        if (solver_enabled_[i] && (mask & (1u << group)) != 0) {
-            found = pick(found, solvers_[i]->get_model_value(t));
-#if BRON_MACOS_BUILD
-            if (found != nullptr) {
-                break;
-            }
-#endif
+        // A solver keeps the variable of a term an older atom made an
+        // interface term; once no interface term, a term alien to it is
+        // unconstrained there and its value agrees with no other model.
+        if (!solver_enabled_[i] || (mask & (1u << group)) == 0 ||
+            (group == 1 && interface_terms_.find(t) == interface_terms_.end() && solvers_[i]->is_alien(t))) {
+            continue;
         }
+        found = pick(found, solvers_[i]->get_model_value(t));
+#if BRON_MACOS_BUILD
+        if (found != nullptr) {
+            break;
+        }
+#endif
     }
     return found;
 }

@@ -11,6 +11,8 @@
 
 #include "api/env_test_util.h"
 #include "api/model_found_hook.h"
+#include "foundation/check.h"
+#include "foundation/qnumber.h"
 #include "terms/term_manager.h"
 
 namespace bron {
@@ -230,7 +232,9 @@ TEST(EnvironmentModels, ModelLifetimeOnTheStack)
     env->assert_formula(m->make_or(x, m->make_equal(a, b)));
     env->assert_formula(m->make_not(x));
     ASSERT_EQ(1, env->check());
-    EXPECT_EQ(0, env->get_model_store()->get_state());
+    // Computed on the first query; a checked build's own model check has
+    // computed it already.
+    EXPECT_EQ(checked_build ? 2 : 0, env->get_model_store()->get_state());
     EXPECT_EQ(env->get_model_value(a), env->get_model_value(b));
     EXPECT_EQ(2, env->get_model_store()->get_state());
     env->compute_model();
@@ -394,6 +398,30 @@ TEST(EnvironmentModels, CallersAtNamesAreNoAbstractValues)
         EXPECT_NE(at0->get_symbol(), va->get_symbol());
         EXPECT_NE(at1->get_symbol(), va->get_symbol());
     }
+}
+
+} // namespace
+} // namespace bron
+
+namespace bron {
+namespace {
+
+// The environment's own model check after a satisfiable answer stops a
+// checked build on a model that falsifies what the check saw; a broken
+// state here is a formula the model makes false, handed to the check.
+TEST(EnvironmentModelCheck, StopsOnAFalsifiedFormula)
+{
+    if (!checked_build) {
+        GTEST_SKIP() << "the check is compiled out of this build";
+    }
+    auto env = make_env({{"model_generation", "true"}});
+    TermManager* m = env->get_manager();
+    Term_ const* x = m->make_constant(m->make_symbol("x", m->get_integer_type()));
+    Term_ const* one = m->make_number(QNumber(1));
+    env->assert_formula(m->make_equal(x, one));
+    ASSERT_EQ(1, env->check());
+    env->check_model({m->make_leq(x, one)});
+    EXPECT_DEATH(env->check_model({m->make_not(m->make_equal(x, one))}), "model check: the model falsifies");
 }
 
 } // namespace

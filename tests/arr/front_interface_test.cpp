@@ -17,6 +17,7 @@
 #include "theories/euf/euf_solver_interface.h"
 #include "theory/theory_manager.h"
 #include "theory/tmanager_model_computer.h"
+#include "theory/theory_manager_probe.h"
 
 namespace bron {
 namespace {
@@ -190,7 +191,7 @@ TEST(ArrFront, TheManagerBuildsTheFrontOverEufWithItsModelComputer)
         auto* front = dynamic_cast<ArrSolverInterface*>(mgr.solvers()[static_cast<std::size_t>(TheoryKind::ARR)]);
         ASSERT_NE(nullptr, front);
         // The engine asks for other solvers' values only for models.
-        EXPECT_EQ(models ? mgr.model_computer() : nullptr, front->get_lai()->get_model_computer());
+        EXPECT_EQ(models ? TheoryManagerProbe::model_computer(mgr) : nullptr, front->get_lai()->get_model_computer());
     }
 }
 

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api/brontal.h"
+#include "capi/capi_checkers.h"
 
 namespace {
 
@@ -190,6 +193,112 @@ TEST(CApiProofs, ExportedProofIsADagOfRulesAndTermLeaves)
     EXPECT_EQ(before, bron_last_error_message(plain));
     bron_destroy_env(plain);
     bron_destroy_env(env);
+}
+
+} // namespace
+
+namespace {
+
+bron_env env_with(std::vector<std::pair<char const*, char const*>> const& options)
+{
+    bron_config cfg = bron_create_config();
+    for (auto const& o : options) {
+        EXPECT_EQ(0, bron_set_option(cfg, o.first, o.second)) << o.first;
+    }
+    bron_env e = bron_create_env(cfg);
+    bron_destroy_config(cfg);
+    return e;
+}
+
+// Lemma-lifting cores: the extractor (the library solving the clause groups)
+// gets a clause set that is unsatisfiable, also when the assumptions decide
+// the answer and when the formulas are popped to below a check.
+TEST(CApiCoresLemmaLifting, ExtractorGetsAnUnsatisfiableClauseSet)
+{
+    struct Case {
+        char const* name;
+        std::vector<char const*> asserted; // "+" pushes, "-" pops
+        char const* assumed;               // null: a plain check
+        std::vector<char const*> core;
+    };
+    const std::vector<Case> cases = {
+        {"x < 0 and x > 0", {"(< x 0)", "(> x 0)"}, nullptr, {"(< x 0)", "(> x 0)"}},
+        {"an assumption with a term-ITE decides", {"(<= 0 x)"}, "(= (ite q 5 7) 1)", {}},
+        {"an assumption against a formula", {"q", "(<= 0 x)"}, "(not q)", {"q"}},
+        {"after push, push, pop", {"(= a b)", "+", "(= b c)", "+", "(= c a)", "-", "(not (= (f a) (f c)))"}, nullptr,
+         {"(= a b)", "(= b c)", "(not (= (f a) (f c)))"}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        bron_env e = env_with({{"unsat_core_generation", "2"}});
+        ASSERT_FALSE(BRON_ERROR_TERM(bron_from_smtlib2(
+            e, "(declare-fun x () Int)(declare-fun q () Bool)(declare-sort U 0)(declare-fun a () U)"
+               "(declare-fun b () U)(declare-fun c () U)(declare-fun f (U) U)")));
+        for (char const* f : c.asserted) {
+            if (f[0] == '+' || f[0] == '-') {
+                ASSERT_EQ(0, f[0] == '+' ? bron_push_backtrack_point(e) : bron_pop_backtrack_point(e));
+            } else {
+                ASSERT_EQ(0, bron_assert_formula(e, bron_from_string(e, f)));
+            }
+        }
+        bron_term a = c.assumed != nullptr ? bron_from_string(e, c.assumed) : bron_term{nullptr};
+        ASSERT_EQ(BRON_UNSAT, c.assumed != nullptr ? bron_solve_with_assumptions(e, &a, 1) : bron_solve(e))
+            << bron_last_error_message(e);
+        capitest::ExtractorRecord rec;
+        size_t n = 0;
+        bron_term* core = bron_get_unsat_core_ext(e, &n, capitest::library_extractor, &rec);
+        ASSERT_NE(nullptr, core) << bron_last_error_message(e);
+        EXPECT_FALSE(rec.satisfiable);
+        std::set<void*> got(reinterpret_cast<void**>(core), reinterpret_cast<void**>(core) + n);
+        bron_free(core);
+        std::set<void*> want;
+        for (char const* f : c.core) {
+            want.insert(bron_from_string(e, f).ptr);
+        }
+        EXPECT_EQ(want, got);
+        bron_destroy_env(e);
+    }
+}
+
+// The eager back ends put clauses into the engine that no formula owns:
+// a lemma-lifting core is refused rather than computed from a part.
+TEST(CApiCoresLemmaLifting, EagerBitVectorsRefuse)
+{
+    bron_env e = env_with({{"unsat_core_generation", "2"}, {"theory.bv.eager", "true"}});
+    ASSERT_FALSE(BRON_ERROR_TERM(bron_from_smtlib2(e, "(declare-fun v () (_ BitVec 4))")));
+    // No square is 2 modulo 16: only bit-blasting finds out.
+    ASSERT_EQ(0, bron_assert_formula(e, bron_from_string(e, "(= (bvmul v v) #b0010)")));
+    EXPECT_EQ(BRON_UNKNOWN, bron_solve(e));
+    EXPECT_STREQ("eager bv solver does not support lemma-lifting unsat cores", bron_last_error_message(e));
+    bron_destroy_env(e);
+}
+
+// With proof generation every unsat answer has a proof, also when a formula
+// preprocesses to false (p then not p, with or without top-level
+// propagation) and when a check under assumptions finds the stack unsat.
+TEST(CApiProofs, EveryUnsatAnswerHasAProofThatReplays)
+{
+    for (char const* propagation : {"true", "false"}) {
+        SCOPED_TRACE(propagation);
+        bron_env e = env_with({{"proof_generation", "true"}, {"preprocessor.toplevel_propagation", propagation}});
+        ASSERT_FALSE(BRON_ERROR_TERM(bron_from_smtlib2(e, "(declare-fun p () Bool)(declare-fun q () Bool)")));
+        ASSERT_EQ(0, bron_assert_formula(e, bron_from_string(e, "p")));
+        ASSERT_EQ(BRON_SAT, bron_solve(e));
+        ASSERT_EQ(0, bron_push_backtrack_point(e));
+        ASSERT_EQ(0, bron_assert_formula(e, bron_from_string(e, "(not p)")));
+        bron_term q = bron_from_string(e, "q");
+        for (int check = 0; check < 2; ++check) {
+            ASSERT_EQ(BRON_UNSAT, check == 0 ? bron_solve(e) : bron_solve_with_assumptions(e, &q, 1));
+            bron_proof_manager pm = bron_get_proof_manager(e);
+            ASSERT_FALSE(BRON_ERROR_PROOF_MANAGER(pm)) << "check " << check;
+            capitest::ProofChecker checker(e);
+            EXPECT_EQ("", checker.replay(bron_get_proof(pm)));
+            bron_destroy_proof_manager(pm);
+        }
+        ASSERT_EQ(0, bron_pop_backtrack_point(e));
+        EXPECT_EQ(BRON_SAT, bron_solve(e));
+        bron_destroy_env(e);
+    }
 }
 
 } // namespace

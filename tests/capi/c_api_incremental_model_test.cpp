@@ -5,6 +5,7 @@
 // top-level propagation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -14,10 +15,12 @@
 namespace {
 
 char const* const kDecls = "(declare-sort U 0)(declare-fun a () U)(declare-fun b () U)(declare-fun c () U)"
-                           "(declare-fun d () U)(declare-fun f (U) U)(declare-fun p (U) Bool)";
+                           "(declare-fun d () U)(declare-fun f (U) U)(declare-fun p (U) Bool)"
+                           "(declare-fun q () Bool)(declare-fun r () Bool)(declare-fun z () Bool)"
+                           "(declare-fun x0 () Int)(declare-fun x1 () Int)(declare-fun h (Int) Int)";
 
 // One step: 'a' asserts, '+' pushes, '-' pops, 's' checks, 'A' checks under
-// the assumed literal; checks expect the given answer.
+// the assumed literals (separated by ';'); checks expect the given answer.
 struct Op {
     char kind;
     char const* text;
@@ -52,6 +55,7 @@ void run(Script const& s, bool external, bool propagation)
     }
     ASSERT_FALSE(BRON_ERROR_TERM(bron_from_smtlib2(e, kDecls))) << bron_last_error_message(e);
     std::vector<std::vector<bron_term>> frames(1);
+    std::vector<bron_term> assumed;
     int step = 0;
     for (Op const& o : s.ops) {
         ++step;
@@ -73,8 +77,14 @@ void run(Script const& s, bool external, bool propagation)
             r = bron_solve(e);
             break;
         default: {
-            bron_term t = parse(e, o.text);
-            r = bron_solve_with_assumptions(e, &t, 1);
+            assumed.clear();
+            std::string text = o.text;
+            for (std::size_t start = 0; start <= text.size();) {
+                std::size_t end = std::min(text.find(';', start), text.size());
+                assumed.push_back(parse(e, text.substr(start, end - start).c_str()));
+                start = end + 1;
+            }
+            r = bron_solve_with_assumptions(e, assumed.data(), assumed.size());
         }
         }
         if (r == -2) {
@@ -85,11 +95,12 @@ void run(Script const& s, bool external, bool propagation)
             continue;
         }
         bron_term t = bron_make_true(e);
+        std::vector<bron_term> all = o.kind == 'A' ? assumed : std::vector<bron_term>();
         for (auto const& frame : frames) {
-            for (bron_term f : frame) {
-                EXPECT_EQ(t.ptr, bron_get_model_value(e, f).ptr)
-                    << "step " << step << ": " << bron_last_error_message(e);
-            }
+            all.insert(all.end(), frame.begin(), frame.end());
+        }
+        for (bron_term f : all) {
+            EXPECT_EQ(t.ptr, bron_get_model_value(e, f).ptr) << "step " << step << ": " << bron_last_error_message(e);
         }
     }
     bron_destroy_env(e);
@@ -138,6 +149,55 @@ TEST(CApiIncrementalModels, LaterChecksKeepWhatEarlierOnesLeft)
           {'a', "(not (p (f c)))", 0},
           {'s', "", sat},
           {'A', "(p (f b))", unsat}}},
+        // (h x0) was an interface term in the first check only (equal to
+        // -1 there): the arithmetic solver's stale value of it must not come
+        // back in the second model, where x0 is 0 and (h x0) is free.
+        {"application an older check made an interface term",
+         {{'a', "(= (+ x1 x0) (- 1))", 0},
+          {'a', "(not (= (h (h x0)) 0))", 0},
+          {'A', "(>= (h (- 1)) 0)", sat},
+          {'A', "(= x1 (- 1))", sat}}},
+    };
+    for (Script const& s : scripts) {
+        for (int mode = 0; mode < 4; ++mode) {
+            run(s, mode & 1, mode & 2);
+        }
+    }
+}
+
+TEST(CApiIncrementalModels, AssumptionsTakeThePreprocessingOfFormulas)
+{
+    const int sat = BRON_SAT;
+    const int unsat = BRON_UNSAT;
+    const std::vector<Script> scripts = {
+        // The term-ITE of an assumption must be tied to its branches.
+        {"ite in an assumption over substituted constants",
+         {{'a', "(= x1 3)", 0}, {'a', "(= x0 3)", 0}, {'A', "(<= (ite q x0 x1) 1)", unsat}, {'s', "", sat}}},
+        {"ite in an assumption whose atom a popped formula had",
+         {{'+', "", 0},
+          {'a', "(<= (ite q x0 x1) 1)", 0},
+          {'s', "", sat},
+          {'-', "", 0},
+          {'a', "(= x1 3)", 0},
+          {'a', "(= x0 3)", 0},
+          {'A', "(<= (ite q x0 x1) 1)", unsat},
+          {'A', "(not (<= (ite q x0 x1) 1))", sat}}},
+        // An ITE assumed in an unsat check stays defined for later models.
+        {"ite assumed in an unsat check, then a plain check",
+         {{'A', "(= c d);(not q)", sat},
+          {'A', "(not r);r;(= (ite (= b c) a c) d);q", unsat},
+          {'s', "", sat}}},
+        // An atom the formulas hold only positively, assumed false: the
+        // model must follow the assumption, not the formulas' polarity.
+        {"assumed atom against the polarity of the formulas",
+         {{'+', "", 0},
+          {'s', "", sat},
+          {'+', "", 0},
+          {'a', "(or (= c b) (p a) (not z))", 0},
+          {'a', "(or (not (= d (f a))) (not q))", 0},
+          {'a', "(not q)", 0},
+          {'s', "", sat},
+          {'A', "(not (p a));(not z)", sat}}},
     };
     for (Script const& s : scripts) {
         for (int mode = 0; mode < 4; ++mode) {

@@ -14,6 +14,7 @@
 #include "theory/theory_manager.h"
 #include "theory/theory_test_util.h"
 #include "euf_test_util.h"
+#include "theory/theory_manager_probe.h"
 
 namespace bron {
 namespace {
@@ -97,8 +98,8 @@ TEST(EufEndToEnd, RandomClauseSetsMatchBruteForce)
             engine.add_clause_inplace(c, false, true);
         }
         bool got = engine.solve();
-        implications += mgr.solver_stats()[0].implications;
-        conflicts += mgr.solver_stats()[0].conflicts;
+        implications += TheoryManagerProbe::solver_stats(mgr)[0].implications;
+        conflicts += TheoryManagerProbe::solver_stats(mgr)[0].conflicts;
         ASSERT_EQ(expected, got) << "round " << round;
         if (got) {
             ++sat;

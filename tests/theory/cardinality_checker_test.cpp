@@ -10,6 +10,7 @@
 #include "proof/proof.h"
 #include "theories/euf/egraph.h"
 #include "theory/cardinality_checker.h"
+#include "theory/theory_manager_probe.h"
 
 namespace bron {
 namespace {
@@ -226,7 +227,7 @@ TEST(CardinalityChecker, EngineRefusesMoreClassesThanValues)
         CombinationFixture f;
         f.conf.model_generation = true;
         f.build();
-        ASSERT_NE(nullptr, dynamic_cast<CardinalityChecker*>(f.mgr->cardinality_checker()));
+        ASSERT_NE(nullptr, dynamic_cast<CardinalityChecker*>(TheoryManagerProbe::cardinality_checker(*f.mgr)));
         std::vector<Term_ const*> t;
         for (int i = 0; i < k.n; ++i) {
             t.push_back(f.tm.make_constant(f.tm.make_symbol("t" + std::to_string(i), k.type_of(f.tm))));

@@ -6,6 +6,7 @@
 
 #include "combination_test_util.h"
 #include "dpll/dpll_test_util.h"
+#include "theory/theory_manager_probe.h"
 
 namespace bron {
 namespace {
@@ -100,7 +101,7 @@ TEST(CombinationRandom, AnswersMatchBruteForce)
         }
         bool got = f.engine->solve();
         ASSERT_EQ(expected, got) << "round " << round;
-        necessary += f.mgr->necessary_interface_eqs();
+        necessary += TheoryManagerProbe::necessary_interface_eqs(*f.mgr);
         if (!got) {
             ++unsat;
             continue;

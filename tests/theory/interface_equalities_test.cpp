@@ -9,6 +9,7 @@
 #include "dpll/dpll_probe.h"
 #include "theories/euf/interface_equality.h"
 #include "theory/interface_equalities.h"
+#include "theory/theory_manager_probe.h"
 
 namespace bron {
 namespace {
@@ -134,7 +135,7 @@ struct EqualInOrder {
     std::vector<Term_ const*> expected(std::size_t limit)
     {
         std::vector<Term_ const*> out;
-        hsh::HashSet<Term_ const*> const& set = f.mgr->interface_eq_terms();
+        hsh::HashSet<Term_ const*> const& set = TheoryManagerProbe::interface_eq_terms(*f.mgr);
         for (auto i = set.begin(); i != set.end() && out.size() <= limit; ++i) {
             auto j = i;
             for (++j; j != set.end() && out.size() <= limit; ++j) {
@@ -165,14 +166,14 @@ TEST(InterfaceEqualities, CandidatesFollowTheSetOrderAndStopPastTheBatchSize)
         std::vector<Term_ const*> out;
         f.mgr->get_interface_eqs_abstract_model(out, 1);
         EXPECT_EQ(expected, out);
-        EXPECT_EQ(expected.size(), f.mgr->necessary_interface_eqs());
+        EXPECT_EQ(expected.size(), TheoryManagerProbe::necessary_interface_eqs(*f.mgr));
         // Each candidate is now an atom of the engine and a decision variable.
         for (Term_ const* e : out) {
             auto v = f.engine->term_to_var().find(e);
             ASSERT_NE(f.engine->term_to_var().end(), v);
             EXPECT_TRUE(f.engine->decision_var(v->second));
             EXPECT_EQ(l_True, DpllProbe::preferred_phase(*f.engine, v->second));
-            EXPECT_NE(f.mgr->interface_eq_vars().end(), f.mgr->interface_eq_vars().find(v->second));
+            EXPECT_NE(TheoryManagerProbe::interface_eq_vars(*f.mgr).end(), TheoryManagerProbe::interface_eq_vars(*f.mgr).find(v->second));
         }
     }
 }
@@ -204,10 +205,10 @@ TEST(InterfaceEqualities, EagerPolicyAddsEveryPairOnceAsNonDecisionAtom)
     f.var(f.leq(f.F(x), f.F(y))); // interface terms f(x), x, f(y), y
     f.var(f.leq(f.F(f.tm.make_number(QNumber(1))), f.F(f.tm.make_number(QNumber(2)))));
     // And f(1), 1, f(2), 2: 28 pairs, less the two numbers, never paired.
-    ASSERT_EQ(8u, f.mgr->interface_terms().size());
+    ASSERT_EQ(8u, TheoryManagerProbe::interface_terms(*f.mgr).size());
     bool added = false;
     f.mgr->generate_interface_equalities(&added);
-    EXPECT_EQ(27u, f.mgr->extra_interface_eqs());
+    EXPECT_EQ(27u, TheoryManagerProbe::extra_interface_eqs(*f.mgr));
     for (auto it = f.mgr->interface_eq_begin(); it != f.mgr->interface_eq_end(); ++it) {
         Term_ const* e = make_interface_equality(&f.tm, (*it).first, (*it).second);
         int v = f.engine->term_to_var().find(e)->second;
@@ -216,7 +217,7 @@ TEST(InterfaceEqualities, EagerPolicyAddsEveryPairOnceAsNonDecisionAtom)
         EXPECT_TRUE(f.has_line("TMANAGER - added interface equality: " + e->to_str() + " - " + std::to_string(v)));
     }
     f.mgr->generate_interface_equalities(&added);
-    EXPECT_EQ(27u, f.mgr->extra_interface_eqs());
+    EXPECT_EQ(27u, TheoryManagerProbe::extra_interface_eqs(*f.mgr));
 }
 
 // A candidate that already has a variable becomes a decision variable; when
@@ -284,7 +285,7 @@ TEST(InterfaceEqualities, EngineDecidesCandidatesToAgreement)
         }
         EXPECT_EQ(!both_bounds, f.engine->solve()) << both_bounds;
         // Only the bounds make the order solver equate what EUF keeps apart.
-        EXPECT_EQ(both_bounds, f.mgr->necessary_interface_eqs() > 0) << both_bounds;
+        EXPECT_EQ(both_bounds, TheoryManagerProbe::necessary_interface_eqs(*f.mgr) > 0) << both_bounds;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "combination_test_util.h"
+#include "theory/theory_manager_probe.h"
 
 namespace bron {
 namespace {
@@ -16,14 +17,14 @@ bool has(hsh::HashSet<Term_ const*> const& set, Term_ const* t) { return set.fin
 // Whether t is argument i of an application of s, as recorded.
 bool at_position(TheoryManager const& m, Term_ const* t, Symbol const* s, int i)
 {
-    auto it = m.arg_positions().find(t);
-    return it != m.arg_positions().end() && it->second.find(TheoryManager::ArgPos(s, i)) != it->second.end();
+    auto it = TheoryManagerProbe::arg_positions(m).find(t);
+    return it != TheoryManagerProbe::arg_positions(m).end() && it->second.find(TheoryManager::ArgPos(s, i)) != it->second.end();
 }
 
 unsigned mask_of(TheoryManager const& m, Term_ const* t)
 {
-    auto it = m.term_solver_groups().find(t);
-    return it == m.term_solver_groups().end() ? 0u : it->second.mask;
+    auto it = TheoryManagerProbe::term_solver_groups(m).find(t);
+    return it == TheoryManagerProbe::term_solver_groups(m).end() ? 0u : it->second.mask;
 }
 
 TEST(InterfaceTerms, NotCollectedWithoutSolversOfBothGroups)
@@ -35,9 +36,9 @@ TEST(InterfaceTerms, NotCollectedWithoutSolversOfBothGroups)
     f.var(f.eq(f.F(x), f.c("y")));
     EXPECT_TRUE(f.has_line("TMANAGER - theory combination not needed because some theory solvers are not enabled, "
                            "not collecting interface terms"));
-    EXPECT_TRUE(f.mgr->interface_terms().empty());
-    EXPECT_TRUE(f.mgr->term_solver_groups().empty());
-    EXPECT_EQ(1u, f.mgr->comb_undo_trail().size());
+    EXPECT_TRUE(TheoryManagerProbe::interface_terms(*f.mgr).empty());
+    EXPECT_TRUE(TheoryManagerProbe::term_solver_groups(*f.mgr).empty());
+    EXPECT_EQ(1u, TheoryManagerProbe::comb_undo_trail(*f.mgr).size());
 }
 
 // x = y is a constant equality: its sides are not visited through it, but
@@ -50,18 +51,18 @@ TEST(InterfaceTerms, ConstantEqualitySpreadsMarksToBothSides)
     Term_ const* y = f.c("y");
     Term_ const* xy = f.eq(x, y);
     f.var(xy);
-    EXPECT_TRUE(has(f.mgr->const_eqs(), xy));
+    EXPECT_TRUE(has(TheoryManagerProbe::const_eqs(*f.mgr), xy));
     EXPECT_EQ(0u, mask_of(*f.mgr, x));
     f.var(f.leq(x, f.c("z"))); // x: native to the order solver (group 1)
     EXPECT_EQ(2u, mask_of(*f.mgr, x));
     EXPECT_EQ(2u, mask_of(*f.mgr, y));
-    EXPECT_TRUE(f.mgr->interface_terms().empty());
+    EXPECT_TRUE(TheoryManagerProbe::interface_terms(*f.mgr).empty());
     f.var(f.eq(f.F(y), f.c("w"))); // y: argument of an EUF application (group 0)
     EXPECT_EQ(3u, mask_of(*f.mgr, x));
     EXPECT_EQ(3u, mask_of(*f.mgr, y));
-    EXPECT_TRUE(has(f.mgr->interface_terms(), x));
-    EXPECT_TRUE(has(f.mgr->interface_terms(), y));
-    EXPECT_EQ(2u, f.mgr->interface_terms().size());
+    EXPECT_TRUE(has(TheoryManagerProbe::interface_terms(*f.mgr), x));
+    EXPECT_TRUE(has(TheoryManagerProbe::interface_terms(*f.mgr), y));
+    EXPECT_EQ(2u, TheoryManagerProbe::interface_terms(*f.mgr).size());
 }
 
 // f(x) <= y: the order solver owns the atom, f(x) is alien to it (and so is
@@ -75,13 +76,13 @@ TEST(InterfaceTerms, AlienChildAndItsArgumentsBecomeInterfaceTerms)
     Term_ const* y = f.c("y");
     Term_ const* fx = f.F(x);
     f.var(f.leq(fx, y));
-    EXPECT_TRUE(has(f.mgr->interface_terms(), fx));
-    EXPECT_TRUE(has(f.mgr->interface_terms(), x));
-    EXPECT_FALSE(has(f.mgr->interface_terms(), y));
+    EXPECT_TRUE(has(TheoryManagerProbe::interface_terms(*f.mgr), fx));
+    EXPECT_TRUE(has(TheoryManagerProbe::interface_terms(*f.mgr), x));
+    EXPECT_FALSE(has(TheoryManagerProbe::interface_terms(*f.mgr), y));
     EXPECT_EQ(2u, mask_of(*f.mgr, y));
     EXPECT_EQ(1u, mask_of(*f.mgr, x));
     EXPECT_TRUE(at_position(*f.mgr, x, f.f, 0));
-    EXPECT_EQ(1u, f.mgr->arg_positions().size());
+    EXPECT_EQ(1u, TheoryManagerProbe::arg_positions(*f.mgr).size());
     // Announced once, in the order found, to the enabled solvers.
     std::vector<Term_ const*> notified = f.factory.order->notified;
     EXPECT_EQ(2u, notified.size());
@@ -97,13 +98,13 @@ TEST(InterfaceTerms, EqualityOfConstantAndApplicationIsAnExtraConstantEquality)
     Term_ const* y = f.c("y");
     Term_ const* e = f.eq(x, f.F(y));
     f.var(e);
-    EXPECT_TRUE(has(f.mgr->const_eqs(), e));
+    EXPECT_TRUE(has(TheoryManagerProbe::const_eqs(*f.mgr), e));
     EXPECT_TRUE(f.has_line("TMANAGER - considering extra const eq " + e->to_str()));
     // A group-1 mark on x flows to f(y) along it: both become interface terms.
     f.var(f.leq(x, f.c("z")));
     EXPECT_EQ(3u, mask_of(*f.mgr, f.F(y)));
-    EXPECT_TRUE(has(f.mgr->interface_terms(), x));
-    EXPECT_TRUE(has(f.mgr->interface_terms(), f.F(y)));
+    EXPECT_TRUE(has(TheoryManagerProbe::interface_terms(*f.mgr), x));
+    EXPECT_TRUE(has(TheoryManagerProbe::interface_terms(*f.mgr), f.F(y)));
 }
 
 TEST(InterfaceTerms, EqualityNoSolverOwnsMakesBothSidesInterfaceTerms)
@@ -115,8 +116,8 @@ TEST(InterfaceTerms, EqualityNoSolverOwnsMakesBothSidesInterfaceTerms)
     Term_ const* e = f.eq(sum, fz);
     f.var(e);
     EXPECT_TRUE(f.has_line("TMANAGER - " + e->to_str() + " is a mixed equality, so both children are interface terms"));
-    EXPECT_TRUE(has(f.mgr->interface_terms(), sum));
-    EXPECT_TRUE(has(f.mgr->interface_terms(), fz));
+    EXPECT_TRUE(has(TheoryManagerProbe::interface_terms(*f.mgr), sum));
+    EXPECT_TRUE(has(TheoryManagerProbe::interface_terms(*f.mgr), fz));
 }
 
 TEST(InterfaceTerms, FiniteDomainArgumentOfApplicationIsAnInterfaceTerm)
@@ -129,8 +130,8 @@ TEST(InterfaceTerms, FiniteDomainArgumentOfApplicationIsAnInterfaceTerm)
     Term_ const* x = f.c("x");
     Term_ const* hbx = f.tm.make_uninterpreted_function(h, {b, x});
     f.var(f.eq(hbx, f.c("y")));
-    EXPECT_TRUE(has(f.mgr->interface_terms(), b));
-    EXPECT_FALSE(has(f.mgr->interface_terms(), x));
+    EXPECT_TRUE(has(TheoryManagerProbe::interface_terms(*f.mgr), b));
+    EXPECT_FALSE(has(TheoryManagerProbe::interface_terms(*f.mgr), x));
     EXPECT_TRUE(at_position(*f.mgr, b, h, 0));
     EXPECT_TRUE(at_position(*f.mgr, x, h, 1));
 }
@@ -145,8 +146,8 @@ TEST(InterfaceTerms, RetractingTheNewestAtomRestoresTheStateBeforeIt)
     Term_ const* y = f.c("y");
     f.var(f.eq(f.F(y), f.c("w")));
     f.engine->push_backtrack_point();
-    std::size_t trail = f.mgr->comb_undo_trail().size();
-    hsh::HashMap<Term_ const*, TheoryManager::TSolverIndexSet> groups = f.mgr->term_solver_groups();
+    std::size_t trail = TheoryManagerProbe::comb_undo_trail(*f.mgr).size();
+    hsh::HashMap<Term_ const*, TheoryManager::TSolverIndexSet> groups = TheoryManagerProbe::term_solver_groups(*f.mgr);
     Term_ const* fx = f.F(x);
     Term_ const* atom = f.leq(fx, y);
     f.var(atom);
@@ -155,13 +156,13 @@ TEST(InterfaceTerms, RetractingTheNewestAtomRestoresTheStateBeforeIt)
     f.engine->pop_backtrack_point();
     std::vector<Term_ const*> expected(added.rbegin(), added.rend());
     EXPECT_EQ(expected, f.factory.order->retracted);
-    EXPECT_EQ(trail, f.mgr->comb_undo_trail().size());
-    EXPECT_TRUE(f.mgr->interface_terms().empty());
-    EXPECT_EQ(groups.size(), f.mgr->term_solver_groups().size());
+    EXPECT_EQ(trail, TheoryManagerProbe::comb_undo_trail(*f.mgr).size());
+    EXPECT_TRUE(TheoryManagerProbe::interface_terms(*f.mgr).empty());
+    EXPECT_EQ(groups.size(), TheoryManagerProbe::term_solver_groups(*f.mgr).size());
     for (auto const& g : groups) {
         EXPECT_EQ(g.second.mask, mask_of(*f.mgr, g.first));
     }
-    EXPECT_EQ(f.mgr->arg_positions().end(), f.mgr->arg_positions().find(x));
+    EXPECT_EQ(TheoryManagerProbe::arg_positions(*f.mgr).end(), TheoryManagerProbe::arg_positions(*f.mgr).find(x));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "theory/tmanager_model_computer.h"
 #include "theory_test_util.h"
+#include "theory/theory_manager_probe.h"
 
 namespace bron {
 namespace {
@@ -132,7 +133,7 @@ TEST_F(ModelsFixture, StatisticsGroups)
 TEST_F(ModelsFixture, BaseArrayValues)
 {
     build(true, true, false);
-    TManagerModelComputer* mc = mgr->model_computer();
+    TManagerModelComputer* mc = TheoryManagerProbe::model_computer(*mgr);
     ASSERT_NE(nullptr, mc);
     DataType const* i = tm.get_integer_type();
     DataType const* to_bv8 = tm.get_array_type(i, tm.get_bv_type(8));
@@ -158,7 +159,7 @@ TEST_F(ModelsFixture, ComputerRebuildsOncePerModelWithoutTheArrays)
 {
     build(true, true, false);
     conf.theory.arr.enabled = true;
-    TManagerModelComputer* mc = mgr->model_computer();
+    TManagerModelComputer* mc = TheoryManagerProbe::model_computer(*mgr);
     EXPECT_FALSE(mc->compute());
     EXPECT_TRUE(journal.empty());
     mc->set_rebuild();

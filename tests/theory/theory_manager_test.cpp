@@ -11,6 +11,7 @@
 #include "theory/theory_eq_propagator.h"
 #include "theory/theory_manager.h"
 #include "theory_test_util.h"
+#include "theory/theory_manager_probe.h"
 
 namespace bron {
 namespace {
@@ -52,13 +53,13 @@ TEST(TheoryManagerBuild, EverySolverExistsInOrderAndDisabledOnesAreNeverCalled)
 #endif
     f.build();
     ASSERT_EQ(THEORY_KIND_COUNT, f.mgr->solvers().size());
-    EXPECT_EQ(THEORY_KIND_COUNT, f.mgr->solver_stats().size());
+    EXPECT_EQ(THEORY_KIND_COUNT, TheoryManagerProbe::solver_stats(*f.mgr).size());
     for (std::size_t i = 0; i < THEORY_KIND_COUNT; ++i) {
         EXPECT_EQ(kind_names()[i], f.mgr->solvers()[i]->get_name());
         EXPECT_FALSE(f.mgr->solver_enabled(i));
         EXPECT_EQ(nullptr, f.solver(i).propagator);
     }
-    EXPECT_TRUE(f.mgr->eq_propagator()->subscribers().empty());
+    EXPECT_TRUE(TheoryManagerProbe::eq_propagator(*f.mgr)->subscribers().empty());
     int v = f.var(f.atom("a"));
     f.mgr->new_decision_level();
     f.mgr->do_assume(mk_lit(v), false);
@@ -76,7 +77,7 @@ TEST(TheoryManagerBuild, PropagatorReachesTheEnabledSolversOnly)
     ManagerFixture f;
     f.conf.theory.bv.enabled = false;
     f.build();
-    TheoryEqPropagator* p = f.mgr->eq_propagator();
+    TheoryEqPropagator* p = TheoryManagerProbe::eq_propagator(*f.mgr);
     ASSERT_NE(nullptr, p);
     std::vector<TheorySolver*> expected;
     for (std::size_t i = 0; i < THEORY_KIND_COUNT; ++i) {
@@ -98,7 +99,7 @@ TEST(TheoryManagerBuild, PropagatorReachesTheEnabledSolversOnly)
     ManagerFixture g;
     g.conf.theory.eq_propagation = false;
     g.build();
-    EXPECT_EQ(nullptr, g.mgr->eq_propagator());
+    EXPECT_EQ(nullptr, TheoryManagerProbe::eq_propagator(*g.mgr));
     for (std::size_t i = 0; i < THEORY_KIND_COUNT; ++i) {
         EXPECT_EQ(nullptr, g.solver(i).propagator);
     }
@@ -119,7 +120,7 @@ TEST(TheoryManagerBuild, CardinalityCheckExistsWithModelsOrArrayModeOneOverEuf)
         f.conf.theory.euf.enabled = c.euf;
         f.conf.theory.bv.enabled = false;
         f.build();
-        EXPECT_EQ(c.exists, f.mgr->cardinality_checker() != nullptr) << c.models << c.arr_mode << c.euf;
+        EXPECT_EQ(c.exists, TheoryManagerProbe::cardinality_checker(*f.mgr) != nullptr) << c.models << c.arr_mode << c.euf;
         if (c.exists) {
             std::vector<TheorySolver*> covered;
             for (std::size_t i = 1; i < THEORY_KIND_COUNT; ++i) {
@@ -139,7 +140,7 @@ TEST(TheoryManagerBuild, BatchSizeZeroMeansNoLimit)
         f.conf.theory.interface_eq_batch_size = size;
         f.build();
         EXPECT_EQ(size == 0 ? std::numeric_limits<std::size_t>::max() : static_cast<std::size_t>(size),
-                  f.mgr->interface_eq_batch_size());
+                  TheoryManagerProbe::interface_eq_batch_size(*f.mgr));
     }
 }
 
@@ -152,7 +153,7 @@ TEST(TheoryManagerBuild, InstallersReachEverySolverAndLoggerIsOwnedOnce)
     Logger b;
     f.mgr->set_logger(&a);
     f.mgr->set_logger(&b); // the manager's own logger was deleted once, at the first call
-    EXPECT_EQ(&b, f.mgr->logger());
+    EXPECT_EQ(&b, TheoryManagerProbe::logger(*f.mgr));
     EXPECT_EQ(&b, f.factory.card->logger);
 }
 
@@ -238,7 +239,7 @@ TEST(TheoryManagerAtoms, OnlyTheoryAtomsReachTheSolvers)
         EXPECT_TRUE(f.mgr->is_non_theory_var(static_cast<int>(i))) << plain[i]->to_str();
     }
     EXPECT_TRUE(f.journal.empty());
-    EXPECT_TRUE(f.mgr->comb_undo_trail().empty());
+    EXPECT_TRUE(TheoryManagerProbe::comb_undo_trail(*f.mgr).empty());
     Term_ const* eq = f.tm.make_equal(f.int_const("x"), f.int_const("y"));
     f.mgr->tell_atom(eq, 4);
     EXPECT_FALSE(f.mgr->is_non_theory_var(4));
@@ -246,10 +247,10 @@ TEST(TheoryManagerAtoms, OnlyTheoryAtomsReachTheSolvers)
     for (std::size_t i = 0; i < THEORY_KIND_COUNT; ++i) {
         EXPECT_EQ(kind_names()[i] + " tell " + eq->to_str(), f.journal[i]);
     }
-    EXPECT_EQ((std::uint64_t(1) << THEORY_KIND_COUNT) - 1, f.mgr->interested_solvers(4));
-    ASSERT_EQ(1u, f.mgr->comb_undo_trail().size());
-    EXPECT_EQ(4u, f.mgr->comb_undo_trail()[0].payload);
-    EXPECT_EQ(0u, f.mgr->comb_undo_trail()[0].kind);
+    EXPECT_EQ((std::uint64_t(1) << THEORY_KIND_COUNT) - 1, TheoryManagerProbe::interested_solvers(*f.mgr, 4));
+    ASSERT_EQ(1u, TheoryManagerProbe::comb_undo_trail(*f.mgr).size());
+    EXPECT_EQ(4u, TheoryManagerProbe::comb_undo_trail(*f.mgr)[0].payload);
+    EXPECT_EQ(0u, TheoryManagerProbe::comb_undo_trail(*f.mgr)[0].kind);
     EXPECT_THROW(f.mgr->tell_atom(eq, -1), TheoryManager::error);
 }
 
@@ -274,7 +275,7 @@ TEST(TheoryManagerAtoms, TablesGrowAsToldAndShrinkAsRetracted)
     g.mgr->tell_atom(b, 3);
     g.mgr->tell_atom(g.atom("c"), 7);
     EXPECT_EQ(8u, g.mgr->non_theory_vars_size());
-    EXPECT_EQ(2u, g.mgr->comb_undo_trail().size());
+    EXPECT_EQ(2u, TheoryManagerProbe::comb_undo_trail(*g.mgr).size());
     g.journal.clear();
     g.mgr->retract_atom(b, 3);
     EXPECT_EQ(3u, g.mgr->non_theory_vars_size());
@@ -286,8 +287,8 @@ TEST(TheoryManagerAtoms, TablesGrowAsToldAndShrinkAsRetracted)
         }
     }
     EXPECT_EQ(expected, g.journal);
-    EXPECT_TRUE(g.mgr->comb_undo_trail().empty());
-    EXPECT_TRUE(g.mgr->atoms_retracted());
+    EXPECT_TRUE(TheoryManagerProbe::comb_undo_trail(*g.mgr).empty());
+    EXPECT_TRUE(TheoryManagerProbe::atoms_retracted(*g.mgr));
     // A variable never told is nobody's: nothing to undo.
     g.journal.clear();
     g.mgr->retract_atom(b, 40);
@@ -308,8 +309,8 @@ TEST(TheoryManagerSearch, RefusingSolverStopsTheOthersUntilCancel)
     f.mgr->do_assume(mk_lit(va), false);
     EXPECT_EQ((std::vector<std::string>{"euf assume " + f.atom("a")->to_str()}), f.journal);
     EXPECT_TRUE(f.mgr->conflict());
-    EXPECT_EQ(0, f.mgr->conflicting_solver());
-    EXPECT_EQ(1u, f.mgr->solver_stats()[0].conflicts);
+    EXPECT_EQ(0, TheoryManagerProbe::conflicting_solver(*f.mgr));
+    EXPECT_EQ(1u, TheoryManagerProbe::solver_stats(*f.mgr)[0].conflicts);
     f.mgr->do_assume(mk_lit(vb, true), false);
     f.mgr->check_approx();
     f.mgr->check_complete();
@@ -343,8 +344,8 @@ TEST(TheoryManagerSearch, ChecksCountCallsAndConflictIsLoggedInEngineTerms)
     f.solver(1).refuse_check = true;
     f.mgr->check_approx();
     f.mgr->check_complete(); // no solver called: la is still in conflict
-    EXPECT_EQ(1, f.mgr->conflicting_solver());
-    auto const& st = f.mgr->solver_stats();
+    EXPECT_EQ(1, TheoryManagerProbe::conflicting_solver(*f.mgr));
+    auto const& st = TheoryManagerProbe::solver_stats(*f.mgr);
     EXPECT_EQ(1u, st[0].total_calls);
     EXPECT_EQ(0u, st[0].complete_calls);
     EXPECT_EQ(1u, st[1].total_calls);
@@ -439,8 +440,8 @@ TEST(TheoryManagerSearch, ImplicationsDrainSolverBySolverSkippingAssignedOnes)
     EXPECT_EQ(mk_lit(vb), f.mgr->get_next_implied());
     EXPECT_EQ(mk_lit(vc, true), f.mgr->get_next_implied());
     EXPECT_EQ(dpll::lit_Undef, f.mgr->get_next_implied());
-    EXPECT_EQ(1u, f.mgr->solver_stats()[0].implications);
-    EXPECT_EQ(1u, f.mgr->solver_stats()[1].implications);
+    EXPECT_EQ(1u, TheoryManagerProbe::solver_stats(*f.mgr)[0].implications);
+    EXPECT_EQ(1u, TheoryManagerProbe::solver_stats(*f.mgr)[1].implications);
 
     // Each literal is explained by the solver that implied it.
     f.solver(0).explanation = {TheoryLit(a, false)};
@@ -457,8 +458,8 @@ TEST(TheoryManagerSearch, ImplicationsDrainSolverBySolverSkippingAssignedOnes)
                                         "la explain ~" + c->to_str() + " required",
                                         "euf explain " + b->to_str() + " lazy"}),
               f.journal);
-    EXPECT_EQ(1u, f.mgr->solver_stats()[0].explanations);
-    EXPECT_EQ(1u, f.mgr->solver_stats()[1].explanations);
+    EXPECT_EQ(1u, TheoryManagerProbe::solver_stats(*f.mgr)[0].explanations);
+    EXPECT_EQ(1u, TheoryManagerProbe::solver_stats(*f.mgr)[1].explanations);
     dpll::proof::TheoryProof* p = f.mgr->get_implied_proof(mk_lit(vb));
     EXPECT_EQ(&f.solver(0), p->solver);
     proof::Proof::release(p);
@@ -528,7 +529,7 @@ TEST(TheoryManagerLemmas, IdsAreReusedAndRoutedToTheirSolver)
     push(40);
     EXPECT_EQ(1u, take());
     EXPECT_EQ(3u, take());
-    EXPECT_EQ(3u, f.mgr->lemmas().size());
+    EXPECT_EQ(3u, TheoryManagerProbe::lemmas(*f.mgr).size());
     dpll::proof::TheoryProof* p = f.mgr->get_lemma_proof(2);
     EXPECT_EQ(&f.solver(1), p->solver);
     EXPECT_EQ("la lemma_proof 20", f.journal.back());
@@ -576,8 +577,8 @@ TEST(TheoryManagerLemmas, NewLemmaAtomsGetVariablesAsTheFlagsSay)
     int vfresh = f.engine->term_to_var().find(fresh)->second;
     EXPECT_EQ((std::vector<Lit>{mk_lit(vold, true), mk_lit(vfresh)}), out);
     EXPECT_EQ(1u, count(f.journal, "euf tell " + fresh->to_str())); // told when proxied
-    EXPECT_NE(f.mgr->interface_eq_vars().end(), f.mgr->interface_eq_vars().find(vfresh));
-    EXPECT_EQ(f.mgr->interface_eq_vars().end(), f.mgr->interface_eq_vars().find(vold));
+    EXPECT_NE(TheoryManagerProbe::interface_eq_vars(*f.mgr).end(), TheoryManagerProbe::interface_eq_vars(*f.mgr).find(vfresh));
+    EXPECT_EQ(TheoryManagerProbe::interface_eq_vars(*f.mgr).end(), TheoryManagerProbe::interface_eq_vars(*f.mgr).find(vold));
     EXPECT_FALSE(f.engine->decision_var(vfresh)); // follows the dependency
     f.engine->set_decision_var(vdep, true);
     EXPECT_TRUE(f.engine->decision_var(vfresh));
@@ -599,7 +600,7 @@ TEST(TheoryManagerLemmas, CardinalityLemmasHaveNoSolver)
     bool y = false;
     unsigned id = f.mgr->get_lemma(out, &x, &y);
     EXPECT_TRUE(x && y);
-    EXPECT_EQ(nullptr, f.mgr->lemmas().find(id)->second.solver);
+    EXPECT_EQ(nullptr, TheoryManagerProbe::lemmas(*f.mgr).find(id)->second.solver);
     dpll::proof::TheoryProof* p = f.mgr->get_lemma_proof(id);
     EXPECT_EQ(nullptr, p->solver);
     proof::Proof::release(p);
@@ -637,7 +638,7 @@ TEST(TheoryManagerSearch, EqualitiesFromBacktrackingArriveAfterEverySolverAndRef
     EXPECT_EQ(expected, f.journal);
     // The refused equality is la's conflict now, not a lost one.
     EXPECT_TRUE(f.mgr->conflict());
-    EXPECT_EQ(1, f.mgr->conflicting_solver());
+    EXPECT_EQ(1, TheoryManagerProbe::conflicting_solver(*f.mgr));
     std::vector<Lit> out;
     f.mgr->get_conflict(out);
     EXPECT_EQ(1u, out.size());

@@ -9,6 +9,7 @@
 #include "dpll/dpll_test_util.h"
 #include "random_theory_check.h"
 #include "theory_test_util.h"
+#include "theory/theory_manager_probe.h"
 
 namespace bron {
 namespace {
@@ -156,8 +157,8 @@ TEST(TheoryProtocolRandom, AnswersMatchBruteForceWithTheTheory)
         bool expected = testutil::brute_force_sat(n, with_theory);
         bool got = testutil::solve_and_check_model(engine, f, with_theory, "round " + std::to_string(round));
         lemmas += factory.amo->handed_out;
-        implications += mgr.solver_stats()[1].implications;
-        conflicts += mgr.solver_stats()[1].conflicts;
+        implications += TheoryManagerProbe::solver_stats(mgr)[1].implications;
+        conflicts += TheoryManagerProbe::solver_stats(mgr)[1].conflicts;
         ASSERT_EQ(expected, got) << "round " << round;
         sat += got ? 1 : 0;
     }

@@ -20,7 +20,7 @@
 #include <ostream>
 
 #include "foundation/hashtable.h"
-#include "preprocess/fresh_symbols.h"
+#include "terms/fresh_symbols.h"
 #include "terms/term.h"
 #include "theories/arr/macos/arr_solver_base.h"
 #include "theories/arr/macos/lazy_array_engine.h"

@@ -18,7 +18,7 @@
 #include "foundation/hashtable.h"
 #include "foundation/logger.h"
 #include "foundation/termination_test.h"
-#include "preprocess/fresh_symbols.h"
+#include "terms/fresh_symbols.h"
 #include "theories/arr/unsimplified_read.h"
 #include "theory/atom_polarity.h"
 #include "theory/theory_lit.h"

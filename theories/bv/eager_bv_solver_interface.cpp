@@ -82,6 +82,11 @@ std::pair<bool, bool> EagerBVSolverInterface::tell_atom(Term_ const* t)
     if (top != nullptr && top->proof_generation) {
         throw Exception("eager bv solver does not support proof generation");
     }
+    // Its clauses go to the engine past the core store: a lemma-lifting core
+    // would be computed from a part of the problem.
+    if (top != nullptr && top->unsat_core_generation == 2) {
+        throw Exception("eager bv solver does not support lemma-lifting unsat cores");
+    }
     if (clausifier->is_cached(t)) {
         return {true, true};
     }

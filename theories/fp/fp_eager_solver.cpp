@@ -138,6 +138,10 @@ void FpBvEagerSolver::check_proofs_off() const
     if (top != nullptr && top->proof_generation) {
         throw Exception("eager fp solver does not support proof generation");
     }
+    // Its clauses go to the engine past the core store (see the eager bv solver).
+    if (top != nullptr && top->unsat_core_generation == 2) {
+        throw Exception("eager fp solver does not support lemma-lifting unsat cores");
+    }
 }
 
 void FpBvEagerSolver::tell_with_literal(Term_ const* atom, BvLit l)

@@ -15,7 +15,7 @@
 #include "foundation/configuration.h"
 #include "foundation/hashtable.h"
 #include "foundation/qnumber.h"
-#include "preprocess/fresh_symbols.h"
+#include "terms/fresh_symbols.h"
 #include "simplify/term_normalizer.h"
 #include "theories/na/lemma_builder.h"
 #include "theories/na/model_value_cache.h"

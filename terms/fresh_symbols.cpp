@@ -1,4 +1,4 @@
-#include "preprocess/fresh_symbols.h"
+#include "terms/fresh_symbols.h"
 
 #include "terms/term_manager.h"
 
