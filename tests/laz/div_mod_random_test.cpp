@@ -1,0 +1,463 @@
+// Integer div and mod read from SMT-LIB text, zero divisors and negative
+// operands included, on random scripts. By zero each operator is some function
+// of its dividend alone, so the expected answers treat every (op v 0) as an
+// unknown value shared by all occurrences with the dividend v: a bounded box
+// is enumerated with those values as further unknowns, and every model is
+// checked against the script, zero cases consistent across occurrences.
+//
+// BRON_DIVMOD_SEED and BRON_DIVMOD_ROUNDS run other and longer series by hand;
+// BRON_DIVMOD_Z3 also compares every definite answer with z3's.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "api/environment.h"
+#include "foundation/configuration_setter.h"
+#include "foundation/exception.h"
+#include "terms/term.h"
+#include "terms/term_manager.h"
+#include "z3_oracle.h"
+
+namespace bron {
+namespace {
+
+using Settings = std::vector<std::pair<const char*, const char*>>;
+
+const std::vector<Settings> kSettings = {
+    {},
+    {{"dpll.preprocessor.mode", "1"}},
+    {{"preprocessor.toplevel_propagation", "false"}, {"preprocessor.simplification", "0"}},
+    {{"theory.euf.dyn_ack", "2"}, {"theory.la.laz_equality_elimination", "false"}},
+    {{"theory.la.laz_cuts_from_proofs_mode", "0"}, {"random_seed", "7"}},
+};
+
+// Variables range over [-kBox, kBox]; in a bounded script every div and mod
+// term is asserted within [-kRange, kRange] too, so enumerating the zero cases
+// over that range decides it. Other scripts search the zero cases over
+// [-kWide, kWide], which can only find models.
+const long kBox = 2;
+const long kRange = 3;
+const long kWide = 5;
+
+struct Node {
+    enum Kind { VAR, NUM, ADD, SUB, SCALE, DIV, MOD } kind;
+    long k;    // variable index, numeral or factor
+    int a, b;  // children
+};
+
+struct Lit {
+    int op;  // 0 <=, 1 <, 2 =
+    bool neg;
+    int lhs, rhs;
+};
+
+struct Script {
+    int vars = 0;
+    bool nonlinear = false;
+    bool bounded = false;
+    std::vector<Node> nodes;
+    std::vector<std::vector<Lit>> clauses;
+};
+
+std::string text(const Script& s, int i)
+{
+    const Node& n = s.nodes[static_cast<std::size_t>(i)];
+    auto num = [](long v) { return v < 0 ? "(- " + std::to_string(-v) + ")" : std::to_string(v); };
+    switch (n.kind) {
+    case Node::VAR: return "x" + std::to_string(n.k);
+    case Node::NUM: return num(n.k);
+    case Node::ADD: return "(+ " + text(s, n.a) + " " + text(s, n.b) + ")";
+    case Node::SUB: return "(- " + text(s, n.a) + " " + text(s, n.b) + ")";
+    case Node::SCALE: return "(* " + num(n.k) + " " + text(s, n.a) + ")";
+    case Node::DIV: return "(div " + text(s, n.a) + " " + text(s, n.b) + ")";
+    case Node::MOD: return "(mod " + text(s, n.a) + " " + text(s, n.b) + ")";
+    }
+    return "";
+}
+
+std::string script_text(const Script& s)
+{
+    std::ostringstream out;
+    out << "(set-logic " << (s.nonlinear ? "QF_NIA" : "QF_LIA") << ")\n";
+    for (int v = 0; v < s.vars; ++v) {
+        out << "(declare-fun x" << v << " () Int)\n";
+    }
+    static const char* const ops[] = {"<=", "<", "="};
+    for (const auto& c : s.clauses) {
+        out << "(assert (or";
+        for (const Lit& l : c) {
+            out << (l.neg ? " (not (" : " (") << ops[l.op] << " " << text(s, l.lhs) << " " << text(s, l.rhs)
+                << (l.neg ? "))" : ")");
+        }
+        out << "))\n";
+    }
+    return out.str();
+}
+
+class Generator {
+public:
+    Generator(std::mt19937& rng, bool allow_nonlinear) : rng(rng), allow_nonlinear(allow_nonlinear) {}
+
+    Script make()
+    {
+        s = Script();
+        s.vars = 1 + pick(3);
+        s.bounded = pick(2) == 0;
+        const int clauses = 1 + pick(4);
+        for (int c = 0; c < clauses; ++c) {
+            std::vector<Lit> clause;
+            for (int l = 0, n = 1 + pick(2); l < n; ++l) {
+                clause.push_back({pick(3), pick(3) == 0, term(2), term(2)});
+            }
+            s.clauses.push_back(clause);
+        }
+        for (int v = 0; v < s.vars; ++v) {
+            const int x = add({Node::VAR, v, -1, -1});
+            bound(x, kBox);
+        }
+        if (s.bounded) {
+            for (int i = 0, n = static_cast<int>(s.nodes.size()); i < n; ++i) {
+                Node::Kind k = s.nodes[static_cast<std::size_t>(i)].kind;
+                if (k == Node::DIV || k == Node::MOD) {
+                    bound(i, kRange);
+                }
+            }
+        }
+        return s;
+    }
+
+private:
+    int pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
+
+    int add(Node n)
+    {
+        s.nodes.push_back(n);
+        return static_cast<int>(s.nodes.size()) - 1;
+    }
+
+    int leaf() { return pick(3) == 0 ? add({Node::NUM, pick(9) - 4, -1, -1}) : add({Node::VAR, pick(s.vars), -1, -1}); }
+
+    // Divisors: 0 often, small numerals of both signs, and in the Linux build
+    // sometimes a variable or a shifted one, which can be 0 too.
+    int divisor()
+    {
+        if (allow_nonlinear && pick(3) == 0) {
+            s.nonlinear = true;
+            const int x = add({Node::VAR, pick(s.vars), -1, -1});
+            return pick(2) == 0 ? x : add({Node::ADD, 0, x, add({Node::NUM, pick(3) - 1, -1, -1})});
+        }
+        return add({Node::NUM, pick(3) == 0 ? 0 : pick(7) - 3, -1, -1});
+    }
+
+    int term(int depth)
+    {
+        if (depth == 0 || pick(3) == 0) {
+            return leaf();
+        }
+        switch (pick(6)) {
+        case 0: return add({Node::ADD, 0, term(depth - 1), term(depth - 1)});
+        case 1: return add({Node::SUB, 0, term(depth - 1), term(depth - 1)});
+        case 2: return add({Node::SCALE, pick(2) == 0 ? -2 : 3, term(depth - 1), -1});
+        case 3: {
+            const int a = term(depth - 1);
+            return add({Node::DIV, 0, a, divisor()});
+        }
+        default: {
+            const int a = term(depth - 1);
+            return add({Node::MOD, 0, a, divisor()});
+        }
+        }
+    }
+
+    void bound(int t, long r)
+    {
+        s.clauses.push_back({{0, false, add({Node::NUM, -r, -1, -1}), t}});
+        s.clauses.push_back({{0, false, t, add({Node::NUM, r, -1, -1})}});
+    }
+
+    std::mt19937& rng;
+    bool allow_nonlinear;
+    Script s;
+};
+
+// SMT-LIB's div and mod for d != 0: the remainder lies in [0, |d|).
+long smt_mod(long x, long d)
+{
+    const long ad = d < 0 ? -d : d;
+    const long r = x % ad;
+    return r < 0 ? r + ad : r;
+}
+
+long smt_div(long x, long d) { return (x - smt_mod(x, d)) / d; }
+
+using ZeroKey = std::pair<int, long>;  // (DIV or MOD, dividend)
+
+// Evaluates a script at a point with given values for the zero cases. A zero
+// case without a value stops the evaluation and is reported; with model values
+// per node, a zero case takes its node's value and must agree with the
+// values of the same key met before.
+struct Evaluator {
+    const Script& s;
+    const std::vector<long>& point;
+    std::map<ZeroKey, long>& zero;
+    const std::vector<long>* node_values = nullptr;  // the model's, per div/mod node
+    bool stuck = false;
+    ZeroKey missing;
+    std::string conflict;
+
+    long value(int i)
+    {
+        const Node& n = s.nodes[static_cast<std::size_t>(i)];
+        switch (n.kind) {
+        case Node::VAR: return point[static_cast<std::size_t>(n.k)];
+        case Node::NUM: return n.k;
+        case Node::ADD: return value(n.a) + value(n.b);
+        case Node::SUB: return value(n.a) - value(n.b);
+        case Node::SCALE: return n.k * value(n.a);
+        case Node::DIV:
+        case Node::MOD: break;
+        }
+        const long x = value(n.a);
+        const long d = value(n.b);
+        if (stuck) {
+            return 0;
+        }
+        if (d != 0) {
+            return n.kind == Node::DIV ? smt_div(x, d) : smt_mod(x, d);
+        }
+        const ZeroKey key(n.kind, x);
+        auto it = zero.find(key);
+        if (node_values != nullptr) {
+            const long v = (*node_values)[static_cast<std::size_t>(i)];
+            if (it != zero.end() && it->second != v && conflict.empty()) {
+                conflict = text(s, i) + " is " + std::to_string(v) + " where an equal dividend gave " +
+                           std::to_string(it->second);
+            }
+            zero.emplace(key, v);
+            return v;
+        }
+        if (it == zero.end()) {
+            stuck = true;
+            missing = key;
+            return 0;
+        }
+        return it->second;
+    }
+
+    bool holds()
+    {
+        for (const auto& c : s.clauses) {
+            bool any = false;
+            for (const Lit& l : c) {
+                const long a = value(l.lhs);
+                const long b = value(l.rhs);
+                if (stuck) {
+                    return false;
+                }
+                const bool v = l.op == 0 ? a <= b : l.op == 1 ? a < b : a == b;
+                if (v != l.neg) {
+                    any = true;
+                    break;
+                }
+            }
+            if (!any) {
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+// Whether values of the zero cases within [-r, r] make the script true at the point.
+bool satisfiable_at(const Script& s, const std::vector<long>& point, std::map<ZeroKey, long>& zero, long r)
+{
+    Evaluator e{s, point, zero};
+    const bool v = e.holds();
+    if (!e.stuck) {
+        return v;
+    }
+    for (long c = -r; c <= r; ++c) {
+        zero[e.missing] = c;
+        if (satisfiable_at(s, point, zero, r)) {
+            return true;
+        }
+    }
+    zero.erase(e.missing);
+    return false;
+}
+
+bool enumerate(const Script& s, long r)
+{
+    std::vector<long> point(static_cast<std::size_t>(s.vars), -kBox);
+    for (;;) {
+        std::map<ZeroKey, long> zero;
+        if (satisfiable_at(s, point, zero, r)) {
+            return true;
+        }
+        std::size_t v = 0;
+        while (v < point.size() && point[v] == kBox) {
+            point[v++] = -kBox;
+        }
+        if (v == point.size()) {
+            return false;
+        }
+        ++point[v];
+    }
+}
+
+std::unique_ptr<Environment> make_env(const Settings& options)
+{
+    ConfigurationSetter setter;
+    setter.initialize_options();
+    EXPECT_TRUE(setter.set_option("model_generation", "true", 0));
+    for (auto const& o : options) {
+        EXPECT_TRUE(setter.set_option(o.first, o.second, 0)) << o.first;
+    }
+    Configuration base;
+    Configuration conf;
+    setter.update_config_copy(base, &conf);
+    return std::unique_ptr<Environment>(new Environment(conf));
+}
+
+long int_value(Environment& env, const Term_* t, const std::string& what)
+{
+    QNumber q;
+    const Term_* v = env.get_model_value(t);
+    if (v == nullptr || !env.get_manager()->is_number(v->get_symbol(), &q) || !q.is_integral()) {
+        ADD_FAILURE() << what << " has no integer value";
+        return 0;
+    }
+    return q.small_num();
+}
+
+// The model read back term by term must satisfy the script, each zero case a
+// function of its dividend, and the model's own (op v 0) for each dividend v
+// met must agree with it.
+void check_model(Environment& env, const Script& s)
+{
+    std::vector<long> point;
+    for (int v = 0; v < s.vars; ++v) {
+        const std::string name = "x" + std::to_string(v);
+        point.push_back(int_value(env, env.from_smt2(name), name));
+    }
+    std::vector<long> node_values(s.nodes.size(), 0);
+    for (std::size_t i = 0; i < s.nodes.size(); ++i) {
+        if (s.nodes[i].kind == Node::DIV || s.nodes[i].kind == Node::MOD) {
+            const std::string t = text(s, static_cast<int>(i));
+            node_values[i] = int_value(env, env.from_smt2(t), t);
+        }
+    }
+    std::map<ZeroKey, long> zero;
+    Evaluator e{s, point, zero, &node_values};
+    EXPECT_TRUE(e.holds()) << "the model falsifies the script";
+    EXPECT_EQ("", e.conflict);
+    // Non-zero divisors: the model's value of each term is the operator's.
+    for (std::size_t i = 0; i < s.nodes.size(); ++i) {
+        const Node& n = s.nodes[i];
+        if (n.kind == Node::DIV || n.kind == Node::MOD) {
+            Evaluator at{s, point, zero};
+            const long d = at.value(n.b);
+            if (d != 0) {
+                EXPECT_EQ(at.value(static_cast<int>(i)), node_values[i]) << text(s, static_cast<int>(i));
+            }
+        }
+    }
+    for (const auto& z : zero) {
+        const std::string t = std::string(z.first.first == Node::DIV ? "(div " : "(mod ") +
+                              (z.first.second < 0 ? "(- " + std::to_string(-z.first.second) + ")"
+                                                  : std::to_string(z.first.second)) +
+                              " 0)";
+        EXPECT_EQ(z.second, int_value(env, env.from_smt2(t), t)) << t;
+    }
+}
+
+struct Counts {
+    int sat = 0, unsat = 0, unknown = 0, unsat_unproved = 0, z3_runs = 0, z3_agree = 0;
+};
+
+void run_script(const Script& s, const Settings& settings, bool with_z3, Counts& counts)
+{
+    const std::string script = script_text(s);
+    SCOPED_TRACE(script);
+    auto env = make_env(settings);
+    int answer = -1;
+    try {
+        std::istringstream in(script);
+        env->assert_formula(env->from_smt2_script(in));
+        answer = env->check();
+    } catch (Exception const& e) {
+        ADD_FAILURE() << e.what();
+        return;
+    }
+    // Numeral divisors keep the script linear: it is always decided.
+    EXPECT_TRUE(answer >= 0 || s.nonlinear) << "unknown";
+    if (s.bounded) {
+        const bool expected = enumerate(s, kRange);
+        if (answer >= 0) {
+            EXPECT_EQ(expected ? 1 : 0, answer) << "enumeration says " << (expected ? "sat" : "unsat");
+        }
+    } else if (answer == 0) {
+        EXPECT_FALSE(enumerate(s, kWide)) << "enumeration found a model";
+        ++counts.unsat_unproved;
+    }
+    if (answer == 1) {
+        ++counts.sat;
+        try {
+            check_model(*env, s);
+        } catch (Exception const& e) {
+            ADD_FAILURE() << "model: " << e.what();
+        }
+    } else if (answer == 0) {
+        ++counts.unsat;
+    } else {
+        ++counts.unknown;
+    }
+    if (with_z3 && answer >= 0) {
+        const std::string z3 = test::run_z3(script + "(check-sat)\n");
+        if (z3 == "sat" || z3 == "unsat") {
+            ++counts.z3_runs;
+            EXPECT_EQ(z3, answer == 1 ? "sat" : "unsat") << "z3 disagrees";
+            counts.z3_agree += (z3 == "sat") == (answer == 1);
+        }
+    }
+}
+
+TEST(DivModRandom, AnswersAndModelsAgreeWithEnumeration)
+{
+    char const* seed_text = std::getenv("BRON_DIVMOD_SEED");
+    char const* rounds_text = std::getenv("BRON_DIVMOD_ROUNDS");
+    const bool with_z3 = std::getenv("BRON_DIVMOD_Z3") != nullptr && test::z3_installed();
+    std::mt19937 rng(seed_text != nullptr ? static_cast<unsigned>(std::atoi(seed_text)) : 64u);
+    const int rounds = rounds_text != nullptr ? std::atoi(rounds_text) : 60;
+#if BRON_LINUX_BUILD
+    Generator gen(rng, true);
+#else
+    // Only numeral divisors are read here.
+    Generator gen(rng, false);
+#endif
+    Counts counts;
+    for (int round = 0; round < rounds; ++round) {
+        const Script s = gen.make();
+        const Settings& settings = kSettings[static_cast<std::size_t>(round) % kSettings.size()];
+        SCOPED_TRACE("round " + std::to_string(round) + " settings " + std::to_string(round % kSettings.size()));
+        run_script(s, settings, with_z3, counts);
+        if (::testing::Test::HasFailure()) {
+            return;
+        }
+    }
+    std::cout << "div/mod scripts: " << rounds << ", sat " << counts.sat << ", unsat " << counts.unsat
+              << " (enumeration could not prove " << counts.unsat_unproved << "), unknown " << counts.unknown
+              << ", z3 definite " << counts.z3_runs << ", agreed " << counts.z3_agree << "\n";
+    EXPECT_GT(counts.sat, 0);
+    EXPECT_GT(counts.unsat, 0);
+}
+
+} // namespace
+} // namespace bron
