@@ -289,7 +289,7 @@ BRON_PLAIN_HANDLER(IntAbsHandler)
 // a function of x, apart from the other and from "/" by zero.
 const Term_* by_zero(TermManager* m, const char* op, const Term_* x)
 {
-    const DataType* type = m->get_function_type({m->get_rational_type()}, m->get_integer_type());
+    const DataType* type = m->get_function_type({m->get_integer_type()}, m->get_integer_type());
     return m->make_uninterpreted_function(m->make_system_function(std::string(".uf.") + op, type), {x});
 }
 

@@ -104,6 +104,35 @@ TEST(ModelMutation, IntegerRowsBlockCandidates)
     EXPECT_EQ(s.cur_beta_[4], DNumber(0, 0));
 }
 
+TEST(ModelMutation, EliminatedIntegersStayIntegral)
+{
+    // b = 1/2 x1 with b integer and unbounded, so eliminated; x1, x2 integers
+    // in [-9, 9] share 0. x1's first candidate -9 would make b = -9/2.
+    Solver s(false, 0);
+    Equation e;
+    e.add_var(q(1, 2), 1);
+    e.add_var(q(-1), 3);
+    e.set_basic_word(3);
+    s.tell_equation(100, e);
+    for (int v : {1, 2}) {
+        s.tell_lower_bound(2 * v, v, DNumber(-9, 0));
+        s.tell_upper_bound(2 * v + 1, v, DNumber(9, 0));
+    }
+    for (int id = 2; id <= 5; ++id) {
+        ASSERT_TRUE(s.push_constraint(id));
+    }
+    ASSERT_TRUE(s.check(false));
+    ASSERT_TRUE(s.tableau_.is_eliminated(3));
+    s.interface_vars_.insert(1);
+    s.interface_vars_.insert(2);
+    s.do_model_mutation(IntSet{{1, 2, 3}});
+    EXPECT_EQ(s.cur_beta_[1], DNumber(-8, 0));
+    EXPECT_EQ(s.cur_beta_[2], DNumber(0, 0));
+    DNumber b;
+    ASSERT_TRUE(s.get_abstract_value(3, &b));
+    EXPECT_EQ(b, DNumber(-4, 0));
+}
+
 TEST(ModelMutation, CandidatesAreBoundedForRealsAndIntegers)
 {
     // b = x1 / 1000 integer: only every 1000th value of x1 keeps b integral,

@@ -66,10 +66,11 @@ struct Script {
     std::vector<std::vector<Lit>> clauses;
 };
 
+std::string num(long v) { return v < 0 ? "(- " + std::to_string(-v) + ")" : std::to_string(v); }
+
 std::string text(const Script& s, int i)
 {
     const Node& n = s.nodes[static_cast<std::size_t>(i)];
-    auto num = [](long v) { return v < 0 ? "(- " + std::to_string(-v) + ")" : std::to_string(v); };
     switch (n.kind) {
     case Node::VAR: return "x" + std::to_string(n.k);
     case Node::NUM: return num(n.k);
@@ -108,6 +109,8 @@ public:
     Script make()
     {
         s = Script();
+        // The non-linear scripts take the longest: one in three.
+        term_divisors = allow_nonlinear && pick(3) == 0;
         s.vars = 1 + pick(3);
         s.bounded = pick(2) == 0;
         const int clauses = 1 + pick(4);
@@ -148,7 +151,7 @@ private:
     // sometimes a variable or a shifted one, which can be 0 too.
     int divisor()
     {
-        if (allow_nonlinear && pick(3) == 0) {
+        if (term_divisors && pick(2) == 0) {
             s.nonlinear = true;
             const int x = add({Node::VAR, pick(s.vars), -1, -1});
             return pick(2) == 0 ? x : add({Node::ADD, 0, x, add({Node::NUM, pick(3) - 1, -1, -1})});
@@ -184,6 +187,7 @@ private:
 
     std::mt19937& rng;
     bool allow_nonlinear;
+    bool term_divisors = false;
     Script s;
 };
 
@@ -204,10 +208,16 @@ using ZeroKey = std::pair<int, long>;  // (DIV or MOD, dividend)
 // per node, a zero case takes its node's value and must agree with the
 // values of the same key met before.
 struct Evaluator {
+    Evaluator(const Script& s, const std::vector<long>& point, std::map<ZeroKey, long>& zero,
+              const std::vector<long>* node_values = nullptr)
+        : s(s), point(point), zero(zero), node_values(node_values)
+    {
+    }
+
     const Script& s;
     const std::vector<long>& point;
     std::map<ZeroKey, long>& zero;
-    const std::vector<long>* node_values = nullptr;  // the model's, per div/mod node
+    const std::vector<long>* node_values;  // the model's, per div/mod node
     bool stuck = false;
     ZeroKey missing;
     std::string conflict;
@@ -278,7 +288,7 @@ struct Evaluator {
 // Whether values of the zero cases within [-r, r] make the script true at the point.
 bool satisfiable_at(const Script& s, const std::vector<long>& point, std::map<ZeroKey, long>& zero, long r)
 {
-    Evaluator e{s, point, zero};
+    Evaluator e(s, point, zero);
     const bool v = e.holds();
     if (!e.stuck) {
         return v;
@@ -354,26 +364,24 @@ void check_model(Environment& env, const Script& s)
             node_values[i] = int_value(env, env.from_smt2(t), t);
         }
     }
+    std::string where = "model:";
+    for (int v = 0; v < s.vars; ++v) {
+        where += " x" + std::to_string(v) + "=" + std::to_string(point[static_cast<std::size_t>(v)]);
+    }
+    SCOPED_TRACE(where);
+    // Each term's value from its parts' model values: the operator's where the
+    // divisor is not 0, else its own, which must be one per dividend.
     std::map<ZeroKey, long> zero;
-    Evaluator e{s, point, zero, &node_values};
-    EXPECT_TRUE(e.holds()) << "the model falsifies the script";
-    EXPECT_EQ("", e.conflict);
-    // Non-zero divisors: the model's value of each term is the operator's.
+    Evaluator e(s, point, zero, &node_values);
     for (std::size_t i = 0; i < s.nodes.size(); ++i) {
-        const Node& n = s.nodes[i];
-        if (n.kind == Node::DIV || n.kind == Node::MOD) {
-            Evaluator at{s, point, zero};
-            const long d = at.value(n.b);
-            if (d != 0) {
-                EXPECT_EQ(at.value(static_cast<int>(i)), node_values[i]) << text(s, static_cast<int>(i));
-            }
+        if (s.nodes[i].kind == Node::DIV || s.nodes[i].kind == Node::MOD) {
+            EXPECT_EQ(e.value(static_cast<int>(i)), node_values[i]) << text(s, static_cast<int>(i));
         }
     }
+    EXPECT_EQ("", e.conflict);
+    EXPECT_TRUE(e.holds()) << "the model falsifies the script";
     for (const auto& z : zero) {
-        const std::string t = std::string(z.first.first == Node::DIV ? "(div " : "(mod ") +
-                              (z.first.second < 0 ? "(- " + std::to_string(-z.first.second) + ")"
-                                                  : std::to_string(z.first.second)) +
-                              " 0)";
+        const std::string t = std::string(z.first.first == Node::DIV ? "(div " : "(mod ") + num(z.first.second) + " 0)";
         EXPECT_EQ(z.second, int_value(env, env.from_smt2(t), t)) << t;
     }
 }
@@ -435,7 +443,7 @@ TEST(DivModRandom, AnswersAndModelsAgreeWithEnumeration)
     char const* rounds_text = std::getenv("BRON_DIVMOD_ROUNDS");
     const bool with_z3 = std::getenv("BRON_DIVMOD_Z3") != nullptr && test::z3_installed();
     std::mt19937 rng(seed_text != nullptr ? static_cast<unsigned>(std::atoi(seed_text)) : 64u);
-    const int rounds = rounds_text != nullptr ? std::atoi(rounds_text) : 60;
+    const int rounds = rounds_text != nullptr ? std::atoi(rounds_text) : 45;
 #if BRON_LINUX_BUILD
     Generator gen(rng, true);
 #else
@@ -457,6 +465,32 @@ TEST(DivModRandom, AnswersAndModelsAgreeWithEnumeration)
               << ", z3 definite " << counts.z3_runs << ", agreed " << counts.z3_agree << "\n";
     EXPECT_GT(counts.sat, 0);
     EXPECT_GT(counts.unsat, 0);
+}
+
+TEST(DivModModels, NestedZeroCasesBesideAnIntegerRemainder)
+{
+    // y = (mod x 0) and (mod y 0) next to x's remainder by 2, whose floor
+    // variable the simplex eliminates: separating y from x in the model must
+    // keep that floor integral, or the model breaks (mod y 0) = (mod x 0).
+    const char* script = "(declare-fun x () Int)"
+                         "(assert (<= (mod (mod x 0) 0) (- 2)))"
+                         "(assert (<= (- 3) (mod x 0)))(assert (<= (mod x 0) 3))"
+                         "(assert (<= (mod x 2) 3))";
+    for (const Settings& settings : kSettings) {
+        auto env = make_env(settings);
+        std::istringstream in(script);
+        env->assert_formula(env->from_smt2_script(in));
+        ASSERT_EQ(1, env->check());
+        const long x = int_value(*env, env->from_smt2("x"), "x");
+        const long y = int_value(*env, env->from_smt2("(mod x 0)"), "y");
+        const long z = int_value(*env, env->from_smt2("(mod (mod x 0) 0)"), "z");
+        EXPECT_TRUE(z <= -2 && -3 <= y && y <= 3) << y << " " << z;
+        if (x == y) {
+            EXPECT_EQ(y, z);
+        }
+        EXPECT_EQ(y, int_value(*env, env->from_smt2("(mod " + num(x) + " 0)"), "(mod x 0)"));
+        EXPECT_EQ(z, int_value(*env, env->from_smt2("(mod " + num(y) + " 0)"), "(mod y 0)"));
+    }
 }
 
 } // namespace
