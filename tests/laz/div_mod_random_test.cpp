@@ -6,9 +6,12 @@
 // checked against the script, zero cases consistent across occurrences.
 //
 // BRON_DIVMOD_SEED and BRON_DIVMOD_ROUNDS run other and longer series by hand;
-// BRON_DIVMOD_Z3 also compares every definite answer with z3's.
+// BRON_DIVMOD_Z3 also compares every definite answer with z3's,
+// BRON_DIVMOD_BUDGET sets the seconds per script (20) and BRON_DIVMOD_SHOW
+// prints each script before it runs.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <map>
@@ -21,6 +24,7 @@
 #include "api/environment.h"
 #include "foundation/configuration_setter.h"
 #include "foundation/exception.h"
+#include "foundation/termination_test.h"
 #include "terms/term.h"
 #include "terms/term_manager.h"
 #include "z3_oracle.h"
@@ -387,23 +391,48 @@ void check_model(Environment& env, const Script& s)
 }
 
 struct Counts {
-    int sat = 0, unsat = 0, unknown = 0, unsat_unproved = 0, z3_runs = 0, z3_agree = 0;
+    int sat = 0, unsat = 0, unknown = 0, stopped = 0, unsat_unproved = 0, z3_runs = 0, z3_agree = 0;
 };
 
-void run_script(const Script& s, const Settings& settings, bool with_z3, Counts& counts)
+// The non-linear solver may search long: a script past its budget counts as unknown.
+class Deadline : public TerminationTest {
+public:
+    explicit Deadline(double seconds)
+        : end(std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                     std::chrono::duration<double>(seconds)))
+    {
+    }
+    int operator()() const override
+    {
+        if (std::chrono::steady_clock::now() > end) {
+            throw terminated("time budget spent");
+        }
+        return 0;
+    }
+
+private:
+    std::chrono::steady_clock::time_point end;
+};
+
+void run_script(const Script& s, const Settings& settings, double budget, bool with_z3, Counts& counts)
 {
     const std::string script = script_text(s);
     SCOPED_TRACE(script);
     auto env = make_env(settings);
+    Deadline deadline(budget);
+    env->set_termination_test(&deadline);
     int answer = -1;
     try {
         std::istringstream in(script);
         env->assert_formula(env->from_smt2_script(in));
         answer = env->check();
+    } catch (TerminationTest::terminated const&) {
+        ++counts.stopped;
     } catch (Exception const& e) {
         ADD_FAILURE() << e.what();
         return;
     }
+    env->set_termination_test(nullptr);
     // Numeral divisors keep the script linear: it is always decided.
     EXPECT_TRUE(answer >= 0 || s.nonlinear) << "unknown";
     if (s.bounded) {
@@ -442,6 +471,9 @@ TEST(DivModRandom, AnswersAndModelsAgreeWithEnumeration)
     char const* seed_text = std::getenv("BRON_DIVMOD_SEED");
     char const* rounds_text = std::getenv("BRON_DIVMOD_ROUNDS");
     const bool with_z3 = std::getenv("BRON_DIVMOD_Z3") != nullptr && test::z3_installed();
+    char const* budget_text = std::getenv("BRON_DIVMOD_BUDGET");
+    const double budget = budget_text != nullptr ? std::atof(budget_text) : 20.0;
+    const bool show = std::getenv("BRON_DIVMOD_SHOW") != nullptr;
     std::mt19937 rng(seed_text != nullptr ? static_cast<unsigned>(std::atoi(seed_text)) : 64u);
     const int rounds = rounds_text != nullptr ? std::atoi(rounds_text) : 45;
 #if BRON_LINUX_BUILD
@@ -455,13 +487,17 @@ TEST(DivModRandom, AnswersAndModelsAgreeWithEnumeration)
         const Script s = gen.make();
         const Settings& settings = kSettings[static_cast<std::size_t>(round) % kSettings.size()];
         SCOPED_TRACE("round " + std::to_string(round) + " settings " + std::to_string(round % kSettings.size()));
-        run_script(s, settings, with_z3, counts);
+        if (show) {
+            std::cerr << "; round " << round << "\n" << script_text(s);
+        }
+        run_script(s, settings, budget, with_z3, counts);
         if (::testing::Test::HasFailure()) {
             return;
         }
     }
     std::cout << "div/mod scripts: " << rounds << ", sat " << counts.sat << ", unsat " << counts.unsat
               << " (enumeration could not prove " << counts.unsat_unproved << "), unknown " << counts.unknown
+              << " (" << counts.stopped << " past the budget)"
               << ", z3 definite " << counts.z3_runs << ", agreed " << counts.z3_agree << "\n";
     EXPECT_GT(counts.sat, 0);
     EXPECT_GT(counts.unsat, 0);

@@ -91,7 +91,8 @@ const Case core_cases[] = {
     {"(= (bvadd b c d) b)", "ERROR: bvadd takes exactly 2 arguments (3 given)"},
     {"(fp.lt f g h)", "ERROR: fp.lt takes exactly 2 arguments (3 given)"},
 #else
-    {"(= (div x y) z)", "?"},
+    {"(= (div x y) z)",
+     "(= (ite_int (= y 0) (.uf.div x) (ite_int (<= 0 y) (floor (/_rat x y)) (* -1 (floor (/_rat x (* -1 y)))))) z)"},
     {"(= (/ u x y) u)", "(= (/_rat (/_rat u x) y) u)"},
     {"(= (/ u) u)", "ERROR: / takes at least 2 arguments (1 given)"},
     {"(= (bvadd b c d) b)", "(= (bvadd_8 (bvadd_8 b c) d) b)"},

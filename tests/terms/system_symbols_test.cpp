@@ -158,7 +158,7 @@ TEST_F(SystemSymbolsTest, SystemFunctionsStayOneSymbol)
     EXPECT_NE(user, sys);
     EXPECT_EQ(tm.make_system_function(".f", f), sys);
     EXPECT_STREQ(sys->get_name(), ".f_0");
-    tm.gc({app}, {}, {});
+    tm.gc({app}, {user}, {});
     EXPECT_EQ(tm.make_system_function(".f", f), sys);
     tm.gc({}, {user}, {});
     const Symbol* again = tm.make_system_function(".f", f);
