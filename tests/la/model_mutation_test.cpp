@@ -37,6 +37,16 @@ struct Free {
     }
 };
 
+// x3 = c * x1, told as the solver's equation 100 with x3 basic.
+void tell_scaled_row(Solver& s, const QNumber& c)
+{
+    Equation e;
+    e.add_var(c, 1);
+    e.add_var(q(-1), 3);
+    e.set_basic_word(3);
+    s.tell_equation(100, e);
+}
+
 TEST(ModelMutation, FreeVariables)
 {
     const DNumber none = DNumber::minus_inf;
@@ -75,11 +85,7 @@ TEST(ModelMutation, IntegerRowsBlockCandidates)
 {
     // b = 1/2 x1 with b integer in [0, 5]; x1, x2 integers at 2; x4 holds 0.
     Solver s(false, 0);
-    Equation e;
-    e.add_var(q(1, 2), 1);
-    e.add_var(q(-1), 3);
-    e.set_basic_word(3);
-    s.tell_equation(100, e);
+    tell_scaled_row(s, q(1, 2));
     s.tell_lower_bound(1, 3, DNumber(0, 0));
     s.tell_upper_bound(2, 3, DNumber(5, 0));
     s.tell_lower_bound(3, 2, DNumber(0, 0));
@@ -109,11 +115,7 @@ TEST(ModelMutation, EliminatedIntegersStayIntegral)
     // b = 1/2 x1 with b integer and unbounded, so eliminated; x1, x2 integers
     // in [-9, 9] share 0. x1's first candidate -9 would make b = -9/2.
     Solver s(false, 0);
-    Equation e;
-    e.add_var(q(1, 2), 1);
-    e.add_var(q(-1), 3);
-    e.set_basic_word(3);
-    s.tell_equation(100, e);
+    tell_scaled_row(s, q(1, 2));
     for (int v : {1, 2}) {
         s.tell_lower_bound(2 * v, v, DNumber(-9, 0));
         s.tell_upper_bound(2 * v + 1, v, DNumber(9, 0));
@@ -139,11 +141,7 @@ TEST(ModelMutation, CandidatesAreBoundedForRealsAndIntegers)
     // so the first 100 candidates all fail and x1 keeps its value.
     for (bool integer : {false, true}) {
         Solver s(false, 0);
-        Equation e;
-        e.add_var(q(1, 1000), 1);
-        e.add_var(q(-1), 3);
-        e.set_basic_word(3);
-        s.tell_equation(100, e);
+        tell_scaled_row(s, q(1, 1000));
         s.tell_lower_bound(1, 1, DNumber(0, 0));
         s.tell_upper_bound(2, 1, DNumber(1000000, 0));
         s.tell_lower_bound(3, 2, DNumber(0, 0));
