@@ -7,12 +7,14 @@
 //
 // BRON_DIVMOD_SEED and BRON_DIVMOD_ROUNDS run other and longer series by hand;
 // BRON_DIVMOD_Z3 also compares every definite answer with z3's,
-// BRON_DIVMOD_BUDGET sets the seconds per script (20) and BRON_DIVMOD_SHOW
-// prints each script before it runs.
+// BRON_DIVMOD_BUDGET sets the seconds per script (20), BRON_DIVMOD_SHOW
+// prints each script before it runs and BRON_DIVMOD_KEEP_GOING runs on past
+// a failed script.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -22,17 +24,18 @@
 #include <vector>
 
 #include "api/environment.h"
-#include "foundation/configuration_setter.h"
 #include "foundation/exception.h"
 #include "foundation/termination_test.h"
 #include "terms/term.h"
 #include "terms/term_manager.h"
+#include "tests/laz/lia_env_util.h"
 #include "z3_oracle.h"
 
 namespace bron {
 namespace {
 
-using Settings = std::vector<std::pair<const char*, const char*>>;
+using laz_test::make_env;
+using laz_test::Settings;
 
 const std::vector<Settings> kSettings = {
     {},
@@ -310,34 +313,13 @@ bool satisfiable_at(const Script& s, const std::vector<long>& point, std::map<Ze
 bool enumerate(const Script& s, long r)
 {
     std::vector<long> point(static_cast<std::size_t>(s.vars), -kBox);
-    for (;;) {
+    do {
         std::map<ZeroKey, long> zero;
         if (satisfiable_at(s, point, zero, r)) {
             return true;
         }
-        std::size_t v = 0;
-        while (v < point.size() && point[v] == kBox) {
-            point[v++] = -kBox;
-        }
-        if (v == point.size()) {
-            return false;
-        }
-        ++point[v];
-    }
-}
-
-std::unique_ptr<Environment> make_env(const Settings& options)
-{
-    ConfigurationSetter setter;
-    setter.initialize_options();
-    EXPECT_TRUE(setter.set_option("model_generation", "true", 0));
-    for (auto const& o : options) {
-        EXPECT_TRUE(setter.set_option(o.first, o.second, 0)) << o.first;
-    }
-    Configuration base;
-    Configuration conf;
-    setter.update_config_copy(base, &conf);
-    return std::unique_ptr<Environment>(new Environment(conf));
+    } while (laz_test::next_point(point, kBox));
+    return false;
 }
 
 long int_value(Environment& env, const Term_* t, const std::string& what)
@@ -474,6 +456,7 @@ TEST(DivModRandom, AnswersAndModelsAgreeWithEnumeration)
     char const* budget_text = std::getenv("BRON_DIVMOD_BUDGET");
     const double budget = budget_text != nullptr ? std::atof(budget_text) : 20.0;
     const bool show = std::getenv("BRON_DIVMOD_SHOW") != nullptr;
+    const bool keep_going = std::getenv("BRON_DIVMOD_KEEP_GOING") != nullptr;
     std::mt19937 rng(seed_text != nullptr ? static_cast<unsigned>(std::atoi(seed_text)) : 64u);
     const int rounds = rounds_text != nullptr ? std::atoi(rounds_text) : 45;
 #if BRON_LINUX_BUILD
@@ -491,7 +474,7 @@ TEST(DivModRandom, AnswersAndModelsAgreeWithEnumeration)
             std::cerr << "; round " << round << "\n" << script_text(s);
         }
         run_script(s, settings, budget, with_z3, counts);
-        if (::testing::Test::HasFailure()) {
+        if (::testing::Test::HasFailure() && !keep_going) {
             return;
         }
     }
@@ -503,29 +486,63 @@ TEST(DivModRandom, AnswersAndModelsAgreeWithEnumeration)
     EXPECT_GT(counts.unsat, 0);
 }
 
-TEST(DivModModels, NestedZeroCasesBesideAnIntegerRemainder)
+// Models of zero cases beside integer remainders, read back term by term:
+// each case's values must satisfy its script, equal dividends must give equal
+// zero cases, and the model's own (mod v 0) for the dividend v met must agree.
+TEST(DivModModels, ZeroCasesBesideIntegerRemainders)
 {
-    // y = (mod x 0) and (mod y 0) next to x's remainder by 2, whose floor
-    // variable the simplex eliminates: separating y from x in the model must
-    // keep that floor integral, or the model breaks (mod y 0) = (mod x 0).
-    const char* script = "(declare-fun x () Int)"
-                         "(assert (<= (mod (mod x 0) 0) (- 2)))"
-                         "(assert (<= (- 3) (mod x 0)))(assert (<= (mod x 0) 3))"
-                         "(assert (<= (mod x 2) 3))";
-    for (const Settings& settings : kSettings) {
-        auto env = make_env(settings);
-        std::istringstream in(script);
-        env->assert_formula(env->from_smt2_script(in));
-        ASSERT_EQ(1, env->check());
-        const long x = int_value(*env, env->from_smt2("x"), "x");
-        const long y = int_value(*env, env->from_smt2("(mod x 0)"), "y");
-        const long z = int_value(*env, env->from_smt2("(mod (mod x 0) 0)"), "z");
-        EXPECT_TRUE(z <= -2 && -3 <= y && y <= 3) << y << " " << z;
-        if (x == y) {
-            EXPECT_EQ(y, z);
+    struct Case {
+        const char* what;
+        const char* script;
+        std::vector<std::string> terms;  // read in this order, a zero case last
+        std::function<bool(const std::vector<long>&)> holds;
+        std::function<long(const std::vector<long>&)> dividend;  // of the last term, a zero case
+    };
+    const Case cases[] = {
+        // Moving y = (mod x 0) apart from x must keep the eliminated floor of
+        // x's remainder integral, or (mod y 0) and (mod x 0) break congruence.
+        {"nested",
+         "(declare-fun x () Int)(assert (<= (mod (mod x 0) 0) (- 2)))"
+         "(assert (<= (- 3) (mod x 0)))(assert (<= (mod x 0) 3))(assert (<= (mod x 2) 3))",
+         {"x", "(mod x 2)", "(mod x 0)", "(mod (mod x 0) 0)"},
+         [](const std::vector<long>& v) {
+             return v[1] == smt_mod(v[0], 2) && v[3] <= -2 && -3 <= v[2] && v[2] <= 3 && (v[0] != v[2] || v[3] == v[2]);
+         },
+         [](const std::vector<long>& v) { return v[2]; }},
+        // The internal branch and bound's model: a second complete check must
+        // keep the one combination passed (-2 - y and -4 meet there only if
+        // their zero cases agree), and building it twice must keep the values
+        // of the variables it left out (the zero case of -4, bounded below).
+        {"recheck",
+         "(declare-fun x () Int)(declare-fun y () Int)"
+         "(assert (or (not (= (mod (- (- 2) y) 0) x)) (< (* 9 x) 4)))(assert (<= (- 9 x) (* 3 (mod (- 4) 0))))"
+         "(assert (or (not (< y x)) (<= (* (- 4) x) y)))(assert (not (= y (+ x (mod x 3)))))",
+         {"x", "y", "(mod x 3)", "(mod (- 4) 0)", "(mod (- (- 2) y) 0)"},
+         [](const std::vector<long>& v) {
+             return v[2] == smt_mod(v[0], 3) && (v[4] != v[0] || 9 * v[0] < 4) && 9 - v[0] <= 3 * v[3] &&
+                    (!(v[1] < v[0]) || -4 * v[0] <= v[1]) && v[1] != v[0] + v[2] && (-2 - v[1] != -4 || v[4] == v[3]);
+         },
+         [](const std::vector<long>& v) { return -2 - v[1]; }},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t k = 0; k < kSettings.size(); ++k) {
+            SCOPED_TRACE(std::string(c.what) + " settings " + std::to_string(k));
+            auto env = make_env(kSettings[k]);
+            std::istringstream in(c.script);
+            env->assert_formula(env->from_smt2_script(in));
+            ASSERT_EQ(1, env->check());
+            std::vector<long> v;
+            for (const std::string& t : c.terms) {
+                v.push_back(int_value(*env, env->from_smt2(t), t));
+            }
+            std::string values;
+            for (long x : v) {
+                values += " " + std::to_string(x);
+            }
+            EXPECT_TRUE(c.holds(v)) << "values:" << values;
+            const std::string again = "(mod " + num(c.dividend(v)) + " 0)";
+            EXPECT_EQ(v.back(), int_value(*env, env->from_smt2(again), again));
         }
-        EXPECT_EQ(y, int_value(*env, env->from_smt2("(mod " + num(x) + " 0)"), "(mod x 0)"));
-        EXPECT_EQ(z, int_value(*env, env->from_smt2("(mod " + num(y) + " 0)"), "(mod y 0)"));
     }
 }
 

@@ -445,11 +445,13 @@ TEST_F(InternalBB, EliminatedVariablesTakeTheTightestCandidate)
         }
         z->eliminated_vars.emplace_back(c.sign * vx(), ids);
         z->model_state = 3;
-        z->build_model(std::vector<la::Equation>());
-        EXPECT_TRUE(z->eliminated_vars.empty());
-        QNumber q;
-        ASSERT_TRUE(z->get_model_value(vx(), &q));
-        EXPECT_EQ(QNumber(c.value), q);
+        // The search builds the model, then the environment again: both give the value.
+        for (int build = 0; build < 2; ++build) {
+            z->build_model(std::vector<la::Equation>());
+            QNumber q;
+            ASSERT_TRUE(z->get_model_value(vx(), &q));
+            EXPECT_EQ(QNumber(c.value), q) << "build " << build;
+        }
     }
 }
 

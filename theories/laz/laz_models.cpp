@@ -82,8 +82,9 @@ void Solver::build_model(const std::vector<la::Equation>& eqs)
     }
     bb_solver->build_model(copies);
     eliminated_set.clear();
+    // eliminated_vars stay for the next build: the search builds the model,
+    // then the environment again, and the second gave them all 0.
     compute_eliminated_values();
-    eliminated_vars.clear();
 }
 
 void Solver::compute_eliminated_values()
@@ -254,6 +255,7 @@ void Solver::build_abstract_model(const hsh::HashSet<const Term_*>& terms)
         bb_solver->do_model_mutation(test);
         bb_solver->adjust_model_for_disequalities();
     }
+    combined_model_state = model_state;
     eliminated_set.clear();
     for (auto const& rec : eliminated_vars) {
         eliminated_set.insert(std::abs(rec.first));
