@@ -285,6 +285,20 @@ BRON_PLAIN_HANDLER(IntAbsHandler)
     return m->make_term_ite(m->make_leq(m->make_number(QNumber(0)), a[0]), a[0], m->make_times(minus_one(m), a[0]));
 }
 
+// (div x 0) and (mod x 0): SMT-LIB leaves their values open, but each is still
+// a function of x, apart from the other and from "/" by zero.
+const Term_* by_zero(TermManager* m, const char* op, const Term_* x)
+{
+    const DataType* type = m->get_function_type({m->get_integer_type()}, m->get_integer_type());
+    return m->make_uninterpreted_function(m->make_system_function(std::string(".uf.") + op, type), {x});
+}
+
+bool is_zero_numeral(TermManager* m, const Term_* d)
+{
+    QNumber c;
+    return m->is_number(d->get_symbol(), &c) && c.is_zero();
+}
+
 #if BRON_MACOS_BUILD
 
 // Division only by numerals: the value of the divisor, else the reader's error.
@@ -294,12 +308,10 @@ QNumber constant_divisor(TermManager* m, const Term_* d, const char* op)
     if (!m->is_number(d->get_symbol(), &c)) {
         SmtLibTermParser::raise_error(std::string(op) + " with non-constant divisor unsupported");
     }
-    if (c.is_zero()) {
-        SmtLibTermParser::raise_error(std::string(op) + " by zero unsupported");
-    }
     return c;
 }
 
+// The quotient by a numeral other than 0.
 const Term_* int_div(TermManager* m, const Term_* x, const Term_* d, const char* op)
 {
     QNumber r = constant_divisor(m, d, op).inv();
@@ -316,7 +328,7 @@ BRON_PLAIN_HANDLER(DivideHandler)
     if (!m->is_number(a[1]->get_symbol(), &c)) {
         SmtLibTermParser::raise_error("division between two non-constant arguments unsupported");
     }
-    // No reciprocal of zero exists; refused like div and mod by zero.
+    // No reciprocal of zero exists, and no division term to stand for it.
     if (c.is_zero()) {
         SmtLibTermParser::raise_error("/ by zero unsupported");
     }
@@ -331,23 +343,45 @@ BRON_PLAIN_HANDLER(DivideHandler)
 BRON_PLAIN_HANDLER(IntDivHandler)
 {
     check_arity("div", 2, a, true);
+    if (is_zero_numeral(m, a[1])) {
+        return by_zero(m, "div", a[0]);
+    }
     return int_div(m, a[0], a[1], "div");
 }
 
 BRON_PLAIN_HANDLER(IntModHandler)
 {
     check_arity("mod", 2, a, true);
+    if (is_zero_numeral(m, a[1])) {
+        return by_zero(m, "mod", a[0]);
+    }
     const Term_* q = int_div(m, a[0], a[1], "mod");
     return m->make_plus(a[0], m->make_times(minus_one(m), m->make_times(a[1], q)));
 }
 
 #else
 
+// The quotient where d is not 0: floor(x/d) for d > 0, -floor(x/-d) for d < 0.
 const Term_* int_div(TermManager* m, const Term_* x, const Term_* d)
 {
     const Term_* m1 = minus_one(m);
     return m->make_term_ite(m->make_leq(m->make_number(QNumber(0)), d), m->make_floor(m->make_divide(x, d)),
                             m->make_times(m1, m->make_floor(m->make_divide(x, m->make_times(m1, d)))));
+}
+
+// (op x d) with its value by zero; a numeral divisor keeps only its own case.
+const Term_* int_div_mod(TermManager* m, bool mod, const Term_* x, const Term_* d)
+{
+    const char* op = mod ? "mod" : "div";
+    if (is_zero_numeral(m, d)) {
+        return by_zero(m, op, x);
+    }
+    const Term_* q = int_div(m, x, d);
+    const Term_* r = mod ? m->make_plus(x, m->make_times(minus_one(m), m->make_times(d, q))) : q;
+    if (m->is_number(d->get_symbol(), nullptr)) {
+        return r;
+    }
+    return m->make_term_ite(m->make_equal(d, m->make_number(QNumber(0))), by_zero(m, op, x), r);
 }
 
 BRON_PLAIN_HANDLER(DivideHandler)
@@ -359,13 +393,13 @@ BRON_PLAIN_HANDLER(DivideHandler)
 BRON_PLAIN_HANDLER(IntDivHandler)
 {
     check_arity("div", 2, a, false);
-    return left_fold(a, [m](const Term_* x, const Term_* y) { return int_div(m, x, y); });
+    return left_fold(a, [m](const Term_* x, const Term_* y) { return int_div_mod(m, false, x, y); });
 }
 
 BRON_PLAIN_HANDLER(IntModHandler)
 {
     check_arity("mod", 2, a, true);
-    return m->make_plus(a[0], m->make_times(minus_one(m), m->make_times(a[1], int_div(m, a[0], a[1]))));
+    return int_div_mod(m, true, a[0], a[1]);
 }
 
 #endif

@@ -448,6 +448,17 @@ const Symbol* TermManager::make_system_symbol(const std::string& name, const Dat
     return make_unique_symbol(name, type);
 }
 
+const Symbol* TermManager::make_system_function(const std::string& name, const DataType* type)
+{
+    auto it = system_function_cache.find(name);
+    if (it != system_function_cache.end() && it->second->get_type() == type) {
+        return it->second;
+    }
+    const Symbol* s = make_system_symbol(name, type);
+    system_function_cache[name] = s;
+    return s;
+}
+
 // The text of a type inside a family symbol's name: the type's own text,
 // with "rat" and "int" for Real and Int, and every simple type that a user
 // named between bars (a bar or backslash in the name escaped by a backslash),

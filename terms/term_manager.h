@@ -200,6 +200,10 @@ public:
     const Symbol* make_unique_symbol(const std::string& name, const DataType* type);
     // The system's own symbol of that name and type when there is one, else make_unique_symbol.
     const Symbol* make_system_symbol(const std::string& name, const DataType* type);
+    // The system's own function of that name and type, one per manager: every
+    // call gives the same symbol, also after a caller's declaration of the name
+    // moved it off, so terms built at different times keep one meaning.
+    const Symbol* make_system_function(const std::string& name, const DataType* type);
     // Whether the system made s for itself (make_unique_symbol, fresh variables).
     bool is_system_symbol(const Symbol* s) const { return system_symbols.find(s) != system_symbols.end(); }
     const Symbol* make_equality_symbol(const DataType* type);
@@ -586,6 +590,7 @@ private:
     const Term_* false_term;
     // Symbols the system made for itself: a caller's declaration of one's name moves it off.
     hsh::HashSet<const Symbol*> system_symbols;
+    hsh::HashMap<std::string, const Symbol*> system_function_cache;
     hsh::HashSet<const Symbol*> equality_symbols;
     hsh::HashMap<const DataType*, const Symbol*> equality_symbol_cache;
     hsh::HashSet<const Symbol*> ite_symbols;

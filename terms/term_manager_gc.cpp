@@ -150,6 +150,7 @@ void TermManager::gc(const std::vector<const Term_*>& terms, const std::vector<c
     gc_clear_tbl_value(equality_symbol_cache, keep_symbols);
     gc_clear_tbl_key(ite_symbols, keep_symbols);
     gc_clear_tbl_key(system_symbols, keep_symbols);
+    gc_clear_tbl_value(system_function_cache, keep_symbols);
     gc_clear_tbl_value(ite_symbol_cache, keep_symbols);
     number_cache.clear(false);
     gc_clear_tbl_key(numeral_values, keep_symbols);

@@ -10,6 +10,7 @@
 #include <map>
 #include <vector>
 
+#include "tests/la/simplex_probe.h"
 #include "theories/la/simplex.h"
 
 namespace bron {
@@ -185,7 +186,7 @@ inline void check_conflict(const Problem& p, Solver& s, const std::vector<int>& 
         ASSERT_NE(std::find(active.begin(), active.end(), id), active.end()) << "inactive id " << id;
     }
     if (s.proof_generation_) {
-        check_refutation(p, s.conflict_proof_, s.conflict_);
+        check_refutation(p, SimplexProbe::conflict_proof(s), s.conflict_);
     }
     EXPECT_FALSE(feasible(p, active));
 }

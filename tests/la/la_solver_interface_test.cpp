@@ -8,6 +8,7 @@
 #include "foundation/configuration.h"
 #include "terms/term.h"
 #include "terms/term_manager.h"
+#include "tests/la/simplex_probe.h"
 #include "theories/la/la_solver_interface.h"
 #include "theory/theory_eq.h"
 
@@ -97,7 +98,7 @@ TEST_F(LaFixture, NegatedSplitEqualityOnlyQueuesItsLemma)
     la->tell_atom(eq);
     ASSERT_TRUE(la->assume(TheoryLit(eq, true)));
     ASSERT_TRUE(la->check(false));
-    EXPECT_TRUE(la->get_simplex()->constraint_stack_.empty());
+    EXPECT_TRUE(la::SimplexProbe::constraint_stack(*la->get_simplex()).empty());
     ASSERT_TRUE(la->has_lemmas());
     std::vector<TheoryLit> lemma;
     TheoryLemmaInfo info = la->get_lemma(lemma);
@@ -159,7 +160,7 @@ TEST_F(LaFixture, ConflictsNameTheAssumedLiterals)
     ASSERT_TRUE(tm.is_number(la->get_model_value(t)->get_symbol(), &sum));
     EXPECT_EQ(QNumber(2) * qx + QNumber(1), sum);
     la->cancel_until(0);
-    EXPECT_EQ(0u, la->get_simplex()->constraint_stack_.size());
+    EXPECT_EQ(0u, la::SimplexProbe::constraint_stack(*la->get_simplex()).size());
 }
 
 TEST_F(LaFixture, InterfaceEqualityFoldingToFalseFailsTheNextCheck)
@@ -303,15 +304,15 @@ TEST_F(LaFixture, InterruptionPopsTheDelayedConstraints)
     };
     CountingTest count;
     ASSERT_TRUE(run(count));
-    ASSERT_EQ(2u, la->get_simplex()->constraint_stack_.size()); // the delayed equality came off again
+    ASSERT_EQ(2u, la::SimplexProbe::constraint_stack(*la->get_simplex()).size()); // the delayed equality came off again
     CountingTest stop;
     stop.at = count.polls; // the last poll lies in the second simplex check, after the delayed pushes
     EXPECT_THROW(run(stop), TerminationTest::terminated);
-    EXPECT_EQ(2u, la->get_simplex()->constraint_stack_.size());
+    EXPECT_EQ(2u, la::SimplexProbe::constraint_stack(*la->get_simplex()).size());
     stop.at = 0;
     EXPECT_TRUE(la->check(false));
     la->cancel_until(0);
-    EXPECT_TRUE(la->get_simplex()->constraint_stack_.empty());
+    EXPECT_TRUE(la::SimplexProbe::constraint_stack(*la->get_simplex()).empty());
 }
 
 } // namespace

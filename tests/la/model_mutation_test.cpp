@@ -5,6 +5,7 @@
 #include <set>
 
 #include "tests/la/simplex_fixtures.h"
+#include "tests/la/simplex_probe.h"
 #include "theories/la/model_mutation.h"
 
 namespace bron {
@@ -31,11 +32,21 @@ struct Free {
             }
         }
         for (int v = 1; v <= n; ++v) {
-            s.update(v, value, s.cur_beta_);
+            s.update(v, value, SimplexProbe::cur_beta(s));
         }
         EXPECT_TRUE(s.check(false));
     }
 };
+
+// x3 = c * x1, told as the solver's equation 100 with x3 basic.
+void tell_scaled_row(Solver& s, const QNumber& c)
+{
+    Equation e;
+    e.add_var(c, 1);
+    e.add_var(q(-1), 3);
+    e.set_basic_word(3);
+    s.tell_equation(100, e);
+}
 
 TEST(ModelMutation, FreeVariables)
 {
@@ -64,10 +75,10 @@ TEST(ModelMutation, FreeVariables)
         }
         f.s.do_model_mutation(ints);
         for (int v = 1; v <= c.n; ++v) {
-            EXPECT_EQ(f.s.cur_beta_[v], c.expected[v - 1]) << "x" << v << " from " << c.value;
-            EXPECT_EQ(f.s.saved_beta_[v], f.s.cur_beta_[v]);
+            EXPECT_EQ(SimplexProbe::cur_beta(f.s)[v], c.expected[v - 1]) << "x" << v << " from " << c.value;
+            EXPECT_EQ(SimplexProbe::saved_beta(f.s)[v], SimplexProbe::cur_beta(f.s)[v]);
         }
-        EXPECT_TRUE(f.s.changed_vars_.empty());
+        EXPECT_TRUE(SimplexProbe::changed_vars(f.s).empty());
     }
 }
 
@@ -75,11 +86,7 @@ TEST(ModelMutation, IntegerRowsBlockCandidates)
 {
     // b = 1/2 x1 with b integer in [0, 5]; x1, x2 integers at 2; x4 holds 0.
     Solver s(false, 0);
-    Equation e;
-    e.add_var(q(1, 2), 1);
-    e.add_var(q(-1), 3);
-    e.set_basic_word(3);
-    s.tell_equation(100, e);
+    tell_scaled_row(s, q(1, 2));
     s.tell_lower_bound(1, 3, DNumber(0, 0));
     s.tell_upper_bound(2, 3, DNumber(5, 0));
     s.tell_lower_bound(3, 2, DNumber(0, 0));
@@ -89,8 +96,8 @@ TEST(ModelMutation, IntegerRowsBlockCandidates)
     for (int id = 1; id <= 6; ++id) {
         ASSERT_TRUE(s.push_constraint(id));
     }
-    s.update(1, DNumber(2, 0), s.cur_beta_);
-    s.update(2, DNumber(2, 0), s.cur_beta_);
+    s.update(1, DNumber(2, 0), SimplexProbe::cur_beta(s));
+    s.update(2, DNumber(2, 0), SimplexProbe::cur_beta(s));
     ASSERT_TRUE(s.check(false));
     ASSERT_TRUE(s.tableau_.is_basic(3));
     for (int v : {1, 2, 3, 4}) {
@@ -98,10 +105,35 @@ TEST(ModelMutation, IntegerRowsBlockCandidates)
     }
     s.do_model_mutation(IntSet{{1, 2, 3, 4}});
     // x1: 0 is taken by x4, 1 makes b = 1/2, 2 is its own value, 3 makes b = 3/2: it ends at 4.
-    EXPECT_EQ(s.cur_beta_[1], DNumber(4, 0));
-    EXPECT_EQ(s.cur_beta_[3], DNumber(2, 0));
-    EXPECT_EQ(s.cur_beta_[2], DNumber(2, 0)) << "x2 is alone in its class by now";
-    EXPECT_EQ(s.cur_beta_[4], DNumber(0, 0));
+    EXPECT_EQ(SimplexProbe::cur_beta(s)[1], DNumber(4, 0));
+    EXPECT_EQ(SimplexProbe::cur_beta(s)[3], DNumber(2, 0));
+    EXPECT_EQ(SimplexProbe::cur_beta(s)[2], DNumber(2, 0)) << "x2 is alone in its class by now";
+    EXPECT_EQ(SimplexProbe::cur_beta(s)[4], DNumber(0, 0));
+}
+
+TEST(ModelMutation, EliminatedIntegersStayIntegral)
+{
+    // b = 1/2 x1 with b integer and unbounded, so eliminated; x1, x2 integers
+    // in [-9, 9] share 0. x1's first candidate -9 would make b = -9/2.
+    Solver s(false, 0);
+    tell_scaled_row(s, q(1, 2));
+    for (int v : {1, 2}) {
+        s.tell_lower_bound(2 * v, v, DNumber(-9, 0));
+        s.tell_upper_bound(2 * v + 1, v, DNumber(9, 0));
+    }
+    for (int id = 2; id <= 5; ++id) {
+        ASSERT_TRUE(s.push_constraint(id));
+    }
+    ASSERT_TRUE(s.check(false));
+    ASSERT_TRUE(s.tableau_.is_eliminated(3));
+    s.interface_vars_.insert(1);
+    s.interface_vars_.insert(2);
+    s.do_model_mutation(IntSet{{1, 2, 3}});
+    EXPECT_EQ(SimplexProbe::cur_beta(s)[1], DNumber(-8, 0));
+    EXPECT_EQ(SimplexProbe::cur_beta(s)[2], DNumber(0, 0));
+    DNumber b;
+    ASSERT_TRUE(s.get_abstract_value(3, &b));
+    EXPECT_EQ(b, DNumber(-4, 0));
 }
 
 TEST(ModelMutation, CandidatesAreBoundedForRealsAndIntegers)
@@ -110,11 +142,7 @@ TEST(ModelMutation, CandidatesAreBoundedForRealsAndIntegers)
     // so the first 100 candidates all fail and x1 keeps its value.
     for (bool integer : {false, true}) {
         Solver s(false, 0);
-        Equation e;
-        e.add_var(q(1, 1000), 1);
-        e.add_var(q(-1), 3);
-        e.set_basic_word(3);
-        s.tell_equation(100, e);
+        tell_scaled_row(s, q(1, 1000));
         s.tell_lower_bound(1, 1, DNumber(0, 0));
         s.tell_upper_bound(2, 1, DNumber(1000000, 0));
         s.tell_lower_bound(3, 2, DNumber(0, 0));
@@ -130,17 +158,17 @@ TEST(ModelMutation, CandidatesAreBoundedForRealsAndIntegers)
             ints.vars.insert(1);
         }
         s.do_model_mutation(ints);
-        EXPECT_EQ(s.cur_beta_[1], DNumber(0, 0)) << integer;
-        EXPECT_EQ(s.cur_beta_[3], DNumber(0, 0));
+        EXPECT_EQ(SimplexProbe::cur_beta(s)[1], DNumber(0, 0)) << integer;
+        EXPECT_EQ(SimplexProbe::cur_beta(s)[3], DNumber(0, 0));
     }
 }
 
 TEST(ModelMutation, StaleCheckEntriesDoNotBlockMoves)
 {
     Free f(2, DNumber(0, 0), DNumber(10, 0), DNumber(5, 0));
-    f.s.to_check_.insert(1); // within its bounds: stale
+    SimplexProbe::to_check(f.s).insert(1); // within its bounds: stale
     f.s.do_model_mutation(IntSet{});
-    EXPECT_EQ(f.s.cur_beta_[1], DNumber(0, 0));
+    EXPECT_EQ(SimplexProbe::cur_beta(f.s)[1], DNumber(0, 0));
 }
 
 } // namespace

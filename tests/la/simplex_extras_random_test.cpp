@@ -9,6 +9,7 @@
 
 #include "tests/la/la_oracle.h"
 #include "tests/la/simplex_fixtures.h"
+#include "tests/la/simplex_probe.h"
 #include "theories/la/model_mutation.h"
 
 namespace bron {
@@ -86,8 +87,8 @@ void check_implications(const Problem& p, Solver& s, const std::vector<int>& act
         ok = ok && fresh.check(false);
         EXPECT_FALSE(ok) << "constraint " << e << " does not follow from its reason";
         EXPECT_FALSE(feasible(with, ids));
-        if (s.proof_generation_ && i < s.impl_proofs_.size()) {
-            LaCombImp* imp = s.impl_proofs_[i].second;
+        if (s.proof_generation_ && i < SimplexProbe::impl_proofs(s).size()) {
+            LaCombImp* imp = SimplexProbe::impl_proofs(s)[i].second;
             EXPECT_EQ(imp->constraint, e);
             LaHyp* neg = new LaHyp();
             neg->constraint = 999;
@@ -150,14 +151,14 @@ void check_mutation(const Problem& p, Solver& s, const std::vector<int>& active,
     const std::vector<DNumber> before = abstract_values(s, vars);
     std::vector<std::string> bounds;
     for (int v = 1; v <= vars; ++v) {
-        bounds.push_back(s.var_bounds_[v].to_str());
+        bounds.push_back(SimplexProbe::var_bounds(s)[v].to_str());
     }
     s.do_model_mutation(ints);
     const std::vector<DNumber> after = abstract_values(s, vars);
     check_rows_and_bounds(p, after, active, "after mutation");
     for (int v = 1; v <= vars; ++v) {
-        EXPECT_EQ(s.var_bounds_[v].to_str(), bounds[static_cast<size_t>(v - 1)]);
-        EXPECT_EQ(s.saved_beta_[v], s.cur_beta_[v]);
+        EXPECT_EQ(SimplexProbe::var_bounds(s)[v].to_str(), bounds[static_cast<size_t>(v - 1)]);
+        EXPECT_EQ(SimplexProbe::saved_beta(s)[v], SimplexProbe::cur_beta(s)[v]);
         const DNumber& b = before[static_cast<size_t>(v)];
         const DNumber& a = after[static_cast<size_t>(v)];
         // Integrality is kept in the rows; an eliminated variable is in none.
@@ -165,7 +166,7 @@ void check_mutation(const Problem& p, Solver& s, const std::vector<int>& active,
             EXPECT_TRUE(a.d().is_zero() && a.r().is_integral()) << "integer x" << v << " became " << a;
         }
     }
-    EXPECT_TRUE(s.changed_vars_.empty());
+    EXPECT_TRUE(SimplexProbe::changed_vars(s).empty());
 }
 
 void check_model(const Problem& p, Solver& s, const std::vector<int>& active, std::mt19937& rng)
@@ -294,7 +295,7 @@ TEST(SimplexExtrasRandom, ConflictsImplicationsMutationAndModels)
                 for (int id : s.conflict_) {
                     if (p.told.at(id).kind == RangeConstraint::DISEQ_BOUND) {
                         ++neq;
-                        EXPECT_TRUE(!s.proof_generation_ || dynamic_cast<LaNeq*>(s.conflict_proof_) != nullptr);
+                        EXPECT_TRUE(!s.proof_generation_ || dynamic_cast<LaNeq*>(SimplexProbe::conflict_proof(s)) != nullptr);
                         break;
                     }
                 }

@@ -4,6 +4,7 @@
 
 #include "tests/la/la_oracle.h"
 #include "tests/la/simplex_fixtures.h"
+#include "tests/la/simplex_probe.h"
 #include "theories/la/simplex.h"
 
 namespace bron {
@@ -71,7 +72,7 @@ TEST(SimplexImplications, TrivialOnesAtPushTime)
         EXPECT_TRUE(s.constraints_[1].flags & RangeConstraint::IMPLIED);
         // An implied constraint pushed later adds no element.
         ASSERT_TRUE(s.push_constraint(1));
-        EXPECT_EQ(s.constraint_stack_.back(), std::make_pair(1, -1));
+        EXPECT_EQ(SimplexProbe::constraint_stack(s).back(), std::make_pair(1, -1));
         s.pop_constraint();
         s.pop_constraint();
         EXPECT_EQ(s.impl_count_, 0u);
@@ -108,17 +109,17 @@ TEST(SimplexImplications, EqualityImpliesOneKindPerSideWithProofs)
     ASSERT_TRUE(s.push_constraint(1));
     EXPECT_EQ(implied(s), (Implied{{2, {1}}, {3, {1}}}))
         << "x <= 6 while the lower side is pushed, x >= 2 with the upper side; never the internal one";
-    ASSERT_EQ(s.impl_proofs_.size(), 2u);
+    ASSERT_EQ(SimplexProbe::impl_proofs(s).size(), 2u);
     auto side_of = [](LaCombImp* p) { return dynamic_cast<LaHyp*>(p->premise)->side; };
-    EXPECT_EQ(side_of(s.impl_proofs_[0].second), -1);
-    EXPECT_EQ(side_of(s.impl_proofs_[1].second), 1);
+    EXPECT_EQ(side_of(SimplexProbe::impl_proofs(s)[0].second), -1);
+    EXPECT_EQ(side_of(SimplexProbe::impl_proofs(s)[1].second), 1);
     s.impl_cursor_ = 1;
     LaCombImp* first = s.get_implication_proof(-1);
-    EXPECT_EQ(first, s.impl_proofs_[0].second);
+    EXPECT_EQ(first, SimplexProbe::impl_proofs(s)[0].second);
     EXPECT_EQ(first->refcount(), 2);
     proof::Proof::release(first);
-    EXPECT_EQ(s.get_implication_proof(3), s.impl_proofs_[1].second);
-    proof::Proof::release(s.impl_proofs_[1].second);
+    EXPECT_EQ(s.get_implication_proof(3), SimplexProbe::impl_proofs(s)[1].second);
+    proof::Proof::release(SimplexProbe::impl_proofs(s)[1].second);
     EXPECT_EQ(s.get_implication_proof(77), nullptr);
 }
 
@@ -150,7 +151,7 @@ TEST(SimplexImplications, RangeOfARow)
         ASSERT_TRUE(s.check(false));
         EXPECT_EQ(implied(s), (Implied{{5, {2, 4}}, {7, {1, 3}}}))
             << "x <= 2 and x >= 1 follow from the row, x >= 3 does not";
-        EXPECT_TRUE(s.touched_rows_.empty());
+        EXPECT_TRUE(SimplexProbe::touched_rows(s).empty());
         if (proofs) {
             // Each proof with the negated implied bound refutes.
             oracle::Problem p;
@@ -162,13 +163,13 @@ TEST(SimplexImplications, RangeOfARow)
             }
             p.told[50] = oracle::Told{3, RangeConstraint::LOWER_BOUND, DNumber(2, 1)}; // not x <= 2
             p.told[70] = oracle::Told{3, RangeConstraint::UPPER_BOUND, DNumber(1, -1)}; // not x >= 1
-            ASSERT_EQ(s.impl_proofs_.size(), 2u);
+            ASSERT_EQ(SimplexProbe::impl_proofs(s).size(), 2u);
             for (int k = 0; k < 2; ++k) {
                 const int negation = k == 0 ? 50 : 70;
                 LaHyp* negated = new LaHyp();
                 negated->constraint = negation;
-                s.impl_proofs_[k].second->premise->retain();
-                LaComb both(nullptr, s.impl_proofs_[k].second->premise, nullptr, negated, 0, 0, 0);
+                SimplexProbe::impl_proofs(s)[k].second->premise->retain();
+                LaComb both(nullptr, SimplexProbe::impl_proofs(s)[k].second->premise, nullptr, negated, 0, 0, 0);
                 std::vector<int> names = s.implications_[k].second.reason;
                 names.push_back(negation);
                 oracle::check_refutation(p, &both, names);
@@ -204,14 +205,14 @@ TEST(SimplexImplications, RangeConflictHasItsOwnProof)
     for (int id : {8, 1, 9}) {
         ASSERT_TRUE(s.push_constraint(id));
     }
-    s.conflict_proof_ = new LaComb(nullptr, s.get_or_create_hyp_proof(1, true), nullptr,
+    SimplexProbe::conflict_proof(s) = new LaComb(nullptr, s.get_or_create_hyp_proof(1, true), nullptr,
                                    s.get_or_create_hyp_proof(9, true), 0, 0, 0); // an earlier conflict's
-    LaProof* earlier = s.conflict_proof_;
+    LaProof* earlier = SimplexProbe::conflict_proof(s);
     earlier->retain(); // kept alive, so a new proof cannot take its address
     EXPECT_FALSE(s.try_range_implications(3)) << "x >= 2 from the row, x <= 0 asserted: told x >= 1 conflicts";
     EXPECT_EQ(s.conflict_, (std::vector<int>{1, 9, 8}));
     EXPECT_TRUE(s.in_conflict_);
-    ASSERT_NE(s.conflict_proof_, earlier);
+    ASSERT_NE(SimplexProbe::conflict_proof(s), earlier);
     oracle::Problem p;
     p.originals = 2;
     p.slacks[3] = oracle::Lin{{1, q(1)}, {2, q(1)}};
@@ -219,7 +220,7 @@ TEST(SimplexImplications, RangeConflictHasItsOwnProof)
         const RangeConstraint& c = s.constraints_[id];
         p.told[id] = oracle::Told{c.var, c.kind(), c.bound};
     }
-    oracle::check_refutation(p, s.conflict_proof_, s.conflict_);
+    oracle::check_refutation(p, SimplexProbe::conflict_proof(s), s.conflict_);
     proof::Proof::release(earlier);
 }
 
@@ -234,13 +235,13 @@ TEST(SimplexImplications, RowOfItsBasicVariableAlone)
         s.tell_equation(100, e);
         s.tell_upper_bound(1, 1, DNumber(5, 0));
         ASSERT_TRUE(s.check(false));
-        s.touched_rows_.insert(1);
+        SimplexProbe::touched_rows(s).insert(1);
         testing::internal::CaptureStdout();
         ASSERT_TRUE(s.check(false));
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
         // x1 = 0 implies x1 <= 5 with no premise: recorded only where no proof is needed.
         EXPECT_EQ(implied(s), proofs ? Implied() : Implied({{1, {}}}));
-        EXPECT_TRUE(s.impl_proofs_.empty());
+        EXPECT_TRUE(SimplexProbe::impl_proofs(s).empty());
     }
 }
 

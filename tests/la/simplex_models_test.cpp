@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "tests/la/simplex_fixtures.h"
+#include "tests/la/simplex_probe.h"
 #include "theories/la/simplex.h"
 
 namespace bron {
@@ -22,13 +23,13 @@ TEST(SimplexDiseq, BothSidesInfeasibleGiveSortedConflictAndLaNeq)
         ASSERT_TRUE(s.push_constraint(1));
         ASSERT_TRUE(s.push_constraint(2));
         ASSERT_TRUE(s.push_constraint(5));
-        const std::string bounds = s.var_bounds_[1].to_str();
+        const std::string bounds = SimplexProbe::var_bounds(s)[1].to_str();
         EXPECT_TRUE(s.check(true)) << "an approximate check leaves disequalities out";
         EXPECT_FALSE(s.check(false));
         EXPECT_EQ(s.conflict_, (std::vector<int>{1, 2, 5}));
         EXPECT_TRUE(s.in_conflict_);
-        EXPECT_EQ(s.var_bounds_[1].to_str(), bounds) << "no temporary bound stays";
-        EXPECT_EQ(s.cur_beta_[1], DNumber(3, 0));
+        EXPECT_EQ(SimplexProbe::var_bounds(s)[1].to_str(), bounds) << "no temporary bound stays";
+        EXPECT_EQ(SimplexProbe::cur_beta(s)[1], DNumber(3, 0));
         if (proofs) {
             LaProof* p = s.get_conflict_proof();
             auto* neq = dynamic_cast<LaNeq*>(p);
@@ -60,15 +61,15 @@ TEST(SimplexDiseq, CheckKeepsAssignmentAndBounds)
         ASSERT_TRUE(s.push_constraint(id));
     }
     EXPECT_TRUE(s.check(false));
-    EXPECT_EQ(s.cur_beta_[3], DNumber(0, 0)) << "the check does not move the assignment";
-    EXPECT_TRUE(s.changed_vars_.empty());
+    EXPECT_EQ(SimplexProbe::cur_beta(s)[3], DNumber(0, 0)) << "the check does not move the assignment";
+    EXPECT_TRUE(SimplexProbe::changed_vars(s).empty());
     for (int v = 1; v <= 3; ++v) {
-        EXPECT_EQ(s.var_bounds_[v].elements_.size(), v == 3 ? 1u : 3u);
+        EXPECT_EQ(SimplexProbe::var_bounds(s)[v].elements_.size(), v == 3 ? 1u : 3u);
     }
     s.adjust_model_for_disequalities();
-    EXPECT_NE(s.cur_beta_[3], DNumber(0, 0));
-    EXPECT_EQ(s.cur_beta_[3], s.cur_beta_[1] + s.cur_beta_[2]);
-    EXPECT_EQ(s.var_bounds_[3].elements_.size(), 1u) << "the search's bounds are gone";
+    EXPECT_NE(SimplexProbe::cur_beta(s)[3], DNumber(0, 0));
+    EXPECT_EQ(SimplexProbe::cur_beta(s)[3], SimplexProbe::cur_beta(s)[1] + SimplexProbe::cur_beta(s)[2]);
+    EXPECT_EQ(SimplexProbe::var_bounds(s)[3].elements_.size(), 1u) << "the search's bounds are gone";
     s.build_model({});
     QNumber x, y, sum;
     ASSERT_TRUE(s.get_value(1, &x) && s.get_value(2, &y) && s.get_value(3, &sum));
@@ -83,7 +84,7 @@ TEST(SimplexModel, DeltaFromBoundsAndCollisions)
     s.tell_lower_bound(1, 1, DNumber(4, 0));
     s.tell_upper_bound(2, 1, DNumber(5, -1));
     ASSERT_TRUE(s.push_constraint(1) && s.push_constraint(2));
-    s.cur_beta_[1] = s.saved_beta_[1] = DNumber(5, -1);
+    SimplexProbe::cur_beta(s)[1] = SimplexProbe::saved_beta(s)[1] = DNumber(5, -1);
     s.build_model({});
     QNumber v;
     ASSERT_TRUE(s.get_value(1, &v));
@@ -95,8 +96,8 @@ TEST(SimplexModel, DeltaFromBoundsAndCollisions)
     t.tell_upper_bound(2, 1, DNumber(1, 0));
     t.tell_lower_bound(3, 2, DNumber(1, 0));
     ASSERT_TRUE(t.push_constraint(1) && t.push_constraint(2) && t.push_constraint(3));
-    t.cur_beta_[1] = t.saved_beta_[1] = DNumber(0, 1);
-    t.cur_beta_[2] = t.saved_beta_[2] = DNumber(1, 0);
+    SimplexProbe::cur_beta(t)[1] = SimplexProbe::saved_beta(t)[1] = DNumber(0, 1);
+    SimplexProbe::cur_beta(t)[2] = SimplexProbe::saved_beta(t)[2] = DNumber(1, 0);
     t.build_model({});
     QNumber a, b;
     ASSERT_TRUE(t.get_value(1, &a) && t.get_value(2, &b));
@@ -118,8 +119,8 @@ TEST(SimplexModel, EquationsAlreadyZeroNeverCollide)
     Equation other; // x1 - 2 = 0 also holds
     other.add_var(q(1), 1);
     other.add_const(q(-2));
-    EXPECT_TRUE(s.eval_to_zero(zero, s.cur_beta_));
-    EXPECT_TRUE(s.eval_to_zero(other, s.cur_beta_));
+    EXPECT_TRUE(s.eval_to_zero(zero, SimplexProbe::cur_beta(s)));
+    EXPECT_TRUE(s.eval_to_zero(other, SimplexProbe::cur_beta(s)));
     s.build_model({zero, other});
     QNumber v;
     ASSERT_TRUE(s.get_value(1, &v));
@@ -140,8 +141,8 @@ TEST(SimplexModel, ExhaustedSearchRaisesInsteadOfBreakingADisequality)
     } catch (const Exception& e) {
         EXPECT_STREQ(e.what(), "build_model: too many iterations");
     }
-    EXPECT_EQ(s.var_bounds_[1].elements_.size(), 3u);
-    EXPECT_TRUE(s.adjusted_vars_.empty());
+    EXPECT_EQ(SimplexProbe::var_bounds(s)[1].elements_.size(), 3u);
+    EXPECT_TRUE(SimplexProbe::adjusted_vars(s).empty());
 }
 
 TEST(SimplexModel, EliminatedVariablesTakeTheirEquationsValues)
@@ -181,11 +182,11 @@ TEST(SimplexQueries, BoundsFloorsAndStack)
     EXPECT_TRUE(s.get_upper_bound(1, &b)->is_plus_inf());
     s.tell_equation(100, defn(3, {{1, 1}}));
     s.add_equation(100);
-    EXPECT_EQ(s.constraint_stack_.back(), std::make_pair(100, -1));
+    EXPECT_EQ(SimplexProbe::constraint_stack(s).back(), std::make_pair(100, -1));
     EXPECT_EQ(s.pop_constraint(), 100);
     EXPECT_EQ(s.pop_constraint(), 9);
     EXPECT_EQ(s.active_diseqs_.size(), 0u);
-    s.cur_beta_[1] = DNumber(3, -1);
+    SimplexProbe::cur_beta(s)[1] = DNumber(3, -1);
     QNumber f;
     ASSERT_TRUE(s.get_floor_value(1, &f));
     EXPECT_EQ(f, q(2));
@@ -207,16 +208,16 @@ TEST(SimplexRestore, UneliminatedRowHoldsAfterRestore)
     ASSERT_TRUE(s.push_constraint(3));
     s.tell_upper_bound(4, 1, DNumber(-20, 0));
     ASSERT_FALSE(s.tableau_.is_eliminated(1));
-    EXPECT_GE(s.auto_greedy_threshold_, s.tableau_.get_num_variables());
+    EXPECT_GE(SimplexProbe::auto_greedy_threshold(s), s.tableau_.get_num_variables());
     ASSERT_TRUE(s.push_constraint(4));
     EXPECT_FALSE(s.check(false)) << "x = s - y >= -10";
-    for (Values* values : {&s.cur_beta_, &s.saved_beta_}) {
+    for (Values* values : {&SimplexProbe::cur_beta(s), &SimplexProbe::saved_beta(s)}) {
         EXPECT_EQ((*values)[3], (*values)[1] + (*values)[2]);
     }
     s.pop_constraint();
     s.pop_constraint();
     EXPECT_TRUE(s.check(false));
-    EXPECT_EQ(s.cur_beta_[3], s.cur_beta_[1] + s.cur_beta_[2]);
+    EXPECT_EQ(SimplexProbe::cur_beta(s)[3], SimplexProbe::cur_beta(s)[1] + SimplexProbe::cur_beta(s)[2]);
 }
 
 // Stops the pivoting loop after a given number of polls.
@@ -254,9 +255,9 @@ TEST(SimplexDiseq, InterruptionRemovesTemporaryBoundsAndRestoresValues)
             }
             ASSERT_TRUE(s.check(true));
             std::vector<std::string> bounds;
-            Values before = s.cur_beta_;
+            Values before = SimplexProbe::cur_beta(s);
             for (int v = 1; v <= 3; ++v) {
-                bounds.push_back(s.var_bounds_[v].to_str());
+                bounds.push_back(SimplexProbe::var_bounds(s)[v].to_str());
             }
             StopAfter stopper(stop);
             s.termination_test_ = &stopper;
@@ -271,12 +272,12 @@ TEST(SimplexDiseq, InterruptionRemovesTemporaryBoundsAndRestoresValues)
                 interrupted = true;
             }
             for (int v = 1; v <= 3; ++v) {
-                EXPECT_EQ(s.var_bounds_[v].to_str(), bounds[v - 1]) << stop << search;
+                EXPECT_EQ(SimplexProbe::var_bounds(s)[v].to_str(), bounds[v - 1]) << stop << search;
             }
-            EXPECT_EQ(s.cur_beta_[3], s.cur_beta_[1] - s.cur_beta_[2]);
+            EXPECT_EQ(SimplexProbe::cur_beta(s)[3], SimplexProbe::cur_beta(s)[1] - SimplexProbe::cur_beta(s)[2]);
             if (interrupted && !search) {
                 for (int v = 1; v <= 3; ++v) {
-                    EXPECT_EQ(s.cur_beta_[v], before[v]);
+                    EXPECT_EQ(SimplexProbe::cur_beta(s)[v], before[v]);
                 }
             }
             EXPECT_EQ(s.deduction_level_, 2);

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "tests/la/la_oracle.h"
+#include "tests/la/simplex_probe.h"
 #include "theories/la/simplex.h"
 
 namespace bron {
@@ -21,7 +22,7 @@ void check_model(const Problem& p, Solver& s, const std::vector<int>& active)
     const int vars = p.originals + static_cast<int>(p.slacks.size());
     Values val;
     for (int v = 1; v <= vars; ++v) {
-        val[v] = s.cur_beta_[v];
+        val[v] = SimplexProbe::cur_beta(s)[v];
     }
     for (int round = 0; round < vars; ++round) {
         for (int v = 1; v <= vars; ++v) {

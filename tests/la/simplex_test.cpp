@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "tests/la/simplex_fixtures.h"
+#include "tests/la/simplex_probe.h"
 #include "theories/la/simplex.h"
 
 namespace bron {
@@ -28,10 +29,10 @@ TEST(Simplex, WeakerBoundPushesNoElement)
     s.tell_lower_bound(2, 1, DNumber(2, 0));
     EXPECT_TRUE(s.push_constraint(1));
     EXPECT_TRUE(s.push_constraint(2));
-    EXPECT_EQ(s.constraint_stack_.back(), std::make_pair(2, -1));
+    EXPECT_EQ(SimplexProbe::constraint_stack(s).back(), std::make_pair(2, -1));
     EXPECT_EQ(s.pop_constraint(), 2);
     EXPECT_EQ(s.lower(1), DNumber(3, 0));
-    EXPECT_EQ(s.cur_beta_[1], DNumber(3, 0));
+    EXPECT_EQ(SimplexProbe::cur_beta(s)[1], DNumber(3, 0));
     EXPECT_EQ(s.pop_constraint(), 1);
     EXPECT_TRUE(s.lower(1).is_minus_inf());
     EXPECT_EQ(s.num_active_constraints_, 0u);
@@ -56,22 +57,22 @@ TEST(Simplex, BoundConflictsAtPushTime)
         s.do_tell_bound(10, 1, c.first, c.first_kind);
         s.do_tell_bound(11, 1, c.second, c.second_kind);
         ASSERT_TRUE(s.push_constraint(10));
-        const std::string before = s.var_bounds_[1].to_str();
+        const std::string before = SimplexProbe::var_bounds(s)[1].to_str();
         EXPECT_EQ(s.push_constraint(11), !c.conflict) << c.second;
         if (!c.conflict) {
             continue;
         }
         EXPECT_EQ(s.conflict_, (std::vector<int>{10, 11}));
         EXPECT_TRUE(s.in_conflict_);
-        EXPECT_EQ(s.var_bounds_[1].to_str(), before);
-        ASSERT_NE(dynamic_cast<LaComb*>(s.conflict_proof_), nullptr);
-        size_t entries = s.constraint_stack_.size();
+        EXPECT_EQ(SimplexProbe::var_bounds(s)[1].to_str(), before);
+        ASSERT_NE(dynamic_cast<LaComb*>(SimplexProbe::conflict_proof(s)), nullptr);
+        size_t entries = SimplexProbe::constraint_stack(s).size();
         EXPECT_FALSE(s.push_constraint(11)); // pending conflict: refused, stack stays balanced
-        EXPECT_EQ(s.constraint_stack_.size(), entries + (c.second_kind == RangeConstraint::EQUAL_BOUND ? 2 : 1));
+        EXPECT_EQ(SimplexProbe::constraint_stack(s).size(), entries + (c.second_kind == RangeConstraint::EQUAL_BOUND ? 2 : 1));
         EXPECT_EQ(s.pop_constraint(), 11);
         EXPECT_FALSE(s.in_conflict_);
         EXPECT_EQ(s.pop_constraint(), 11);
-        EXPECT_EQ(s.constraint_stack_.size(), 1u);
+        EXPECT_EQ(SimplexProbe::constraint_stack(s).size(), 1u);
     }
 }
 
@@ -80,11 +81,11 @@ TEST(Simplex, EqualityPushAndPop)
     Solver s(false, 0);
     s.tell_equal_bound(1, 2, DNumber(4, 0));
     EXPECT_TRUE(s.push_constraint(1));
-    EXPECT_EQ(s.constraint_stack_.size(), 2u);
-    EXPECT_EQ(s.var_bounds_[2].elements_.size(), 3u);
+    EXPECT_EQ(SimplexProbe::constraint_stack(s).size(), 2u);
+    EXPECT_EQ(SimplexProbe::var_bounds(s)[2].elements_.size(), 3u);
     EXPECT_EQ(s.pop_constraint(), 1);
-    EXPECT_TRUE(s.constraint_stack_.empty());
-    EXPECT_EQ(s.var_bounds_[2].elements_.size(), 1u);
+    EXPECT_TRUE(SimplexProbe::constraint_stack(s).empty());
+    EXPECT_EQ(SimplexProbe::var_bounds(s)[2].elements_.size(), 1u);
 }
 
 // Row x3 = x1 - x2 (x3 basic): the row conflict and its proof chain.
@@ -118,9 +119,9 @@ TEST_F(RowConflict, BelowLowerBound)
     ASSERT_TRUE(s.push_constraint(1));
     EXPECT_FALSE(s.check(false));
     EXPECT_EQ(s.conflict_, (std::vector<int>{1, 2, 3}));
-    EXPECT_EQ(chain(s.conflict_proof_), "C(C(H1,1,H2,1,1,1),1,H3,1,-1,0)");
+    EXPECT_EQ(chain(SimplexProbe::conflict_proof(s)), "C(C(H1,1,H2,1,1,1),1,H3,1,-1,0)");
     for (int v = 1; v <= 3; ++v) {
-        EXPECT_EQ(s.cur_beta_[v], s.saved_beta_[v]);
+        EXPECT_EQ(SimplexProbe::cur_beta(s)[v], SimplexProbe::saved_beta(s)[v]);
     }
     EXPECT_FALSE(s.check(false)); // pending conflict
 }
@@ -138,7 +139,7 @@ TEST_F(RowConflict, AboveUpperBound)
     ASSERT_TRUE(s.push_constraint(4));
     EXPECT_FALSE(s.check(false));
     EXPECT_EQ(s.conflict_, (std::vector<int>{4, 5, 6}));
-    EXPECT_EQ(chain(s.conflict_proof_), "C(C(H4,1,H5,2,1,0),1,H6,2,-1,1)");
+    EXPECT_EQ(chain(SimplexProbe::conflict_proof(s)), "C(C(H4,1,H5,2,1,0),1,H6,2,-1,1)");
 }
 
 TEST(Simplex, HypothesesAreSharedPerSide)
@@ -157,7 +158,7 @@ TEST(Simplex, HypothesesAreSharedPerSide)
     }
     // Retracting releases both sides.
     s.retract_bound(7);
-    EXPECT_TRUE(s.hyp_proofs_.empty());
+    EXPECT_TRUE(SimplexProbe::hyp_proofs(s).empty());
 }
 
 TEST(Simplex, RetractingTheLastBoundResetsTheVariable)
@@ -170,16 +171,16 @@ TEST(Simplex, RetractingTheLastBoundResetsTheVariable)
     s.tell_lower_bound(4, 3, DNumber(-9, 0));
     ASSERT_TRUE(s.push_constraint(1));
     ASSERT_TRUE(s.check(false));
-    EXPECT_EQ(s.cur_beta_[3], DNumber(2, 0));
+    EXPECT_EQ(SimplexProbe::cur_beta(s)[3], DNumber(2, 0));
     s.pop_constraint();
     s.retract_bound(1); // out of tell order: its own id goes, not the last told
-    EXPECT_EQ(s.var_constraints_[1], (std::vector<int>{2}));
+    EXPECT_EQ(SimplexProbe::var_constraints(s)[1], (std::vector<int>{2}));
     s.retract_bound(2);
-    EXPECT_FALSE(s.var_constraints_.contains(1));
-    EXPECT_EQ(s.cur_beta_[1], DNumber());
-    EXPECT_EQ(s.saved_beta_[1], DNumber());
-    EXPECT_EQ(s.cur_beta_[3], DNumber());
-    EXPECT_EQ(s.saved_beta_[3], DNumber());
+    EXPECT_FALSE(SimplexProbe::var_constraints(s).contains(1));
+    EXPECT_EQ(SimplexProbe::cur_beta(s)[1], DNumber());
+    EXPECT_EQ(SimplexProbe::saved_beta(s)[1], DNumber());
+    EXPECT_EQ(SimplexProbe::cur_beta(s)[3], DNumber());
+    EXPECT_EQ(SimplexProbe::saved_beta(s)[3], DNumber());
 }
 
 TEST(Simplex, GetExplanationOfAnUnknownIdIsReported)
@@ -210,7 +211,7 @@ TEST(Simplex, GreedyThresholdCountsConstrainedVariables)
             s.tell_lower_bound(id++, v, DNumber(0, 0));
         }
         ASSERT_TRUE(s.initialize());
-        EXPECT_EQ(s.auto_greedy_threshold_, n == 30 ? 26u : 20u);
+        EXPECT_EQ(SimplexProbe::auto_greedy_threshold(s), n == 30 ? 26u : 20u);
         EXPECT_TRUE(s.tableau_.is_eliminated(1) || !s.tableau_.is_basic(1));
     }
 }

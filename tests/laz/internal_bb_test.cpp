@@ -9,6 +9,7 @@
 #include <string>
 
 #include "foundation/exception.h"
+#include "tests/la/simplex_probe.h"
 #include "theories/la/model_mutation.h"
 #include "theories/laz/laz_proof.h"
 #include "tests/laz/laz_fixture.h"
@@ -395,8 +396,8 @@ TEST_F(InternalBB, PrivateModelValuesAreRoundedOnlyForTheUnitCube)
         make_bb(false, true, true);
         ASSERT_TRUE(assume_all({le(x, 10)}));
         z->bb_solver = new la::Solver(false, 0);
-        z->bb_solver->model_values_[vx()] = c.value;
-        z->bb_solver->cur_beta_[vx()] = la::DNumber(c.value);
+        la::SimplexProbe::model_values(*z->bb_solver)[vx()] = c.value;
+        la::SimplexProbe::cur_beta(*z->bb_solver)[vx()] = la::DNumber(c.value);
         z->model_state = c.state;
         QNumber q;
         ASSERT_TRUE(z->internal_bb_get_value(vx(), &q));
@@ -451,7 +452,7 @@ TEST_F(InternalBB, EliminatedVariablesTakeTheTightestCandidate)
             z->build_model(std::vector<la::Equation>());
             QNumber q;
             ASSERT_TRUE(z->get_model_value(vx(), &q));
-            EXPECT_EQ(QNumber(c.value), q);
+            EXPECT_EQ(QNumber(c.value), q) << "build " << build;
         }
     }
 }
@@ -484,7 +485,7 @@ TEST_F(InternalBB, ModelCallsWithoutAModel)
     }
     // A fractional private value of an integer variable in a search model.
     z->bb_solver = new la::Solver(false, 0);
-    z->bb_solver->model_values_[vx()] = QNumber(1L, 2L);
+    la::SimplexProbe::model_values(*z->bb_solver)[vx()] = QNumber(1L, 2L);
     z->model_state = 3;
     try {
         QNumber q;
@@ -586,8 +587,8 @@ TEST_F(InternalBB, MutationUnderTheLayersIntegerTest)
         for (int k = 1; k < id; ++k) {
             ASSERT_TRUE(s.push_constraint(k));
         }
-        s.update(a, la::DNumber(start, 0), s.cur_beta_);
-        s.update(b, la::DNumber(start, 0), s.cur_beta_);
+        s.update(a, la::DNumber(start, 0), la::SimplexProbe::cur_beta(s));
+        s.update(b, la::DNumber(start, 0), la::SimplexProbe::cur_beta(s));
         ASSERT_TRUE(s.check(false));
         s.interface_vars_.insert(a);
         s.interface_vars_.insert(b);
@@ -595,9 +596,9 @@ TEST_F(InternalBB, MutationUnderTheLayersIntegerTest)
             s.interface_vars_.insert(e);
         }
         s.do_model_mutation(laz::IntVarTest{&tm, &la->get_mapper(), &z->dioph});
-        EXPECT_EQ(la::DNumber(c.expected, 0), s.cur_beta_[a]);
-        EXPECT_EQ(la::DNumber(start, 0), s.cur_beta_[b]) << "alone in its value by then";
-        EXPECT_TRUE(s.lower(a) <= s.cur_beta_[a] && s.cur_beta_[a] <= s.upper(a));
+        EXPECT_EQ(la::DNumber(c.expected, 0), la::SimplexProbe::cur_beta(s)[a]);
+        EXPECT_EQ(la::DNumber(start, 0), la::SimplexProbe::cur_beta(s)[b]) << "alone in its value by then";
+        EXPECT_TRUE(s.lower(a) <= la::SimplexProbe::cur_beta(s)[a] && la::SimplexProbe::cur_beta(s)[a] <= s.upper(a));
     }
 }
 

@@ -12,6 +12,7 @@
 #include "foundation/logger.h"
 #include "terms/term.h"
 #include "terms/term_manager.h"
+#include "tests/la/simplex_probe.h"
 #include "theories/la/la_solver_interface.h"
 #include "theories/laz/laz_proof.h"
 #include "theories/laz/laz_solver.h"
@@ -588,10 +589,10 @@ TEST_F(LazFixture, InterruptionDuringTighteningPopsTheDerivedBounds)
     StopAlways stop;
     la->get_simplex()->termination_test_ = &stop;
     const std::size_t active = la->get_simplex()->num_active_constraints_;
-    const std::size_t entries = la->get_simplex()->constraint_stack_.size();
+    const std::size_t entries = la::SimplexProbe::constraint_stack(*la->get_simplex()).size();
     EXPECT_THROW(z->check_substitute_equalities(hsh::HashSet<TheoryLit>(), true), TerminationTest::terminated);
     EXPECT_EQ(active, la->get_simplex()->num_active_constraints_);
-    EXPECT_EQ(entries, la->get_simplex()->constraint_stack_.size());
+    EXPECT_EQ(entries, la::SimplexProbe::constraint_stack(*la->get_simplex()).size());
     la->get_simplex()->termination_test_ = nullptr;
 }
 

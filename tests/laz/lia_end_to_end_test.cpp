@@ -10,12 +10,14 @@
 
 #include "api/environment.h"
 #include "foundation/exception.h"
-#include "foundation/configuration_setter.h"
 #include "terms/term.h"
 #include "terms/term_manager.h"
+#include "tests/laz/lia_env_util.h"
 
 namespace bron {
 namespace {
+
+using laz_test::make_env;
 
 // Option settings under which every case must hold.
 const std::vector<std::vector<std::pair<const char*, const char*>>> kSettings = {
@@ -25,20 +27,6 @@ const std::vector<std::vector<std::pair<const char*, const char*>>> kSettings = 
     {{"theory.la.laz_equality_elimination", "false"}, {"theory.la.laz_cuts_from_proofs_mode", "0"}},
     {{"proof_generation", "true"}},
 };
-
-std::unique_ptr<Environment> make_env(std::vector<std::pair<const char*, const char*>> const& options)
-{
-    ConfigurationSetter setter;
-    setter.initialize_options();
-    EXPECT_TRUE(setter.set_option("model_generation", "true", 0));
-    for (auto const& o : options) {
-        EXPECT_TRUE(setter.set_option(o.first, o.second, 0)) << o.first;
-    }
-    Configuration base;
-    Configuration conf;
-    setter.update_config_copy(base, &conf);
-    return std::unique_ptr<Environment>(new Environment(conf));
-}
 
 std::string settings_text(std::vector<std::pair<const char*, const char*>> const& options)
 {
@@ -185,19 +173,12 @@ bool holds(const Formula& f, const std::vector<long>& point)
 bool enumerate(const Formula& f)
 {
     std::vector<long> point(static_cast<std::size_t>(f.vars), -kBox);
-    for (;;) {
+    do {
         if (holds(f, point)) {
             return true;
         }
-        std::size_t i = 0;
-        while (i < point.size() && point[i] == kBox) {
-            point[i++] = -kBox;
-        }
-        if (i == point.size()) {
-            return false;
-        }
-        ++point[i];
-    }
+    } while (laz_test::next_point(point, kBox));
+    return false;
 }
 
 // Decides f under the settings, checks the answer against enumeration and a

@@ -77,10 +77,12 @@ const Case core_cases[] = {
     {"(let ((x y)) (= x z))", "symbol `x' already defined"},
     {"(let ((a x) (a y)) (= a z))", "symbol `a' already defined"},
     {"(RNE x)", "Incompatible arguments to substitute"},
+    // By zero each of div and mod is a function of the dividend of its own.
+    {"(= (mod x 0) y)", "(= (.uf.mod x) y)"},
+    {"(= (div x 0) (div 5 0))", "(= (.uf.div x) (.uf.div 5))"},
 #if BRON_MACOS_BUILD
     {"(= (div x 3) y)", "(= (floor (* x 1/3)) y)"},
     {"(= (div x (- 3)) y)", "(= (* -1 (floor (* x 1/3))) y)"},
-    {"(= (mod x 0) y)", "mod by zero unsupported"},
     {"(= (div x y) z)", "div with non-constant divisor unsupported"},
     {"(= (/ 6 4) u)", "(= 3/2 u)"},
     {"(= (/ u 4) u)", "(= (* 1/4 u) u)"},
@@ -89,6 +91,8 @@ const Case core_cases[] = {
     {"(= (bvadd b c d) b)", "ERROR: bvadd takes exactly 2 arguments (3 given)"},
     {"(fp.lt f g h)", "ERROR: fp.lt takes exactly 2 arguments (3 given)"},
 #else
+    {"(= (div x y) z)",
+     "(= (ite_int (= y 0) (.uf.div x) (ite_int (<= 0 y) (floor (/_rat x y)) (* -1 (floor (/_rat x (* -1 y)))))) z)"},
     {"(= (/ u x y) u)", "(= (/_rat (/_rat u x) y) u)"},
     {"(= (/ u) u)", "ERROR: / takes at least 2 arguments (1 given)"},
     {"(= (bvadd b c d) b)", "(= (bvadd_8 (bvadd_8 b c) d) b)"},

@@ -68,6 +68,27 @@ TEST(SystemNamesReader, TextsNeverMeetTheSystemsSymbols)
     }
 }
 
+// (div x 0) and (mod x 0) are functions the system makes for itself: a text
+// naming one of them gets a function of its own, and every text read into the
+// manager, before or after that declaration, gets the system's same function.
+TEST(SystemNamesReader, DivisionByZeroKeepsOneFunctionAcrossTexts)
+{
+    TermManager m;
+    auto read = [&m](const std::string& text) {
+        SmtLib2Parser reader(&m, true);
+        std::istringstream in(text);
+        return reader.parse(in);
+    };
+    const Term_* before = read("(declare-fun x () Int)(assert (= (div x 0) (mod x 0)))");
+    const Term_* user = read("(declare-fun .uf.div (Int) Int)(assert (= (.uf.div x) (div x 0)))");
+    const Term_* after = read("(assert (= (div x 0) (mod x 0)))");
+    EXPECT_EQ(before, after);
+    // The caller's (.uf.div x) is not the system's (div x 0), now named .uf.div_0.
+    EXPECT_NE(user->get_child(0), user->get_child(1)) << user->to_str();
+    ASSERT_NE(nullptr, m.get_user_symbol(".uf.div"));
+    EXPECT_NE(std::string::npos, before->to_str().find(".uf.div_0")) << before->to_str();
+}
+
 } // namespace
 } // namespace test
 } // namespace bron

@@ -145,5 +145,27 @@ TEST_F(SystemSymbolsTest, CollectedSystemSymbolsLeaveNoMark)
     EXPECT_STREQ(user->get_name(), "g");
 }
 
+// A system function is one symbol per manager: a caller's declaration of its
+// name moves it off but later requests still get it; once collected with its
+// terms, a new one is made.
+TEST_F(SystemSymbolsTest, SystemFunctionsStayOneSymbol)
+{
+    const DataType* f = tm.get_function_type({i}, i);
+    const Symbol* sys = tm.make_system_function(".f", f);
+    const Term_* app = tm.make_uninterpreted_function(sys, {tm.make_number(QNumber(5))});
+    EXPECT_EQ(tm.make_system_function(".f", f), sys);
+    const Symbol* user = tm.make_symbol(".f", f);
+    EXPECT_NE(user, sys);
+    EXPECT_EQ(tm.make_system_function(".f", f), sys);
+    EXPECT_STREQ(sys->get_name(), ".f_0");
+    tm.gc({app}, {user}, {});
+    EXPECT_EQ(tm.make_system_function(".f", f), sys);
+    tm.gc({}, {user}, {});
+    const Symbol* again = tm.make_system_function(".f", f);
+    EXPECT_TRUE(tm.is_system_symbol(again));
+    EXPECT_NE(again, user);
+    EXPECT_EQ(tm.make_system_function(".f", f), again);
+}
+
 } // namespace
 } // namespace bron

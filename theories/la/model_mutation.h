@@ -7,6 +7,7 @@
 
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "foundation/hashtable.h"
 #include "theories/la/linear_term_mapper.h"
@@ -129,6 +130,28 @@ void Solver::do_model_mutation(const IntTest& test)
     min_val = DNumber(min_val.floor());
     max_val = DNumber(max_val.floor() + QNumber(1L));
 
+    // Eliminated integer variables follow a move through their equations: a
+    // move must leave them integral too, as the integer check wants them.
+    std::vector<int> eliminated_ints;
+    for (const auto& entry : tableau_.eliminated()) {
+        if (tableau_.is_eliminated(entry.first) && test(entry.first)) {
+            eliminated_ints.push_back(entry.first);
+        }
+    }
+    auto eliminated_integral = [&]() {
+        clear_abstract_value_cache();
+        bool integral = true;
+        for (int x : eliminated_ints) {
+            DNumber value;
+            if (get_abstract_value(x, &value) && (!value.d().is_zero() || !value.r().is_integral())) {
+                integral = false;
+                break;
+            }
+        }
+        clear_abstract_value_cache();
+        return integral;
+    };
+
     // Step 3: move shared values apart.
     const DNumber one(1, 0), delta(0, 1);
     bool changed = false;
@@ -144,7 +167,7 @@ void Solver::do_model_mutation(const IntTest& test)
         auto accept = [&](const DNumber& n) {
             update(v, n, cur_beta_);
             const VarSet& col = tableau_.get_col(v);
-            if (to_check_.size() == 0 && beta_is_integral(col.begin(), col.end(), test)) {
+            if (to_check_.size() == 0 && beta_is_integral(col.begin(), col.end(), test) && eliminated_integral()) {
                 classes[old].erase(v);
                 classes[n].insert(v);
                 changed = true;

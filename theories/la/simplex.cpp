@@ -8,6 +8,8 @@
 #include <iostream>
 #include <sstream>
 
+#include "foundation/check.h"
+
 namespace bron {
 namespace la {
 
@@ -49,7 +51,7 @@ std::string VariableBounds::to_str() const
 }
 
 Solver::Solver(bool proof_generation, int debug_level)
-    : debug_level_(debug_level), tableau_(debug_level), proof_generation_(proof_generation)
+    : tableau_(debug_level), proof_generation_(proof_generation), debug_level_(debug_level)
 {
 }
 
@@ -468,9 +470,46 @@ bool Solver::check(bool approx)
             cur_beta_[v] = saved_beta_[v];
         }
     }
+    if (checked_build) {
+        // Only what this check and the pushes before it moved: a full pass
+        // over the tableau on every check would cost more than the check.
+        check_invariants(changed_vars_, ok);
+    }
     changed_vars_.clear();
     touched_rows_ = VarSet();
     return ok;
+}
+
+void Solver::check_invariants(const std::vector<int>& vars, bool within_bounds) const
+{
+    auto value = [&](int v) { return static_cast<size_t>(v) < cur_beta_.size() ? cur_beta_.at(v) : DNumber(); };
+    auto check_row = [&](int b) {
+        BRON_ASSERT(tableau_.is_basic(b));
+        const Equation& row = *tableau_.get_row(b);
+        BRON_ASSERT(row.basic_var() == b);
+        // A basic variable occurs in its own row only.
+        BRON_ASSERT(tableau_.get_col(b).size() == 0);
+        for (const Equation::VarCoeff& t : row) {
+            BRON_ASSERT(t.var == b || !tableau_.is_basic(t.var));
+        }
+        BRON_ASSERT(value(b) == eval_equation(row, cur_beta_, true));
+    };
+    for (int v : vars) {
+        if (tableau_.is_basic(v)) {
+            check_row(v);
+            continue;
+        }
+        if (tableau_.is_eliminated(v)) {
+            continue;
+        }
+        for (int b : tableau_.get_col(v)) {
+            check_row(b);
+        }
+        if (within_bounds && static_cast<size_t>(v) < var_bounds_.size()) {
+            const VariableBounds::BoundElement& top = var_bounds_.at(v).top();
+            BRON_ASSERT(top.lower <= value(v) && value(v) <= top.upper);
+        }
+    }
 }
 
 bool Solver::do_check(Values& values)

@@ -203,47 +203,93 @@ public:
     // Current upper bound of x.
     const DNumber& upper(int x) { return var_bounds_[x].top().upper; }
 
-    int debug_level_;
-    VarMap<VariableBounds, true, false> var_bounds_;
-    Values saved_beta_;
-    Values cur_beta_;
-    std::vector<int> changed_vars_;
+    // Whether every value committed since set-up was integral (the integer layer's shortcut).
     bool all_integral_ = true;
+    // The rows in solved form and the eliminated equations.
     Tableau tableau_;
-    bool initialized_ = false;
+    // Set by a conflict; checks fail at once until a pop clears it.
     bool in_conflict_ = false;
+    // Implied bounds: 0 none, 1 from the rows of entering variables, 2 also their columns.
     int deduction_level_ = 0;
+    // Pivots after which Bland's rule replaces the greedy choice; 0: auto_greedy_threshold_.
     uint64_t pivoting_greedy_threshold_ = 0;
-    uint64_t auto_greedy_threshold_ = 20;
+    // Constraint ids of the last conflict.
     std::vector<int> conflict_;
+    // Ids of the told equations.
     hsh::HashSet<int> equation_ids_;
+    // Every told bound constraint by id.
     hsh::HashMap<int, RangeConstraint> constraints_;
-    std::vector<std::pair<int, int>> constraint_stack_;
+    // Number of constraints pushed and not popped.
     uint64_t num_active_constraints_ = 0;
+    // Constraint ids of the pushed disequalities.
     std::vector<int> active_diseqs_;
-    VarMap<std::vector<int>, true, true> var_constraints_;
+    // Implied constraints with their reasons, in the order found.
     std::vector<std::pair<int, ImplInfo>> implications_;
+    // First entry of implications_ not yet handed to the caller.
     uint64_t impl_cursor_ = 0;
+    // Number of entries of implications_ still valid (pops drop the newer ones).
     uint64_t impl_count_ = 0;
-    VarSet reason_seen_;
-    VarSet touched_rows_;
-    hsh::HashMap<int, QNumber> model_values_;
+    // Number of pivots made.
     int num_pivots_ = 0;
-    VarSparseSet to_check_;
-    QNumber pivot_coeff_inverse_;
+    // Whether unconstrained variables are eliminated at set-up.
     bool eliminate_unconstrained_ = true;
+    // Variables shared with other theories, which model mutation moves apart.
     VarSet interface_vars_;
+    // Whether conflicts and implications carry proofs.
     bool proof_generation_;
-    hsh::HashMap<int, LaHyp*> hyp_proofs_;
-    std::vector<std::pair<int, LaCombImp*>> impl_proofs_;
-    LaProof* conflict_proof_ = nullptr;
-    hsh::HashMap<int, DNumber> abstract_value_cache_;
+    // Polled during long work; none by default.
     const TerminationTest* termination_test_ = nullptr;
-    std::vector<int> adjusted_vars_;
     // Where internal errors go; none by default.
     Logger* logger_ = nullptr;
 
 private:
+    // Tests' access to internals (tests/la/simplex_probe.h).
+    friend class SimplexProbe;
+
+    // Checked builds stop unless, for each of vars and the rows it occurs in,
+    // every basic variable occurs in its own row only, with its row's value,
+    // and (within_bounds) every non-basic variable lies within its bounds.
+    void check_invariants(const std::vector<int>& vars, bool within_bounds) const;
+
+    // Trace level of the debug output.
+    int debug_level_;
+    // Bound stack of each variable.
+    VarMap<VariableBounds, true, false> var_bounds_;
+    // The assignment of the last successful check, which a failed one restores.
+    Values saved_beta_;
+    // The current assignment.
+    Values cur_beta_;
+    // Variables whose value changed since the last commit or restore.
+    std::vector<int> changed_vars_;
+    // Whether the tableau has been set up.
+    bool initialized_ = false;
+    // Pivots before Bland's rule when no threshold is set: grows with the tableau.
+    uint64_t auto_greedy_threshold_ = 20;
+    // Pushed entries (constraint id, variable or -1), bottom first.
+    std::vector<std::pair<int, int>> constraint_stack_;
+    // Told constraint ids of each variable.
+    VarMap<std::vector<int>, true, true> var_constraints_;
+    // Rows met while building an implication reason.
+    VarSet reason_seen_;
+    // Basic variables whose rows may imply bounds after this check.
+    VarSet touched_rows_;
+    // The last rational model.
+    hsh::HashMap<int, QNumber> model_values_;
+    // Basic variables that may be out of bounds.
+    VarSparseSet to_check_;
+    // Scratch: the inverse of the current pivot coefficient.
+    QNumber pivot_coeff_inverse_;
+    // Hypothesis proofs by constraint id (-id: the lower side of an equality or disequality).
+    hsh::HashMap<int, LaHyp*> hyp_proofs_;
+    // Proofs of the implications by constraint id.
+    std::vector<std::pair<int, LaCombImp*>> impl_proofs_;
+    // Proof of the last conflict.
+    LaProof* conflict_proof_ = nullptr;
+    // Values of eliminated variables computed since the last change.
+    hsh::HashMap<int, DNumber> abstract_value_cache_;
+    // Scratch of the leaving-variable choice: to_check_ entries found within bounds.
+    std::vector<int> adjusted_vars_;
+
     void trace(int level, const char* fmt, ...) const;
     // Number of rows, sum and maximum of their lengths.
     void row_figures(uint64_t& rows, uint64_t& sum, uint64_t& max) const;

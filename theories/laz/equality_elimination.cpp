@@ -274,13 +274,21 @@ int Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& skip, boo
             }
             result = 1;
         } else if (config->laz_internal_branch_and_bound && full) {
-            const int r = internal_bb(skip, internal_bb_limit());
-            if (r > 0) {
-                model_state = r == 1 ? 3 : 4;
+            std::vector<std::pair<int, int>> stack(solver->constraint_stack_begin(), solver->constraint_stack_end());
+            if (combined_model_state != 0 && stack == bb_model_stack) {
+                model_state = combined_model_state;
                 result = 0;
-            } else if (r < 0) {
-                ++num_internal_bb_conflicts;
-                result = 1;
+            } else {
+                combined_model_state = 0;
+                const int r = internal_bb(skip, internal_bb_limit());
+                if (r > 0) {
+                    model_state = r == 1 ? 3 : 4;
+                    bb_model_stack.swap(stack);
+                    result = 0;
+                } else if (r < 0) {
+                    ++num_internal_bb_conflicts;
+                    result = 1;
+                }
             }
         }
     } catch (...) {

@@ -266,6 +266,7 @@ void Solver::build_abstract_model(const hsh::HashSet<const Term_*>& terms)
         bb_solver->do_model_mutation(test);
         bb_solver->adjust_model_for_disequalities();
     }
+    combined_model_state = model_state;
     eliminated_set.clear();
     for (auto const& rec : eliminated_vars) {
         eliminated_set.insert(std::abs(rec.first));

@@ -195,6 +195,12 @@ public:
     QNumber alpha;
     DiophantineSystem dioph;
     int model_state = 0;
+    // The constraint stack under which the internal branch and bound last found
+    // its model, and the state of that model once combination has seen it
+    // (0 before): a complete check under the same stack keeps that model, as
+    // searching again could give another one that combination never saw.
+    std::vector<std::pair<int, int>> bb_model_stack;
+    int combined_model_state = 0;
     bool equalities_changed = false;
     int subst_mark = -1;
     int cut_countdown = 1;
