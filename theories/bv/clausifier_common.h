@@ -80,6 +80,10 @@ protected:
     FpBvCombination* fp_combination = nullptr; // not owned
     std::vector<Term_ const*> new_fp_terms;
     std::vector<Term_ const*> work_stack;
+    // Set while a walk runs: a floating-point leaf's combination may tell the
+    // bit-vector side a term from inside a hook, and that walk needs a stack
+    // of its own.
+    bool walking = false;
 
 private:
     char const* prefix;
@@ -163,8 +167,16 @@ void ClausifierCommon::walk(BitCache<Bit>& cache, std::vector<Hook> const& hooks
 {
     cache.trail.push_back(t);
     std::size_t const mark = cache.trail.size();
+    std::vector<Term_ const*> nested;
+    bool const outer = !walking;
+    walking = true;
+    struct Reset {
+        bool& flag;
+        bool value;
+        ~Reset() { flag = value; }
+    } reset{walking, !outer};
     walk_children_first(
-        manager, work_stack, t, [&](Term_ const* u) { return is_cached(u); },
+        manager, outer ? work_stack : nested, t, [&](Term_ const* u) { return is_cached(u); },
         [&](Term_ const* u) {
             bool const cached = is_cached(u);
             if (logs(4)) {
