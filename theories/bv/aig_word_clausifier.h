@@ -113,8 +113,10 @@ public:
     bool generic_variable(Term_ const* t);
     // Fresh inputs for a floating-point leaf, tied to the combination's bits or recorded as a new floating-point term.
     void fp_variable(Term_ const* t);
-    // Bits for a rounding-mode leaf: constant for the four constants, else two fresh inputs recorded as a new floating-point term.
+    // Bits for a rounding-mode leaf: constant for the four constants, else shared as a floating-point leaf's.
     void fp_rounding_variable(Term_ const* t);
+    // Width fresh inputs for a leaf of the floating-point side, tied to the combination's bits or recorded as a new floating-point term.
+    void shared_leaf(Term_ const* t, std::size_t width);
 
     // Circuits: pooled result vectors, owned by the caller.
     Refs* word_equal(Refs const& x, Refs const& y);
