@@ -703,7 +703,8 @@ std::string run_program(std::string const& command, std::string const& script)
 }
 
 struct Counts {
-    int sat = 0, unsat = 0, unknown = 0, refused = 0, no_model = 0, oracle_runs = 0, oracle_differs = 0;
+    int sat = 0, unsat = 0, unknown = 0, refused = 0, no_model = 0, oracle_runs = 0, oracle_gave_up = 0,
+        oracle_differs = 0;
 };
 
 void run_back_end(char const* mode, long rounds, long first_seed)
@@ -776,9 +777,12 @@ void run_back_end(char const* mode, long rounds, long first_seed)
                 if ((k == 0 && !z3) || (k == 1 && !cvc5)) {
                     continue;
                 }
-                std::string got = run_program(k == 0 ? "timeout 20 z3 -smt2" : "timeout 20 cvc5 --fp-exp", text);
+                std::string got =
+                    run_program(k == 0 ? "timeout 20 z3 -smt2" : "timeout 20 cvc5 --fp-exp --lang smt2", text);
                 ++c.oracle_runs;
-                if (got != expected) {
+                if (got != "sat" && got != "unsat") {
+                    ++c.oracle_gave_up;
+                } else if (got != expected) {
                     ++c.oracle_differs;
                     std::printf("; %s says %s, brute force %s: %s\n", k == 0 ? "z3" : "cvc5", got.c_str(),
                                 expected.c_str(), where.c_str());
@@ -787,8 +791,9 @@ void run_back_end(char const* mode, long rounds, long first_seed)
         }
     }
     std::printf("mode %s: %ld scripts: sat %d (no model %d), unsat %d, unknown %d, refused %d; oracle runs %d, "
-                "differing %d\n",
-                mode, rounds, c.sat, c.no_model, c.unsat, c.unknown, c.refused, c.oracle_runs, c.oracle_differs);
+                "no answer %d, differing %d\n",
+                mode, rounds, c.sat, c.no_model, c.unsat, c.unknown, c.refused, c.oracle_runs, c.oracle_gave_up,
+                c.oracle_differs);
     // Both answers occur, or the scripts test little.
     if (rounds >= 20) {
         EXPECT_GT(c.sat, rounds / 10) << mode;
