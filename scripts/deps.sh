@@ -2,7 +2,10 @@
 # Installs the Debian packages the build needs, when any is missing.
 set -euo pipefail
 # The JDK gives the JNI binding its jni.h, and the tests javac and a JVM.
-packages=(cmake ninja-build g++ libgmp-dev libgtest-dev libbenchmark-dev ccache flex bison openjdk-17-jdk-headless)
+# z3 and cvc5 are reference solvers the tests run as programs (black boxes);
+# with CI set a test whose reference solver is missing fails.
+packages=(cmake ninja-build g++ libgmp-dev libgtest-dev libbenchmark-dev ccache flex bison openjdk-17-jdk-headless
+          z3 cvc5)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -1,23 +1,49 @@
 #ifndef BRON_TESTS_Z3_ORACLE_H
 #define BRON_TESTS_Z3_ORACLE_H
 
-// z3 run as a program on a script: an independent answer for tests. Tests
-// that need it skip where z3 is not installed.
+// z3 (and cvc5) run as programs on a script: independent answers for tests.
+// A test that needs one starts with BRON_REQUIRE_ORACLE: it skips where the
+// program is not installed, but fails when CI is set, since CI installs them
+// (scripts/deps.sh) and a skip there would pass silently.
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 namespace bron {
 namespace test {
 
-inline bool z3_installed()
+inline bool program_installed(const char* name)
 {
-    return std::system("command -v z3 >/dev/null 2>&1") == 0;
+    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
 }
+
+inline bool z3_installed() { return program_installed("z3"); }
+
+// Whether a missing oracle is a failure rather than a skip.
+inline bool oracle_required()
+{
+    const char* ci = std::getenv("CI");
+    return ci != nullptr && ci[0] != '\0';
+}
+
+// In a test body or SetUp: returns from it, skipped or failed, when the
+// program is missing.
+#define BRON_REQUIRE_ORACLE(name)                                                    \
+    do {                                                                             \
+        if (!::bron::test::program_installed(name)) {                                \
+            if (::bron::test::oracle_required()) {                                   \
+                FAIL() << name << " not installed (CI is set: scripts/deps.sh installs it)"; \
+            }                                                                        \
+            GTEST_SKIP() << name << " not installed";                                \
+        }                                                                            \
+    } while (0)
 
 // z3's answer to a script: its output, trimmed.
 inline std::string run_z3(const std::string& script)
@@ -43,6 +69,35 @@ inline std::string run_z3(const std::string& script)
         result.pop_back();
     }
     return result;
+}
+
+// A solver program's answers on a script file, one per check: 1 sat, 0 unsat,
+// -1 unknown; other lines (errors, values) are left out.
+inline std::vector<int> solver_answers(const std::string& command, const std::string& path)
+{
+    std::vector<int> answers;
+    if (FILE* p = popen((command + " " + path + " 2>/dev/null").c_str(), "r")) {
+        char buf[512];
+        while (std::fgets(buf, sizeof(buf), p) != nullptr) {
+            const std::string line(buf);
+            if (line.rfind("unsat", 0) == 0) {
+                answers.push_back(0);
+            } else if (line.rfind("sat", 0) == 0) {
+                answers.push_back(1);
+            } else if (line.rfind("unknown", 0) == 0) {
+                answers.push_back(-1);
+            }
+        }
+        pclose(p);
+    }
+    return answers;
+}
+
+// A number for runs by hand from the environment, else the CI default.
+inline unsigned knob(const char* name, unsigned fallback)
+{
+    const char* text = std::getenv(name);
+    return text != nullptr && text[0] != '\0' ? static_cast<unsigned>(std::strtoul(text, nullptr, 10)) : fallback;
 }
 
 } // namespace test

@@ -73,9 +73,7 @@ std::string answer_of(char const* mode, std::string const& script, bool* model_h
 
 TEST(ArrAuflia, AnswersAgreeWithZ3AndModelsHold)
 {
-    if (!arrtest::have_z3()) {
-        GTEST_SKIP() << "z3 not installed";
-    }
+    BRON_REQUIRE_ORACLE("z3");
     std::vector<std::string> scripts;
     for (Case const& c : cases) {
         scripts.push_back(std::string("(set-logic QF_AUFLIA)") + declarations + c.body);

@@ -53,9 +53,7 @@ struct Split {
 
 TEST(ArrInterpolation, ArraySplitsGiveInterpolants)
 {
-    if (!arrtest::have_z3()) {
-        GTEST_SKIP() << "z3 not installed";
-    }
+    BRON_REQUIRE_ORACLE("z3");
     int checked = 0;
     for (int mode : {0, 1}) {
         for (int k = 0; k < 3; ++k) {

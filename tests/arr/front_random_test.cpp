@@ -46,9 +46,7 @@ std::unique_ptr<Environment> make_env(int mode, int variant, int round)
 
 TEST(ArrRandom, ScriptsAgreeWithZ3AndModelsSatisfyTheAssertions)
 {
-    if (!arrtest::have_z3()) {
-        GTEST_SKIP() << "z3 not installed";
-    }
+    BRON_REQUIRE_ORACLE("z3");
     // Every check, handed to z3 in one run at the end.
     test::ScriptChecks log;
     // Each mode's answers by (round, step), compared with each other.

@@ -19,6 +19,7 @@
 #include "theories/arr/array_solver_lai.h"
 #include "smtlib/smtlib2_term_printer.h"
 #include "theories/euf/egraph.h"
+#include "z3_oracle.h"
 
 namespace bron {
 namespace arrtest {
@@ -86,7 +87,7 @@ inline bool valid_clause(TermManager* tm, std::vector<TheoryLit> const& clause)
 }
 
 // Whether z3 can be run.
-inline bool have_z3() { return std::system("command -v z3 >/dev/null 2>&1") == 0; }
+inline bool have_z3() { return test::z3_installed(); }
 
 // Arrays from an uninterpreted index sort I to Int, with the lazy-axiom
 // engine over a bare E-graph that hears every atom the test tells.

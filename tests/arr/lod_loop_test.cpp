@@ -31,13 +31,12 @@
 #include "theories/arr/lod_engine.h"
 #include "theories/euf/euf_solver_interface.h"
 #include "arr/lod_test_util.h"
+#include "z3_oracle.h"
 
 namespace bron {
 namespace {
 
 typedef std::vector<TheoryLit> Clause;
-
-bool have_z3() { return std::system("command -v z3 >/dev/null 2>&1") == 0; }
 
 // z3's output lines for a script.
 std::vector<std::string> z3_lines(std::string const& script)
@@ -565,9 +564,7 @@ std::vector<std::string> random_script(LemmaLoop& s, std::mt19937& rng)
 
 TEST(LodLoopTest, RandomScriptsAgreeWithZ3)
 {
-    if (!have_z3()) {
-        GTEST_SKIP() << "z3 not installed";
-    }
+    BRON_REQUIRE_ORACLE("z3");
     int scripts = 12;
     if (char const* n = std::getenv("LOD_LOOP_SCRIPTS")) {
         scripts = std::atoi(n);
@@ -600,9 +597,7 @@ TEST(LodLoopTest, RandomScriptsAgreeWithZ3)
 // symbols only.
 TEST(LodLoopTest, LemmaInterpolantsOfRandomSplits)
 {
-    if (!have_z3()) {
-        GTEST_SKIP() << "z3 not installed";
-    }
+    BRON_REQUIRE_ORACLE("z3");
     typedef itp::TheoryAtomClassifier TAC;
     std::mt19937 rng(7);
     int checked = 0;

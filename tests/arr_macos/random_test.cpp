@@ -44,9 +44,7 @@ std::unique_ptr<Environment> make_env(int mode, int round)
 
 TEST(ArrMacRandom, ScriptsAgreeWithZ3AndModelsSatisfyTheAssertions)
 {
-    if (!test::z3_installed()) {
-        GTEST_SKIP() << "z3 not installed";
-    }
+    BRON_REQUIRE_ORACLE("z3");
     // Every check, handed to z3 in one run at the end.
     test::ScriptChecks log;
     int refused = 0;
@@ -115,9 +113,7 @@ Term_ const* fresh_index_in(std::vector<TheoryLit> const& clause)
 
 TEST(ArrMacRandom, EveryLemmaOfRandomGraphStatesIsValid)
 {
-    if (!test::z3_installed()) {
-        GTEST_SKIP() << "z3 not installed";
-    }
+    BRON_REQUIRE_ORACLE("z3");
     std::vector<std::string> scripts;
     std::vector<std::string> what;
     hsh::HashSet<Term_ const*> fresh;

@@ -19,6 +19,7 @@
 
 #include "api/env_test_util.h"
 #include "terms/term_manager.h"
+#include "z3_oracle.h"
 
 namespace bron {
 namespace {
@@ -336,48 +337,29 @@ TEST(BvArithEndToEnd, RandomFormulasWithFreeDivisionByZero)
     random_rounds(4646, 3, some_choice, solve_checked_by_zero);
 }
 
-// The first answer line of an external solver ("sat" 1, "unsat" 0, else -1).
-int oracle(std::string const& command, std::string const& path)
+// Widths up to 8 against z3 and cvc5 as black boxes, in modes 1 and 2: a
+// few rounds in CI, more by hand with BRON_BV_ORACLE_ROUNDS (e.g. 200) and
+// BRON_BV_ORACLE_SEED.
+TEST(BvArithEndToEnd, RandomFormulasMatchZ3AndCvc5)
 {
-    FILE* p = popen((command + " " + path + " 2>/dev/null").c_str(), "r");
-    if (p == nullptr) {
-        return -1;
-    }
-    char buf[256];
-    int r = -1;
-    if (std::fgets(buf, sizeof buf, p) != nullptr) {
-        std::string const line(buf);
-        r = line.rfind("unsat", 0) == 0 ? 0 : (line.rfind("sat", 0) == 0 ? 1 : -1);
-    }
-    pclose(p);
-    return r;
-}
-
-// Widths up to 8 against z3 and cvc5 as black boxes, in modes 1 and 2
-// (run by hand with --gtest_also_run_disabled_tests).
-TEST(BvArithEndToEnd, DISABLED_RandomFormulasMatchZ3AndCvc5)
-{
-    Gen gen{std::mt19937(5150), 1, 3};
+    BRON_REQUIRE_ORACLE("z3");
+    BRON_REQUIRE_ORACLE("cvc5");
+    Gen gen{std::mt19937(test::knob("BRON_BV_ORACLE_SEED", 5150)), 1, 3};
+    int const rounds = static_cast<int>(test::knob("BRON_BV_ORACLE_ROUNDS", 8));
     std::string const path = ::testing::TempDir() + "bv_arith_oracle.smt2";
-    int agreed = 0;
-    for (int round = 0; round < 200; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         gen.w = 1 + round % 8;
         std::vector<Atom> atoms = random_atoms(gen);
         std::string const s = script(atoms, gen.w, gen.vars);
         std::ofstream(path) << "(set-logic QF_BV)\n" << s << "(check-sat)\n";
         SCOPED_TRACE(s);
-        int const z3 = oracle("z3 -smt2", path);
-        int const cvc5 = oracle("cvc5 --lang smt2", path);
+        std::vector<int> const z3 = test::solver_answers("z3 -smt2", path);
+        ASSERT_EQ(z3, test::solver_answers("cvc5 --lang smt2", path)) << "the oracles disagree";
+        ASSERT_EQ(1u, z3.size());
         for (int mode : {1, 2}) {
-            int const r = solve_checked(s, atoms, gen, mode);
-            EXPECT_EQ(z3, r) << "z3, mode " << mode;
-            if (cvc5 >= 0) {
-                EXPECT_EQ(cvc5, r) << "cvc5, mode " << mode;
-            }
-            agreed += z3 == r ? 1 : 0;
+            EXPECT_EQ(z3[0], solve_checked(s, atoms, gen, mode)) << "mode " << mode;
         }
     }
-    std::printf("agreed with z3 on %d of %d runs\n", agreed, 400);
 }
 
 int solve(std::string const& s, int mode, int zero_mode)

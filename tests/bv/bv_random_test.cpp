@@ -1,9 +1,9 @@
 // Random bit-vector scripts with push and pop, solved through the environment
 // and the SMT-LIB reader in bit-blast modes 0 to 2, with the SAT preprocessor on
 // and off. Every answer is checked against brute force over all values of the
-// variables, and every model against every live assertion. A disabled test
-// runs the same scripts at widths up to 8 against z3 and cvc5 as black boxes
-// (run by hand with --gtest_also_run_disabled_tests).
+// variables, and every model against every live assertion. The same scripts
+// at widths up to 8 go to z3 and cvc5 as black boxes: a few rounds in CI, more
+// by hand with BRON_BV_ORACLE_ROUNDS (e.g. 300) and BRON_BV_ORACLE_SEED.
 
 #include <cstdio>
 #include <fstream>
@@ -17,6 +17,7 @@
 
 #include "api/env_test_util.h"
 #include "terms/term.h"
+#include "z3_oracle.h"
 
 namespace bron {
 namespace {
@@ -330,49 +331,28 @@ TEST(BvRandom, AssumptionsAgreeAcrossBackEnds)
     EXPECT_GT(unsat, 5);
 }
 
-// The answers of an external solver on a script, "sat"/"unsat" lines as 1/0.
-std::vector<int> oracle(std::string const& command, std::string const& path)
+TEST(BvRandom, ScriptsMatchZ3AndCvc5)
 {
-    std::vector<int> answers;
-    std::string const line = command + " " + path;
-    FILE* p = popen(line.c_str(), "r");
-    if (p == nullptr) {
-        return answers;
-    }
-    char buf[256];
-    while (std::fgets(buf, sizeof buf, p) != nullptr) {
-        std::string s(buf);
-        if (s.rfind("sat", 0) == 0) {
-            answers.push_back(1);
-        } else if (s.rfind("unsat", 0) == 0) {
-            answers.push_back(0);
-        }
-    }
-    pclose(p);
-    return answers;
-}
-
-TEST(BvRandom, DISABLED_ScriptsMatchZ3AndCvc5)
-{
-    std::mt19937 rng(90210);
+    BRON_REQUIRE_ORACLE("z3");
+    BRON_REQUIRE_ORACLE("cvc5");
+    std::mt19937 rng(test::knob("BRON_BV_ORACLE_SEED", 90210));
+    int const rounds = static_cast<int>(test::knob("BRON_BV_ORACLE_ROUNDS", 8));
     std::string const path = ::testing::TempDir() + "bv_random_oracle.smt2";
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         RandomBv gen{rng, 1 + round % 8, {"x", "y", "z"}};
         std::vector<Command> cmds = random_script(rng, gen);
         std::string const text = script_text(gen, cmds);
         std::ofstream(path) << text;
         SCOPED_TRACE(text);
-        std::vector<int> z3 = oracle("z3 -smt2", path);
-        std::vector<int> cvc5 = oracle("cvc5 --incremental --lang smt2", path);
+        std::vector<int> const z3 = test::solver_answers("z3 -smt2", path);
+        std::vector<int> const cvc5 = test::solver_answers("cvc5 --incremental --lang smt2", path);
+        ASSERT_EQ(z3, cvc5) << "the oracles disagree";
         for (char const* mode : {"0", "1", "2"}) {
             for (char const* pre : {"0", "1"}) {
                 std::vector<int> answers = run({{"theory.bv.bit_blast_mode", mode}, {"model_generation", "true"},
                                                 {"dpll.preprocessor.mode", pre}},
                                                gen, cmds, false);
-                EXPECT_EQ(z3, answers) << "z3, mode " << mode << " preprocessor " << pre;
-                if (!cvc5.empty()) {
-                    EXPECT_EQ(cvc5, answers) << "cvc5, mode " << mode << " preprocessor " << pre;
-                }
+                EXPECT_EQ(z3, answers) << "mode " << mode << " preprocessor " << pre;
             }
         }
     }

@@ -195,9 +195,7 @@ class DivisionOracleTest : public NonlinearEncodersTest {
 protected:
     void SetUp() override
     {
-        if (!z3_installed()) {
-            GTEST_SKIP() << "z3 not installed";
-        }
+        BRON_REQUIRE_ORACLE("z3");
     }
 
     // The formula as a script that ends in check-sat and a reset.

@@ -18,9 +18,7 @@ namespace {
 struct OracleTest : test::PrinterFixture {
     void SetUp() override
     {
-        if (!test::z3_installed()) {
-            GTEST_SKIP() << "z3 not installed";
-        }
+        BRON_REQUIRE_ORACLE("z3");
     }
 
     // The formula printed as a script in both layouts and every numeral

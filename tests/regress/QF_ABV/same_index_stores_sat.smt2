@@ -1,0 +1,9 @@
+; expect: sat
+; Writes at i and j need not commute.
+(set-logic QF_ABV)
+(declare-fun a () (Array (_ BitVec 4) (_ BitVec 8)))
+(declare-fun b () (Array (_ BitVec 4) (_ BitVec 8)))
+(declare-fun i () (_ BitVec 4))
+(declare-fun j () (_ BitVec 4))
+(assert (not (= (store (store a i #x01) j #x02) (store (store a j #x02) i #x01))))
+(check-sat)

@@ -1,0 +1,11 @@
+; expect: unsat
+; a[0] <= a[1] <= a[2] and a[2] < a[0] conflict.
+(set-logic QF_ALIA)
+(declare-fun a () (Array Int Int))
+(declare-fun b () (Array Int Int))
+(declare-fun i () Int)
+(declare-fun j () Int)
+(assert (<= (select a 0) (select a 1)))
+(assert (<= (select a 1) (select a 2)))
+(assert (< (select a 2) (select a 0)))
+(check-sat)

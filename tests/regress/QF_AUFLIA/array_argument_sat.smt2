@@ -1,0 +1,10 @@
+; expect: sat
+; A function of different arrays may differ.
+(set-logic QF_AUFLIA)
+(declare-fun a () (Array Int Int))
+(declare-fun b () (Array Int Int))
+(declare-fun g ((Array Int Int)) Int)
+(declare-fun i () Int)
+(assert (= b (store a i (+ (select a i) 1))))
+(assert (not (= (g a) (g b))))
+(check-sat)

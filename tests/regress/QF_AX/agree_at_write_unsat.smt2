@@ -1,0 +1,15 @@
+; expect: unsat
+; A write that agrees with the old value at its index gives an equal array.
+(set-logic QF_AX)
+(declare-sort Index 0)
+(declare-sort Element 0)
+(declare-fun a () (Array Index Element))
+(declare-fun b () (Array Index Element))
+(declare-fun i () Index)
+(declare-fun j () Index)
+(declare-fun e () Element)
+(declare-fun d () Element)
+(assert (= b (store a i e)))
+(assert (= (select b i) (select a i)))
+(assert (not (= a b)))
+(check-sat)

@@ -1,0 +1,13 @@
+; expect: unsat
+; Reading the index just written gives the written value.
+(set-logic QF_AX)
+(declare-sort Index 0)
+(declare-sort Element 0)
+(declare-fun a () (Array Index Element))
+(declare-fun b () (Array Index Element))
+(declare-fun i () Index)
+(declare-fun j () Index)
+(declare-fun e () Element)
+(declare-fun d () Element)
+(assert (not (= (select (store a i e) i) e)))
+(check-sat)

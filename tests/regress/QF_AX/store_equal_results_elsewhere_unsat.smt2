@@ -1,0 +1,15 @@
+; expect: unsat
+; Equal results of writes at i make the arrays agree away from i.
+(set-logic QF_AX)
+(declare-sort Index 0)
+(declare-sort Element 0)
+(declare-fun a () (Array Index Element))
+(declare-fun b () (Array Index Element))
+(declare-fun i () Index)
+(declare-fun j () Index)
+(declare-fun e () Element)
+(declare-fun d () Element)
+(assert (= (store a i e) (store b i e)))
+(assert (not (= i j)))
+(assert (not (= (select a j) (select b j))))
+(check-sat)

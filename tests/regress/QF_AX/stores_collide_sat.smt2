@@ -1,0 +1,13 @@
+; expect: sat
+; Writes of different values at one index do not commute.
+(set-logic QF_AX)
+(declare-sort Index 0)
+(declare-sort Element 0)
+(declare-fun a () (Array Index Element))
+(declare-fun b () (Array Index Element))
+(declare-fun i () Index)
+(declare-fun j () Index)
+(declare-fun e () Element)
+(declare-fun d () Element)
+(assert (not (= (store (store a i e) j d) (store (store a j d) i e))))
+(check-sat)

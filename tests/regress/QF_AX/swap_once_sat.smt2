@@ -1,0 +1,15 @@
+; expect: sat
+; Swapping two different entries changes the array.
+(set-logic QF_AX)
+(declare-sort Index 0)
+(declare-sort Element 0)
+(declare-fun a () (Array Index Element))
+(declare-fun b () (Array Index Element))
+(declare-fun i () Index)
+(declare-fun j () Index)
+(declare-fun e () Element)
+(declare-fun d () Element)
+(declare-fun s () (Array Index Element))
+(assert (= s (store (store a i (select a j)) j (select a i))))
+(assert (not (= s a)))
+(check-sat)

@@ -1,0 +1,17 @@
+; expect: unsat
+; Swapping two entries twice gives the array back.
+(set-logic QF_AX)
+(declare-sort Index 0)
+(declare-sort Element 0)
+(declare-fun a () (Array Index Element))
+(declare-fun b () (Array Index Element))
+(declare-fun i () Index)
+(declare-fun j () Index)
+(declare-fun e () Element)
+(declare-fun d () Element)
+(declare-fun s () (Array Index Element))
+(declare-fun t () (Array Index Element))
+(assert (= s (store (store a i (select a j)) j (select a i))))
+(assert (= t (store (store s i (select s j)) j (select s i))))
+(assert (not (= t a)))
+(check-sat)

@@ -1,0 +1,16 @@
+; expect: unsat
+; Values read back through a chain of writes at distinct indices.
+(set-logic QF_AX)
+(declare-sort Index 0)
+(declare-sort Element 0)
+(declare-fun a () (Array Index Element))
+(declare-fun b () (Array Index Element))
+(declare-fun i () Index)
+(declare-fun j () Index)
+(declare-fun e () Element)
+(declare-fun d () Element)
+(declare-fun k () Index)
+(declare-fun c () Element)
+(assert (distinct i j k))
+(assert (not (= (select (store (store (store a i e) j d) k c) j) d)))
+(check-sat)

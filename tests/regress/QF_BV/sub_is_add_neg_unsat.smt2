@@ -1,0 +1,7 @@
+; expect: unsat
+; x - y = x + (-y).
+(set-logic QF_BV)
+(declare-fun x () (_ BitVec 8))
+(declare-fun y () (_ BitVec 8))
+(assert (not (= (bvsub x y) (bvadd x (bvneg y)))))
+(check-sat)

@@ -1,0 +1,9 @@
+; expect: sat
+; With equal exponents the significand decides.
+(set-logic QF_BVFP)
+(declare-fun e () (_ BitVec 5))
+(declare-fun m () (_ BitVec 10))
+(declare-fun n () (_ BitVec 10))
+(assert (bvult e #b11111))
+(assert (fp.gt (fp #b0 e m) (fp #b0 e n)))
+(check-sat)

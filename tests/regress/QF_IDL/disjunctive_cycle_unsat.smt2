@@ -1,0 +1,10 @@
+; expect: unsat
+; Every choice of the disjunction closes a negative cycle.
+(set-logic QF_IDL)
+(declare-fun x () Int)
+(declare-fun y () Int)
+(declare-fun z () Int)
+(assert (<= (- x y) (- 2)))
+(assert (or (<= (- y z) 0) (<= (- y x) 1)))
+(assert (<= (- z x) 1))
+(check-sat)

@@ -1,0 +1,14 @@
+; expect: sat
+; Two jobs of length 3 on one machine fit into 6 units.
+(set-logic QF_IDL)
+(declare-fun s () Int)
+(declare-fun a () Int)
+(declare-fun b () Int)
+(declare-fun e () Int)
+(assert (>= (- a s) 0))
+(assert (>= (- b s) 0))
+(assert (or (>= (- b a) 3) (>= (- a b) 3)))
+(assert (>= (- e a) 3))
+(assert (>= (- e b) 3))
+(assert (<= (- e s) 6))
+(check-sat)

@@ -1,0 +1,9 @@
+; expect: sat
+; not (x - y <= 2) allows x - y = 3.
+(set-logic QF_IDL)
+(declare-fun x () Int)
+(declare-fun y () Int)
+(declare-fun z () Int)
+(assert (not (<= (- x y) 2)))
+(assert (<= (- x y) 3))
+(check-sat)

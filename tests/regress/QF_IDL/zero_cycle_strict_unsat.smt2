@@ -1,0 +1,10 @@
+; expect: unsat
+; A zero cycle with one strict edge is infeasible.
+(set-logic QF_IDL)
+(declare-fun x () Int)
+(declare-fun y () Int)
+(declare-fun z () Int)
+(assert (< (- x y) 0))
+(assert (<= (- y z) 0))
+(assert (<= (- z x) 0))
+(check-sat)

@@ -1,0 +1,8 @@
+; expect: unsat
+; x / 4 = 2 fixes x = 8.
+(set-logic QF_LRA)
+(declare-fun x () Real)
+(declare-fun y () Real)
+(assert (= (/ x 4.0) 2.0))
+(assert (not (= x 8.0)))
+(check-sat)

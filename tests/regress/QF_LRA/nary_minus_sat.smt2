@@ -1,0 +1,11 @@
+; expect: sat
+; (- x y z) subtracts y and z from x.
+(set-logic QF_LRA)
+(declare-fun x () Real)
+(declare-fun y () Real)
+(declare-fun z () Real)
+(assert (= (- x y z) 1.0))
+(assert (= x 6.0))
+(assert (= y 2.0))
+(assert (= z 3.0))
+(check-sat)

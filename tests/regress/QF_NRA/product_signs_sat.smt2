@@ -1,0 +1,10 @@
+; expect: sat
+; build: linux
+; Two negative numbers have a positive product.
+(set-logic QF_NRA)
+(declare-fun x () Real)
+(declare-fun y () Real)
+(assert (< x 0.0))
+(assert (< y 0.0))
+(assert (> (* x y) 0.0))
+(check-sat)

@@ -1,0 +1,14 @@
+; expect: unsat
+; Two jobs of length 2.5 on one machine need 5 units, not 4.5.
+(set-logic QF_RDL)
+(declare-fun s () Real)
+(declare-fun a () Real)
+(declare-fun b () Real)
+(declare-fun e () Real)
+(assert (>= (- a s) 0.0))
+(assert (>= (- b s) 0.0))
+(assert (or (>= (- b a) 2.5) (>= (- a b) 2.5)))
+(assert (>= (- e a) 2.5))
+(assert (>= (- e b) 2.5))
+(assert (<= (- e s) 4.5))
+(check-sat)

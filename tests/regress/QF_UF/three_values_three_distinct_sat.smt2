@@ -1,0 +1,15 @@
+; expect: sat
+; Three elements each equal to a, b or c can be pairwise distinct.
+(set-logic QF_UF)
+(declare-sort U 0)
+(declare-fun a () U)
+(declare-fun b () U)
+(declare-fun c () U)
+(declare-fun x () U)
+(declare-fun y () U)
+(declare-fun z () U)
+(assert (or (= x a) (= x b) (= x c)))
+(assert (or (= y a) (= y b) (= y c)))
+(assert (or (= z a) (= z b) (= z c)))
+(assert (distinct x y z))
+(check-sat)

@@ -1,0 +1,15 @@
+; expect: unsat
+; Three elements each equal to a or b cannot be pairwise distinct.
+(set-logic QF_UF)
+(declare-sort U 0)
+(declare-fun a () U)
+(declare-fun b () U)
+(declare-fun c () U)
+(declare-fun x () U)
+(declare-fun y () U)
+(declare-fun z () U)
+(assert (or (= x a) (= x b)))
+(assert (or (= y a) (= y b)))
+(assert (or (= z a) (= z b)))
+(assert (distinct x y z))
+(check-sat)

@@ -1,0 +1,10 @@
+; expect: sat
+; f(#b0) = 1 alone leaves f(#b1) free.
+(set-logic QF_UFBV)
+(declare-fun f ((_ BitVec 1)) (_ BitVec 4))
+(declare-fun a () (_ BitVec 1))
+(declare-fun b () (_ BitVec 1))
+(declare-fun c () (_ BitVec 1))
+(assert (= (f #b0) #x1))
+(assert (not (= (f a) #x1)))
+(check-sat)

@@ -1,0 +1,8 @@
+; expect: sat
+; f(x) + f(y) can be odd for x != y.
+(set-logic QF_UFBV)
+(declare-fun f ((_ BitVec 4)) (_ BitVec 4))
+(declare-fun x () (_ BitVec 4))
+(declare-fun y () (_ BitVec 4))
+(assert (= ((_ extract 0 0) (bvadd (f x) (f y))) #b1))
+(check-sat)

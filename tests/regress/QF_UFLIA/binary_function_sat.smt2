@@ -1,0 +1,10 @@
+; expect: sat
+; g need not be symmetric.
+(set-logic QF_UFLIA)
+(declare-fun f (Int) Int)
+(declare-fun x () Int)
+(declare-fun y () Int)
+(declare-fun g (Int Int) Int)
+(assert (> x y))
+(assert (not (= (g x y) (g y x))))
+(check-sat)

@@ -1,0 +1,11 @@
+; expect: unsat
+; An ite over function values equals one of them.
+(set-logic QF_UFLIA)
+(declare-fun f (Int) Int)
+(declare-fun x () Int)
+(declare-fun y () Int)
+(declare-fun p () Bool)
+(assert (= (ite p (f x) (f y)) 3))
+(assert (not (= (f x) 3)))
+(assert (not (= (f y) 3)))
+(check-sat)

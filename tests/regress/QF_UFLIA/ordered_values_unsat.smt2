@@ -1,0 +1,9 @@
+; expect: unsat
+; f(x) > f(y) needs x != y.
+(set-logic QF_UFLIA)
+(declare-fun f (Int) Int)
+(declare-fun x () Int)
+(declare-fun y () Int)
+(assert (> (f x) (f y)))
+(assert (= x y))
+(check-sat)
