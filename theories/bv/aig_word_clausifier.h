@@ -11,13 +11,13 @@
 #include <ostream>
 #include <vector>
 
+#include "aig/aig_manager.h"
 #include "foundation/configuration.h"
 #include "foundation/hashtable.h"
 #include "foundation/logger.h"
 #include "foundation/pool.h"
 #include "terms/symbol_tag.h"
 #include "terms/term_manager.h"
-#include "theories/bv/aig_manager.h"
 #include "theories/bv/clausifier_common.h"
 
 namespace bron {
