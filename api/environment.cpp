@@ -188,6 +188,7 @@ void Environment::set_up_logger()
 void Environment::init()
 {
     unsat_level = -1;
+    rounding_level = -1;
     unsat_itp_group = -1;
     status = -1;
     interrupted = false;

@@ -343,6 +343,12 @@ private:
     int do_check();
     // 1 for a satisfiable search, -1 when a theory could not confirm its model.
     int accepted_answer() const;
+    // 0 for an unsatisfiable search, -1 when a formula in force (or an
+    // assumption) has a rounding-mode term the solvers take for one of four
+    // modes while SMT-LIB knows a fifth.
+    int unsat_answer(bool assumed_rounding = false) const;
+    // Records that a formula going in at the current level has such a term.
+    void note_rounding_terms(Term_ const* f, bool definitions);
     int do_check_with_assumptions(std::vector<TheoryLit> const& assumptions);
     void reset_after_interrupted();
     // The label an assumption is assumed through: a fresh Boolean constant
@@ -394,6 +400,9 @@ private:
     TheoryManager* theory_manager;
     std::int32_t unsat_level;
     std::int32_t unsat_itp_group;
+    // The shallowest level whose formulas have a rounding-mode term of
+    // unknown mode, or -1.
+    std::int32_t rounding_level = -1;
     TerminationTest const* termination_test;
     RewriteStack* rewrite_stack;
     ToplevelPropagator* toplevel_propagator; // null unless top-level propagation is on

@@ -16,6 +16,7 @@
 #include "proof/unsat_core_store.h"
 #include "preprocess/rewrite_stack.h"
 #include "simplify/term_normalizer.h"
+#include "theories/fp/fp_front.h"
 #include "smtlib/api_tracer.h"
 #include "terms/term_manager.h"
 #include "theory/theory_manager.h"
@@ -222,6 +223,7 @@ void Environment::do_assert_formula(Term_ const* f, bool encode, bool definition
         f = (*encoder)(f);
     }
     logger("") << loglevel(2) << "done" << endlog;
+    note_rounding_terms(f, definitions);
     polarity_checker->add_formula(f);
     logger("") << loglevel(2) << "done" << endlog;
     if (f == manager->make_false()) {
@@ -348,6 +350,9 @@ void Environment::do_pop_backtrack_point()
             assumption_labels.erase(atom);
         }
     }
+    if (rounding_level > current_depth()) {
+        rounding_level = -1;
+    }
     encoder->reset();
     if (!config.shallow_incrementality) {
         rewrite_stack->pop_backtrack_point();
@@ -395,6 +400,21 @@ int Environment::accepted_answer() const
     return theory_manager != nullptr && theory_manager->answer_incomplete() ? -1 : 1;
 }
 
+int Environment::unsat_answer(bool assumed_rounding) const
+{
+    bool open = assumed_rounding || (rounding_level != -1 && (unsat_level == -1 || rounding_level <= unsat_level));
+    return open ? -1 : 0;
+}
+
+void Environment::note_rounding_terms(Term_ const* f, bool definitions)
+{
+    // Definitions hold at every level.
+    std::int32_t const level = definitions ? 0 : current_depth();
+    if ((rounding_level == -1 || rounding_level > level) && fp::has_symbolic_rounding(manager, f)) {
+        rounding_level = level;
+    }
+}
+
 int Environment::do_check()
 {
     TypecheckOff off(manager);
@@ -409,7 +429,7 @@ int Environment::do_check()
         if (core_store != nullptr) {
             core_store->keep_last_answer();
         }
-        status = 0;
+        status = unsat_answer();
         return status;
     }
     logger("") << loglevel(1) << "searching..." << endlog;
@@ -428,7 +448,7 @@ int Environment::do_check()
         }
     } else {
         unsat_level = current_depth();
-        status = 0;
+        status = unsat_answer();
     }
     return status;
 }
@@ -455,8 +475,10 @@ int Environment::do_check_with_assumptions(std::vector<TheoryLit> const& assumpt
     std::vector<dpll::Lit> lits;
     std::vector<Term_ const*> definitions;
     caller_assumptions.clear();
+    bool assumed_rounding = false;
     for (TheoryLit const& a : assumptions) {
         Term_ const* atom = a.atom();
+        assumed_rounding = assumed_rounding || (atom != nullptr && fp::has_symbolic_rounding(manager, atom));
         Symbol const* s = atom == nullptr ? nullptr : atom->get_symbol();
         if (s == nullptr || s->get_output_type() != manager->get_bool_type() || s == manager->get_and_symbol() ||
             s == manager->get_or_symbol() || s == manager->get_not_symbol() || s == manager->get_iff_symbol() ||
@@ -483,15 +505,15 @@ int Environment::do_check_with_assumptions(std::vector<TheoryLit> const& assumpt
             core_store->keep_last_answer();
         }
         stale_final_conflict = true;
-        status = 0;
-        return 0;
+        status = unsat_answer(assumed_rounding);
+        return status;
     }
     stale_final_conflict = false;
     if (core_store != nullptr) {
         core_store->get_assumptions(lits);
         core_store->new_check();
     }
-    status = dpll->solve(lits) ? accepted_answer() : 0;
+    status = dpll->solve(lits) ? accepted_answer() : unsat_answer(assumed_rounding);
     if (status == 1) {
         make_model_store();
         if (model != nullptr && config.model_generation) {

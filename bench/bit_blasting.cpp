@@ -6,10 +6,10 @@
 #include <random>
 #include <vector>
 
+#include "aig/aig_manager.h"
 #include "dpll/dpll_solver.h"
 #include "foundation/configuration.h"
 #include "terms/term_manager.h"
-#include "theories/bv/aig_manager.h"
 #include "theories/bv/eager_clause_sink.h"
 #include "theories/bv/word_clausifier.h"
 

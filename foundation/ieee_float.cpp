@@ -445,6 +445,9 @@ void IEEEFloat::specialize()
 bool IEEEFloat::get_sign() const
 {
     BRON_NATIVE_DISPATCH(return swflt::float32_sign(bits.f32), return swflt::float64_sign(bits.f64))
+    if (fmt.exp_width + fmt.mant_width < 63 && bits.q->is_small()) {
+        return ((static_cast<unsigned long>(bits.q->to_long()) >> (fmt.exp_width + fmt.mant_width)) & 1) != 0;
+    }
     return test_bit(to_mpz(*bits.q), fmt.exp_width + fmt.mant_width);
 }
 
@@ -463,8 +466,33 @@ void IEEEFloat::set_sign(bool neg)
 
 namespace {
 
+// The pattern of a format that fits a machine word, read without big numbers.
+bool word_pattern(const IEEEFloat::format& f, const QNumber& pattern, unsigned long* out)
+{
+    if (f.exp_width + f.mant_width >= 63 || !pattern.is_small()) {
+        return false;
+    }
+    *out = static_cast<unsigned long>(pattern.to_long());
+    return true;
+}
+
+Kind kind_of_word(const IEEEFloat::format& f, unsigned long p)
+{
+    unsigned long const mant = p & ((1UL << f.mant_width) - 1);
+    unsigned long const ones = (1UL << f.exp_width) - 1;
+    unsigned long const ex = (p >> f.mant_width) & ones;
+    if (ex == ones) {
+        return mant == 0 ? K_INF : K_NAN;
+    }
+    return ex == 0 && mant == 0 ? K_ZERO : K_FINITE;
+}
+
 Kind kind_of_value(const IEEEFloat::format& f, const QNumber& pattern)
 {
+    unsigned long w;
+    if (word_pattern(f, pattern, &w)) {
+        return kind_of_word(f, w);
+    }
     mpz_class p = to_mpz(pattern), E, F, scratch;
     bool sign;
     unpack(p, f, sign, E, F, scratch);
@@ -494,6 +522,10 @@ bool IEEEFloat::is_zero() const
 bool IEEEFloat::is_subnormal() const
 {
     BRON_NATIVE_DISPATCH(return swflt::float32_is_subnormal(bits.f32), return swflt::float64_is_subnormal(bits.f64))
+    unsigned long w;
+    if (word_pattern(fmt, *bits.q, &w)) {
+        return ((w >> fmt.mant_width) & ((1UL << fmt.exp_width) - 1)) == 0 && (w & ((1UL << fmt.mant_width) - 1)) != 0;
+    }
     mpz_class p = to_mpz(*bits.q), E, F, scratch;
     bool sign;
     unpack(p, fmt, sign, E, F, scratch);
@@ -1057,6 +1089,24 @@ bool operator<=(const IEEEFloat::Packed& a, const IEEEFloat::Packed& b)
 {
     const IEEEFloat& x = a.value;
     const IEEEFloat& y = b.value;
+    unsigned long wx, wy;
+    if (x.get_repr() == IEEEFloat::REPR_QNUMBER && y.get_repr() == IEEEFloat::REPR_QNUMBER && x.fmt == y.fmt &&
+        word_pattern(x.fmt, *x.bits.q, &wx) && word_pattern(y.fmt, *y.bits.q, &wy)) {
+        // A small format, compared on the words as below.
+        if (wx == wy) {
+            return true;
+        }
+        const bool xn = kind_of_word(x.fmt, wx) == K_NAN, yn = kind_of_word(y.fmt, wy) == K_NAN;
+        if (xn != yn) {
+            return xn;
+        }
+        const unsigned long sign = 1UL << (x.fmt.exp_width + x.fmt.mant_width);
+        const bool sx = (wx & sign) != 0;
+        if (sx != ((wy & sign) != 0)) {
+            return sx;
+        }
+        return (wx < wy) != sx;
+    }
     if (x.same_bits(y)) {
         return true;
     }

@@ -7,9 +7,9 @@
 
 #include <string>
 
+#include "aig/aig_manager.h"
 #include "foundation/hashtable.h"
 #include "terms/term_manager.h"
-#include "theories/bv/aig_manager.h"
 
 namespace bron {
 

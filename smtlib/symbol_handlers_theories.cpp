@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/bvnumber.h"
 #include "foundation/ieee_float.h"
 #include "smtlib/smtlib_term_parser.h"
 
@@ -397,10 +398,22 @@ BRON_INDEXED(ToFpHandler)
             const Term_* rtz = m->make_fprounding_zero();
             const Term_* rtp = m->make_fprounding_plus_inf();
             const Term_* rtn = m->make_fprounding_minus_inf();
+            // The fifth mode, nearest with ties away from zero: nearest-even
+            // but at an exact tie, where it is the neighbour of greater magnitude.
+            IEEEFloat::format f(e, s);
+            IEEEFloat below = IEEEFloat::from_number(v, f, IEEEFloat::ROUND_MINUS_INF);
+            IEEEFloat above = IEEEFloat::from_number(v, f, IEEEFloat::ROUND_PLUS_INF);
+            const Term_* rna = rat(rne);
+            if (!below.is_inf() && !above.is_inf() && below.get_bits() != above.get_bits() &&
+                v + v == below.to_number() + above.to_number()) {
+                rna = m->make_fp_bits_number((v < QNumber(0) ? below : above).get_bits(), e, s);
+            }
             return m->make_term_ite(
                 m->make_equal(a[0], rne), rat(rne),
-                m->make_term_ite(m->make_equal(a[0], rtz), rat(rtz),
-                                 m->make_term_ite(m->make_equal(a[0], rtp), rat(rtp), rat(rtn))));
+                m->make_term_ite(
+                    m->make_equal(a[0], rtz), rat(rtz),
+                    m->make_term_ite(m->make_equal(a[0], rtp), rat(rtp),
+                                     m->make_term_ite(m->make_equal(a[0], rtn), rat(rtn), rna))));
         }
         if (m->is_bv_type(t1, nullptr)) {
             return m->make_fp_from_sbv(e, s, a[0], a[1]);
@@ -418,19 +431,57 @@ BRON_INDEXED(ToFpUnsignedHandler)
     return m->make_fp_from_ubv(e, s, a[0], a[1]);
 }
 
+// The conversion term counts modulo 2^w at every argument; SMT-LIB leaves
+// fp.to_sbv and fp.to_ubv unspecified for NaN, the infinities and every
+// value that rounds outside the result's range. Those arguments take the
+// value of an uninterpreted function of the rounding mode and the float, one
+// per operator, width and format, so that nothing is pinned there and each
+// operator keeps its own choice. Inside the range fp.to_ubv w is the low w
+// bits of the signed conversion to w + 1 bits, which also prints faithfully.
+const Term_* smtlib_fp_to_bv(TermManager* m, bool is_signed, std::size_t w, const Term_* rm, const Term_* x)
+{
+    const Term_* exact = is_signed ? m->make_fp_to_bv(w, rm, x) : m->make_bv_extract(w - 1, 0, m->make_fp_to_bv(w + 1, rm, x));
+    IEEEFloat::format f;
+    m->is_fp_type(type_of(x), &f);
+    std::size_t e = static_cast<std::size_t>(f.exp_width);
+    std::size_t s = static_cast<std::size_t>(f.mant_width);
+    // The range is [lo, 2^k) with lo = -2^k (signed) or 0; a bound beyond
+    // the format's largest finite value cuts nothing off.
+    std::size_t k = is_signed ? w - 1 : w;
+    bool bounded = e - 1 < 63 && k <= (std::size_t(1) << (e - 1)) - 1;
+    const Term_* r = m->make_fp_round_to_int(rm, x);
+    const Term_* exactly = m->make_fprounding_even(); // the bounds are exact
+    const Term_* in_range = m->make_and(m->make_not(m->make_fp_isnan(x)), m->make_not(m->make_fp_isinf(x)));
+    if (bounded) {
+        QNumber hi;
+        BVNumber::pow2(k, &hi);
+        in_range = m->make_and(in_range, m->make_fp_lt(r, m->make_fp_rat_number(hi, e, s, exactly)));
+        if (is_signed) {
+            in_range = m->make_and(in_range, m->make_fp_le(m->make_fp_rat_number(QNumber(0) - hi, e, s, exactly), r));
+        }
+    }
+    if (!is_signed) {
+        in_range = m->make_and(in_range, m->make_fp_le(m->make_fp_rat_number(QNumber(0), e, s, exactly), r));
+    }
+    std::string name = std::string(is_signed ? ".fp.to_sbv." : ".fp.to_ubv.") + std::to_string(w) + "." +
+                       std::to_string(e) + "_" + std::to_string(s);
+    const Symbol* unspecified = m->make_system_symbol(
+        name, m->get_function_type({m->get_fprounding_type(), type_of(x)}, m->get_bv_type(w)));
+    return m->make_term_ite(in_range, exact, m->make_uninterpreted_function(unspecified, {rm, x}));
+}
+
 BRON_INDEXED(FpToSBvHandler)
 {
     (void)type;
     check_arity("fp.to_sbv", 2, a, true);
-    return m->make_fp_to_bv(width_index("fp.to_sbv", idx), a[0], a[1]);
+    return smtlib_fp_to_bv(m, true, width_index("fp.to_sbv", idx), a[0], a[1]);
 }
 
 BRON_INDEXED(FpToUBvHandler)
 {
     (void)type;
     check_arity("fp.to_ubv", 2, a, true);
-    std::size_t w = width_index("fp.to_ubv", idx);
-    return m->make_bv_extract(w - 1, 0, m->make_fp_to_bv(w + 1, a[0], a[1]));
+    return smtlib_fp_to_bv(m, false, width_index("fp.to_ubv", idx), a[0], a[1]);
 }
 
 BRON_INDEXED(IntToBvHandler)

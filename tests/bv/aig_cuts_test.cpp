@@ -7,8 +7,8 @@
 
 #include <random>
 
+#include "aig/aig_cut_cnf.h"
 #include "bv_test_util.h"
-#include "theories/bv/aig_cut_cnf.h"
 #include "theories/bv/aig_word_clausifier.h"
 
 namespace bron {

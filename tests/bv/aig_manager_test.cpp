@@ -5,7 +5,8 @@
 #include <sstream>
 #include <unordered_map>
 
-#include "theories/bv/aig_manager.h"
+#include "aig/aig_manager.h"
+#include "foundation/check.h"
 
 namespace bron {
 namespace {
@@ -230,6 +231,45 @@ TEST(AigDeep, PrintersWalkADeepChainWithoutRecursion)
     std::ostringstream out;
     m.aig2aiger(r, out);
     EXPECT_EQ(0u, out.str().rfind("aag 399999 200000 0 1 199999\n", 0));
+}
+
+// A node whose operands a probe overwrote with another node's: two stored
+// nodes then share operands, which the checked build finds when the store
+// doubles and when the graph goes.
+TEST(AigInvariants, DuplicateNodesStopCheckedBuilds)
+{
+    if (!checked_build) {
+        GTEST_SKIP() << "the invariant checks are compiled out";
+    }
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    auto corrupt = [](AigManager& m) {
+        Ref a = m.aig_and(m.aig_var(1), m.aig_var(2));
+        Ref b = m.aig_and(m.aig_var(1), m.aig_var(3));
+        AigManager::node(b)->left = AigManager::node(a)->left;
+        AigManager::node(b)->right = AigManager::node(a)->right;
+        EXPECT_FALSE(m.nodes_unique());
+    };
+    EXPECT_DEATH(
+        {
+            AigManager m;
+            corrupt(m);
+        },
+        "nodes_unique");
+    EXPECT_DEATH(
+        {
+            AigManager m;
+            corrupt(m);
+            for (int i = 4; m.node_count() < 3000; ++i) {
+                m.aig_and(m.aig_var(i), m.aig_var(i + 1));
+            }
+            std::abort(); // not reached: the check fires first
+        },
+        "nodes_unique");
+    AigManager sound;
+    for (int i = 1; sound.node_count() < 3000; ++i) {
+        sound.aig_and(sound.aig_var(i), sound.aig_not(sound.aig_var(i + 1)));
+    }
+    EXPECT_TRUE(sound.nodes_unique());
 }
 
 } // namespace

@@ -5,8 +5,9 @@
 
 #include <algorithm>
 
+#include "aig/aig_tseitin.h"
 #include "bv_test_util.h"
-#include "theories/bv/aig_tseitin.h"
+#include "foundation/check.h"
 #include "theories/bv/aig_word_clausifier.h"
 
 namespace bron {
@@ -209,6 +210,31 @@ TEST_F(AigClausifierTest, TheoryEqualities)
     std::size_t const first = sink.clauses.size();
     EXPECT_TRUE(wc.bit_blast_theory_eq(21, b, c, &sink));
     EXPECT_EQ(first + 2, sink.clauses.size());
+}
+
+// A clausifier whose bvnot hook leaves a word with a null reference.
+struct BrokenAigNot : bv::AigWordClausifier {
+    BrokenAigNot(TermManager* tm) : AigWordClausifier(tm, nullptr) {}
+    void broken_not(Term_ const* t)
+    {
+        Refs* v = new_refs();
+        *v = *lookup(t->get_child(0));
+        v->back() = 0;
+        store(t, v);
+    }
+};
+
+TEST_F(AigClausifierTest, BrokenWordsStopCheckedBuilds)
+{
+    if (!checked_build) {
+        GTEST_SKIP() << "the invariant checks are compiled out";
+    }
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    BrokenAigNot broken(&tm);
+    Term_ const* x = bv("x", 3);
+    broken.bit_blast(x, &sink);
+    broken.register_hook(SymbolTag::BV_NOT, static_cast<bv::AigWordClausifier::Hook>(&BrokenAigNot::broken_not));
+    EXPECT_DEATH(broken.bit_blast(tm.make_bv_not(x), &sink), "word_defined");
 }
 
 TEST_F(AigClausifierTest, UnsupportedTermsAreRefused)

@@ -44,7 +44,7 @@ struct FakeCombination : FpBvCombination {
     void retract_term(Term_ const*) override {}
     void get_bits(Term_ const* t, std::vector<BvLit>& out) override
     {
-        IEEEFloat::format f;
+        IEEEFloat::format f(0, 1); // a rounding mode: two bits
         tm->is_fp_type(t->get_symbol()->get_output_type(), &f);
         out.clear();
         for (std::uint64_t i = 0; i < 1 + f.exp_width + f.mant_width; ++i) {
@@ -272,12 +272,8 @@ TYPED_TEST(FpTest, LeafBitsAndRoundingModes)
     this->blast(r);
     EXPECT_EQ(2u, wc.lookup(r)->size());
     ASSERT_TRUE(wc.get_new_fp_terms(handed));
-    // The graph hands rounding-mode variables over too; the gate level does not.
-    std::vector<Term_ const*> expected{d};
-    if (TypeParam::one_and_nodes == 1) {
-        expected.push_back(r);
-    }
-    EXPECT_EQ(expected, handed);
+    // Without a combination both leaves are handed over, for the solvers to refuse.
+    EXPECT_EQ((std::vector<Term_ const*>{d, r}), handed);
 }
 
 // With a combination the gate level's bits are the combination's literals.
@@ -297,7 +293,10 @@ TEST(FpCombination, GateLevelTakesTheCombinationsLiterals)
     for (std::size_t i = 0; i < bits.size(); ++i) {
         EXPECT_EQ(static_cast<BvLit>(100 + i), bits[i]);
     }
-    EXPECT_EQ(std::vector<Term_ const*>{x}, comb.told); // a rounding mode is never told
+    // A rounding-mode variable is shared too, or fp.to_sbv could round by a mode of its own.
+    EXPECT_EQ((std::vector<Term_ const*>{x, r}), comb.told);
+    ASSERT_TRUE(wc.get_bits(r, bits));
+    EXPECT_EQ((std::vector<BvLit>{116, 117}), bits);
     std::vector<Term_ const*> handed;
     EXPECT_FALSE(wc.get_new_fp_terms(handed));
     // A refused term propagates the error and gets no bits.

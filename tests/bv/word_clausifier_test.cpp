@@ -5,6 +5,7 @@
 
 #include "bv_test_util.h"
 #include "dpll/dpll_solver.h"
+#include "foundation/check.h"
 #include "foundation/configuration.h"
 #include "foundation/termination_test.h"
 #include "theories/bv/eager_clause_sink.h"
@@ -228,6 +229,39 @@ TEST_F(ClausifierTest, UnsupportedTermsRaiseTheClausifiersError)
     // Everything the failed call cached sits behind its trail entry.
     wc.retract_upto(ij);
     EXPECT_TRUE(wc.is_cached(x));
+}
+
+// A clausifier whose bvnot hook leaves a broken word: one bit short, or with
+// an undefined bit.
+struct BrokenNot : bv::WordClausifier {
+    bool short_word = false;
+    BrokenNot(TermManager* tm) : WordClausifier(tm, nullptr) {}
+    void broken_not(bv::ClauseSink*, Term_ const* t)
+    {
+        Bits* v = new_bits();
+        v->assign(lookup(t->get_child(0))->size(), bv::l_undef);
+        if (short_word) {
+            *v = *lookup(t->get_child(0));
+            v->pop_back();
+        }
+        store(t, v);
+    }
+};
+
+TEST_F(ClausifierTest, BrokenWordsStopCheckedBuilds)
+{
+    if (!checked_build) {
+        GTEST_SKIP() << "the invariant checks are compiled out";
+    }
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    for (bool short_word : {false, true}) {
+        BrokenNot broken(&tm);
+        broken.short_word = short_word;
+        Term_ const* x = bv("x", 3);
+        broken.bit_blast(x, &sink);
+        broken.register_hook(SymbolTag::BV_NOT, static_cast<bv::WordClausifier::Hook>(&BrokenNot::broken_not));
+        EXPECT_DEATH(broken.bit_blast(tm.make_bv_not(x), &sink), "word_defined") << short_word;
+    }
 }
 
 TEST_F(ClausifierTest, BacktrackPointsAndRetraction)

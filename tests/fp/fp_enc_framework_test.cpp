@@ -3,6 +3,8 @@
 // that IEEE-754 singles out, each folded from numerals.
 #include <string>
 
+#include "foundation/check.h"
+
 #include "fp/fp_enc_fixture.h"
 
 namespace bron {
@@ -251,6 +253,33 @@ TEST_F(FpEncFrameworkTest, SingledOutValues)
     for (const Case& c : cases) {
         EXPECT_EQ(c.hex, folded_hex(c.term)) << c.what;
     }
+}
+
+// Every numeral of a small format encodes to its own pattern, which the
+// checked build verifies through IEEEFloat; a wrong encoding stops it.
+TEST_F(FpEncFrameworkTest, EncodedConstantsRoundTrip)
+{
+    const IEEEFloat::format f{3, 2};
+    for (const IEEEFloat& v : all_values(f)) {
+        QNumber bits;
+        ASSERT_TRUE(folded(fp_num(v), &bits)) << v.to_str();
+        EXPECT_EQ(v.get_bits(), bits) << v.to_str();
+    }
+    if (!checked_build) {
+        GTEST_SKIP() << "the invariant checks are compiled out";
+    }
+    const Term_* one = value(single, 1);
+    const Term_* nan = fpm.make_fp_nan(8, 23);
+    const Term_* right = encode(one);
+    fp::FpBvEncoder::check_constant(&fpm, one, &bvm, right);
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    // Another value, another width, a NaN that is not the canonical one.
+    EXPECT_DEATH(fp::FpBvEncoder::check_constant(&fpm, one, &bvm, bvm.make_bv_number(QNumber(0x3f800001L), 32)),
+                 "round_trips");
+    EXPECT_DEATH(fp::FpBvEncoder::check_constant(&fpm, one, &bvm, bvm.make_bv_number(QNumber(0x3f800000L), 33)),
+                 "round_trips");
+    EXPECT_DEATH(fp::FpBvEncoder::check_constant(&fpm, nan, &bvm, bvm.make_bv_number(QNumber(0x7f800001L), 32)),
+                 "round_trips");
 }
 
 TEST_F(FpEncFrameworkTest, DebugNamesTieIntermediates)

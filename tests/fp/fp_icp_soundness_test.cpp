@@ -151,15 +151,16 @@ protected:
                u.vals[static_cast<std::size_t>(r.hi)].to_str() + "]";
     }
 
-    void check_arith(FpIcp::operation op, const IEEEFloat::format& f, int trials);
+    // With self, both operands are one term: x op x.
+    void check_arith(FpIcp::operation op, const IEEEFloat::format& f, int trials, bool self = false);
 };
 
-void SoundnessTest::check_arith(FpIcp::operation op, const IEEEFloat::format& f, int trials)
+void SoundnessTest::check_arith(FpIcp::operation op, const IEEEFloat::format& f, int trials, bool self)
 {
     Universe u(f);
     const std::string tag = std::to_string(f.exp_width) + std::to_string(f.mant_width);
     const Term_* a = var("a" + tag, f);
-    const Term_* b = var("b" + tag, f);
+    const Term_* b = self ? a : var("b" + tag, f);
     const Term_* unknown = tm.make_constant(tm.make_symbol("r" + tag, tm.get_fprounding_type()));
     const Term_* recorded = tm.make_constant(tm.make_symbol("q" + tag, tm.get_fprounding_type()));
     icp.set_rounding_value(recorded, IEEEFloat::ROUND_ZERO);
@@ -191,7 +192,8 @@ void SoundnessTest::check_arith(FpIcp::operation op, const IEEEFloat::format& f,
         const Term_* x = (tm.*makes[op])(rms[which_rm], a, b);
         const FpIcp::ProjData d{x, a, b, rms[which_rm]};
         const bool narrow = u.n() > 100;
-        const Range ra = random_range(rng, u.n(), narrow), rb = random_range(rng, u.n(), narrow);
+        const Range ra = random_range(rng, u.n(), narrow);
+        const Range rb = self ? ra : random_range(rng, u.n(), narrow);
         const Range rx = random_range(rng, u.n(), narrow && rng() % 4 != 0);
         for (FpIcp::Proj p : projs[op]) {
             el.clear();
@@ -203,6 +205,9 @@ void SoundnessTest::check_arith(FpIcp::operation op, const IEEEFloat::format& f,
             const Range na = get(a, u), nb = get(b, u), nx = get(x, u);
             for (int i = ra.lo; i <= ra.hi; ++i) {
                 for (int j = rb.lo; j <= rb.hi; ++j) {
+                    if (self && j != i) {
+                        continue;
+                    }
                     for (int m : modes) {
                         const int r = u.op(op, m, i, j);
                         if (!rx.has(r)) {
@@ -239,6 +244,10 @@ TEST_F(SoundnessTest, ArithmeticKeepsEverySolution)
     };
     for (const ArithCase& c : cases) {
         check_arith(c.op, c.f, c.trials);
+    }
+    // One operand twice: x - x is a zero, x * x no negative, x / x one.
+    for (const ArithCase& c : cases) {
+        check_arith(c.op, c.f, c.trials, true);
     }
 }
 

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "theories/bv/aig_manager.h"
+#include "aig/aig_manager.h"
 
 namespace bron {
 namespace bv {

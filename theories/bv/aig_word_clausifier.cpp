@@ -6,13 +6,13 @@
 
 #include <new>
 
+#include "aig/aig_cut_cnf.h"
+#include "aig/aig_tseitin.h"
 #include "foundation/termination_test.h"
 #include "terms/data_type.h"
 #include "theories/bv/aig_circuits.h"
-#include "theories/bv/aig_cut_cnf.h"
-#include "theories/bv/aig_tseitin.h"
-#include "theories/bv/word_clausifier.h"
 #include "theories/bv/operator_hooks.h"
+#include "theories/bv/word_clausifier.h"
 #include "theories/bv/word_walk.h"
 #include "theories/bv/word_wiring.h"
 

@@ -11,13 +11,13 @@
 #include <ostream>
 #include <vector>
 
+#include "aig/aig_manager.h"
 #include "foundation/configuration.h"
 #include "foundation/hashtable.h"
 #include "foundation/logger.h"
 #include "foundation/pool.h"
 #include "terms/symbol_tag.h"
 #include "terms/term_manager.h"
-#include "theories/bv/aig_manager.h"
 #include "theories/bv/clausifier_common.h"
 
 namespace bron {
@@ -113,8 +113,10 @@ public:
     bool generic_variable(Term_ const* t);
     // Fresh inputs for a floating-point leaf, tied to the combination's bits or recorded as a new floating-point term.
     void fp_variable(Term_ const* t);
-    // Bits for a rounding-mode leaf: constant for the four constants, else two fresh inputs recorded as a new floating-point term.
+    // Bits for a rounding-mode leaf: constant for the four constants, else shared as a floating-point leaf's.
     void fp_rounding_variable(Term_ const* t);
+    // Width fresh inputs for a leaf of the floating-point side, tied to the combination's bits or recorded as a new floating-point term.
+    void shared_leaf(Term_ const* t, std::size_t width);
 
     // Circuits: pooled result vectors, owned by the caller.
     Refs* word_equal(Refs const& x, Refs const& y);

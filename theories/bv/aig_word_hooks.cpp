@@ -65,17 +65,15 @@ bool AigWordClausifier::generic_variable(Term_ const* t)
     return true;
 }
 
-// A floating-point leaf always takes fresh inputs; with a combination they
-// are tied to the combination's literals through the node-literal map, so
-// the conversion to clauses writes those literals and both solvers share
-// the bits. Without one the leaf is handed over through get_new_fp_terms.
-void AigWordClausifier::fp_variable(Term_ const* t)
+// A floating-point or rounding-mode leaf always takes fresh inputs; with a
+// combination they are tied to the combination's literals through the
+// node-literal map, so the conversion to clauses writes those literals and
+// both solvers share the bits. Without one the leaf is handed over through
+// get_new_fp_terms (the solvers refuse it: nothing would constrain it).
+void AigWordClausifier::shared_leaf(Term_ const* t, std::size_t width)
 {
-    trace("fp_variable ", t);
-    IEEEFloat::format f;
-    manager->is_fp_type(t->get_symbol()->get_output_type(), &f);
     Refs* v = new_refs();
-    v->resize(1 + f.exp_width + f.mant_width);
+    v->resize(width);
     for (unsigned long& g : *v) {
         g = fresh_input();
     }
@@ -101,27 +99,33 @@ void AigWordClausifier::fp_variable(Term_ const* t)
     store(t, v);
 }
 
+void AigWordClausifier::fp_variable(Term_ const* t)
+{
+    trace("fp_variable ", t);
+    IEEEFloat::format f;
+    manager->is_fp_type(t->get_symbol()->get_output_type(), &f);
+    shared_leaf(t, 1 + f.exp_width + f.mant_width);
+}
+
 AigWordClausifier::Refs AigWordClausifier::fp_rounding(IEEEFloat::rounding_mode mode) const
 {
     int const n = static_cast<int>(mode);
     return Refs{(n & 1) != 0 ? aig.aig_true() : aig.aig_false(), (n & 2) != 0 ? aig.aig_true() : aig.aig_false()};
 }
 
-// A rounding-mode variable gets fresh inputs and is handed over, with or
-// without a combination; the constants are wired.
+// A rounding-mode variable is shared like a float: fresh inputs of its own
+// would let fp.to_sbv round by another mode than the floating-point side.
 void AigWordClausifier::fp_rounding_variable(Term_ const* t)
 {
     trace("fp_rounding_variable ", t);
-    Refs* v = new_refs();
     IEEEFloat::rounding_mode mode;
     if (rounding_constant(manager, t, &mode)) {
+        Refs* v = new_refs();
         *v = fp_rounding(mode);
-    } else {
-        v->push_back(fresh_input());
-        v->push_back(fresh_input());
-        new_fp_terms.push_back(t);
+        store(t, v);
+        return;
     }
-    store(t, v);
+    shared_leaf(t, 2);
 }
 
 void AigWordClausifier::fp_as_ieeebv(Term_ const* t)

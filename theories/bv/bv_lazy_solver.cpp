@@ -141,6 +141,7 @@ void LazyBVSolverInterface::do_tell_atom(Term_ const* t)
         return;
     }
     BvLit lit = clausifier->bit_blast(t, sink);
+    refuse_unbound_fp_terms(clausifier);
     if (logger->verbosity >= 4) {
         (*logger)(log_name) << loglevel(4) << log_name << " - " << "   is represented by " << outlit{lit} << ": "
                             << AtomMap::var_of(lit) << endlog;

@@ -10,6 +10,7 @@
 #include <ostream>
 #include <vector>
 
+#include "foundation/check.h"
 #include "foundation/configuration.h"
 #include "foundation/hashtable.h"
 #include "foundation/logger.h"
@@ -80,6 +81,10 @@ protected:
     FpBvCombination* fp_combination = nullptr; // not owned
     std::vector<Term_ const*> new_fp_terms;
     std::vector<Term_ const*> work_stack;
+    // Set while a walk runs: a floating-point leaf's combination may tell the
+    // bit-vector side a term from inside a hook, and that walk needs a stack
+    // of its own.
+    bool walking = false;
 
 private:
     char const* prefix;
@@ -125,6 +130,28 @@ public:
         cache[t] = v;
         trail.push_back(t);
     }
+    // Whether t has bits and none is undefined (0 is neither a literal nor a
+    // graph node), as many as the width of a bit-vector or floating-point term.
+    bool word_defined(TermManager* manager, Term_ const* t) const
+    {
+        auto it = cache.find(t);
+        if (it == cache.end() || it->second->empty()) {
+            return false;
+        }
+        DataType const* type = t->get_symbol()->get_output_type();
+        IEEEFloat::format f;
+        std::size_t width = 0;
+        if ((manager->is_bv_type(type, &width) || manager->is_fp_type(type, &f)) &&
+            it->second->size() != numeral_width(manager, type)) {
+            return false;
+        }
+        for (Bit b : *it->second) {
+            if (b == Bit()) {
+                return false;
+            }
+        }
+        return true;
+    }
     // The number of trail entries up to and including the last entry t; 0 when t is not there.
     std::size_t trail_end_of(Term_ const* t) const
     {
@@ -163,8 +190,16 @@ void ClausifierCommon::walk(BitCache<Bit>& cache, std::vector<Hook> const& hooks
 {
     cache.trail.push_back(t);
     std::size_t const mark = cache.trail.size();
+    std::vector<Term_ const*> nested;
+    bool const outer = !walking;
+    walking = true;
+    struct Reset {
+        bool& flag;
+        bool value;
+        ~Reset() { flag = value; }
+    } reset{walking, !outer};
     walk_children_first(
-        manager, work_stack, t, [&](Term_ const* u) { return is_cached(u); },
+        manager, outer ? work_stack : nested, t, [&](Term_ const* u) { return is_cached(u); },
         [&](Term_ const* u) {
             bool const cached = is_cached(u);
             if (logs(4)) {
@@ -172,7 +207,12 @@ void ClausifierCommon::walk(BitCache<Bit>& cache, std::vector<Hook> const& hooks
             }
             return cached;
         },
-        [&](SymbolTag::tag tag) { return tag < hooks.size() && hooks[tag] != nullptr; }, handle);
+        [&](SymbolTag::tag tag) { return tag < hooks.size() && hooks[tag] != nullptr; },
+        [&](Term_ const* u, SymbolTag::tag tag) {
+            handle(u, tag);
+            // Every hook and leaf fallback leaves a whole word behind.
+            BRON_ASSERT(cache.word_defined(manager, u));
+        });
     if (cache.trail.size() > mark) {
         cache.trail.pop_back();
     }

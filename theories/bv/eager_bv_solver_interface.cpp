@@ -91,6 +91,7 @@ std::pair<bool, bool> EagerBVSolverInterface::tell_atom(Term_ const* t)
         return {true, true};
     }
     BvLit r = clausifier->bit_blast(t, &sink);
+    refuse_unbound_fp_terms(clausifier);
     if (r == l_true) {
         lemma_queue.push_back(TheoryLit(t, false));
     } else if (r == l_false) {
@@ -189,7 +190,9 @@ bool EagerBVSolverInterface::assume(TheoryEq* e)
         sink.get_proxy(eq_const, &p);
         int const v = std::abs(p) - 2;
         dpll->set_frozen(v, true);
-        if (!clausifier->bit_blast_theory_eq(p, a, b, &sink)) {
+        bool const holds = clausifier->bit_blast_theory_eq(p, a, b, &sink);
+        refuse_unbound_fp_terms(clausifier);
+        if (!holds) {
             conflict_eq = e->new_copy();
             return false;
         }

@@ -158,8 +158,10 @@ public:
     bool generic_variable(ClauseSink* sink, Term_ const* t);
     // Bits for a floating-point leaf: the combination's, or fresh ones recorded as a new floating-point term.
     void fp_variable(ClauseSink* sink, Term_ const* t);
-    // Bits for a rounding-mode leaf: constant for the four constants, else two fresh ones.
+    // Bits for a rounding-mode leaf: constant for the four constants, else shared as a floating-point leaf's.
     void fp_rounding_variable(ClauseSink* sink, Term_ const* t);
+    // The combination's bits for a leaf of the floating-point side, or width fresh ones recorded as a new floating-point term.
+    void shared_leaf(ClauseSink* sink, Term_ const* t, std::size_t width);
 
     // A vector from the pool, empty.
     Bits* new_bits() { return cache.make(); }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/exception.h"
+#include "terms/term.h"
 #include "theories/bv/clause_sink.h"
 
 namespace bron {
@@ -72,6 +73,19 @@ public:
     // Fresh literals equivalent to a cached term's bits.
     virtual bool make_bits(Term_ const* t, std::vector<BvLit>& bits, ClauseSink* sink) = 0;
 };
+
+// Refuses the floating-point leaves the last bit-blasting handed over: with no
+// combination to bind them their bits would be free, and a conversion such
+// as fp.to_sbv of them unconstrained (a wrong sat).
+inline void refuse_unbound_fp_terms(WordClausifierInterface* c)
+{
+    std::vector<Term_ const*> unbound;
+    if (c->get_new_fp_terms(unbound)) {
+        throw Exception("bv: the floating-point term " + unbound.front()->to_shallow_str() +
+                        " is an operand of a bit-vector term, but no FP<->BV combination binds it "
+                        "(theory.fp.bv_combination_enabled is off or the floating-point solver is disabled)");
+    }
+}
 
 } // namespace bv
 

@@ -79,12 +79,12 @@ bool WordClausifier::generic_variable(ClauseSink* sink, Term_ const* t)
     return true;
 }
 
-// With a combination the bits of a floating-point leaf are the combination's
-// own literals, shared with the floating-point solver; without one they are
-// fresh and the leaf is handed over through get_new_fp_terms.
-void WordClausifier::fp_variable(ClauseSink* sink, Term_ const* t)
+// With a combination the bits of a floating-point or rounding-mode leaf are
+// the combination's own literals, shared with the floating-point solver;
+// without one they are fresh and the leaf is handed over through
+// get_new_fp_terms (the solvers refuse it: nothing would constrain it).
+void WordClausifier::shared_leaf(ClauseSink* sink, Term_ const* t, std::size_t width)
 {
-    trace("fp_variable ", t);
     Bits* v = new_bits();
     if (fp_combination != nullptr) {
         try {
@@ -95,9 +95,7 @@ void WordClausifier::fp_variable(ClauseSink* sink, Term_ const* t)
             throw;
         }
     } else {
-        IEEEFloat::format f;
-        manager->is_fp_type(t->get_symbol()->get_output_type(), &f);
-        v->resize(1 + f.exp_width + f.mant_width);
+        v->resize(width);
         for (BvLit& b : *v) {
             b = sink->new_atom();
         }
@@ -106,25 +104,33 @@ void WordClausifier::fp_variable(ClauseSink* sink, Term_ const* t)
     store(t, v);
 }
 
+void WordClausifier::fp_variable(ClauseSink* sink, Term_ const* t)
+{
+    trace("fp_variable ", t);
+    IEEEFloat::format f;
+    manager->is_fp_type(t->get_symbol()->get_output_type(), &f);
+    shared_leaf(sink, t, 1 + f.exp_width + f.mant_width);
+}
+
 WordClausifier::Bits WordClausifier::fp_rounding(IEEEFloat::rounding_mode mode) const
 {
     int const n = static_cast<int>(mode);
     return Bits{(n & 1) != 0 ? l_true : l_false, (n & 2) != 0 ? l_true : l_false};
 }
 
-// A rounding mode is never told to the combination: a variable gets fresh bits.
+// A rounding-mode variable is shared like a float: fresh bits of its own
+// would let fp.to_sbv round by another mode than the floating-point side.
 void WordClausifier::fp_rounding_variable(ClauseSink* sink, Term_ const* t)
 {
     trace("fp_rounding_variable ", t);
-    Bits* v = new_bits();
     IEEEFloat::rounding_mode mode;
     if (rounding_constant(manager, t, &mode)) {
+        Bits* v = new_bits();
         *v = fp_rounding(mode);
-    } else {
-        v->push_back(sink->new_atom());
-        v->push_back(sink->new_atom());
+        store(t, v);
+        return;
     }
-    store(t, v);
+    shared_leaf(sink, t, 2);
 }
 
 void WordClausifier::fp_as_ieeebv(ClauseSink*, Term_ const* t)

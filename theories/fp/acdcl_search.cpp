@@ -86,6 +86,10 @@ bool FpAcdclSearch::propagate_from_head()
         }
         // Indexing, not iterators: nothing registers while propagating, but stay safe.
         for (std::size_t i = 0; i < it->second.size(); ++i) {
+            // A clause with two bounds on the term stands there twice in a row: one check does.
+            if (i > 0 && it->second[i] == it->second[i - 1]) {
+                continue;
+            }
             if (!engine.propagate(it->second[i])) {
                 return false;
             }

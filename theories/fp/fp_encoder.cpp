@@ -3,6 +3,8 @@
 // the bit-blasted encodings free of multi-bit selections on literals.
 #include "theories/fp/fp_encoder.h"
 
+#include "foundation/check.h"
+
 namespace bron {
 namespace fp {
 
@@ -207,7 +209,38 @@ const Term_* FpBvEncoder::encode_number(const Term_* u)
     Format f = format_of(u);
     QNumber bits;
     fp_manager->is_number(u->get_symbol(), &bits);
-    return num(bits, 1 + f.exp_width + f.mant_width);
+    const Term_* r = num(bits, 1 + f.exp_width + f.mant_width);
+    check_constant(fp_manager, u, bv_manager, r);
+    return r;
+}
+
+namespace {
+
+bool round_trips(TermManager* fp, const Term_* numeral, TermManager* bv, const Term_* encoded)
+{
+    IEEEFloat::format f;
+    QNumber bits, pattern;
+    std::size_t w = 0;
+    if (!fp->is_fp_type(numeral->get_symbol()->get_output_type(), &f) ||
+        !fp->is_number(numeral->get_symbol(), &bits) || !bv->is_number(encoded->get_symbol(), &pattern) ||
+        !bv->is_bv_type(encoded->get_symbol()->get_output_type(), &w) || w != 1 + f.exp_width + f.mant_width) {
+        return false;
+    }
+    IEEEFloat value = IEEEFloat::from_bits(bits, f);
+    IEEEFloat back = IEEEFloat::from_bits(pattern, f);
+    if (value.is_nan()) {
+        IEEEFloat nan(f, IEEEFloat::ROUND_EVEN);
+        nan.self_nan();
+        return back.is_nan() && pattern == nan.get_bits();
+    }
+    return back.same_bits(value) && back.get_bits() == pattern;
+}
+
+} // namespace
+
+void FpBvEncoder::check_constant(TermManager* fp, const Term_* numeral, TermManager* bv, const Term_* encoded)
+{
+    BRON_ASSERT(round_trips(fp, numeral, bv, encoded));
 }
 
 const Term_* FpBvEncoder::encode_bv_constant(const Term_* u)

@@ -54,6 +54,11 @@ public:
     void retract_to(std::size_t mark);
     // The bit-vector input terms given fresh variables since the last call; false when none.
     bool get_new_bv_terms(std::vector<const Term_*>& out);
+    // Checked builds stop unless `encoded` (of bv) is the floating-point
+    // numeral `numeral` (of fp) round-tripped through IEEEFloat: a bit-vector
+    // numeral of width 1 + e + s with the same pattern, the one canonical NaN
+    // for a NaN (bit equality is SMT-LIB equality only so).
+    static void check_constant(TermManager* fp, const Term_* numeral, TermManager* bv, const Term_* encoded);
 
 private:
     typedef const Term_* (FpBvEncoder::*Handler)(const Term_*);

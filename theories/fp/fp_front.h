@@ -101,6 +101,10 @@ bool is_alien(TermManager* manager, Term_ const* t);
 bool is_terminal(TermManager* manager, Term_ const* t);
 // Whether t is one of the four rounding-mode constants.
 bool is_concrete_rounding(TermManager* manager, Term_ const* t);
+// Whether some rounding-mode term in f is neither one of the four constants
+// nor an if-then-else: a term that may be the fifth mode of SMT-LIB, nearest
+// with ties away from zero, which the back ends do not know.
+bool has_symbolic_rounding(TermManager* manager, Term_ const* f);
 
 } // namespace fp
 

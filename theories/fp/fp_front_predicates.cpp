@@ -3,6 +3,10 @@
 // walks stop.
 #include "theories/fp/fp_front.h"
 
+#include <vector>
+
+#include "foundation/hashtable.h"
+
 namespace bron {
 namespace fp {
 
@@ -88,6 +92,28 @@ bool is_concrete_rounding(TermManager* manager, Term_ const* t)
     Symbol const* s = t->get_symbol();
     return manager->is_fprounding_even(s) || manager->is_fprounding_zero(s) || manager->is_fprounding_plus_inf(s) ||
            manager->is_fprounding_minus_inf(s);
+}
+
+bool has_symbolic_rounding(TermManager* manager, Term_ const* f)
+{
+    DataType const* rounding = manager->get_fprounding_type();
+    hsh::HashSet<Term_ const*> seen;
+    std::vector<Term_ const*> stack{f};
+    while (!stack.empty()) {
+        Term_ const* t = stack.back();
+        stack.pop_back();
+        if (!seen.insert(t).second) {
+            continue;
+        }
+        if (t->get_symbol()->get_output_type() == rounding && !is_concrete_rounding(manager, t) &&
+            !manager->is_term_ite(t->get_symbol(), nullptr)) {
+            return true;
+        }
+        for (std::size_t i = 0; i < t->get_arity(); ++i) {
+            stack.push_back(t->get_child(i));
+        }
+    }
+    return false;
 }
 
 } // namespace fp

@@ -197,6 +197,10 @@ private:
     // A fresh special value of the format.
     static IEEEFloat make_special(const IEEEFloat::format& f, specialval v);
     const Term_* add_sub_direct(const ProjData& d, bool sub);
+    // x - x, x * x and x / x: one operand twice, whose corners the general
+    // projections would take apart (x - x over [1, 2] is a zero, not [-1, 1]).
+    const Term_* sub_self_direct(const ProjData& d);
+    const Term_* narrow_to(const Term_* t, const IEEEFloat& lo, const IEEEFloat& hi);
     const Term_* add_sub_inverse(const ProjData& d, operation op, const Term_* t, const Term_* o, int which);
     const Term_* mul_div_inverse(const ProjData& d, operation op, const Term_* t, const Term_* o, int which);
     const Term_* eq_neg(const ProjData& d);

@@ -191,6 +191,47 @@ IEEEFloat FpIcp::theta_round(operation op, bool up, const IEEEFloat& a, const IE
 
 // ---- addition and subtraction --------------------------------------------------
 
+// Raises t's lower end to lo and lowers its upper end to hi where that
+// narrows; t when either moved.
+const Term_* FpIcp::narrow_to(const Term_* t, const IEEEFloat& lo, const IEEEFloat& hi)
+{
+    bool stored = false;
+    if (packed_lt(current(t).lo(), lo)) {
+        set_lower(t, lo);
+        stored = true;
+    }
+    if (packed_lt(hi, current(t).hi())) {
+        set_upper(t, hi);
+        stored = true;
+    }
+    return stored ? t : nullptr;
+}
+
+// x - x is a zero for every finite x (-0 only rounding toward negative) and
+// NaN for NaN and the infinities.
+const Term_* FpIcp::sub_self_direct(const ProjData& d)
+{
+    const Term_* x = d.res;
+    const FpValueInterval& a = current(d.arg1);
+    const NanStatus na = nan_status(a);
+    if (na == NS_ONLY_NAN || (a.singleton() && a.lo().is_inf())) {
+        set_nan(x, true);
+        return x;
+    }
+    if (na == NS_UNINIT || na == NS_EMPTY || !current(x).initialised()) {
+        return nullptr;
+    }
+    const IEEEFloat::format f = a.lo().get_format();
+    const bool down_lo = resolve_rm(d.rm, IEEEFloat::ROUND_MINUS_INF) == IEEEFloat::ROUND_MINUS_INF;
+    const bool down_hi = resolve_rm(d.rm, IEEEFloat::ROUND_PLUS_INF) == IEEEFloat::ROUND_MINUS_INF;
+    const IEEEFloat zero_hi = make_special(f, down_hi ? SV_MINUS_ZERO : SV_PLUS_ZERO);
+    const bool finite = na == NS_FREE && !a.lo().is_inf() && !a.hi().is_inf();
+    // Below the zeros in the packed order lie NaN and the negatives: only a
+    // finite x cuts them off.
+    const IEEEFloat zero_lo = finite ? make_special(f, down_lo ? SV_MINUS_ZERO : SV_PLUS_ZERO) : current(x).lo();
+    return narrow_to(x, zero_lo, zero_hi);
+}
+
 const Term_* FpIcp::add_sub_direct(const ProjData& d, bool sub)
 {
     const operation op = sub ? OP_SUB : OP_ADD;
@@ -200,6 +241,9 @@ const Term_* FpIcp::add_sub_direct(const ProjData& d, bool sub)
         if (xi.initialised() && !xi.empty() && xi.hi().is_nan()) {
             return check_op_conflict(op, x, d, true);
         }
+    }
+    if (sub && d.arg1 == d.arg2) {
+        return sub_self_direct(d);
     }
     const FpValueInterval& a = current(d.arg1);
     const FpValueInterval& b = current(d.arg2);
@@ -365,6 +409,13 @@ const Term_* FpIcp::proj_mul_direct(const ProjData& d)
     hi = packed_max(hi, apply(OP_MUL, a.hi(), b.lo(), mu));
     hi = packed_max(hi, apply(OP_MUL, a.lo(), b.hi(), mu));
     hi = packed_max(hi, apply(OP_MUL, a.lo(), b.lo(), mu));
+    if (d.arg1 == d.arg2) {
+        // A square is never negative, whatever the corners say.
+        const IEEEFloat zero = make_special(a.lo().get_format(), SV_PLUS_ZERO);
+        if (packed_lt(lo, zero)) {
+            lo = zero;
+        }
+    }
     bool stored = false;
     {
         const FpValueInterval& xi = current(x);
@@ -399,6 +450,12 @@ const Term_* FpIcp::proj_div_direct(const ProjData& d)
     }
     if (na == NS_UNINIT || nb == NS_UNINIT || na == NS_MAYBE_NAN || nb == NS_MAYBE_NAN) {
         return nullptr;
+    }
+    if (d.arg1 == d.arg2 && !touches_zero(a) && !a.lo().is_inf() && !a.hi().is_inf()) {
+        // x / x is exactly 1 for every finite x other than zero.
+        const IEEEFloat one = IEEEFloat::from_number(QNumber(1), a.lo().get_format(), IEEEFloat::ROUND_EVEN);
+        const Term_* moved_x = narrow_to(x, one, one);
+        return moved_x != nullptr ? moved_x : check_op_conflict(OP_DIV, x, d, true);
     }
     const bool ia = a.singleton() && a.lo().is_inf(), ib = b.singleton() && b.lo().is_inf();
     const SignClass sa = sign_class(a), sb = sign_class(b);

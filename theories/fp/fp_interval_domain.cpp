@@ -35,7 +35,12 @@ FpBoundElement* FpIntervalDomain::new_FpBoundElement(bool is_lower, const Term_*
         e->value = v;
         return e;
     }
-    carved.reserve(carved.size() + 1);
+    // Room first, so that the push after the construction cannot fail; the
+    // room grows geometrically (an exact reserve copied every block pointer
+    // at every new element).
+    if (carved.size() == carved.capacity()) {
+        carved.reserve(carved.empty() ? 64 : 2 * carved.size());
+    }
     void* block = pool.allocate();
     FpBoundElement* e;
     try {

@@ -1,7 +1,7 @@
 // Text forms of an and-inverter graph. Both walks use explicit stacks: graphs
 // from bit-blasting are deep enough to exhaust the call stack.
 
-#include "theories/bv/aig_manager.h"
+#include "aig/aig_manager.h"
 
 #include <vector>
 

@@ -1,5 +1,5 @@
-#ifndef BRON_THEORIES_BV_AIG_TSEITIN_H
-#define BRON_THEORIES_BV_AIG_TSEITIN_H
+#ifndef BRON_AIG_AIG_TSEITIN_H
+#define BRON_AIG_AIG_TSEITIN_H
 
 // Tseitin conversion of an and-inverter-graph cone. Trees of unnegated
 // conjunctions whose inner nodes have a single parent are flattened into one
@@ -11,8 +11,8 @@
 
 #include <vector>
 
+#include "aig/aig_manager.h"
 #include "foundation/hashtable.h"
-#include "theories/bv/aig_manager.h"
 
 namespace bron {
 

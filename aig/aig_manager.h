@@ -1,5 +1,5 @@
-#ifndef BRON_THEORIES_BV_AIG_MANAGER_H
-#define BRON_THEORIES_BV_AIG_MANAGER_H
+#ifndef BRON_AIG_AIG_MANAGER_H
+#define BRON_AIG_AIG_MANAGER_H
 
 // A hash-consed and-inverter graph. A reference is a node address whose low
 // bit marks negation, so negating costs nothing; conjunctions are folded by
@@ -130,12 +130,17 @@ public:
     std::size_t bucket_count() const { return node_table.bucket_count(); }
     // The id the next new node gets.
     std::uint64_t get_next_id() const { return next_id; }
+    // Whether every stored node is the one its operands find (no two nodes
+    // share operands) and has an id the manager gave out. Checked builds verify it
+    // whenever the store has doubled and when the graph is destroyed.
+    bool nodes_unique() const;
 
 private:
     hsh::HashSet<Aig_, AigStore_HashEq, AigStore_HashEq> node_table;
     std::uint64_t next_id = 1;
     unsigned long true_ref = 0;
     unsigned long false_ref = 0;
+    std::size_t next_check = 1024; // store size of the next uniqueness check
 };
 
 } // namespace bron

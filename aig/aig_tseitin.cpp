@@ -1,7 +1,7 @@
 // Fan-out counts of an and-inverter-graph cone, which the conversions to
 // clauses start with: a conjunction used once is absorbed into its parent.
 
-#include "theories/bv/aig_tseitin.h"
+#include "aig/aig_tseitin.h"
 
 namespace bron {
 

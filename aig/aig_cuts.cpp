@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
+#include "aig/aig_cut_cnf.h"
 #include "foundation/sort.h"
-#include "theories/bv/aig_cut_cnf.h"
 
 namespace bron {
 

@@ -1,5 +1,5 @@
-#ifndef BRON_THEORIES_BV_AIG_CUT_CNF_H
-#define BRON_THEORIES_BV_AIG_CUT_CNF_H
+#ifndef BRON_AIG_AIG_CUT_CNF_H
+#define BRON_AIG_AIG_CUT_CNF_H
 
 // Cut-based conversion of an and-inverter-graph cone (bit-blast mode 2):
 // the cone is covered by sub-circuits of at most four inputs, chosen to keep
@@ -10,9 +10,9 @@
 
 #include <vector>
 
+#include "aig/aig_manager.h"
+#include "aig/aig_tseitin.h"
 #include "foundation/hashtable.h"
-#include "theories/bv/aig_manager.h"
-#include "theories/bv/aig_tseitin.h"
 
 namespace bron {
 

@@ -2,7 +2,9 @@
 // levels down, so every call of aig_and costs a constant number of reads and
 // at most one hash lookup.
 
-#include "theories/bv/aig_manager.h"
+#include "aig/aig_manager.h"
+
+#include "foundation/check.h"
 
 namespace bron {
 
@@ -49,7 +51,21 @@ AigManager::AigManager()
     false_ref = aig_not(true_ref);
 }
 
-AigManager::~AigManager() = default;
+AigManager::~AigManager()
+{
+    BRON_ASSERT(nodes_unique());
+}
+
+bool AigManager::nodes_unique() const
+{
+    for (Aig_ const& n : node_table) {
+        auto it = node_table.find(n);
+        if (it == node_table.end() || &*it != &n || n.id == 0 || n.id >= next_id) {
+            return false;
+        }
+    }
+    return true;
+}
 
 std::pair<AigManager::Aig_*, bool> AigManager::insert(Aig_ const& key)
 {
@@ -58,6 +74,11 @@ std::pair<AigManager::Aig_*, bool> AigManager::insert(Aig_ const& key)
     bool added = node_table.do_insert(Aig_{0, key.left, key.right}, index, entry);
     if (added) {
         entry->value.id = next_id++;
+        // A pass over the store each time it doubles: linear in total.
+        if (checked_build && node_table.size() >= next_check) {
+            next_check *= 2;
+            BRON_ASSERT(nodes_unique());
+        }
     }
     return {&entry->value, added};
 }
