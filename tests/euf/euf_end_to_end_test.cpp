@@ -203,7 +203,7 @@ TEST(EufEndToEnd, PlainDiamondChainIsLearnedNotEnumerated)
     std::vector<Lit> goal{lit(sig.eq(x[0], x[n]), false)};
     engine.add_clause_inplace(goal, false, true);
     EXPECT_FALSE(engine.solve());
-    EXPECT_LT(te.mgr.solver_stats()[0].conflicts, 2000u);
+    EXPECT_LT(TheoryManagerProbe::solver_stats(te.mgr)[0].conflicts, 2000u);
 }
 
 } // namespace
