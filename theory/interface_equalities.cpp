@@ -169,9 +169,7 @@ void TheoryManager::get_interface_eqs_abstract_model(std::vector<Term_ const*>& 
     for (InterfaceEqIterator it = interface_eq_begin(), end = interface_eq_end(); it != end; ++it) {
         Term_ const* a = (*it).first;
         Term_ const* b = (*it).second;
-        if (config_->eq_propagation && !check_same_args(a, b)) {
-            continue;
-        }
+        bool same_args = !config_->eq_propagation || check_same_args(a, b);
         bool disagree = false;
         for (std::size_t i = 1; i < solvers_.size() && !disagree; ++i) {
             if (!solver_enabled_[i]) {
@@ -181,10 +179,12 @@ void TheoryManager::get_interface_eqs_abstract_model(std::vector<Term_ const*>& 
             int s_eq = solvers_[i]->equal_in_model(a, b);
             int euf_eq = solvers_[0]->equal_in_model(a, b);
             // Pairs another model equates and EUF separates count even with
-            // equality propagation on: that propagation is incomplete (a
-            // basic variable's value is never mutated apart), and a pair left
-            // out gives a model no assignment satisfies.
-            disagree = (s_eq == 1 && euf_eq == 0) || (s_eq == 0 && euf_eq == 1);
+            // equality propagation on and at no common argument position:
+            // that propagation is incomplete (a basic variable's value is
+            // never mutated apart), and a pair left out gives a model no
+            // assignment satisfies (two reads the array reasoning keeps
+            // apart, equal in the arithmetic model).
+            disagree = (same_args && s_eq == 1 && euf_eq == 0) || (s_eq == 0 && euf_eq == 1);
         }
         if (!disagree || (k == 0 && !fits_one_group(classifier_, a, b))) {
             continue;
@@ -219,7 +219,9 @@ void TheoryManager::get_interface_eqs_model(std::vector<Term_ const*>& out, int 
                 for (std::size_t y = x + 1; y < list.size(); ++y) {
                     Term_ const* a = list[x];
                     Term_ const* b = list[y];
-                    if ((config_->eq_propagation && !check_same_args(a, b)) ||
+                    // Two terms EUF separates count at any argument position.
+                    if ((config_->eq_propagation && solvers_[0]->equal_in_model(a, b) != 1 &&
+                         !check_same_args(a, b)) ||
                         (k == 0 && !fits_one_group(classifier_, a, b))) {
                         continue;
                     }
