@@ -65,7 +65,8 @@ DpllPreprocessor::DpllPreprocessor(Configuration::Dpll::Preprocessor* settings, 
       elim_heap_(ElimLt(occ_count_)),
       grow_limit_(settings->elimination_grow_limit),
       clause_size_limit_(settings->clause_size_limit),
-      subsumption_size_limit_(settings->subsumption_size_limit)
+      subsumption_size_limit_(settings->subsumption_size_limit),
+      strengthen_in_place_(!engine.config()->store_tlemmas)
 {
     ignored_.emplace_back();
 }

@@ -351,6 +351,10 @@ private:
     std::int64_t grow_limit_;
     std::int64_t clause_size_limit_;
     std::int64_t subsumption_size_limit_;
+    // Lemma-lifting cores read the problem clauses as they were given: a
+    // clause shortened in place would count for its formula alone, though
+    // the clause that shortened it belongs to another.
+    bool strengthen_in_place_;
 };
 
 } // namespace bron

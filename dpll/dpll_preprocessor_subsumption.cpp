@@ -91,7 +91,7 @@ bool DpllPreprocessor::backward_subsumption_check()
                                 found = true;
                                 break;
                             }
-                            if (d == neg(c) && gC <= gD) {
+                            if (d == neg(c) && gC <= gD && strengthen_in_place_) {
                                 strengthen = c;
                                 found = true;
                                 break;

@@ -260,6 +260,49 @@ TEST(CApiCoresLemmaLifting, ExtractorGetsAnUnsatisfiableClauseSet)
     }
 }
 
+// SAT-level preprocessing shortens problem clauses by resolving them with
+// others; a lemma-lifting core must still be unsat with the formulas as
+// given (a shortened clause counted for its own formula alone left out the
+// one that shortened it).
+TEST(CApiCoresLemmaLifting, CoreHoldsUnderSatLevelPreprocessing)
+{
+    std::vector<char const*> const below = {
+        "(= u0 u1)",
+        "(not p1)",
+        "(= (and (= u0 u1) (not (= (f (f u1)) (ite p1 u1 (ite (= u1 u1) u1 u0))))) (or (P (f u0)) p0))",
+        "p0",
+        "(=> (or (P (f u1)) p0) (= (= (g u0 u0) u0) (P u0)))",
+        "(= (or (P (g u0 u0)) (= u0 (f u0))) (= (not p1) (= (f u1) u0)))",
+    };
+    char const* above = "(= (= (= u1 u0) (P u0)) (=> (not (= u1 (f (g u0 u0)))) (= (f (ite p1 u0 u0)) (f (ite p1 u1 u0)))))";
+    for (char const* mode : {"1", "2"}) {
+        SCOPED_TRACE(std::string("dpll.preprocessor.mode=") + mode);
+        bron_env e = env_with({{"unsat_core_generation", "2"}, {"dpll.preprocessor.mode", mode}});
+        ASSERT_FALSE(BRON_ERROR_TERM(bron_from_smtlib2(
+            e, "(declare-sort U 0)(declare-fun f (U) U)(declare-fun g (U U) U)(declare-fun P (U) Bool)"
+               "(declare-fun p0 () Bool)(declare-fun p1 () Bool)(declare-fun u0 () U)(declare-fun u1 () U)")));
+        for (char const* f : below) {
+            ASSERT_EQ(0, bron_assert_formula(e, bron_from_string(e, f)));
+        }
+        ASSERT_EQ(0, bron_push_backtrack_point(e));
+        ASSERT_EQ(0, bron_assert_formula(e, bron_from_string(e, above)));
+        ASSERT_EQ(BRON_UNSAT, bron_solve(e)) << bron_last_error_message(e);
+        capitest::ExtractorRecord rec;
+        size_t n = 0;
+        bron_term* core = bron_get_unsat_core_ext(e, &n, capitest::library_extractor, &rec);
+        ASSERT_NE(nullptr, core) << bron_last_error_message(e);
+        EXPECT_FALSE(rec.satisfiable);
+        bron_env fresh = env_with({});
+        for (size_t i = 0; i < n; ++i) {
+            ASSERT_EQ(0, bron_assert_formula(fresh, bron_make_copy_from(fresh, core[i], e)));
+        }
+        bron_free(core);
+        EXPECT_EQ(BRON_UNSAT, bron_solve(fresh)) << "the core is satisfiable";
+        bron_destroy_env(fresh);
+        bron_destroy_env(e);
+    }
+}
+
 // The eager back ends put clauses into the engine that no formula owns:
 // a lemma-lifting core is refused rather than computed from a part.
 TEST(CApiCoresLemmaLifting, EagerBitVectorsRefuse)
