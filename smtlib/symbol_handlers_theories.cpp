@@ -445,12 +445,14 @@ const Term_* smtlib_fp_to_bv(TermManager* m, bool is_signed, std::size_t w, cons
     m->is_fp_type(type_of(x), &f);
     std::size_t e = static_cast<std::size_t>(f.exp_width);
     std::size_t s = static_cast<std::size_t>(f.mant_width);
-    // The range is [lo, 2^k) with lo = -2^k (signed) or 0; a bound beyond
-    // the format's largest finite value cuts nothing off.
+    // The range is [lo, 2^k) with lo = -2^k (signed) or 0. Finite values
+    // round to integers below 2^(emax+1), so only a larger bound cuts nothing
+    // off; 2^(emax+1) itself is +inf in the format, the value a rounding to
+    // it overflows to (3.5 upward in Float(2, 3)).
     std::size_t k = is_signed ? w - 1 : w;
-    bool bounded = e - 1 < 63 && k <= (std::size_t(1) << (e - 1)) - 1;
+    bool bounded = e - 1 < 63 && k <= (std::size_t(1) << (e - 1));
     const Term_* r = m->make_fp_round_to_int(rm, x);
-    const Term_* exactly = m->make_fprounding_even(); // the bounds are exact
+    const Term_* exactly = m->make_fprounding_even(); // exact, or 2^(emax+1) to inf
     const Term_* in_range = m->make_and(m->make_not(m->make_fp_isnan(x)), m->make_not(m->make_fp_isinf(x)));
     if (bounded) {
         QNumber hi;

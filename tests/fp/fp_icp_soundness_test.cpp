@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <random>
 #include <string>
@@ -94,8 +95,9 @@ Range random_range(std::mt19937& rng, int n, bool narrow)
         const int v = pick(rng);
         return {v, std::min(n - 1, v + static_cast<int>(rng() % 12))};
     }
-    switch (rng() % 6) {
+    switch (rng() % 7) {
     case 0: return {0, n - 1}; // the whole format
+    case 5: return {1 + pick(rng) % (n - 1), n - 1}; // up to +inf, no NaN
     case 1: {
         const int v = pick(rng);
         return {v, v};
@@ -151,12 +153,18 @@ protected:
                u.vals[static_cast<std::size_t>(r.hi)].to_str() + "]";
     }
 
-    // With self, both operands are one term: x op x.
-    void check_arith(FpIcp::operation op, const IEEEFloat::format& f, int trials, bool self = false);
+    // With self, both operands are one term: x op x. Given fixed ranges
+    // (a, b, x), those are the trials instead of random ones.
+    void check_arith(FpIcp::operation op, const IEEEFloat::format& f, int trials, bool self = false,
+                     const std::vector<std::array<Range, 3>>& fixed = {});
 };
 
-void SoundnessTest::check_arith(FpIcp::operation op, const IEEEFloat::format& f, int trials, bool self)
+void SoundnessTest::check_arith(FpIcp::operation op, const IEEEFloat::format& f, int trials, bool self,
+                                const std::vector<std::array<Range, 3>>& fixed)
 {
+    if (!fixed.empty()) {
+        trials = static_cast<int>(fixed.size());
+    }
     Universe u(f);
     const std::string tag = std::to_string(f.exp_width) + std::to_string(f.mant_width);
     const Term_* a = var("a" + tag, f);
@@ -192,9 +200,10 @@ void SoundnessTest::check_arith(FpIcp::operation op, const IEEEFloat::format& f,
         const Term_* x = (tm.*makes[op])(rms[which_rm], a, b);
         const FpIcp::ProjData d{x, a, b, rms[which_rm]};
         const bool narrow = u.n() > 100;
-        const Range ra = random_range(rng, u.n(), narrow);
-        const Range rb = self ? ra : random_range(rng, u.n(), narrow);
-        const Range rx = random_range(rng, u.n(), narrow && rng() % 4 != 0);
+        const std::size_t k = static_cast<std::size_t>(trial);
+        const Range ra = fixed.empty() ? random_range(rng, u.n(), narrow) : fixed[k][0];
+        const Range rb = self ? ra : fixed.empty() ? random_range(rng, u.n(), narrow) : fixed[k][1];
+        const Range rx = fixed.empty() ? random_range(rng, u.n(), narrow && rng() % 4 != 0) : fixed[k][2];
         for (FpIcp::Proj p : projs[op]) {
             el.clear();
             put(a, u, ra);
@@ -248,6 +257,33 @@ TEST_F(SoundnessTest, ArithmeticKeepsEverySolution)
     // One operand twice: x - x is a zero, x * x no negative, x / x one.
     for (const ArithCase& c : cases) {
         check_arith(c.op, c.f, c.trials, true);
+    }
+}
+
+// A zero factor, or an infinite divisor, next to an operand running up to
+// +inf: the corner inf * 0 (inf / inf) is NaN while the finite values give
+// zeros of either sign, which the other corners do not bound.
+TEST_F(SoundnessTest, NanCornerBoundsNothing)
+{
+    const IEEEFloat::format f{2, 3};
+    Universe u(f);
+    IEEEFloat zero(f, IEEEFloat::ROUND_EVEN);
+    zero.self_zero(false);
+    const int n = u.n(), pzero = u.idx(zero), mzero = pzero - 1, mone = mzero - 8;
+    const std::vector<std::array<Range, 3>> mul = {
+        {Range{mone, n - 1}, Range{pzero, pzero}, Range{pzero, n - 1}},
+        {Range{mone, n - 1}, Range{mzero, mzero}, Range{pzero, n - 1}},
+        {Range{1, pzero + 3}, Range{pzero, pzero}, Range{pzero, n - 1}},
+        {Range{pzero, pzero}, Range{mone, n - 1}, Range{pzero, pzero}},
+    };
+    const std::vector<std::array<Range, 3>> div = {
+        {Range{mone, n - 1}, Range{n - 1, n - 1}, Range{pzero, n - 1}},
+        {Range{mone, n - 1}, Range{1, 1}, Range{pzero, n - 1}},
+        {Range{1, pzero + 3}, Range{n - 1, n - 1}, Range{1, mzero}},
+    };
+    for (int rep = 0; rep < 6; ++rep) { // the rounding mode is drawn per trial
+        check_arith(FpIcp::OP_MUL, f, 0, false, mul);
+        check_arith(FpIcp::OP_DIV, f, 0, false, div);
     }
 }
 

@@ -152,13 +152,16 @@ TEST_F(IcpTest, ArithmeticProjections)
         {"mul inf * pos", &FpIcp::proj_mul_direct, 0, {INF, INF}, {2, 3}, WHOLE, 0, {INF, INF}},
         {"mul -inf * +0", &FpIcp::proj_mul_direct, 0, {-INF, -INF}, {0.0, 0.0}, WHOLE, 0, {NaN, NaN}},
         {"mul inf * [-0,5]", &FpIcp::proj_mul_direct, 0, {INF, INF}, {-0.0, 5}, WHOLE, 0, NONE},
+        {"mul [-1,inf] * +0", &FpIcp::proj_mul_direct, 0, {-1, INF}, {0.0, 0.0}, WHOLE, 0, NONE}, // was below -0
+        {"div [-1,inf]/inf", &FpIcp::proj_div_direct, 0, {-1, INF}, {INF, INF}, WHOLE, 0, NONE},
         {"mul 5 * -0", &FpIcp::proj_mul_direct, 0, {5, 5}, {-0.0, -0.0}, WHOLE, 0, {-0.0, -0.0}},
         {"div [1,2]/[4,8]", &FpIcp::proj_div_direct, 0, {1, 2}, {4, 8}, WHOLE, 0, {0.125, 0.5}},
         {"div 3/+0", &FpIcp::proj_div_direct, 0, {3, 3}, {0.0, 0.0}, WHOLE, 0, {INF, INF}},
         {"div [+0,3]/+0", &FpIcp::proj_div_direct, 0, {0.0, 3}, {0.0, 0.0}, WHOLE, 0, NONE},
         {"div [-0,+0]/+0", &FpIcp::proj_div_direct, 0, {-0.0, 0.0}, {0.0, 0.0}, WHOLE, 0, {NaN, NaN}},
         {"div [1,2]/-inf", &FpIcp::proj_div_direct, 0, {1, 2}, {-INF, -INF}, WHOLE, 0, {-0.0, -0.0}},
-        {"div [1,inf]/inf", &FpIcp::proj_div_direct, 0, {1, INF}, {INF, INF}, WHOLE, 0, {NaN, 0.0}},
+        // inf / inf is NaN, a corner that bounds nothing (with [-1,inf] it hid +0).
+        {"div [1,inf]/inf", &FpIcp::proj_div_direct, 0, {1, INF}, {INF, INF}, WHOLE, 0, NONE},
         {"div inf/[2,3]", &FpIcp::proj_div_direct, 0, {INF, INF}, {2, 3}, WHOLE, 0, {INF, INF}},
         {"div inf/[2,inf]", &FpIcp::proj_div_direct, 0, {INF, INF}, {2, INF}, WHOLE, 0, NONE},
         {"div +0/[-3,-2]", &FpIcp::proj_div_direct, 0, {0.0, 0.0}, {-3, -2}, WHOLE, 0, {-0.0, -0.0}},

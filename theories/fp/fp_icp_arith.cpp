@@ -79,6 +79,28 @@ IEEEFloat apply(FpIcp::operation op, const IEEEFloat& a, const IEEEFloat& b, IEE
     return r;
 }
 
+// The bounds of a op b over the four corners, lo rounded with ml and hi with
+// mu. A NaN corner (0 * inf, inf / inf) hides the values around it, zeros or
+// huge quotients of either sign, so then neither end bounds: both come back NaN.
+void corner_bounds(FpIcp::operation op, const FpValueInterval& a, const FpValueInterval& b,
+                   IEEEFloat::rounding_mode ml, IEEEFloat::rounding_mode mu, IEEEFloat& lo, IEEEFloat& hi)
+{
+    const IEEEFloat* const as[2] = {&a.lo(), &a.hi()};
+    const IEEEFloat* const bs[2] = {&b.lo(), &b.hi()};
+    bool nan = false;
+    for (int i = 0; i < 4; ++i) {
+        IEEEFloat l = apply(op, *as[i / 2], *bs[i % 2], ml);
+        IEEEFloat h = apply(op, *as[i / 2], *bs[i % 2], mu);
+        nan = nan || l.is_nan() || h.is_nan();
+        lo = i == 0 ? l : packed_min(lo, l);
+        hi = i == 0 ? h : packed_max(hi, h);
+    }
+    if (nan) {
+        lo.self_nan();
+        hi.self_nan();
+    }
+}
+
 } // namespace
 
 IEEEFloat FpIcp::make_special(const IEEEFloat::format& f, specialval v)
@@ -401,14 +423,8 @@ const Term_* FpIcp::proj_mul_direct(const ProjData& d)
     }
     const IEEEFloat::rounding_mode ml = resolve_rm(d.rm, IEEEFloat::ROUND_MINUS_INF);
     const IEEEFloat::rounding_mode mu = resolve_rm(d.rm, IEEEFloat::ROUND_PLUS_INF);
-    IEEEFloat lo = apply(OP_MUL, a.lo(), b.lo(), ml);
-    lo = packed_min(lo, apply(OP_MUL, a.lo(), b.hi(), ml));
-    lo = packed_min(lo, apply(OP_MUL, a.hi(), b.lo(), ml));
-    lo = packed_min(lo, apply(OP_MUL, a.hi(), b.hi(), ml));
-    IEEEFloat hi = apply(OP_MUL, a.hi(), b.hi(), mu);
-    hi = packed_max(hi, apply(OP_MUL, a.hi(), b.lo(), mu));
-    hi = packed_max(hi, apply(OP_MUL, a.lo(), b.hi(), mu));
-    hi = packed_max(hi, apply(OP_MUL, a.lo(), b.lo(), mu));
+    IEEEFloat lo, hi;
+    corner_bounds(OP_MUL, a, b, ml, mu, lo, hi);
     if (d.arg1 == d.arg2) {
         // A square is never negative, whatever the corners say.
         const IEEEFloat zero = make_special(a.lo().get_format(), SV_PLUS_ZERO);
@@ -487,14 +503,8 @@ const Term_* FpIcp::proj_div_direct(const ProjData& d)
     }
     const IEEEFloat::rounding_mode ml = resolve_rm(d.rm, IEEEFloat::ROUND_MINUS_INF);
     const IEEEFloat::rounding_mode mu = resolve_rm(d.rm, IEEEFloat::ROUND_PLUS_INF);
-    IEEEFloat lo = apply(OP_DIV, a.lo(), b.lo(), ml);
-    lo = packed_min(lo, apply(OP_DIV, a.lo(), b.hi(), ml));
-    lo = packed_min(lo, apply(OP_DIV, a.hi(), b.lo(), ml));
-    lo = packed_min(lo, apply(OP_DIV, a.hi(), b.hi(), ml));
-    IEEEFloat hi = apply(OP_DIV, a.hi(), b.hi(), mu);
-    hi = packed_max(hi, apply(OP_DIV, a.hi(), b.lo(), mu));
-    hi = packed_max(hi, apply(OP_DIV, a.lo(), b.hi(), mu));
-    hi = packed_max(hi, apply(OP_DIV, a.lo(), b.lo(), mu));
+    IEEEFloat lo, hi;
+    corner_bounds(OP_DIV, a, b, ml, mu, lo, hi);
     bool stored = false;
     if (!lo.is_nan() && packed_lt(current(x).lo(), lo)) {
         set_lower(x, lo);
