@@ -523,6 +523,34 @@ TEST(DivModModels, ZeroCasesBesideIntegerRemainders)
                     (!(v[1] < v[0]) || -4 * v[0] <= v[1]) && v[1] != v[0] + v[2] && (-2 - v[1] != -4 || v[4] == v[3]);
          },
          [](const std::vector<long>& v) { return -2 - v[1]; }},
+        // (mod x1 0), eliminated inside the internal branch and bound, got
+        // its value only when the model was built: combination had compared
+        // a made-up 0, so its class met (mod -1 0) while x1 met -1 apart.
+        {"eliminated",
+         "(declare-fun x0 () Int)(declare-fun x1 () Int)"
+         "(assert (<= x0 2))(assert (<= (- 2) x1))(assert (<= x1 2))"
+         "(assert (or (< x1 (* 4 x0)) (<= x1 (+ (div x0 0) (- x1 x0)))))"
+         "(assert (or (<= (- 9 (+ x1 x0)) x0) (<= (- (+ x1 x0) (mod x0 0)) x0)))"
+         "(assert (<= (div 1 0) (- (mod (- 1) 0) x1)))"
+         "(assert (or (<= (mod (mod x1 0) 0) (* (- 2) x0)) (<= (mod (mod x0 2) 0) 0)))",
+         {"x0", "x1", "(div x0 0)", "(mod x0 0)", "(div 1 0)", "(mod (- 1) 0)", "(mod x1 0)", "(mod (mod x0 2) 0)",
+          "(mod (mod x1 0) 0)"},
+         [](const std::vector<long>& v) {
+             // Zero cases of mod by dividend: one value each.
+             const std::vector<std::pair<long, long>> mods = {
+                 {v[0], v[3]}, {-1, v[5]}, {v[1], v[6]}, {smt_mod(v[0], 2), v[7]}, {v[6], v[8]}};
+             for (const auto& a : mods) {
+                 for (const auto& b : mods) {
+                     if (a.first == b.first && a.second != b.second) {
+                         return false;
+                     }
+                 }
+             }
+             return v[0] <= 2 && -2 <= v[1] && v[1] <= 2 && (v[1] < 4 * v[0] || v[1] <= v[2] + v[1] - v[0]) &&
+                    (9 - (v[1] + v[0]) <= v[0] || v[1] + v[0] - v[3] <= v[0]) && v[4] <= v[5] - v[1] &&
+                    (v[8] <= -2 * v[0] || v[7] <= 0) && (v[0] != 1 || v[2] == v[4]);
+         },
+         [](const std::vector<long>& v) { return v[6]; }},
     };
     for (const Case& c : cases) {
         for (std::size_t k = 0; k < kSettings.size(); ++k) {

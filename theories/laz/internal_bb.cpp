@@ -399,8 +399,16 @@ bool Solver::internal_bb_get_value(int var, QNumber* out)
 
 bool Solver::internal_bb_get_abstract_value(int var, la::DNumber* out)
 {
-    if (bb_solver == nullptr || eliminated_set.count(var) != 0) {
+    if (bb_solver == nullptr) {
         return false;
+    }
+    if (eliminated_set.count(var) != 0) {
+        auto known = abstract_eliminated_values.find(var);
+        if (known == abstract_eliminated_values.end()) {
+            return false;
+        }
+        *out = la::DNumber(known->second);
+        return true;
     }
     la::DNumber d;
     if (!bb_solver->get_abstract_value(var, &d)) {

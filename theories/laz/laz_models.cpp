@@ -88,9 +88,21 @@ void Solver::build_model(const std::vector<la::Equation>& eqs)
     compute_eliminated_values();
 }
 
-void Solver::compute_eliminated_values()
+void Solver::compute_eliminated_values(bool abstract)
 {
+    hsh::HashMap<int, QNumber>& eliminated_values = abstract ? abstract_eliminated_values : this->eliminated_values;
     eliminated_values.clear();
+    auto value_of = [&](int x, QNumber* w) {
+        if (!abstract) {
+            return internal_bb_get_value(x, w);
+        }
+        la::DNumber d;
+        if (!internal_bb_get_abstract_value(x, &d)) {
+            return false;
+        }
+        *w = d.r();
+        return true;
+    };
     for (auto rec = eliminated_vars.rbegin(); rec != eliminated_vars.rend(); ++rec) {
         const int k = rec->first;
         const int v = std::abs(k);
@@ -107,7 +119,7 @@ void Solver::compute_eliminated_values()
                 QNumber w;
                 if (known != eliminated_values.end()) {
                     r += vc.coeff * known->second;
-                } else if (internal_bb_get_value(vc.var, &w)) {
+                } else if (value_of(vc.var, &w)) {
                     r += vc.coeff * w;
                 }
             }
@@ -271,6 +283,9 @@ void Solver::build_abstract_model(const hsh::HashSet<const Term_*>& terms)
     for (auto const& rec : eliminated_vars) {
         eliminated_set.insert(std::abs(rec.first));
     }
+    // The final model gives these its own values: combination must see them
+    // (a dividend's zero case left out met another term's value).
+    compute_eliminated_values(true);
 }
 
 } // namespace laz

@@ -242,6 +242,8 @@ public:
     hsh::HashSet<Equation, Equation_hash_eq, Equation_hash_eq> bb_proof_equations;
     std::vector<std::pair<int, std::vector<int>>> eliminated_vars;
     hsh::HashMap<int, QNumber> eliminated_values;
+    // The same values from the abstract model, which combination compares.
+    hsh::HashMap<int, QNumber> abstract_eliminated_values;
     hsh::HashSet<int> eliminated_set;
     int bb_var_mark = 0;
     bool bb_cut_vars = false;
@@ -269,8 +271,9 @@ private:
     // the substituted variables' values come from their forms.
     template <typename F>
     void with_derived_bounds(F f);
-    // The values of eliminated_vars' variables from the private model, last record first.
-    void compute_eliminated_values();
+    // The values of eliminated_vars' variables from the private model (or
+    // its abstract one), last record first.
+    void compute_eliminated_values(bool abstract = false);
     // Whether the unit-cube model, as the readers give it, satisfies every constraint on the stack.
     bool unit_cube_model_holds(const hsh::HashSet<TheoryLit>& skip);
     // The proof of a frame whose both sides failed (one reference for the caller), null when none.
