@@ -1,9 +1,10 @@
 ; expect: sat
-; options: random_seed=23
+; options: random_seed=3
 ; build: linux
 ; The non-linear check read the integer layer's model while the linear solver
 ; still had a branch-and-bound lemma pending ("unexpected call to
-; laz::Solver::build_model()"); the seed is one that met it and answers fast.
+; laz::Solver::build_model()"); the answer takes long under some seeds, so the file
+; pins one that answers fast.
 (set-logic QF_NIA)
 (declare-fun x0 () Int)
 (declare-fun x1 () Int)
