@@ -39,11 +39,7 @@ using capitest::ProofChecker;
 using capitest::library_extractor;
 using capitest::repr;
 
-int knob(char const* name, int fallback)
-{
-    char const* v = std::getenv(name);
-    return v != nullptr ? std::atoi(v) : fallback;
-}
+using bron::test::knob;
 
 // --- values and the evaluator ------------------------------------------------------
 

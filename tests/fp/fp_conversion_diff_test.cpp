@@ -39,11 +39,7 @@ using fpref::Mode;
 using fpref::Table;
 using fpref::Value;
 
-long knob(char const* name, long fallback)
-{
-    char const* v = std::getenv(name);
-    return v != nullptr && *v != '\0' ? std::atol(v) : fallback;
-}
+using test::knob;
 
 // The two formats: index 0 and 1.
 Format const formats[2] = {{2, 2}, {3, 3}};
