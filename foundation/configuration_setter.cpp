@@ -236,7 +236,7 @@ struct Range {
         case AT_LEAST:
             return "at least " + std::to_string(bound);
         default:
-            return "not 0";
+            return "any value other than 0";
         }
     }
 };

@@ -95,6 +95,7 @@ TEST(CApiConfig, ValueOutOfRangeIsRefusedWhenSet)
          "invalid value for option dpll.preprocessor.mode: dpll.preprocessor.mode, value: 7 (0 to 2)"},
         {"verbosity", "99", "invalid value for option verbosity: verbosity, value: 99 (at most 2)"},
         {"theory.arr.mode", "5", "invalid value for option theory.arr.mode: theory.arr.mode, value: 5 (at most 1)"},
+        {"random_seed", "0", "invalid value for option random_seed: random_seed, value: 0 (any value other than 0)"},
     };
     bron_env none = {nullptr};
     for (const auto& c : cases) {

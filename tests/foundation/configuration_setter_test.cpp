@@ -186,7 +186,7 @@ TEST(ConfigurationSetter, RangesAreCheckedWhenSetAndWhenApplied)
     const RangeCase cases[] = {
         {"verbosity", "2", "3", "at most 2"},
         {"unsat_core_generation", "3", "4", "at most 3"},
-        {"random_seed", "1", "0", "not 0"},
+        {"random_seed", "1", "0", "any value other than 0"},
         {"debug.api_call_trace", "3", "4", "at most 3"},
         {"printer.bv_number_format", "2", "3", "at most 2"},
         {"printer.fp_number_format", "2", "3", "at most 2"},
@@ -279,7 +279,7 @@ TEST(ConfigurationSetter, FirstRangeErrorInApplyOrderStopsAndKeepsEarlierValues)
     s.load(text, 2);
     s.set_option("verbosity", "2", 0);
     s.set_option("theory.euf.dyn_ack_limit", "5", 0);
-    EXPECT_EQ("invalid value for option random_seed: random_seed, value: 0 (not 0)", apply_error(s, rec));
+    EXPECT_EQ("invalid value for option random_seed: random_seed, value: 0 (any value other than 0)", apply_error(s, rec));
     EXPECT_EQ(2u, rec.verbosity);                      // visited before the error
     EXPECT_EQ(1000u, rec.theory.euf.dyn_ack_limit); // visited after it
 }
