@@ -135,6 +135,21 @@ int TheoryManager::InterfaceTermDetector::visit(Term_ const* t, bool preorder)
         if (owner->const_eqs_.find(t) == owner->const_eqs_.end()) {
             add_const_eq(t);
         }
+        // A solver of the other group that takes the equality has both sides
+        // as its own terms (an ITE's definition gives arithmetic its branches
+        // this way): without the mark, a side that is also an argument of an
+        // application never becomes an interface term, and the two groups
+        // may settle the equality differently (arithmetic drops a false one
+        // that occurs only positively).
+        if (owner_in(1, t) != nullptr) {
+            for (int p = 0; p < 2; ++p) {
+                Term_ const* c = t->get_child(p);
+                mark_group(c, 1);
+                if (count_of(c) > 1) {
+                    add_interface_term(c);
+                }
+            }
+        }
         return 1;
     }
     bool ite = tm->is_term_ite(t->get_symbol(), nullptr);

@@ -42,7 +42,11 @@ TEST(InterfaceTerms, NotCollectedWithoutSolversOfBothGroups)
 }
 
 // x = y is a constant equality: its sides are not visited through it, but
-// the marks each side gets elsewhere reach the other side.
+// the order solver that takes it has both sides as its terms (group 1), and
+// the marks each side gets elsewhere reach the other side. Without the
+// group-1 mark an argument of an application that arithmetic sees only
+// through such an equality (an ITE's branch) was no interface term, and the
+// two groups could settle the equality differently.
 TEST(InterfaceTerms, ConstantEqualitySpreadsMarksToBothSides)
 {
     CombinationFixture f;
@@ -52,10 +56,9 @@ TEST(InterfaceTerms, ConstantEqualitySpreadsMarksToBothSides)
     Term_ const* xy = f.eq(x, y);
     f.var(xy);
     EXPECT_TRUE(has(TheoryManagerProbe::const_eqs(*f.mgr), xy));
-    EXPECT_EQ(0u, mask_of(*f.mgr, x));
-    f.var(f.leq(x, f.c("z"))); // x: native to the order solver (group 1)
     EXPECT_EQ(2u, mask_of(*f.mgr, x));
     EXPECT_EQ(2u, mask_of(*f.mgr, y));
+    f.var(f.leq(x, f.c("z")));
     EXPECT_TRUE(TheoryManagerProbe::interface_terms(*f.mgr).empty());
     f.var(f.eq(f.F(y), f.c("w"))); // y: argument of an EUF application (group 0)
     EXPECT_EQ(3u, mask_of(*f.mgr, x));
