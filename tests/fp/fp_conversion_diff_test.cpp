@@ -752,11 +752,10 @@ void judge(Settings const& st, Script const& s, std::string const& where, Counts
             EXPECT_TRUE(model_satisfies(*env, s)) << "model fails: " << where;
             ++c.models;
         } catch (Exception const& e) {
-            // The model store's own check gives up on some models (an
-            // if-then-else over a rounding-mode variable the passes
-            // removed); counted and shown, the answer is judged above.
+            // A sat answer owes a model: a rounding mode left free once the
+            // passes removed its if-then-else used to get none.
             ++c.no_model;
-            std::printf("; no model (%s): %s", e.what(), where.c_str());
+            ADD_FAILURE() << "no model (" << e.what() << "): " << where;
         }
     } else if (answer == 0) {
         ++c.unsat;
