@@ -100,6 +100,11 @@ public:
                 b->get_arity() == 0) {
                 return a->get_symbol() == b->get_symbol() ? tm->make_true() : tm->make_false();
             }
+            // Two rounding-mode constants are two modes.
+            if (a->get_symbol()->get_output_type() == tm->get_fprounding_type() &&
+                termsimpl::is_value(tm, a, false) && termsimpl::is_value(tm, b, false)) {
+                return a == b ? tm->make_true() : tm->make_false();
+            }
             if (tm->is_array_type(a->get_symbol()->get_output_type(), nullptr, nullptr) &&
                 termsimpl::is_value(tm, a, true) && termsimpl::is_value(tm, b, true)) {
                 termsimpl::ValueCmp c = termsimpl::compare_array_values(tm, a, b);
@@ -1148,6 +1153,19 @@ int ModelStore::set_abstract_model_value(Term_ const* t, int counter, bool fresh
         }
         add_model_constraint(interface_eq(t, tm->make_array_const(type, n)), true);
         return counter;
+    }
+    if (type == tm->get_fprounding_type()) {
+        // A rounding mode is one of the four constants: an abstract value
+        // would fail every equality with them and pick no mode the solvers know.
+        Term_ const* const modes[4] = {tm->make_fprounding_even(), tm->make_fprounding_zero(),
+                                       tm->make_fprounding_plus_inf(), tm->make_fprounding_minus_inf()};
+        for (Term_ const* m : modes) {
+            if (!graph->has_node(m) || !unmergeable_terms(m, t)) {
+                add_model_constraint(interface_eq(t, m), true);
+                return counter;
+            }
+        }
+        throw Exception("Impossible to assign a concrete model value to " + t->to_shallow_str());
     }
     auto take = [&]() {
         for (;;) {

@@ -239,7 +239,11 @@ int TheoryManager::InterfaceTermDetector::visit(Term_ const* t, bool preorder)
     if (!unowned) {
         return 2;
     }
-    if (equality && !is_const_or_ite(t->get_child(0)) && !is_const_or_ite(t->get_child(1))) {
+    // Two constants or if-then-else terms made a constant equality above; an
+    // application against an if-then-else no solver owns (an uninterpreted
+    // value against a bit-vector choice) links the classes only in EUF, so
+    // the choice must meet the other solver's bits as well.
+    if (equality) {
         Logger& l = owner->log(4);
         if (l.is_active()) {
             l << t->to_str() << " is a mixed equality, so both children " << "are interface terms";

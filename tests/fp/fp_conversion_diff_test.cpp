@@ -699,24 +699,100 @@ std::string run_program(std::string const& command, std::string const& script)
 }
 
 struct Counts {
-    int sat = 0, unsat = 0, unknown = 0, refused = 0, no_model = 0, oracle_runs = 0, oracle_gave_up = 0,
-        oracle_differs = 0;
+    int sat = 0, unsat = 0, unknown = 0, refused = 0, models = 0, no_model = 0, rm_var = 0, oracle_runs = 0,
+        oracle_gave_up = 0, oracle_differs = 0;
 };
+
+struct Settings {
+    std::string mode;
+    bool oracles = false;
+    bool z3 = false;
+    bool cvc5 = false;
+};
+
+Settings settings_for(char const* mode)
+{
+    Settings st;
+    st.mode = mode;
+    st.oracles = knob("BRON_FP_DIFF_ORACLES", 0) != 0;
+    st.cvc5 = st.oracles && std::system("command -v cvc5 >/dev/null 2>&1") == 0;
+    st.z3 = st.oracles && test::z3_installed();
+    return st;
+}
+
+// Solves one script in the back end and judges the answer and its model
+// against brute force (and the oracles when asked).
+void judge(Settings const& st, Script const& s, std::string const& where, Counts& c)
+{
+    bool const bv_ok = st.mode == "1";
+    bool const may_give_up = st.mode == "2";
+    envtest::Options options{{"model_generation", "true"}, {"theory.fp.mode", st.mode}};
+    if (st.mode == "0") {
+        options.push_back({"theory.fp.bv_combination_enabled", "false"});
+    }
+    std::string const text = script_text(s);
+    Truth const truth = brute_force(s);
+    int answer;
+    std::unique_ptr<Environment> env;
+    try {
+        env = envtest::make_env(options);
+        std::istringstream in(text);
+        env->assert_formula(env->from_smt2_script(in));
+        answer = env->check();
+    } catch (Exception const& e) {
+        bool const expected_refusal = !bv_ok && (s.has_to_bv || s.has_bv_var);
+        EXPECT_TRUE(expected_refusal) << e.what() << "\n" << where;
+        ++c.refused;
+        return;
+    }
+    if (answer == 1) {
+        ++c.sat;
+        EXPECT_TRUE(truth.sat5) << "sat, brute force says unsat: " << where;
+        try {
+            EXPECT_TRUE(model_satisfies(*env, s)) << "model fails: " << where;
+            ++c.models;
+        } catch (Exception const& e) {
+            // A sat answer owes a model: a rounding mode left free once the
+            // passes removed its if-then-else used to get none.
+            ++c.no_model;
+            ADD_FAILURE() << "no model (" << e.what() << "): " << where;
+        }
+    } else if (answer == 0) {
+        ++c.unsat;
+        EXPECT_FALSE(truth.sat5) << "unsat, brute force says sat: " << where;
+    } else {
+        ++c.unknown;
+        // Unknown only for a possible fifth mode, or from the interval search.
+        bool const allowed = may_give_up || (s.used[R] && !truth.sat4);
+        EXPECT_TRUE(allowed) << "unknown: " << where;
+    }
+    if (st.z3 || st.cvc5) {
+        std::string const expected = truth.sat5 ? "sat" : "unsat";
+        for (int k = 0; k < 2; ++k) {
+            if ((k == 0 && !st.z3) || (k == 1 && !st.cvc5)) {
+                continue;
+            }
+            std::string got =
+                run_program(k == 0 ? "timeout 20 z3 -smt2" : "timeout 20 cvc5 --fp-exp --lang smt2", text);
+            ++c.oracle_runs;
+            if (got != "sat" && got != "unsat") {
+                ++c.oracle_gave_up;
+            } else if (got != expected) {
+                ++c.oracle_differs;
+                std::printf("; %s says %s, brute force %s: %s\n", k == 0 ? "z3" : "cvc5", got.c_str(),
+                            expected.c_str(), where.c_str());
+            }
+        }
+    }
+}
 
 void run_back_end(char const* mode, long rounds, long first_seed)
 {
     bool const bv_ok = std::string(mode) == "1";
-    bool const may_give_up = std::string(mode) == "2";
     long const limit = knob("BRON_FP_DIFF_LIMIT", 4000);
-    bool const oracles = knob("BRON_FP_DIFF_ORACLES", 0) != 0;
     bool const verbose = knob("BRON_FP_DIFF_VERBOSE", 0) != 0;
-    bool const cvc5 = oracles && std::system("command -v cvc5 >/dev/null 2>&1") == 0;
-    bool const z3 = oracles && test::z3_installed();
+    Settings const st = settings_for(mode);
     Counts c;
-    envtest::Options options{{"model_generation", "true"}, {"theory.fp.mode", mode}};
-    if (std::string(mode) == "0") {
-        options.push_back({"theory.fp.bv_combination_enabled", "false"});
-    }
     for (long round = 0; round < rounds; ++round) {
         unsigned const seed = static_cast<unsigned>(first_seed + round);
         // The back ends without the FP/BV combination get a fifth of their
@@ -731,65 +807,13 @@ void run_back_end(char const* mode, long rounds, long first_seed)
         if (verbose) {
             std::printf("; seed %u mode %s\n%s", seed, mode, text.c_str());
         }
-        Truth const truth = brute_force(s);
-        std::string const where = std::string("mode ") + mode + " seed " + std::to_string(seed) + "\n" + text;
-        int answer;
-        std::unique_ptr<Environment> env;
-        try {
-            env = envtest::make_env(options);
-            std::istringstream in(text);
-            env->assert_formula(env->from_smt2_script(in));
-            answer = env->check();
-        } catch (Exception const& e) {
-            bool const expected_refusal = !bv_ok && (s.has_to_bv || s.has_bv_var);
-            EXPECT_TRUE(expected_refusal) << e.what() << "\n" << where;
-            ++c.refused;
-            continue;
-        }
-        if (answer == 1) {
-            ++c.sat;
-            EXPECT_TRUE(truth.sat5) << "sat, brute force says unsat: " << where;
-            try {
-                EXPECT_TRUE(model_satisfies(*env, s)) << "model fails: " << where;
-            } catch (Exception const& e) {
-                // The model store's own check gives up on some models (an
-                // if-then-else over a rounding-mode variable the passes
-                // removed); counted and shown, the answer is judged above.
-                ++c.no_model;
-                std::printf("; no model (%s): %s", e.what(), where.c_str());
-            }
-        } else if (answer == 0) {
-            ++c.unsat;
-            EXPECT_FALSE(truth.sat5) << "unsat, brute force says sat: " << where;
-        } else {
-            ++c.unknown;
-            // Unknown only for a possible fifth mode, or from the interval search.
-            bool const allowed = may_give_up || (s.used[R] && !truth.sat4);
-            EXPECT_TRUE(allowed) << "unknown: " << where;
-        }
-        if (z3 || cvc5) {
-            std::string const expected = truth.sat5 ? "sat" : "unsat";
-            for (int k = 0; k < 2; ++k) {
-                if ((k == 0 && !z3) || (k == 1 && !cvc5)) {
-                    continue;
-                }
-                std::string got =
-                    run_program(k == 0 ? "timeout 20 z3 -smt2" : "timeout 20 cvc5 --fp-exp --lang smt2", text);
-                ++c.oracle_runs;
-                if (got != "sat" && got != "unsat") {
-                    ++c.oracle_gave_up;
-                } else if (got != expected) {
-                    ++c.oracle_differs;
-                    std::printf("; %s says %s, brute force %s: %s\n", k == 0 ? "z3" : "cvc5", got.c_str(),
-                                expected.c_str(), where.c_str());
-                }
-            }
-        }
+        c.rm_var += s.used[R] ? 1 : 0;
+        judge(st, s, std::string("mode ") + mode + " seed " + std::to_string(seed) + "\n" + text, c);
     }
-    std::printf("mode %s: %ld scripts: sat %d (no model %d), unsat %d, unknown %d, refused %d; oracle runs %d, "
-                "no answer %d, differing %d\n",
-                mode, rounds, c.sat, c.no_model, c.unsat, c.unknown, c.refused, c.oracle_runs, c.oracle_gave_up,
-                c.oracle_differs);
+    std::printf("mode %s: %ld scripts (%d with a rounding-mode variable): sat %d (models checked %d, no model %d), "
+                "unsat %d, unknown %d, refused %d; oracle runs %d, no answer %d, differing %d\n",
+                mode, rounds, c.rm_var, c.sat, c.models, c.no_model, c.unsat, c.unknown, c.refused, c.oracle_runs,
+                c.oracle_gave_up, c.oracle_differs);
     // Both answers occur, or the scripts test little.
     if (rounds >= 20) {
         EXPECT_GT(c.sat, rounds / 10) << mode;
@@ -807,6 +831,97 @@ TEST_P(FpConversionDiff, RandomScriptsAgainstBruteForce)
 }
 
 INSTANTIATE_TEST_SUITE_P(FpBackEnds, FpConversionDiff, ::testing::Values("1", "0", "2"));
+
+// Scripts that once gave a wrong model or an internal error, each judged in
+// every back end like a random one.
+class ScriptBuilder {
+public:
+    Script s;
+    int rm_var()
+    {
+        s.used[R] = true;
+        return node(RM_VAR, {}, 0, [](Node& n) { n.var = R; });
+    }
+    int rm(Mode m)
+    {
+        return node(RM_LIT, {}, 0, [m](Node& n) { n.mode = m; });
+    }
+    int var(Var v)
+    {
+        s.used[v] = true;
+        return node(FP_VAR, {}, v == Z1 ? 1 : 0, [v](Node& n) { n.var = v; });
+    }
+    int lit(int f, Value const& v)
+    {
+        return node(FP_LIT, {}, f, [&v](Node& n) { n.lit = v; });
+    }
+    int real(int f, int mode, mpq_class const& q)
+    {
+        return node(FROM_REAL, {mode}, f, [&q](Node& n) { n.real = q; });
+    }
+    int to_sbv(int width, int mode, int x)
+    {
+        s.has_to_bv = true;
+        int const f = s.nodes[static_cast<std::size_t>(x)].fmt;
+        return node(TO_SBV, {mode, x}, f, [width](Node& n) { n.width = width; });
+    }
+    int op(Op o, std::vector<int> kids, int f = 0)
+    {
+        return node(o, std::move(kids), f, [](Node&) {});
+    }
+
+private:
+    template <typename F>
+    int node(Op o, std::vector<int> kids, int f, F set)
+    {
+        Node n;
+        n.op = o;
+        n.kids = std::move(kids);
+        n.fmt = f;
+        set(n);
+        return s.root = s.add(n);
+    }
+};
+
+TEST(FpConversionDiff, PinnedScripts)
+{
+    std::vector<Script> scripts;
+    {
+        // (= (fp.abs ((_ to_fp 3 4) r 1.6)) z): r free once z is eliminated;
+        // its model value was no mode, which picked the fifth branch.
+        ScriptBuilder b;
+        b.op(EQ, {b.op(ABS, {b.real(1, b.rm_var(), mpq_class(8, 5))}, 1), b.var(Z1)}, 1);
+        scripts.push_back(b.s);
+    }
+    {
+        // The unspecified fp.to_sbv of x and of r*x*x (both +inf) took two
+        // values: the two choices never met as interface terms.
+        ScriptBuilder b;
+        int const x = b.var(X0);
+        int const sq = b.op(MUL, {b.rm_var(), x, x});
+        b.op(BV_ULT, {b.to_sbv(4, b.rm(fpref::RTP), sq), b.to_sbv(4, b.rm(fpref::RTP), x)});
+        scripts.push_back(b.s);
+    }
+    {
+        // (= (fp.sub RTN (fp.mul r y 0.5) y) ((_ to_fp 2 3) r -4.3125)): a NaN
+        // result against a NaN-free side widened it again instead of emptying
+        // it, and the interval search blamed the next clause.
+        ScriptBuilder b;
+        int const y = b.var(Y0);
+        int const prod = b.op(MUL, {b.rm_var(), y, b.lit(0, Value::finite(false, mpq_class(1, 2)))});
+        int const lhs = b.op(SUB, {b.rm(fpref::RTN), prod, y});
+        b.op(EQ, {lhs, b.real(0, b.rm_var(), mpq_class(-69, 16))});
+        scripts.push_back(b.s);
+    }
+    for (char const* mode : {"0", "1", "2"}) {
+        Settings const st = settings_for(mode);
+        Counts c;
+        for (std::size_t i = 0; i < scripts.size(); ++i) {
+            judge(st, scripts[i], std::string("mode ") + mode + " pinned " + std::to_string(i) + "\n" +
+                                      script_text(scripts[i]), c);
+        }
+    }
+}
 
 // The reference itself, on values whose roundings are known.
 TEST(FpReference, KnownRoundings)

@@ -47,10 +47,21 @@ bool FpIntervalDeductionManager::deduce(FpBoundsTrail& trail, const FpConstraint
             cur.init(tm, t);
         }
         const FpValueInterval& narrowed = entry.second;
-        if (!packed_eq(narrowed.lo(), cur.lo())) {
+        // Only tightened ends are news; ends that meet empty the term, and
+        // the conflict is this constraint's, not the next one examined.
+        const bool raise = packed_lt(cur.lo(), narrowed.lo());
+        const bool cut = packed_lt(narrowed.hi(), cur.hi());
+        if (packed_lt(cut ? narrowed.hi() : cur.hi(), raise ? narrowed.lo() : cur.lo())) {
+            for (const FpBoundElement* e : out) {
+                domain->release(e);
+            }
+            out.clear();
+            return false;
+        }
+        if (raise) {
             out.push_back(domain->new_FpBoundElement(true, t, narrowed.lo()));
         }
-        if (!packed_eq(narrowed.hi(), cur.hi())) {
+        if (cut) {
             out.push_back(domain->new_FpBoundElement(false, t, narrowed.hi()));
         }
     }

@@ -119,7 +119,10 @@ IEEEFloat FpIcp::make_special(const IEEEFloat::format& f, specialval v)
 void FpIcp::set_nan(const Term_* t, bool only_nan)
 {
     FpValueInterval& w = working_of(t);
-    if (only_nan) {
+    if (only_nan && (w.empty() || !w.lo().is_nan())) {
+        // Narrowing never widens: a NaN-free interval has no NaN to keep.
+        set_empty(t);
+    } else if (only_nan) {
         IEEEFloat nan = make_special(w.lo().get_format(), SV_NAN);
         if (!packed_eq(w.lo(), nan) || !packed_eq(w.hi(), nan)) {
             moved = true;
