@@ -139,6 +139,9 @@ public:
     // --- nested check ---
     // Whether the assignment has a model with every product right.
     bool check_sat();
+    // Whether the nested check may leave out the literal: an inequality only
+    // this solver's lemmas name, valid clauses whatever its value.
+    bool is_own_inequality(TheoryLit lit) const;
     // The fresh constant standing for a product.
     Term_ const* make_product_var(Term_ const* p);
     // The values a factor may be fixed to: its model value first, then zero
@@ -216,6 +219,9 @@ private:
     NestedSolver* nested_env = nullptr;
     FreshSymbols fresh_symbols;
     bool model_valid = false;
+    // Every atom told, and the atoms a lemma of this solver brought in.
+    hsh::HashSet<Term_ const*> told_atoms;
+    hsh::HashSet<Term_ const*> own_atoms;
     bool incomplete = false;
     // Values by evaluate: products from factors, and with the linear
     // model's product values; kept apart so neither mode feeds the other.

@@ -4,7 +4,9 @@
 // linear problem is a model of the products too. The fixed value is the
 // factor's model value or one of a few simple rationals near it (zero, its
 // continued-fraction convergents): the linear model often sits next to a
-// rational point without reaching it exactly.
+// rational point without reaching it exactly. The assignment's literals bind
+// the nested problem, except inequalities that only this solver's lemmas name:
+// those clauses are valid whatever the inequality's value.
 #include "theories/na/na_solver_interface.h"
 
 #if BRON_LINUX_BUILD
@@ -15,6 +17,7 @@
 #include "terms/term.h"
 #include "terms/term_manager.h"
 #include "terms/term_output.h"
+#include "theory/atom_polarity.h"
 #include "theory/nested_solver.h"
 
 namespace bron {
@@ -42,6 +45,13 @@ std::vector<QNumber> NaSolverInterface::fixed_values(QNumber const& value, bool 
         add(value.floor() + QNumber(1));
     }
     return out;
+}
+
+bool NaSolverInterface::is_own_inequality(TheoryLit lit) const
+{
+    Term_ const* atom = lit.atom();
+    return term_manager->get_tag(atom->get_symbol()) == SymbolTag::LEQ && own_atoms.find(atom) != own_atoms.end() &&
+           polarity_checker != nullptr && !polarity_checker->is_input_atom(atom);
 }
 
 bool NaSolverInterface::check_sat()
@@ -93,6 +103,11 @@ bool NaSolverInterface::check_sat()
     std::vector<bool> marks;
     auto put = [&](Term_ const* f) { nested_env->assert_formula(term_manager->substitute(f, from, to, cache, marks)); };
     for (TheoryLit lit : trail) {
+        // The search decides a lemma's inequalities too, often on the side
+        // away from the simple rational points; only the input's bind.
+        if (is_own_inequality(lit)) {
+            continue;
+        }
         put(lit.is_negated() ? term_manager->make_not(lit.atom()) : lit.atom());
     }
     for (TheoryEq const* eq : eq_trail) {
