@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <set>
 
 #include "foundation/configuration.h"
 #include "simplify/std_term_simplifier.h"
@@ -12,6 +14,7 @@
 #include "terms/term_manager.h"
 #include "theories/la/la_solver_interface.h"
 #include "theories/na/na_solver_interface.h"
+#include "theory/atom_polarity.h"
 #include "theory/nested_solver.h"
 
 namespace bron {
@@ -273,6 +276,60 @@ TEST_F(NaFixture, WaitsForTheIntegerModel)
     EXPECT_TRUE(na->get_pending_lemmas().empty());
     EXPECT_TRUE(na->is_incomplete());
     EXPECT_EQ("0", na->get_stats()[7].second);  // num_axiom_checks
+}
+
+// The product model check leaves out an inequality only when this solver's
+// lemma brought the atom in and no clause of the input names it; an atom
+// told before, or one the input names, still binds the nested problem.
+TEST_F(NaFixture, OnlyOwnLemmaInequalitiesAreLeftOut)
+{
+    struct InputAtoms : AtomPolarity {
+        int polarity(Term_ const*) const override { return 3; }
+        void add_literal(Term_ const*, bool) override {}
+        bool is_input_atom(Term_ const* atom) const override { return input.count(atom) != 0; }
+        std::set<Term_ const*> input;
+    } input;
+    Term_ const* xy = tm.make_times(x, y);
+    Term_ const* told = tm.make_leq(x, num(5));
+    std::vector<Term_ const*> atoms{tm.make_equal(xy, num(6)), tm.make_leq(num(1), x), tm.make_leq(num(1), y), told};
+    for (Term_ const* atom : atoms) {
+        la.tell_atom(atom);
+        na->tell_atom(atom);
+    }
+    la.new_decision_level();
+    na->new_decision_level();
+    for (Term_ const* atom : atoms) {
+        la.assume(TheoryLit(atom, false));
+        na->assume(TheoryLit(atom, false));
+    }
+    na->build_abstract_model();
+    ASSERT_TRUE(la.check(false));
+    ASSERT_TRUE(na->check(false));
+    std::vector<Term_ const*> own;
+    while (na->has_lemmas()) {
+        std::vector<TheoryLit> clause;
+        na->get_lemma(clause);
+        for (TheoryLit lit : clause) {
+            if (tm.get_tag(lit.atom()->get_symbol()) == SymbolTag::LEQ &&
+                std::find(atoms.begin(), atoms.end(), lit.atom()) == atoms.end()) {
+                own.push_back(lit.atom());
+            }
+        }
+    }
+    ASSERT_FALSE(own.empty());
+    Term_ const* mine = own.front();
+    EXPECT_FALSE(na->is_own_inequality(TheoryLit(mine, false)));  // no polarity information: kept
+    na->set_polarity_checker(&input);
+    EXPECT_TRUE(na->is_own_inequality(TheoryLit(mine, false)));
+    EXPECT_TRUE(na->is_own_inequality(TheoryLit(mine, true)));
+    EXPECT_FALSE(na->is_own_inequality(TheoryLit(told, false)));
+    input.input.insert(mine);
+    EXPECT_FALSE(na->is_own_inequality(TheoryLit(mine, false)));
+    input.input.clear();
+    na->retract_atom(mine);
+    EXPECT_FALSE(na->is_own_inequality(TheoryLit(mine, false)));
+    na->set_polarity_checker(nullptr);
+    na->cancel_until(0);
 }
 
 } // namespace
