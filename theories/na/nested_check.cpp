@@ -123,21 +123,31 @@ bool NaSolverInterface::check_sat()
     }
     bool ok = nested_check(values, nullptr, extra) == 1;
     // A square whose factor sits next to an irrational root: left free (but
-    // not negative) while the other products keep their factor values, the
-    // nested model may give it a rational square, whose roots are then tried.
+    // not negative) while the other products keep their factor values, a few
+    // nested models may give it a rational square, whose roots are then tried.
     bool more = false;
     for (std::size_t i = 0; !ok && i < values.size(); ++i) {
         Term_ const* p = values[i].p;
-        if (p->get_child(0) != p->get_child(1) || !is_product_violated(p) || nested_check(values, p, extra) != 1) {
+        if (p->get_child(0) != p->get_child(1) || !is_product_violated(p)) {
             continue;
         }
-        Term_ const* w = nested_env->get_model_value(make_product_var(p));
-        QNumber q;
-        QNumber root;
-        if (w != nullptr && term_manager->is_number(w->get_symbol(), &q) && rational_root(q, root)) {
-            extra[p->get_child(0)].push_back(root);
-            extra[p->get_child(0)].push_back(QNumber(0) - root);
-            more = true;
+        Term_ const* v = make_product_var(p);
+        int r = nested_check(values, p, extra);
+        for (int tries = 0; r == 1 && tries < 4; ++tries) {
+            Term_ const* w = nested_env->get_model_value(v);
+            QNumber q;
+            QNumber root;
+            if (w == nullptr || !term_manager->is_number(w->get_symbol(), &q)) {
+                break;
+            }
+            if (rational_root(q, root)) {
+                extra[p->get_child(0)].push_back(root);
+                extra[p->get_child(0)].push_back(QNumber(0) - root);
+                more = true;
+                break;
+            }
+            nested_env->assert_formula(term_manager->make_not(term_manager->make_equal(v, w)));
+            r = nested_env->check();
         }
     }
     if (!ok && more) {
