@@ -52,6 +52,22 @@ struct NaFixture : ::testing::Test {
         auto count = entry->second.find(key);
         return count == entry->second.end() ? 0 : count->second;
     }
+    // Tells both solvers the atoms and assumes them true on a new level;
+    // the non-linear solver armed.
+    void assume_all(std::vector<Term_ const*> const& atoms)
+    {
+        for (Term_ const* atom : atoms) {
+            la.tell_atom(atom);
+            na->tell_atom(atom);
+        }
+        la.new_decision_level();
+        na->new_decision_level();
+        for (Term_ const* atom : atoms) {
+            la.assume(TheoryLit(atom, false));
+            na->assume(TheoryLit(atom, false));
+        }
+        na->build_abstract_model();
+    }
     bool top_level(Term_ const* p)
     {
         auto entry = na->get_products().find(p);
@@ -259,17 +275,7 @@ TEST_F(NaFixture, WaitsForTheIntegerModel)
     std::vector<Term_ const*> atoms{tm.make_equal(tm.make_plus(tm.make_times(two, a), three_b), num(1)),
                                     tm.make_leq(num(0), b), tm.make_leq(b, num(0)),
                                     tm.make_leq(num(7), ab)};
-    for (Term_ const* atom : atoms) {
-        la.tell_atom(atom);
-        na->tell_atom(atom);
-    }
-    la.new_decision_level();
-    na->new_decision_level();
-    for (Term_ const* atom : atoms) {
-        la.assume(TheoryLit(atom, false));
-        na->assume(TheoryLit(atom, false));
-    }
-    na->build_abstract_model();
+    assume_all(atoms);
     ASSERT_TRUE(la.check(false));
     ASSERT_TRUE(la.has_lemmas());  // 2a + 3b = 1 with b = 0: a branch
     EXPECT_TRUE(na->check(false));
@@ -292,17 +298,7 @@ TEST_F(NaFixture, OnlyOwnLemmaInequalitiesAreLeftOut)
     Term_ const* xy = tm.make_times(x, y);
     Term_ const* told = tm.make_leq(x, num(5));
     std::vector<Term_ const*> atoms{tm.make_equal(xy, num(6)), tm.make_leq(num(1), x), tm.make_leq(num(1), y), told};
-    for (Term_ const* atom : atoms) {
-        la.tell_atom(atom);
-        na->tell_atom(atom);
-    }
-    la.new_decision_level();
-    na->new_decision_level();
-    for (Term_ const* atom : atoms) {
-        la.assume(TheoryLit(atom, false));
-        na->assume(TheoryLit(atom, false));
-    }
-    na->build_abstract_model();
+    assume_all(atoms);
     ASSERT_TRUE(la.check(false));
     ASSERT_TRUE(na->check(false));
     std::vector<Term_ const*> own;
