@@ -25,6 +25,7 @@
 #include "smtlib/api_tracer.h"
 #include "terms/term_manager.h"
 #include "theory/atom_polarity.h"
+#include "theory/input_atoms.h"
 #include "theory/theory_manager.h"
 
 namespace bron {
@@ -49,7 +50,7 @@ Environment::TypecheckOff::~TypecheckOff() { manager->typecheck_enabled = saved;
 namespace {
 
 // The polarity checker as the theory framework asks it.
-class PolarityAdapter : public AtomPolarity {
+class PolarityAdapter : public AtomPolarity, public InputAtoms {
 public:
     PolarityAdapter(PolarityChecker* c, DpllSolver const* d) : checker(c), dpll(d) {}
     int polarity(Term_ const* term) const override { return checker->polarity(term); }

@@ -12,9 +12,6 @@ class AtomPolarity : public PolarityQuery {
 public:
     // Records one more occurrence of the atom with that sign.
     virtual void add_literal(Term_ const* atom, bool negated) = 0;
-    // Whether a clause of the input (not only theory lemmas) names the atom;
-    // true when not known.
-    virtual bool is_input_atom(Term_ const* /*atom*/) const { return true; }
 };
 
 } // namespace bron

@@ -15,6 +15,7 @@
 #include "theories/la/la_solver_interface.h"
 #include "theories/na/na_solver_interface.h"
 #include "theory/atom_polarity.h"
+#include "theory/input_atoms.h"
 #include "theory/nested_solver.h"
 
 namespace bron {
@@ -289,11 +290,11 @@ TEST_F(NaFixture, WaitsForTheIntegerModel)
 // told before, or one the input names, still binds the nested problem.
 TEST_F(NaFixture, OnlyOwnLemmaInequalitiesAreLeftOut)
 {
-    struct InputAtoms : AtomPolarity {
+    struct Input : AtomPolarity, InputAtoms {
         int polarity(Term_ const*) const override { return 3; }
         void add_literal(Term_ const*, bool) override {}
-        bool is_input_atom(Term_ const* atom) const override { return input.count(atom) != 0; }
-        std::set<Term_ const*> input;
+        bool is_input_atom(Term_ const* atom) const override { return names.count(atom) != 0; }
+        std::set<Term_ const*> names;
     } input;
     Term_ const* xy = tm.make_times(x, y);
     Term_ const* told = tm.make_leq(x, num(5));
@@ -319,9 +320,9 @@ TEST_F(NaFixture, OnlyOwnLemmaInequalitiesAreLeftOut)
     EXPECT_TRUE(na->is_own_inequality(TheoryLit(mine, false)));
     EXPECT_TRUE(na->is_own_inequality(TheoryLit(mine, true)));
     EXPECT_FALSE(na->is_own_inequality(TheoryLit(told, false)));
-    input.input.insert(mine);
+    input.names.insert(mine);
     EXPECT_FALSE(na->is_own_inequality(TheoryLit(mine, false)));
-    input.input.clear();
+    input.names.clear();
     na->retract_atom(mine);
     EXPECT_FALSE(na->is_own_inequality(TheoryLit(mine, false)));
     na->set_polarity_checker(nullptr);

@@ -21,6 +21,7 @@
 #include "terms/term_manager.h"
 #include "terms/term_output.h"
 #include "theory/atom_polarity.h"
+#include "theory/input_atoms.h"
 #include "theory/nested_solver.h"
 
 namespace bron {
@@ -53,8 +54,12 @@ std::vector<QNumber> NaSolverInterface::fixed_values(QNumber const& value, bool 
 bool NaSolverInterface::is_own_inequality(TheoryLit lit) const
 {
     Term_ const* atom = lit.atom();
-    return term_manager->get_tag(atom->get_symbol()) == SymbolTag::LEQ && own_atoms.find(atom) != own_atoms.end() &&
-           polarity_checker != nullptr && !polarity_checker->is_input_atom(atom);
+    if (term_manager->get_tag(atom->get_symbol()) != SymbolTag::LEQ || own_atoms.find(atom) == own_atoms.end()) {
+        return false;
+    }
+    // Without the answer every atom counts as the input's.
+    InputAtoms const* input = dynamic_cast<InputAtoms const*>(polarity_checker);
+    return input != nullptr && !input->is_input_atom(atom);
 }
 
 namespace {
