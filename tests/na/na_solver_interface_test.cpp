@@ -298,7 +298,8 @@ TEST_F(NaFixture, OnlyOwnLemmaInequalitiesAreLeftOut)
     } input;
     Term_ const* xy = tm.make_times(x, y);
     Term_ const* told = tm.make_leq(x, num(5));
-    std::vector<Term_ const*> atoms{tm.make_equal(xy, num(6)), tm.make_leq(num(1), x), tm.make_leq(num(1), y), told};
+    // Positive factors under a negative product: no nested model, lemmas.
+    std::vector<Term_ const*> atoms{tm.make_leq(xy, num(-1)), tm.make_leq(num(1), x), tm.make_leq(num(1), y), told};
     assume_all(atoms);
     ASSERT_TRUE(la.check(false));
     ASSERT_TRUE(na->check(false));
