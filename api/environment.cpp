@@ -25,6 +25,7 @@
 #include "smtlib/api_tracer.h"
 #include "terms/term_manager.h"
 #include "theory/atom_polarity.h"
+#include "theory/input_atoms.h"
 #include "theory/theory_manager.h"
 
 namespace bron {
@@ -49,14 +50,21 @@ Environment::TypecheckOff::~TypecheckOff() { manager->typecheck_enabled = saved;
 namespace {
 
 // The polarity checker as the theory framework asks it.
-class PolarityAdapter : public AtomPolarity {
+class PolarityAdapter : public AtomPolarity, public InputAtoms {
 public:
-    explicit PolarityAdapter(PolarityChecker* c) : checker(c) {}
+    PolarityAdapter(PolarityChecker* c, DpllSolver const* d) : checker(c), dpll(d) {}
     int polarity(Term_ const* term) const override { return checker->polarity(term); }
     void add_literal(Term_ const* atom, bool negated) override { checker->add_literal(atom, negated); }
+    // The clause conversion makes every variable it names a problem variable.
+    bool is_input_atom(Term_ const* atom) const override
+    {
+        auto found = dpll->term_to_var().find(atom);
+        return found == dpll->term_to_var().end() || dpll->is_problem_var(found->second);
+    }
 
 private:
     PolarityChecker* checker; // not owned
+    DpllSolver const* dpll;   // not owned
 };
 
 } // namespace
@@ -242,7 +250,7 @@ void Environment::init()
     encoder = new ConstraintEncoder(manager, settings, nullptr);
 
     polarity_checker = new PolarityChecker(manager);
-    atom_polarity = new PolarityAdapter(polarity_checker);
+    atom_polarity = new PolarityAdapter(polarity_checker, dpll);
     theory_manager->set_polarity_checker(atom_polarity);
 
     if (config.unsat_core_generation != 0) {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <set>
 
 #include "foundation/configuration.h"
 #include "simplify/std_term_simplifier.h"
@@ -12,6 +14,8 @@
 #include "terms/term_manager.h"
 #include "theories/la/la_solver_interface.h"
 #include "theories/na/na_solver_interface.h"
+#include "theory/atom_polarity.h"
+#include "theory/input_atoms.h"
 #include "theory/nested_solver.h"
 
 namespace bron {
@@ -48,6 +52,22 @@ struct NaFixture : ::testing::Test {
         }
         auto count = entry->second.find(key);
         return count == entry->second.end() ? 0 : count->second;
+    }
+    // Tells both solvers the atoms and assumes them true on a new level;
+    // the non-linear solver armed.
+    void assume_all(std::vector<Term_ const*> const& atoms)
+    {
+        for (Term_ const* atom : atoms) {
+            la.tell_atom(atom);
+            na->tell_atom(atom);
+        }
+        la.new_decision_level();
+        na->new_decision_level();
+        for (Term_ const* atom : atoms) {
+            la.assume(TheoryLit(atom, false));
+            na->assume(TheoryLit(atom, false));
+        }
+        na->build_abstract_model();
     }
     bool top_level(Term_ const* p)
     {
@@ -256,23 +276,58 @@ TEST_F(NaFixture, WaitsForTheIntegerModel)
     std::vector<Term_ const*> atoms{tm.make_equal(tm.make_plus(tm.make_times(two, a), three_b), num(1)),
                                     tm.make_leq(num(0), b), tm.make_leq(b, num(0)),
                                     tm.make_leq(num(7), ab)};
-    for (Term_ const* atom : atoms) {
-        la.tell_atom(atom);
-        na->tell_atom(atom);
-    }
-    la.new_decision_level();
-    na->new_decision_level();
-    for (Term_ const* atom : atoms) {
-        la.assume(TheoryLit(atom, false));
-        na->assume(TheoryLit(atom, false));
-    }
-    na->build_abstract_model();
+    assume_all(atoms);
     ASSERT_TRUE(la.check(false));
     ASSERT_TRUE(la.has_lemmas());  // 2a + 3b = 1 with b = 0: a branch
     EXPECT_TRUE(na->check(false));
     EXPECT_TRUE(na->get_pending_lemmas().empty());
     EXPECT_TRUE(na->is_incomplete());
     EXPECT_EQ("0", na->get_stats()[7].second);  // num_axiom_checks
+}
+
+// The product model check leaves out an inequality only when this solver's
+// lemma brought the atom in and no clause of the input names it; an atom
+// told before, or one the input names, still binds the nested problem.
+TEST_F(NaFixture, OnlyOwnLemmaInequalitiesAreLeftOut)
+{
+    struct Input : AtomPolarity, InputAtoms {
+        int polarity(Term_ const*) const override { return 3; }
+        void add_literal(Term_ const*, bool) override {}
+        bool is_input_atom(Term_ const* atom) const override { return names.count(atom) != 0; }
+        std::set<Term_ const*> names;
+    } input;
+    Term_ const* xy = tm.make_times(x, y);
+    Term_ const* told = tm.make_leq(x, num(5));
+    // Positive factors under a negative product: no nested model, lemmas.
+    std::vector<Term_ const*> atoms{tm.make_leq(xy, num(-1)), tm.make_leq(num(1), x), tm.make_leq(num(1), y), told};
+    assume_all(atoms);
+    ASSERT_TRUE(la.check(false));
+    ASSERT_TRUE(na->check(false));
+    std::vector<Term_ const*> own;
+    while (na->has_lemmas()) {
+        std::vector<TheoryLit> clause;
+        na->get_lemma(clause);
+        for (TheoryLit lit : clause) {
+            if (tm.get_tag(lit.atom()->get_symbol()) == SymbolTag::LEQ &&
+                std::find(atoms.begin(), atoms.end(), lit.atom()) == atoms.end()) {
+                own.push_back(lit.atom());
+            }
+        }
+    }
+    ASSERT_FALSE(own.empty());
+    Term_ const* mine = own.front();
+    EXPECT_FALSE(na->is_own_inequality(TheoryLit(mine, false)));  // no polarity information: kept
+    na->set_polarity_checker(&input);
+    EXPECT_TRUE(na->is_own_inequality(TheoryLit(mine, false)));
+    EXPECT_TRUE(na->is_own_inequality(TheoryLit(mine, true)));
+    EXPECT_FALSE(na->is_own_inequality(TheoryLit(told, false)));
+    input.names.insert(mine);
+    EXPECT_FALSE(na->is_own_inequality(TheoryLit(mine, false)));
+    input.names.clear();
+    na->retract_atom(mine);
+    EXPECT_FALSE(na->is_own_inequality(TheoryLit(mine, false)));
+    na->set_polarity_checker(nullptr);
+    na->cancel_until(0);
 }
 
 } // namespace

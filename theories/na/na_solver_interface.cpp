@@ -66,6 +66,7 @@ const char* NaSolverInterface::get_name() const { return "na"; }
 
 std::pair<bool, bool> NaSolverInterface::tell_atom(Term_ const* atom)
 {
+    told_atoms.insert(atom);
     if (collect_multiplications(atom, true)) {
         Logger& l = log(4);
         if (l.is_active()) {
@@ -77,7 +78,12 @@ std::pair<bool, bool> NaSolverInterface::tell_atom(Term_ const* atom)
     return {false, true};
 }
 
-void NaSolverInterface::retract_atom(Term_ const* atom) { collect_multiplications(atom, false); }
+void NaSolverInterface::retract_atom(Term_ const* atom)
+{
+    collect_multiplications(atom, false);
+    told_atoms.erase(atom);
+    own_atoms.erase(atom);
+}
 
 void NaSolverInterface::new_decision_level()
 {
@@ -193,6 +199,11 @@ TheoryLemmaInfo NaSolverInterface::get_lemma(std::vector<TheoryLit>& out)
     }
     out.swap(pending_lemmas.back());
     pending_lemmas.pop_back();
+    for (TheoryLit lit : out) {
+        if (told_atoms.find(lit.atom()) == told_atoms.end()) {
+            own_atoms.insert(lit.atom());
+        }
+    }
     info.flags = na_config->permanent_lemmas ? 3u : 19u;
     return info;
 }

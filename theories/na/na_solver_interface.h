@@ -137,8 +137,21 @@ public:
     na::Truth compare_in_model(Term_ const* s, Term_ const* t, int rel);
 
     // --- nested check ---
+    // A product with its factors' values in the linear model.
+    struct FactorValues {
+        Term_ const* p;
+        QNumber a, b;
+    };
     // Whether the assignment has a model with every product right.
     bool check_sat();
+    // One nested check: every product but free_square (only non-negative)
+    // linear through a fixed factor value, extra adding values to a factor's
+    // list; the nested answer (1 sat).
+    int nested_check(std::vector<FactorValues> const& values, Term_ const* free_square,
+                     hsh::HashMap<Term_ const*, std::vector<QNumber>> const& extra);
+    // Whether the nested check may leave out the literal: an inequality only
+    // this solver's lemmas name, valid clauses whatever its value.
+    bool is_own_inequality(TheoryLit lit) const;
     // The fresh constant standing for a product.
     Term_ const* make_product_var(Term_ const* p);
     // The values a factor may be fixed to: its model value first, then zero
@@ -216,6 +229,9 @@ private:
     NestedSolver* nested_env = nullptr;
     FreshSymbols fresh_symbols;
     bool model_valid = false;
+    // Every atom told, and the atoms a lemma of this solver brought in.
+    hsh::HashSet<Term_ const*> told_atoms;
+    hsh::HashSet<Term_ const*> own_atoms;
     bool incomplete = false;
     // Values by evaluate: products from factors, and with the linear
     // model's product values; kept apart so neither mode feeds the other.

@@ -4,7 +4,12 @@
 // linear problem is a model of the products too. The fixed value is the
 // factor's model value or one of a few simple rationals near it (zero, its
 // continued-fraction convergents): the linear model often sits next to a
-// rational point without reaching it exactly.
+// rational point without reaching it exactly, or a constant the assignment
+// bounds the factor by. When that fails, each violated square is left free in
+// turn: a rational square in that nested model gives its factor two more
+// values, its roots. The assignment's literals bind the nested problem,
+// except inequalities that only this solver's lemmas name: those clauses are
+// valid whatever the inequality's value.
 #include "theories/na/na_solver_interface.h"
 
 #if BRON_LINUX_BUILD
@@ -15,6 +20,8 @@
 #include "terms/term.h"
 #include "terms/term_manager.h"
 #include "terms/term_output.h"
+#include "theory/atom_polarity.h"
+#include "theory/input_atoms.h"
 #include "theory/nested_solver.h"
 
 namespace bron {
@@ -44,43 +51,152 @@ std::vector<QNumber> NaSolverInterface::fixed_values(QNumber const& value, bool 
     return out;
 }
 
+bool NaSolverInterface::is_own_inequality(TheoryLit lit) const
+{
+    Term_ const* atom = lit.atom();
+    if (term_manager->get_tag(atom->get_symbol()) != SymbolTag::LEQ || own_atoms.find(atom) == own_atoms.end()) {
+        return false;
+    }
+    // Without the answer every atom counts as the input's.
+    InputAtoms const* input = dynamic_cast<InputAtoms const*>(polarity_checker);
+    return input != nullptr && !input->is_input_atom(atom);
+}
+
+namespace {
+
+// The non-negative rational whose square is q, when there is one.
+bool rational_root(QNumber const& q, QNumber& root)
+{
+    if (q.sign() < 0) {
+        return false;
+    }
+    mpz_class n = q.get_num_mpz();
+    mpz_class d = q.get_den_mpz();
+    if (mpz_perfect_square_p(n.get_mpz_t()) == 0 || mpz_perfect_square_p(d.get_mpz_t()) == 0) {
+        return false;
+    }
+    mpz_sqrt(n.get_mpz_t(), n.get_mpz_t());
+    mpz_sqrt(d.get_mpz_t(), d.get_mpz_t());
+    root = QNumber(n, d);
+    return true;
+}
+
+} // namespace
+
 bool NaSolverInterface::check_sat()
 {
     ScopeTimer timer(sat_check_time);
     ++num_sat_checks;
     if (nested_env != nullptr) {
-        nested_env->reset();
         nested_env->set_termination_test(termination_test);
     } else {
         nested_env = new NestedSolver(NestedSolver::NA_PRODUCT_MODEL, term_manager, termination_test);
     }
-    std::vector<Term_ const*> from;
-    std::vector<Term_ const*> to;
-    std::vector<Term_ const*> formulas;
+    std::vector<FactorValues> values;
     for (auto const& entry : products) {
         Term_ const* p = entry.first;
-        from.push_back(p);
-        to.push_back(make_product_var(p));
-        Term_ const* x = p->get_child(0);
-        Term_ const* y = p->get_child(1);
-        QNumber a;
-        QNumber b;
-        if (!evaluate(x, a, true) || !evaluate(y, b, true)) {
+        FactorValues f{p, QNumber(), QNumber()};
+        if (!evaluate(p->get_child(0), f.a, true) || !evaluate(p->get_child(1), f.b, true)) {
             Logger& l = log(2);
             if (l.is_active()) {
                 l << "check_sat: failure to get model value for [" << p->get_id() << "] " << outterm{term_manager, p};
             }
             l << endlog;
+            nested_env->reset();
             return false;
         }
+        values.push_back(f);
+    }
+    // Besides the values near the model, a factor may take the constants the
+    // assignment bounds it by (x <= k, k <= x, x = k): planted points often
+    // sit on a bound.
+    hsh::HashMap<Term_ const*, std::vector<QNumber>> extra;
+    for (TheoryLit lit : trail) {
+        Term_ const* atom = lit.atom();
+        SymbolTag::tag tag = term_manager->get_tag(atom->get_symbol());
+        if (atom->get_arity() != 2 || (tag != SymbolTag::LEQ && (tag != SymbolTag::EQ || lit.is_negated()))) {
+            continue;
+        }
+        for (int side = 0; side < 2; ++side) {
+            QNumber k;
+            Term_ const* x = atom->get_child(side);
+            if (factor_products.find(x) != factor_products.end() &&
+                term_manager->is_number(atom->get_child(1 - side)->get_symbol(), &k)) {
+                extra[x].push_back(k);
+            }
+        }
+    }
+    bool ok = nested_check(values, nullptr, extra) == 1;
+    // A square whose factor sits next to an irrational root: left free (but
+    // not negative) while the other products keep their factor values, a few
+    // nested models may give it a rational square, whose roots are then tried.
+    bool more = false;
+    for (std::size_t i = 0; !ok && i < values.size(); ++i) {
+        Term_ const* p = values[i].p;
+        if (p->get_child(0) != p->get_child(1) || !is_product_violated(p)) {
+            continue;
+        }
+        Term_ const* v = make_product_var(p);
+        int r = nested_check(values, p, extra);
+        for (int tries = 0; r == 1 && tries < 4; ++tries) {
+            Term_ const* w = nested_env->get_model_value(v);
+            QNumber q;
+            QNumber root;
+            if (w == nullptr || !term_manager->is_number(w->get_symbol(), &q)) {
+                break;
+            }
+            if (rational_root(q, root)) {
+                extra[p->get_child(0)].push_back(root);
+                extra[p->get_child(0)].push_back(QNumber(0) - root);
+                more = true;
+                break;
+            }
+            nested_env->assert_formula(term_manager->make_not(term_manager->make_equal(v, w)));
+            r = nested_env->check();
+        }
+    }
+    if (!ok && more) {
+        ok = nested_check(values, nullptr, extra) == 1;
+    }
+    log(2) << "check_sat: " << (ok ? "ok!" : "fail") << endlog;
+    return ok;
+}
+
+int NaSolverInterface::nested_check(std::vector<FactorValues> const& values, Term_ const* free_square,
+                                    hsh::HashMap<Term_ const*, std::vector<QNumber>> const& extra)
+{
+    nested_env->reset();
+    std::vector<Term_ const*> from;
+    std::vector<Term_ const*> to;
+    std::vector<Term_ const*> formulas;
+    for (FactorValues const& f : values) {
+        Term_ const* p = f.p;
+        from.push_back(p);
+        to.push_back(make_product_var(p));
+        Term_ const* x = p->get_child(0);
+        Term_ const* y = p->get_child(1);
         Term_ const* v = to.back();
+        if (p == free_square) {
+            formulas.push_back(term_manager->make_leq(term_manager->make_number(QNumber(0)), v));
+            continue;
+        }
         Term_ const* choices = term_manager->make_false();
         // x = A and v = A*y, or y = B and v = B*x; a square's two lists are one.
         for (int side = 0; side < (x == y ? 1 : 2); ++side) {
             Term_ const* fixed = side == 0 ? x : y;
             Term_ const* other = side == 0 ? y : x;
             const bool integer = fixed->get_symbol()->get_output_type() == term_manager->get_integer_type();
-            for (QNumber const& c : fixed_values(side == 0 ? a : b, integer)) {
+            std::vector<QNumber> candidates = fixed_values(side == 0 ? f.a : f.b, integer);
+            auto found = extra.find(fixed);
+            if (found != extra.end()) {
+                for (QNumber const& c : found->second) {
+                    if ((!integer || c.is_integral()) &&
+                        std::find(candidates.begin(), candidates.end(), c) == candidates.end()) {
+                        candidates.push_back(c);
+                    }
+                }
+            }
+            for (QNumber const& c : candidates) {
                 Term_ const* C = term_manager->make_number(c);
                 choices = term_manager->make_or(
                     choices, term_manager->make_and(term_manager->make_equal(fixed, C),
@@ -93,6 +209,11 @@ bool NaSolverInterface::check_sat()
     std::vector<bool> marks;
     auto put = [&](Term_ const* f) { nested_env->assert_formula(term_manager->substitute(f, from, to, cache, marks)); };
     for (TheoryLit lit : trail) {
+        // The search decides a lemma's inequalities too, often on the side
+        // away from the simple rational points; only the input's bind.
+        if (is_own_inequality(lit)) {
+            continue;
+        }
         put(lit.is_negated() ? term_manager->make_not(lit.atom()) : lit.atom());
     }
     for (TheoryEq const* eq : eq_trail) {
@@ -101,9 +222,7 @@ bool NaSolverInterface::check_sat()
     for (Term_ const* f : formulas) {
         put(f);
     }
-    const int r = nested_env->check();
-    log(2) << "check_sat: " << (r == 1 ? "ok!" : "fail") << endlog;
-    return r == 1;
+    return nested_env->check();
 }
 
 } // namespace bron
