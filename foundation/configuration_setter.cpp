@@ -187,6 +187,8 @@ const OptionRow option_table[] = {
     {G_THEORY, "theory.na.tangent_lemmas_rat_approx", OPT_UINT, AS_IS, "If nonzero, try approximating tangent points with continued fractions of the given order for tangent lemma generation."},
     {G_THEORY, "theory.na.tangent_lemmas_limit", OPT_UINT, AS_IS, "Maximum number of tangent lemmas to generate in a single refinement (0: unlimited)."},
 #endif
+    // Registered last so that every earlier option keeps its number.
+    {G_PREPROCESSOR, "preprocessor.free_input_propagation", OPT_BOOL, AS_IS, "If true, replace the terms that inputs occurring only once leave unconstrained by fresh constants."},
 };
 // clang-format on
 
@@ -891,6 +893,7 @@ void ConfigurationSetter::dump(const Configuration* c, std::ostream& out, const 
     p(out, "preprocessor.ite_minimization", pp.ite_minimization);
     p(out, "preprocessor.ite_minimization_call_limit", pp.ite_minimization_call_limit);
     p(out, "preprocessor.interpolation_ite_elimination", pp.interpolation_ite_elimination);
+    p(out, "preprocessor.free_input_propagation", pp.free_input_propagation);
     p(out, "preprocessor.partial_nnf_conversion", pp.partial_nnf_conversion);
 
     const Configuration::Dpll& d = c->dpll;

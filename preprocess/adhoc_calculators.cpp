@@ -551,14 +551,15 @@ void BVSleAdHocCalculator::operator()(Term_ const* term, Term_ const* value)
     strict(tm, store, coder, b, a, !is_true(tm, value), width_of(tm, term->get_child(0)), true);
 }
 
-void BVUremAdHocCalculator::operator()(Term_ const*, Term_ const*)
+// Replaced only where a remainder by zero is its dividend: v rem 0 is v.
+void BVUremAdHocCalculator::operator()(Term_ const* term, Term_ const* value)
 {
-    throw error(NEVER_FREE);
+    assign_both_free(term, value, bv(0, term));
 }
 
-void BVSremAdHocCalculator::operator()(Term_ const*, Term_ const*)
+void BVSremAdHocCalculator::operator()(Term_ const* term, Term_ const* value)
 {
-    throw error(NEVER_FREE);
+    assign_both_free(term, value, bv(0, term));
 }
 
 void BVZextAdHocCalculator::operator()(Term_ const*, Term_ const*)

@@ -45,13 +45,10 @@ inline std::unique_ptr<Environment> make_env(Options const& options = {}, bool s
     return std::unique_ptr<Environment>(new Environment(c));
 }
 
-// An environment with free-input propagation, which no option names.
+// An environment with free-input propagation.
 inline std::unique_ptr<Environment> make_free_input_env(bool shallow)
 {
-    Configuration c = make_config({});
-    c.shallow_incrementality = shallow;
-    c.preprocessor.free_input_propagation = true;
-    return std::unique_ptr<Environment>(new Environment(c));
+    return make_env({{"preprocessor.free_input_propagation", "true"}}, shallow);
 }
 
 // Boolean constants p0, p1, ... of an environment's manager.

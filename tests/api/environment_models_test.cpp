@@ -426,3 +426,72 @@ TEST(EnvironmentModelCheck, StopsOnAFalsifiedFormula)
 
 } // namespace
 } // namespace bron
+
+namespace bron {
+namespace {
+
+// An environment with free-input propagation and models, its inputs and
+// their values as numbers.
+struct FreeInputModel : ::testing::Test {
+    std::unique_ptr<Environment> env =
+        make_env({{"model_generation", "true"}, {"preprocessor.free_input_propagation", "true"}});
+    TermManager* m = env->get_manager();
+
+    Term_ const* input(std::string const& name, DataType const* type)
+    {
+        return m->make_constant(env->declare_function(name, type));
+    }
+    long value(Term_ const* t)
+    {
+        QNumber n;
+        EXPECT_TRUE(m->is_number(env->get_model_value(t)->get_symbol(), &n)) << t->to_str();
+        return n.to_long();
+    }
+};
+
+// Divisions and remainders of inputs that occur once are replaced by the
+// free-input pass; the model gives their inputs values, and the formulas as
+// asserted hold under them (evaluated here with x / 0 = all ones and
+// x rem 0 = x). The second remainder's value is all ones, which only a zero
+// divisor gives.
+TEST_F(FreeInputModel, DivisionAndRemainderChainsAreRebuilt)
+{
+    std::size_t const w = 16;
+    long const ones = (1L << w) - 1;
+    std::vector<Term_ const*> d;
+    for (int i = 0; i < 6; ++i) {
+        d.push_back(input("d" + std::to_string(i), m->get_bv_type(w)));
+    }
+    Term_ const* e0 = input("e0", m->get_bv_type(w));
+    Term_ const* chain = m->make_bv_udiv(m->make_bv_srem(m->make_bv_urem(m->make_bv_udiv(d[0], d[1]), d[2]), d[3]), d[4]);
+    env->assert_formula(m->make_equal(chain, m->make_bv_number(QNumber(77), w)));
+    env->assert_formula(m->make_equal(m->make_bv_urem(e0, d[5]), m->make_bv_number(QNumber(ones), w)));
+    ASSERT_EQ(1, env->check());
+    std::vector<long> v;
+    for (Term_ const* t : d) {
+        v.push_back(value(t));
+    }
+    auto udiv = [&](long a, long b) { return b == 0 ? ones : a / b; };
+    auto urem = [](long a, long b) { return b == 0 ? a : a % b; };
+    auto sgn = [&](long a) { return a > ones / 2 ? a - ones - 1 : a; };
+    auto srem = [&](long a, long b) { return b == 0 ? a : (sgn(a) % sgn(b) + ones + 1) & ones; };
+    EXPECT_EQ(77, udiv(srem(urem(udiv(v[0], v[1]), v[2]), v[3]), v[4]));
+    EXPECT_EQ(ones, urem(value(e0), v[5]));
+}
+
+// The pass replaces the negation and the equality, leaving the if-then-else
+// over an input that nothing else constrains: its value in the model must
+// follow the condition's value.
+TEST_F(FreeInputModel, EqualityWithAnIfThenElseOverAFreeCondition)
+{
+    Term_ const* x = input("x0", m->get_bv_type(2));
+    Term_ const* p = input("p0", m->get_bool_type());
+    Term_ const* ite = m->make_term_ite(p, m->make_bv_number(QNumber(0), 2), m->make_bv_number(QNumber(2), 2));
+    env->assert_formula(m->make_equal(m->make_bv_not(x), ite));
+    ASSERT_EQ(1, env->check());
+    bool vp = env->get_model_value(p) == m->make_true();
+    EXPECT_EQ(vp ? 0 : 2, 3 - value(x)) << "p0 = " << vp;
+}
+
+} // namespace
+} // namespace bron

@@ -16,10 +16,10 @@ namespace {
 
 #if BRON_MACOS_BUILD
 const char* const build_name = "macos";
-const int option_count = 130;
+const int option_count = 131;
 #else
 const char* const build_name = "linux";
-const int option_count = 125;
+const int option_count = 126;
 #endif
 
 std::vector<std::string> read_lines(const std::string& path)
@@ -126,7 +126,7 @@ TEST(ConfigurationSetter, UnregisteredKeysAreUnknown)
 {
     Setter s;
     const char* const keys[] = {
-        "debug.log_sections", "preprocessor.free_input_propagation", "shallow_incrementality",
+        "debug.log_sections", "shallow_incrementality",
         "allow_bool_function_args", "theory.arr.debug_data", "theory.arr.debug_lemmas", "theory.arr.debug_filename",
         "debug.term_simplifications",
 #if BRON_LINUX_BUILD

@@ -16,6 +16,7 @@
 #include "preprocess/tseitin_cnf_generator.h"
 #include "theories/euf/model_egraph_adapter.h"
 #include "preprocess/term_evaluator.h"
+#include "z3_oracle.h"
 
 namespace bron {
 namespace test {
@@ -26,6 +27,7 @@ public:
     // With `real_graph` the store builds its model in the EUF solver's E-graph.
     Trial(std::uint32_t seed, bool real_graph) : rng(seed), coder(&tm, &stack), eval(tm), real_graph(real_graph)
     {
+        coder.set_remainder_by_zero_is_dividend(true);
         w = 1 + static_cast<std::size_t>(pick(3));
         for (int i = 0; i < (w == 1 ? 3 : 2); ++i) {
             bvs.push_back(var("x" + std::to_string(i), tm.get_bv_type(w)));
@@ -61,6 +63,7 @@ public:
             coded_steps += it->is_active() ? 1 : 0;
         }
         StorePtr s = make_store(&coder);
+        s->set_bv_div_by_zero_hardware(true);
         if (real_graph) {
             s->set_egraph_factory([](TermManager* m) { return new EufModelEGraph(m); });
         }
@@ -105,7 +108,7 @@ private:
         }
         Term_ const* a = bvterm(depth - 1);
         Term_ const* b = pick(3) == 0 ? numeral() : bvterm(depth - 1);
-        switch (pick(13)) {
+        switch (pick(15)) {
         case 0: return tm.make_bv_add(a, b);
         case 1: return tm.make_bv_sub(a, b);
         case 2: return tm.make_bv_mul(a, b);
@@ -123,6 +126,9 @@ private:
         }
         case 10: return tm.make_bv_rotate_left(static_cast<std::size_t>(pick(static_cast<int>(w))), a);
         case 11: return tm.make_term_ite(atom(0), a, b);
+        // A remainder by zero is its dividend, here as in the store.
+        case 12: return tm.make_bv_urem(a, b);
+        case 13: return tm.make_bv_srem(a, b);
         default: return tm.make_bv_mul(a, numeral());
         }
     }
@@ -262,7 +268,10 @@ void check_random_models(bool real_graph)
     int checked = 0;
     int failed = 0;
     int coded_steps = 0;
-    for (std::uint32_t seed = 1; seed <= 300; ++seed) {
+    // Longer runs by hand: BRON_MODEL_SEED (first seed) and BRON_MODEL_ROUNDS.
+    std::uint32_t const first = knob("BRON_MODEL_SEED", 1);
+    std::uint32_t const rounds = knob("BRON_MODEL_ROUNDS", 300);
+    for (std::uint32_t seed = first; seed < first + rounds; ++seed) {
         Trial t(seed, real_graph);
         std::string failure;
         checked += t.run(failure, coded_steps);
@@ -271,8 +280,8 @@ void check_random_models(bool real_graph)
         }
     }
     EXPECT_EQ(0, failed);
-    EXPECT_GT(checked, 150);
-    EXPECT_GT(coded_steps, 100) << "the models go through free-coded steps";
+    EXPECT_GT(checked, static_cast<int>(rounds / 2));
+    EXPECT_GT(coded_steps, static_cast<int>(rounds / 3)) << "the models go through free-coded steps";
     std::cout << "models checked: " << checked << ", free-coded steps reversed: " << coded_steps << "\n";
 }
 
