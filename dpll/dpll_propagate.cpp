@@ -389,16 +389,21 @@ Clause* DpllSolver::propagate()
     std::uint64_t props = 0;
     std::uint64_t visits = 0;
     std::uint64_t bin_visits = 0;
+    // Propagation assigns but never adds variables or literals, so these
+    // arrays stay where they are for the whole walk.
+    lbool const* const assigns = assigns_.data();
+    ReallocVector<Watch>* const lists = watches_.data();
+    auto truth = [assigns](Lit l) { return dpll::sign(l) ^ assigns[dpll::var(l)]; };
     while (qhead_ < trail_.size()) {
         Lit p = trail_[qhead_++];
         Lit false_lit = neg(p);
-        ReallocVector<Watch>& ws = watches_[p];
+        ReallocVector<Watch>& ws = lists[p];
         Watch* i = ws.begin();
         Watch* j = i;
-        Watch* end = ws.end();
+        Watch* const end = ws.end();
         while (i != end) {
             Lit blocker = i->blocker;
-            int bt = tv(blocker);
+            int bt = truth(blocker);
             if (bt == 0) {
                 *j++ = *i++;
                 continue;
@@ -431,25 +436,22 @@ Clause* DpllSolver::propagate()
                 lits[1] = false_lit;
             }
             Lit first = lits[0];
-            int ft = tv(first);
+            int ft = truth(first);
             if (first != blocker && ft == 0) {
                 i->blocker = first;
                 *j++ = *i++;
                 continue;
             }
             ++visits;
-            std::uint32_t n = c.size();
-            bool moved = false;
-            for (std::uint32_t k = 2; k < n; ++k) {
-                if (tv(lits[k]) != 1) {
-                    lits[1] = lits[k];
-                    lits[k] = false_lit;
-                    watches_[neg(lits[1])].push_back(Watch{first, i->cref});
-                    moved = true;
-                    break;
-                }
+            Lit* const lend = lits + c.size();
+            Lit* k = lits + 2;
+            while (k != lend && truth(*k) == 1) {
+                ++k;
             }
-            if (moved) {
+            if (k != lend) {
+                lits[1] = *k;
+                *k = false_lit;
+                lists[neg(lits[1])].push_back(Watch{first, i->cref});
                 ++i;
                 continue;
             }
