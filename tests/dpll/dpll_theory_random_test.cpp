@@ -157,8 +157,9 @@ long knob(char const* name, long fallback)
 // Longer runs by hand: BRON_DPLL_THEORY_SEED, BRON_DPLL_THEORY_ROUNDS;
 // BRON_DPLL_THEORY_PP=1 puts the SAT-level preprocessor in (modes 1 and 2
 // where proofs are off; the variables the theory reasons about are frozen, as
-// atoms are). It is not in by default: mode 2 still leaves a unit clause
-// unasserted after a theory lemma in checked builds.
+// atoms are). It is not in by default: the rounds it draws meet models with
+// open ghost-filtered variables that the checked build's model check refuses
+// (in mode 0 too); BRON_DPLL_THEORY_NOGHOST=1 leaves ghost filtering out.
 TEST(DpllTheoryRandom, AnswersMatchTheClausesAndTheTheory)
 {
     std::mt19937 rng(static_cast<unsigned>(knob("BRON_DPLL_THEORY_SEED", 99)));
@@ -174,6 +175,9 @@ TEST(DpllTheoryRandom, AnswersMatchTheClausesAndTheTheory)
         if (preprocess) {
             int mode = static_cast<int>(rng() % 3);
             conf.dpll.preprocessor.mode = conf.proof_generation ? 0 : mode;
+        }
+        if (knob("BRON_DPLL_THEORY_NOGHOST", 0) != 0) {
+            conf.dpll.ghost_filtering = false;
         }
         DpllSolver s(&conf.dpll, nullptr);
         HiddenTheory th;
