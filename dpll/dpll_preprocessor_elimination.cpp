@@ -154,6 +154,18 @@ bool DpllPreprocessor::eliminate(int v)
     }
     std::int64_t total = occ_count_[pos] + occ_count_[ng];
     std::int64_t resolvents = 0;
+    // Fewer clauses can still mean far more literals: a variable in one long
+    // clause and many binary ones (an at-least-one beside its at-most-one
+    // pairs) trades the binaries for long resolvents, which propagate later
+    // and make the search much longer (pigeonhole needed twice the conflicts).
+    // A grow limit raised for clauses allows as many more literals.
+    std::int64_t literals = 0;
+    for (ReallocVector<Clause*>* side : {&P, &N}) {
+        for (Clause* c : *side) {
+            literals += c->size();
+        }
+    }
+    std::int64_t resolvent_literals = 0;
     for (Clause* p : P) {
         for (Clause* n : N) {
             unsigned long size = 0;
@@ -161,7 +173,8 @@ bool DpllPreprocessor::eliminate(int v)
                 continue;
             }
             ++resolvents;
-            if (resolvents > grow_limit_ + total ||
+            resolvent_literals += static_cast<std::int64_t>(size);
+            if (resolvents > grow_limit_ + total || 2 * (resolvent_literals - grow_limit_) > 3 * literals ||
                 (clause_size_limit_ != 0 && static_cast<std::int64_t>(size) > clause_size_limit_)) {
                 skip_[v] = true;
                 return true;

@@ -222,6 +222,9 @@ lbool DpllSolver::add_theory_lemmas()
     lbool result = l_Undef;
     int target = -1;
     std::vector<Clause*> conflicts;
+    // Lemmas with a true literal (held by the clause lists): the backjump
+    // below it can leave one unit.
+    std::vector<Clause*> below_true;
     Clause* last_conflict = nullptr;
     std::vector<Lit> lemma;
     while (pending_theory_lemmas()) {
@@ -277,6 +280,9 @@ lbool DpllSolver::add_theory_lemmas()
                 int cand = std::max(levels_[var(l)] - 1, 0);
                 if (target < 0 || cand < target) {
                     target = cand;
+                }
+                if (!ghost && c->size() >= 2) {
+                    below_true.push_back(c);
                 }
                 break;
             }
@@ -391,6 +397,24 @@ lbool DpllSolver::add_theory_lemmas()
     }
     if (target >= 0 && target < decision_level()) {
         cancel_until(static_cast<unsigned long>(target));
+    }
+    // Its other literals were false before it was watched, so no propagation
+    // visits it again: a lemma left unit by the backjump is asserted here (at
+    // the root a clause waiting for its unit breaks the preprocessor's state).
+    for (Clause* c : below_true) {
+        if (!unit_literal_first(*c)) {
+            continue;
+        }
+        bool root = true;
+        for (std::uint32_t i = 1; i < c->size() && root; ++i) {
+            root = levels_[var((*c)[i])] == 0;
+        }
+        if (root) {
+            // Asserted at the root, where a later backjump keeps it.
+            pend(c);
+        } else {
+            enqueue((*c)[0], c);
+        }
     }
     if (!pp_reeliminate()) {
         result = l_False;

@@ -229,6 +229,29 @@ TEST(DpllPreprocessorTest, EliminationGrowLimit)
     }
 }
 
+TEST(DpllPreprocessorTest, EliminationLiteralLimit)
+{
+    // x in one clause of five and in binary clauses with e1..ek: k resolvents
+    // of five literals replace 5 + 2k literals in k + 1 clauses. Half as many
+    // literals again are allowed (more with a raised grow limit), so the
+    // at-least-one / at-most-one shape of pigeonhole keeps its binaries.
+    struct Case {
+        int binaries;
+        int grow;
+        bool eliminated;
+    } cases[] = {{2, 0, true}, {3, 0, true}, {4, 0, false}, {8, 0, false}, {4, 2, true}};
+    for (Case const& k : cases) {
+        Fixture f(1, 20, [&](Configuration::Dpll::Preprocessor& p) { p.elimination_grow_limit = k.grow; });
+        f.enter({1, 2, 3, 4, 5});
+        for (int i = 0; i < k.binaries; ++i) {
+            f.enter({-1, 6 + i});
+        }
+        EXPECT_TRUE(f.pp().eliminate(0));
+        EXPECT_EQ(f.pp().has_been_eliminated(0), k.eliminated) << k.binaries << " " << k.grow;
+        f.pp().clean_solver_database();
+    }
+}
+
 TEST(DpllPreprocessorTest, EliminationSizeLimit)
 {
     // The resolvent of (x, a1..a10) and (~x, b1..b11) has 21 literals.

@@ -312,6 +312,42 @@ TEST(DpllTheory, LemmaBackjumpsBelowItsTrueLiteral)
     EXPECT_FALSE(e.s->solve());
 }
 
+TEST(DpllTheory, LemmaLeftUnitBelowItsTrueLiteralIsAsserted)
+{
+    // The lemma's other literals were false before it was watched, so the
+    // backjump below its true literal leaves a unit no propagation visits:
+    // at the root it waits on the pending list, above it it is implied.
+    struct Case {
+        int false_level; // level of the false literal's decision, 0 for a root fact
+        bool pending;
+    };
+    for (Case k : {Case{0, true}, Case{1, false}}) {
+        Engine e(8);
+        ScriptedTheory tm;
+        tm.vars = 8;
+        e.s->set_theory_manager(&tm);
+        if (k.false_level == 0) {
+            e.add({mk_lit(6, true)});
+            ASSERT_EQ(nullptr, e.s->propagate());
+        }
+        for (int v = 0; v < 5; ++v) {
+            e.decide(mk_lit(v));
+            if (v + 1 == k.false_level) {
+                e.decide(mk_lit(6, true));
+            }
+        }
+        // Only true literal: variable 3, decided last but one.
+        tm.lemmas.push_back({mk_lit(3), mk_lit(6)});
+        EXPECT_EQ(l_True, e.s->add_theory_lemmas());
+        EXPECT_EQ(k.pending, DpllProbe::pending_clauses(*e.s).size() == 1u) << k.false_level;
+        if (k.pending) {
+            EXPECT_TRUE(e.s->add_pending_units());
+            EXPECT_EQ(0, e.s->decision_level());
+        }
+        EXPECT_TRUE(e.s->is_true(mk_lit(3))) << k.false_level;
+    }
+}
+
 TEST(DpllTheory, AssertingAndConflictingLemmas)
 {
     Engine e(8);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <random>
 
 #include "dpll/dpll_probe.h"
@@ -147,16 +148,37 @@ static void clean(testutil::Cnf& f)
             f.end());
 }
 
+long knob(char const* name, long fallback)
+{
+    char const* v = std::getenv(name);
+    return v != nullptr ? std::atol(v) : fallback;
+}
+
+// Longer runs by hand: BRON_DPLL_THEORY_SEED, BRON_DPLL_THEORY_ROUNDS;
+// BRON_DPLL_THEORY_PP=1 puts the SAT-level preprocessor in (modes 1 and 2
+// where proofs are off; the variables the theory reasons about are frozen, as
+// atoms are). It is not in by default: the rounds it draws meet models with
+// open ghost-filtered variables that the checked build's model check refuses
+// (in mode 0 too); BRON_DPLL_THEORY_NOGHOST=1 leaves ghost filtering out.
 TEST(DpllTheoryRandom, AnswersMatchTheClausesAndTheTheory)
 {
-    std::mt19937 rng(99);
-    for (int round = 0; round < 300; ++round) {
+    std::mt19937 rng(static_cast<unsigned>(knob("BRON_DPLL_THEORY_SEED", 99)));
+    long rounds = knob("BRON_DPLL_THEORY_ROUNDS", 300);
+    bool preprocess = knob("BRON_DPLL_THEORY_PP", 0) != 0;
+    for (int round = 0; round < rounds; ++round) {
         Configuration conf;
         conf.dpll.restart_strategy = static_cast<int>(rng() % 4);
         conf.dpll.restart_initial = 1 + static_cast<int>(rng() % 10);
         conf.dpll.store_tlemmas = rng() % 3 == 0;
         conf.dpll.ghost_filtering = rng() % 3 == 0;
         conf.proof_generation = rng() % 3 == 0;
+        if (preprocess) {
+            int mode = static_cast<int>(rng() % 3);
+            conf.dpll.preprocessor.mode = conf.proof_generation ? 0 : mode;
+        }
+        if (knob("BRON_DPLL_THEORY_NOGHOST", 0) != 0) {
+            conf.dpll.ghost_filtering = false;
+        }
         DpllSolver s(&conf.dpll, nullptr);
         HiddenTheory th;
         th.s = &s;
@@ -171,6 +193,11 @@ TEST(DpllTheoryRandom, AnswersMatchTheClausesAndTheTheory)
         testutil::Cnf f = testutil::random_cnf(rng, vars, 2 + static_cast<int>(rng() % (2 * vars)), 3);
         th.hidden = testutil::random_cnf(rng, vars, 1 + static_cast<int>(rng() % (2 * vars)), 3);
         clean(th.hidden);
+        for (auto const& c : th.hidden) {
+            for (Lit l : c) {
+                s.set_frozen(var(l), true);
+            }
+        }
         bool pushed = rng() % 2 != 0;
         testutil::Cnf base(f.begin(), f.begin() + f.size() / 2);
         testutil::Cnf rest(f.begin() + f.size() / 2, f.end());
@@ -192,7 +219,7 @@ TEST(DpllTheoryRandom, AnswersMatchTheClausesAndTheTheory)
             }
             bool expect = testutil::brute_force_sat(vars, all, as);
             bool got = s.solve(as);
-            ASSERT_EQ(expect, got) << "round " << round;
+            ASSERT_EQ(expect, got) << "round " << round << " mode " << conf.dpll.preprocessor.mode;
             if (!got && conf.proof_generation) {
                 EXPECT_EQ("", testutil::refutation_fault(s.get_unsat_proof(), vars, f, th.hidden, as)) << "round " << round;
             }
