@@ -819,12 +819,17 @@ Term_ const* ModelStore::get_normalized(Term_ const* t, bool apply_normalizer)
     }
     Term_ const* root = rep(t);
     work.push_back(root);
+    // The terms under way: a class may hold a term over itself (an array
+    // and a write over it), and its members' arguments lead back to it.
+    // Such an argument stands for itself, else the walk never ends.
+    hsh::HashSet<Term_ const*> open;
     while (!work.empty()) {
         Term_ const* a = work.back();
         if (memo.find(a) != memo.end()) {
             work.pop_back();
             continue;
         }
+        open.insert(a);
         args.clear();
         bool ready = true;
         for (std::uint64_t i = 0, n = a->get_arity(); i < n; ++i) {
@@ -832,6 +837,8 @@ Term_ const* ModelStore::get_normalized(Term_ const* t, bool apply_normalizer)
             auto m = memo.find(c);
             if (m != memo.end()) {
                 args.push_back(m->second);
+            } else if (open.find(c) != open.end()) {
+                args.push_back(c);
             } else {
                 work.push_back(c);
                 ready = false;
@@ -844,6 +851,7 @@ Term_ const* ModelStore::get_normalized(Term_ const* t, bool apply_normalizer)
             log(4) << "normalizing: " << a->get_id() << endlog;
         }
         work.pop_back();
+        open.erase(a);
         if (is_bool_constant(a)) {
             auto v = values.find(a);
             memo[a] = v != values.end() ? v->second : a;

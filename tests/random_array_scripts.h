@@ -537,6 +537,22 @@ inline std::unique_ptr<Environment> make_alia_env(int mode, unsigned long seed)
     return std::unique_ptr<Environment>(new Environment(c));
 }
 
+// The model faults of the random QF_ALIA script of one seed in the array
+// mode, as the long run meets it.
+inline std::vector<std::string> alia_script_faults(int mode, unsigned long seed)
+{
+    std::mt19937 rng(static_cast<std::uint32_t>(seed));
+    std::unique_ptr<Environment> env = make_alia_env(mode, seed);
+    ArrayScriptTerms terms(env->get_manager(), ArraySorts::LIA, rng);
+    std::vector<std::string> faults;
+    run_array_script(*env, terms, rng, [&](int step, int, Term_ const*, std::vector<std::string> const& failures) {
+        for (std::string const& f : failures) {
+            faults.push_back("step " + std::to_string(step) + ": " + f);
+        }
+    });
+    return faults;
+}
+
 // Random QF_ALIA scripts with push and pop in both array modes: every
 // model must make every active assertion true under an evaluation of its
 // own, and the library's evaluation must agree; every answer must be z3's.

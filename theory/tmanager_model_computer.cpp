@@ -102,7 +102,14 @@ Term_ const* TManagerModelComputer::operator()(Term_ const* t)
     ArraysOff off(manager, array_index);
     if (manager->term_manager_->get_tag(t->get_symbol()) == SymbolTag::ARRAY_READ) {
         TheorySolver* owner = owner_of(t);
-        return owner != nullptr ? owner->get_model_value(t) : nullptr;
+        // A read no longer an interface term is unconstrained in an owner
+        // it is alien to (which may still know it from an older atom): its
+        // value is then its EUF class's, as for other terms, else it could
+        // meet the value of a class EUF keeps apart from it.
+        bool shared = manager->interface_terms_.find(t) != manager->interface_terms_.end();
+        if (owner == nullptr || shared || !owner->is_alien(t) || owner == manager->solvers()[0]) {
+            return owner != nullptr ? owner->get_model_value(t) : nullptr;
+        }
     }
     Term_ const* v = manager->get_model_value(t);
     if (v == t) {

@@ -80,6 +80,18 @@ TEST(ArrMacRandom, AliaScriptsAgreeWithZ3AndModelsHold)
     EXPECT_GT(test::check_random_alia(16), 60u);
 }
 
+// A script of the long run whose second check left a class holding an
+// array and a write over it: the model's normalization walked round it for
+// ever (the internal model check after the check never returned).
+TEST(ArrMacRandom, AliaScriptWithAWriteInItsArraysClassEnds)
+{
+    for (int mode : {0, 1}) {
+        for (std::string const& f : test::alia_script_faults(mode, 400177)) {
+            ADD_FAILURE() << "mode " << mode << ": " << f;
+        }
+    }
+}
+
 TEST(ArrMacRandom, StoringAReadBackChangesNothing)
 {
     for (int mode : {0, 1}) {
