@@ -13,7 +13,7 @@
 // (scripts), BRON_INC_STEPS (steps a script), BRON_INC_Z3=0 (no oracle; with
 // it, a missing z3 fails under CI), BRON_INC_VERBOSE=1 (counts on standard
 // output), BRON_INC_KEEP_GOING=1 (go on after a failing script),
-// BRON_INC_ARRAYS=1 and BRON_INC_ARR_MODE1=1 (see below), BRON_INC_DEBUG=1
+// BRON_INC_ARRAYS=0 and BRON_INC_ARR_MODE1=0 (see below), BRON_INC_DEBUG=1
 // (each script on standard error before each check).
 #include <gtest/gtest.h>
 #include <gmpxx.h>
@@ -618,9 +618,8 @@ Setting random_setting(std::mt19937& rng)
     Setting s;
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     s.options.push_back({"model_generation", "true"});
-    // The lemmas-on-demand array engine (mode 1) gives invalid models still;
-    // BRON_INC_ARR_MODE1=1 puts it in.
-    s.options.push_back({"theory.arr.mode", knob("BRON_INC_ARR_MODE1", 0) != 0 ? std::to_string(pick(2)) : "0"});
+    // BRON_INC_ARR_MODE1=0 keeps the lemmas-on-demand array engine out.
+    s.options.push_back({"theory.arr.mode", knob("BRON_INC_ARR_MODE1", 1) != 0 ? std::to_string(pick(2)) : "0"});
     s.options.push_back({"dpll.preprocessor.mode", std::to_string(pick(3))});
     s.options.push_back({"theory.bv.eager", pick(2) == 0 ? "true" : "false"});
     s.options.push_back({"preprocessor.toplevel_propagation", pick(2) == 0 ? "true" : "false"});
@@ -1033,8 +1032,7 @@ private:
     bool stopped = false;
 };
 
-// Arrays give wrong models still (in both engines); BRON_INC_ARRAYS=1 puts
-// the array mixes in.
+// BRON_INC_ARRAYS=0 leaves the array mixes out.
 std::vector<Mix> const kMixes = {
     {"QF_UF", true, false, false, false, false},  {"QF_LIA", false, true, false, false, false},
     {"QF_LRA", false, false, true, false, false}, {"QF_BV", false, false, false, true, false},
@@ -1060,7 +1058,7 @@ TEST(CApiIncrementalRandom, ModelsCoresProofsAndAnswersHold)
         std::mt19937 rng(seed * 7919u);
         std::vector<Mix> mixes;
         for (Mix const& m : kMixes) {
-            if (!m.arr || knob("BRON_INC_ARRAYS", 0) != 0) {
+            if (!m.arr || knob("BRON_INC_ARRAYS", 1) != 0) {
                 mixes.push_back(m);
             }
         }
