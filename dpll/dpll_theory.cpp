@@ -222,9 +222,9 @@ lbool DpllSolver::add_theory_lemmas()
     lbool result = l_Undef;
     int target = -1;
     std::vector<Clause*> conflicts;
-    // Lemmas with a true literal (held by the clause lists): the backjump
-    // below it can leave one unit.
-    std::vector<Clause*> below_true;
+    // Lemmas held by the clause lists: a backjump (below a true literal, or
+    // to another conflict lemma's level) can leave one unit.
+    std::vector<Clause*> added;
     Clause* last_conflict = nullptr;
     std::vector<Lit> lemma;
     while (pending_theory_lemmas()) {
@@ -281,9 +281,6 @@ lbool DpllSolver::add_theory_lemmas()
                 if (target < 0 || cand < target) {
                     target = cand;
                 }
-                if (!ghost && c->size() >= 2) {
-                    below_true.push_back(c);
-                }
                 break;
             }
         }
@@ -316,6 +313,9 @@ lbool DpllSolver::add_theory_lemmas()
             continue;
         }
         attach_clause(*c);
+        if (!ghost) {
+            added.push_back(c);
+        }
         if (c->learnt()) {
             ++attached_learnt_theory_clauses_;
         }
@@ -401,7 +401,7 @@ lbool DpllSolver::add_theory_lemmas()
     // Its other literals were false before it was watched, so no propagation
     // visits it again: a lemma left unit by the backjump is asserted here (at
     // the root a clause waiting for its unit breaks the preprocessor's state).
-    for (Clause* c : below_true) {
+    for (Clause* c : added) {
         if (!unit_literal_first(*c)) {
             continue;
         }
