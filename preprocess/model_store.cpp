@@ -1050,6 +1050,14 @@ Term_ const* ModelStore::assign_free_constants(Term_ const* t, int* counter)
                     *counter = r;
                 }
             }
+            // Normalization reads a Boolean constant from the cache, not the
+            // graph: an if-then-else over it must see the value chosen here.
+            if (is_bool_constant(x) && values.find(x) == values.end()) {
+                Term_ const* v = get_normalized(graph->get_representative(x), false);
+                if (is_good_model_value(v)) {
+                    values[x] = v;
+                }
+            }
             continue;
         }
         Term_ const* n = get_normalized(x, false);

@@ -320,6 +320,27 @@ TEST_F(StoreTest, ProxyAlreadyRightNeedsNoCalculator)
 }
 
 
+// The stand-in graph gives the condition a node but the engine gives it no
+// value: the value the store picks for it must be the one the if-then-else is
+// evaluated under when the replaced equality is inverted.
+TEST_F(StoreTest, FreeCodedEqualityWithAnIfThenElseOverAnUnvaluedCondition)
+{
+    Term_ const* x = var("x0", tm.get_bv_type(2));
+    Term_ const* p = var("p0", B);
+    Term_ const* f = tm.make_equal(tm.make_bv_not(x), tm.make_term_ite(p, bv(0, 2), bv(2, 2)));
+    FreeCoder coder(&tm, &stack);
+    coder.open_session();
+    Term_ const* g = coder(f);
+    Term_ const* r = nullptr;
+    coder.close_session(r);
+    ASSERT_EQ(tm.make_true(), r);
+    ASSERT_TRUE(tm.is_constant(g->get_symbol())) << g->to_str();
+    fix(g, true);
+    StorePtr s = model({f}, &coder);
+    EXPECT_TRUE(s->debug_check());
+    EXPECT_EQ(s->get_value(p) == tm.make_true() ? bv(3, 2) : bv(1, 2), s->get_value(x));
+}
+
 TEST_F(StoreTest, DefinitionsAreEvaluatedOnceEveryStepIsIn)
 {
     Term_ const* x = var("x", I);
