@@ -235,7 +235,6 @@ void Environment::init()
     if (config.preprocessor.free_input_propagation) {
         free_coder = new FreeCoder(manager, rewrite_stack);
         free_coder->set_logger(&logger);
-        free_coder->set_remainder_by_zero_is_dividend(config.theory.bv.div_by_zero_mode == 0);
     }
 
     ConstraintEncoder::config settings;

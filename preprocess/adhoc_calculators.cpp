@@ -551,15 +551,14 @@ void BVSleAdHocCalculator::operator()(Term_ const* term, Term_ const* value)
     strict(tm, store, coder, b, a, !is_true(tm, value), width_of(tm, term->get_child(0)), true);
 }
 
-// Replaced only where a remainder by zero is its dividend: v rem 0 is v.
-void BVUremAdHocCalculator::operator()(Term_ const* term, Term_ const* value)
+void BVUremAdHocCalculator::operator()(Term_ const*, Term_ const*)
 {
-    assign_both_free(term, value, bv(0, term));
+    throw error(NEVER_FREE);
 }
 
-void BVSremAdHocCalculator::operator()(Term_ const* term, Term_ const* value)
+void BVSremAdHocCalculator::operator()(Term_ const*, Term_ const*)
 {
-    assign_both_free(term, value, bv(0, term));
+    throw error(NEVER_FREE);
 }
 
 void BVZextAdHocCalculator::operator()(Term_ const*, Term_ const*)

@@ -91,10 +91,6 @@ public:
 
     // Logs to `l` from now on (not owned); deletes the coder's own logger.
     void set_logger(Logger* l);
-    // Whether a remainder by zero is its dividend (the bit-vector theory's
-    // default semantics); only then is a remainder of two free inputs free.
-    void set_remainder_by_zero_is_dividend(bool on) { remainder_by_zero_is_dividend = on; }
-    bool remainders_can_be_free() const { return remainder_by_zero_is_dividend; }
 
     // Starts the session of one asserted formula.
     void open_session();
@@ -210,7 +206,6 @@ private:
     hsh::HashMap<Term_ const*, std::vector<Term_ const*>> free_children;
     std::vector<Term_ const*> new_proxies;
     std::uint64_t session_calls;
-    bool remainder_by_zero_is_dividend = false;
 
     hsh::HashMap<Term_ const*, Term_ const*> proxied_terms; // proxy to the term it replaces, for undo
     FreshSymbols proxy_symbols;

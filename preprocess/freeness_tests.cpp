@@ -82,10 +82,6 @@ bool BVFreeCoderTest::operator()(Term_ const* term, bool declare_mode)
     case SymbolTag::BV_ULE:
     case SymbolTag::BV_SLE: return check_bv_lt_operands(term, declare_mode);
     case SymbolTag::BV_MUL: return check_multiplication(term, declare_mode);
-    // x rem 0 is x, so a dividend and divisor both free give every value.
-    case SymbolTag::BV_UREM:
-    case SymbolTag::BV_SREM:
-        return coder->remainders_can_be_free() && check_both_operands_free_and_not_equal(term, declare_mode);
     default: return false;
     }
 }

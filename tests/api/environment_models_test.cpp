@@ -449,14 +449,14 @@ struct FreeInputModel : ::testing::Test {
     }
 };
 
-// Divisions and remainders of inputs that occur once are replaced by the
-// free-input pass; the model gives their inputs values, and the formulas as
-// asserted hold under them (evaluated here with x / 0 = all ones and
-// x rem 0 = x). The second remainder's value is all ones, which only a zero
-// divisor gives.
+// The free-input pass replaces divisions of inputs that occur once but never
+// a remainder, which stays a constrained term; the model gives the inputs
+// values, and the formulas as asserted hold under them (evaluated here with
+// x / 0 = all ones and x rem 0 = x). The second remainder's value is all
+// ones, which only a zero divisor gives.
 TEST_F(FreeInputModel, DivisionAndRemainderChainsAreRebuilt)
 {
-    std::size_t const w = 16;
+    std::size_t const w = 8;
     long const ones = (1L << w) - 1;
     std::vector<Term_ const*> d;
     for (int i = 0; i < 6; ++i) {

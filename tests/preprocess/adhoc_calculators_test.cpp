@@ -22,12 +22,7 @@ char const* const NO_VALUE = "We cannot find a value for this atom!";
 struct CalcTest : ::testing::Test, ModelFixture {
     FakeFreeCoder coder{&tm, &stack};
     StorePtr store = make_store(&coder);
-    CalcTest()
-    {
-        // Remainders are replaced only where a remainder by zero is its dividend.
-        store->set_bv_div_by_zero_hardware(true);
-        store->test_init_aux_structures();
-    }
+    CalcTest() { store->test_init_aux_structures(); }
 
     template <typename C>
     static std::function<void(CalcTest&, Term_ const*, Term_ const*)> calc()
@@ -88,7 +83,6 @@ TEST_F(CalcTest, BitVectorTable)
     auto udiv = [](TermManager& m, Term_ const* a, Term_ const* b) { return m.make_bv_udiv(a, b); };
     auto shl = [](TermManager& m, Term_ const* a, Term_ const* b) { return m.make_bv_lshl(a, b); };
     auto urem = [](TermManager& m, Term_ const* a, Term_ const* b) { return m.make_bv_urem(a, b); };
-    auto srem = [](TermManager& m, Term_ const* a, Term_ const* b) { return m.make_bv_srem(a, b); };
     auto neg = [](TermManager& m, Term_ const* a, Term_ const*) { return m.make_bv_neg(a); };
     auto bnot = [](TermManager& m, Term_ const* a, Term_ const*) { return m.make_bv_not(a); };
     auto ext = [](TermManager& m, Term_ const* a, Term_ const*) { return m.make_bv_extract(5, 2, a); };
@@ -129,9 +123,7 @@ TEST_F(CalcTest, BitVectorTable)
         {"sub b free", sub, calc<BVSubAdHocCalculator>(), 10, -1, 3, 8, "", -1, 7},
         {"sub a free", sub, calc<BVSubAdHocCalculator>(), -1, 10, 3, 8, "", 13, -1},
         {"xor", bxor, calc<BVXorAdHocCalculator>(), -1, 15, 255, 8, "", 240, -1},
-        {"urem", urem, calc<BVUremAdHocCalculator>(), -1, -1, 3, 8, "", 3, 0},
-        {"urem one valued", urem, calc<BVUremAdHocCalculator>(), -1, 5, 3, 8, NOT_FREE, -1, -1},
-        {"srem", srem, calc<BVSremAdHocCalculator>(), -1, -1, 200, 8, "", 200, 0},
+        {"urem", urem, calc<BVUremAdHocCalculator>(), -1, -1, 3, 8, "Should not be called is never free!", -1, -1},
         {"neg", neg, calc<BVNegAdHocCalculator>(), -1, 0, 1, 8, "", 255, -1},
         {"not", bnot, calc<BVNotAdHocCalculator>(), -1, 0, 15, 8, "", 240, -1},
         {"rol", rol, calc<BVRolAdHocCalculator>(), -1, 0, 0x81, 8, "", 0x30, -1},

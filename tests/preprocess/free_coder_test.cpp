@@ -346,13 +346,11 @@ TEST(FreeCoderDeep, LongChainsCostNoCallStack)
 
 // One row: a term over free inputs (x, y of width 4, p, q Boolean, arrays),
 // constrained ones (c, b: each also occurs twice elsewhere) and numerals;
-// whether it is declared replaceable (with a remainder by zero being its
-// dividend when `remainders` is set).
+// whether it is declared replaceable.
 struct FreenessCase {
     char const* what;
     std::function<Term_ const*(TermManager&, std::vector<Term_ const*> const&)> build;
     bool replaced;
-    bool remainders = false;
 };
 
 TEST(FreenessTable, OperatorsAndTheirSideConditions)
@@ -392,11 +390,6 @@ TEST(FreenessTable, OperatorsAndTheirSideConditions)
         {"sext x", [](TermManager& tm, auto const& k) { return tm.make_bv_sign_extend(2, k[X]); }, false},
         {"urem x y", [](TermManager& tm, auto const& k) { return tm.make_bv_urem(k[X], k[Y]); }, false},
         {"srem x y", [](TermManager& tm, auto const& k) { return tm.make_bv_srem(k[X], k[Y]); }, false},
-        {"urem x y, x rem 0 = x", [](TermManager& tm, auto const& k) { return tm.make_bv_urem(k[X], k[Y]); }, true, true},
-        {"srem x y, x rem 0 = x", [](TermManager& tm, auto const& k) { return tm.make_bv_srem(k[X], k[Y]); }, true, true},
-        {"urem x x, x rem 0 = x", [](TermManager& tm, auto const& k) { return tm.make_bv_urem(k[X], k[X]); }, false, true},
-        {"urem x c, x rem 0 = x", [](TermManager& tm, auto const& k) { return tm.make_bv_urem(k[X], k[C]); }, false, true},
-        {"srem c y, x rem 0 = x", [](TermManager& tm, auto const& k) { return tm.make_bv_srem(k[C], k[Y]); }, false, true},
         {"x<5", [&](TermManager& tm, auto const& k) { return tm.make_bv_ult(k[X], n(tm, 5)); }, true},
         {"5<x", [&](TermManager& tm, auto const& k) { return tm.make_bv_ult(n(tm, 5), k[X]); }, true},
         {"x<y", [](TermManager& tm, auto const& k) { return tm.make_bv_ult(k[X], k[Y]); }, true},
@@ -440,7 +433,6 @@ TEST(FreenessTable, OperatorsAndTheirSideConditions)
         TermManager tm;
         RewriteStack rs;
         FreeCoder fc(&tm, &rs);
-        fc.set_remainder_by_zero_is_dividend(row.remainders);
         auto mk = [&](char const* name, DataType const* t) { return tm.make_constant(tm.make_symbol(name, t)); };
         DataType const* w4 = tm.get_bv_type(4);
         std::vector<Term_ const*> k = {mk("x", w4),

@@ -27,7 +27,6 @@ public:
     // With `real_graph` the store builds its model in the EUF solver's E-graph.
     Trial(std::uint32_t seed, bool real_graph) : rng(seed), coder(&tm, &stack), eval(tm), real_graph(real_graph)
     {
-        coder.set_remainder_by_zero_is_dividend(true);
         w = 1 + static_cast<std::size_t>(pick(3));
         for (int i = 0; i < (w == 1 ? 3 : 2); ++i) {
             bvs.push_back(var("x" + std::to_string(i), tm.get_bv_type(w)));
@@ -126,7 +125,8 @@ private:
         }
         case 10: return tm.make_bv_rotate_left(static_cast<std::size_t>(pick(static_cast<int>(w))), a);
         case 11: return tm.make_term_ite(atom(0), a, b);
-        // A remainder by zero is its dividend, here as in the store.
+        // A remainder by zero is its dividend, here as in the store; a
+        // remainder is never replaced, so it stays a constrained term.
         case 12: return tm.make_bv_urem(a, b);
         case 13: return tm.make_bv_srem(a, b);
         default: return tm.make_bv_mul(a, numeral());
