@@ -6,8 +6,7 @@ into an unconstrained array at an unconstrained index, read back at another
 and compared with a constant, next to a chain of N udiv/urem of fresh
 variables equal to another constant (satisfiable: every variable occurs
 once, so each term can take any value; blasted, the division chain is what
-makes it hard). Free-input propagation replaces both assertions by fresh
-Boolean constants.
+makes it hard).
 Usage: gen_unconstrained.py mul W N > out.smt2
 """
 import sys

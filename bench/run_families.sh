@@ -114,8 +114,7 @@ family bv-extract smt2 "" $(gen e1.smt2 python3 "$here/gen_bv_extract.py" rotate
 family idl smt2 "" $(gen i1.smt2 python3 "$here/gen_idl.py" sched 6 20; gen i2.smt2 python3 "$here/gen_idl.py" sched 6 21;
     gen i3.smt2 python3 "$here/gen_idl.py" sched 7 27; gen i4.smt2 python3 "$here/gen_idl.py" cycle 30;
     gen i5.smt2 python3 "$here/gen_idl.py" cycle 60)
-# Inputs that occur once are what free-input propagation (off by default) is for.
-family unconstrained smt2 "preprocessor.free_input_propagation=true" $(gen u1.smt2 python3 "$here/gen_unconstrained.py" mul 32 6;
+family unconstrained smt2 "" $(gen u1.smt2 python3 "$here/gen_unconstrained.py" mul 32 6;
     gen u2.smt2 python3 "$here/gen_unconstrained.py" mul 64 8)
 if [ -n "$dimacs" ]; then
     python3 "$here/gen_cnf.py" "$dir/cnf" > /dev/null
