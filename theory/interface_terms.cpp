@@ -195,7 +195,11 @@ int TheoryManager::InterfaceTermDetector::visit(Term_ const* t, bool preorder)
                     // model puts two cells at one index.
                     bool index = i == 1 && (tm->is_array_read(t->get_symbol(), nullptr, nullptr) ||
                                             tm->is_array_write(t->get_symbol(), nullptr, nullptr));
-                    if (tm->is_finite_domain_type(cs->get_output_type(), nullptr) ||
+                    // A numeral argument is no term of arithmetic's under the
+                    // application: unless it is an interface term, a constant
+                    // arithmetic puts at its value stays apart from it in EUF.
+                    bool numeral = tm->is_number(cs, nullptr) && owner_in(1, c) != nullptr;
+                    if (numeral || tm->is_finite_domain_type(cs->get_output_type(), nullptr) ||
                         (owner->model_generation() && (index || tm->is_array_read(cs, nullptr, nullptr)))) {
                         add_interface_term(c);
                     }
@@ -249,8 +253,17 @@ int TheoryManager::InterfaceTermDetector::visit(Term_ const* t, bool preorder)
             l << t->to_str() << " is a mixed equality, so both children " << "are interface terms";
         }
         l << endlog;
-        add_interface_term(t->get_child(0));
-        add_interface_term(t->get_child(1));
+        for (int p = 0; p < 2; ++p) {
+            Term_ const* c = t->get_child(p);
+            add_interface_term(c);
+            // Arithmetic gives a value to the argument of an application
+            // it meets here too: EUF must see that value.
+            for (std::uint64_t j = 0; j < c->get_arity(); ++j) {
+                if (owner_in(1, c->get_child(j)) != nullptr && is_const_or_ite(c->get_child(j))) {
+                    add_interface_term(c->get_child(j));
+                }
+            }
+        }
     }
     return 2;
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api/brontal.h"
@@ -39,13 +40,18 @@ bron_term parse(bron_env e, char const* text)
     return t;
 }
 
-void run(Script const& s, bool external, bool propagation)
+using Options = std::vector<std::pair<char const*, char const*>>;
+
+void run(Script const& s, bool external, bool propagation, Options const& extra = {})
 {
     SCOPED_TRACE(std::string(s.name) + (external ? " external" : " built-in") +
                  (propagation ? " propagation" : ""));
     bron_config cfg = bron_create_config();
     ASSERT_EQ(0, bron_set_option(cfg, "model_generation", "true"));
     ASSERT_EQ(0, bron_set_option(cfg, "preprocessor.toplevel_propagation", propagation ? "true" : "false"));
+    for (auto const& o : extra) {
+        ASSERT_EQ(0, bron_set_option(cfg, o.first, o.second)) << o.first;
+    }
     bron_env e = bron_create_env(cfg);
     bron_destroy_config(cfg);
     plain_dpll engine;
@@ -202,6 +208,28 @@ TEST(CApiIncrementalModels, AssumptionsTakeThePreprocessingOfFormulas)
     for (Script const& s : scripts) {
         for (int mode = 0; mode < 4; ++mode) {
             run(s, mode & 1, mode & 2);
+        }
+    }
+}
+
+// (h 0) and x0 share an EUF class apart from the numeral 0: unless the
+// numeral argument and x0 are interface terms, arithmetic puts x0 at 0 unseen
+// by EUF and (h x0) is (h 0). The assumed form comes through the normaliser
+// ((h (- x0 x0)) is (h 0)).
+TEST(CApiIncrementalModels, ClassValueOfATermArithmeticDoesNotShare)
+{
+    const std::vector<Script> scripts = {
+        {"asserted", {{'a', "(= x0 (h 0))", 0}, {'a', "(= (h x0) 2)", 0}, {'s', "", BRON_SAT}}},
+        {"assumed after normalising",
+         {{'a', "(or (not z) (= (h (- 1)) (h (- 1))) (= a a))", 0},
+          {'A', "(= (ite (<= x1 (- 1)) x0 x0) (h (- x0 x0)));(= (h (- x0 0)) 2);(= a (f a))", BRON_SAT}}},
+    };
+    for (Script const& s : scripts) {
+        for (char const* preprocessor : {"0", "2"}) {
+            for (int mode = 0; mode < 4; ++mode) {
+                run(s, mode & 1, mode & 2,
+                    {{"dpll.preprocessor.mode", preprocessor}, {"unsat_core_generation", "2"}, {"theory.arr.mode", "0"}});
+            }
         }
     }
 }
