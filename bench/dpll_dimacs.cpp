@@ -3,8 +3,9 @@
 // or "s UNSATISFIABLE"; exit code 10 or 20). The reader is strict, so that an
 // answer is always about the file as written: a malformed file prints an
 // error and exits with 1.
-// Usage: bench_dpll_dimacs [file.cnf [mode]]   (standard input without a file;
-// mode is the SAT preprocessor mode, 0, 1 or 2)
+// Usage: bench_dpll_dimacs [file.cnf [mode [key=value ...]]]   (standard input
+// without a file; mode is the SAT preprocessor mode, 0, 1 or 2; the options are
+// the library's, e.g. dpll.restart_strategy=1)
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -16,6 +17,7 @@
 
 #include "dpll/dpll_solver.h"
 #include "foundation/configuration.h"
+#include "foundation/configuration_setter.h"
 #include "foundation/exception.h"
 
 namespace {
@@ -255,6 +257,19 @@ int run(int argc, char** argv)
             throw bron::Exception("preprocessor mode must be 0, 1 or 2, not ") << m;
         }
         conf.dpll.preprocessor.mode = m[0] - '0';
+    }
+    if (argc > 3) {
+        bron::ConfigurationSetter setter;
+        setter.initialize_options();
+        for (int i = 3; i < argc; ++i) {
+            std::string opt = argv[i];
+            std::size_t eq = opt.find('=');
+            if (eq == std::string::npos) {
+                throw bron::Exception("option ") << opt << " is not of the form key=value";
+            }
+            setter.set_option(opt.substr(0, eq), opt.substr(eq + 1), 0);
+        }
+        setter.update_config(&conf);
     }
     bron::DpllSolver s(&conf.dpll, nullptr);
     auto start = std::chrono::steady_clock::now();

@@ -125,6 +125,45 @@ void DpllSolver::detach_clause(Clause& c)
     }
 }
 
+void DpllSolver::detach_clauses(std::vector<Clause*> const& cs)
+{
+    std::vector<Clause*> gone;
+    std::vector<Lit> lists;
+    std::vector<char> listed(watches_.size(), 0);
+    for (Clause* c : cs) {
+        if (c->size() < 2) {
+            continue;
+        }
+        gone.push_back(c);
+        for (int k = 0; k < 2; ++k) {
+            Lit w = neg((*c)[k]);
+            if (listed[w] == 0) {
+                listed[w] = 1;
+                lists.push_back(w);
+            }
+        }
+        if (c->learnt()) {
+            learnt_literals_ -= c->size();
+            if (c->theory()) {
+                --attached_learnt_theory_clauses_;
+            }
+        } else {
+            problem_literals_ -= c->size();
+        }
+    }
+    std::sort(gone.begin(), gone.end());
+    for (Lit w : lists) {
+        ReallocVector<Watch>& ws = watches_[w];
+        Watch* j = ws.begin();
+        for (Watch* i = ws.begin(); i != ws.end(); ++i) {
+            if (!std::binary_search(gone.begin(), gone.end(), i->clause())) {
+                *j++ = *i;
+            }
+        }
+        ws.shrink(static_cast<std::size_t>(j - ws.begin()));
+    }
+}
+
 Clause* DpllSolver::add_clause_inplace(std::vector<Lit>& lits, bool theory_flag, bool ghost_flag)
 {
     for (Lit l : lits) {
@@ -545,6 +584,11 @@ bool DpllSolver::remove_clause(Clause& c, bool retract_from_theory)
     if (c.size() >= 2) {
         detach_clause(c);
     }
+    return forget_clause(c, retract_from_theory);
+}
+
+bool DpllSolver::forget_clause(Clause& c, bool retract_from_theory)
+{
     if (c.theory()) {
         auto it = theory_lemma_map_.find(c.id());
         if (it != theory_lemma_map_.end()) {

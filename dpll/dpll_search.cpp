@@ -495,7 +495,7 @@ int DpllSolver::reduce_db()
     std::stable_sort(learnts_.begin(), learnts_.end(), less);
     std::size_t half = static_cast<std::size_t>(static_cast<double>(n) * reduce_fraction_);
     std::size_t j = 0;
-    int removed = 0;
+    std::vector<Clause*> gone;
     for (std::size_t i = 0; i < n; ++i) {
         Clause* c = learnts_[i];
         bool glue = c->lbd() == 1 || c->lbd() == 2;
@@ -503,13 +503,24 @@ int DpllSolver::reduce_db()
         if (!keep && i >= half) {
             keep = static_cast<double>(c->activity()) >= extra_lim;
         }
-        if (keep || !remove_clause(*c, true)) {
+        if (keep) {
             learnts_[j++] = c;
         } else {
-            ++removed;
+            gone.push_back(c);
         }
     }
     learnts_.resize(j);
+    // Retracting from the theory never refuses, so the clauses can leave the
+    // watch lists together.
+    detach_clauses(gone);
+    int removed = 0;
+    for (Clause* c : gone) {
+        if (forget_clause(*c, true)) {
+            ++removed;
+        } else {
+            learnts_.push_back(c);
+        }
+    }
     if (log_on(2)) {
         log_begin() << "reduced clause db (removed " << removed << " / " << n << " learnt clauses)";
         log_end();

@@ -144,6 +144,9 @@ public:
     void attach_clause(Clause& c);
     // Takes c off the watch lists.
     void detach_clause(Clause& c);
+    // Takes every clause of cs off the watch lists, each list filtered once
+    // (detaching one clause at a time rescans the long lists for each).
+    void detach_clauses(std::vector<Clause*> const& cs);
     // Back at the root, asserts the pending clauses' units; false on a conflict.
     bool add_pending_units();
     // Whether c has one open literal and the rest false; that literal is then moved first,
@@ -165,6 +168,8 @@ public:
     // Detaches c and frees its proof; a theory lemma is kept for the theory
     // unless retract_from_theory. False when c must stay.
     bool remove_clause(Clause& c, bool retract_from_theory);
+    // remove_clause after c was detached (re-attached when c must stay).
+    bool forget_clause(Clause& c, bool retract_from_theory);
     // Frees the recorded proof of c, if any.
     void delete_proof(Clause* c);
 

@@ -1,7 +1,9 @@
 # Runs the DIMACS tool on one file in each preprocessor mode. Files named
 # sat_* must answer SATISFIABLE with a model that satisfies every clause,
 # unsat_* UNSATISFIABLE, and bad_* must be refused with exit code 1 and no
-# answer. Arguments: -DTOOL=<program> -DCNF=<file>.
+# answer. The sat_ and unsat_ files also run once with options given as
+# key=value, and a malformed or unknown option is refused like a bad file.
+# Arguments: -DTOOL=<program> -DCNF=<file>.
 get_filename_component(name "${CNF}" NAME)
 if(name MATCHES "^bad_")
   execute_process(COMMAND "${TOOL}" "${CNF}" RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -29,8 +31,16 @@ foreach(t IN LISTS tokens)
   endif()
 endforeach()
 
-foreach(mode 0 1 2)
-  execute_process(COMMAND "${TOOL}" "${CNF}" ${mode} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+foreach(bad "dpll.restart_strategy" "no.such_option=1" "dpll.restart_strategy=4")
+  execute_process(COMMAND "${TOOL}" "${CNF}" 0 ${bad} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 1 OR out MATCHES "(^|\n)s " OR NOT err MATCHES "^error: ")
+    message(FATAL_ERROR "${name} option ${bad}: exit ${rc}, output:\n${out}\nerrors:\n${err}")
+  endif()
+endforeach()
+
+foreach(mode 0 1 2 "0|dpll.restart_strategy=3|dpll.branching_initial_phase=1")
+  string(REPLACE "|" ";" args "${mode}")
+  execute_process(COMMAND "${TOOL}" "${CNF}" ${args} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(name MATCHES "^unsat_")
     if(NOT rc EQUAL 20 OR NOT out MATCHES "\ns UNSATISFIABLE\n")
       message(FATAL_ERROR "${name} mode ${mode}: exit ${rc}, output:\n${out}\n${err}")

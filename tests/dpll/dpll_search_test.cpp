@@ -225,6 +225,49 @@ TEST(DpllReduce, KeepsGlueAndLockedClauses)
     EXPECT_EQ((std::vector<int>{101, 105, 106, 107, 108, 109}), ids);
 }
 
+// The removed clauses leave the watch lists together; several of them (and
+// kept ones) share the lists of their first literal.
+TEST(DpllReduce, RemovedClausesLeaveSharedWatchLists)
+{
+    Engine e(30);
+    std::vector<Clause*> made;
+    for (int i = 0; i < 10; ++i) {
+        std::vector<Lit> lits{mk_lit(0), mk_lit(1 + i, true), mk_lit(11 + i)};
+        Clause* c = dpll::Clause_new(false, 100 + i, lits, true, false);
+        c->set_activity(static_cast<float>(i));
+        made.push_back(c);
+    }
+    for (Clause* c : made) {
+        DpllProbe::learnts(*e.s).push_back(c);
+        e.s->attach_clause(*c);
+    }
+    EXPECT_EQ(5, e.s->reduce_db());
+    std::vector<Clause*> kept(made.begin() + 5, made.end());
+    for (Lit w : {dpll::neg(mk_lit(0))}) {
+        std::vector<Clause*> watched;
+        for (DpllSolver::Watch const& x : e.s->watches(w)) {
+            watched.push_back(x.clause());
+        }
+        EXPECT_EQ(kept, watched);
+    }
+    for (Clause* c : kept) {
+        std::size_t n = 0;
+        for (DpllSolver::Watch const& x : e.s->watches(dpll::neg((*c)[1]))) {
+            n += x.clause() == c ? 1 : 0;
+        }
+        EXPECT_EQ(1u, n) << c->id();
+    }
+    // The kept clauses still propagate: x0 false forces x16..x20 by x6..x10.
+    std::vector<Lit> assume{mk_lit(0, true)};
+    for (int i = 6; i < 11; ++i) {
+        assume.push_back(mk_lit(i));
+    }
+    ASSERT_TRUE(e.s->solve(assume));
+    for (int i = 16; i < 21; ++i) {
+        EXPECT_EQ(l_True, e.s->get_model_value(i));
+    }
+}
+
 // A stand-in theory: conflicts, lemmas and implications scripted by the test.
 struct ScriptedTheory : TheoryManager {
     std::vector<Lit> conflict_lits;
