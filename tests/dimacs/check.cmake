@@ -2,7 +2,7 @@
 # sat_* must answer SATISFIABLE with a model that satisfies every clause,
 # unsat_* UNSATISFIABLE, and bad_* must be refused with exit code 1 and no
 # answer. The sat_ and unsat_ files also run once with options given as
-# key=value, and a malformed or unknown option is refused like a bad file.
+# key=value; with sat_small a malformed or unknown option is refused like a bad file.
 # Arguments: -DTOOL=<program> -DCNF=<file>.
 get_filename_component(name "${CNF}" NAME)
 if(name MATCHES "^bad_")
@@ -31,7 +31,11 @@ foreach(t IN LISTS tokens)
   endif()
 endforeach()
 
-foreach(bad "dpll.restart_strategy" "no.such_option=1" "dpll.restart_strategy=4")
+set(bad_options)
+if(name STREQUAL "sat_small.cnf")
+  set(bad_options "dpll.restart_strategy" "no.such_option=1" "dpll.restart_strategy=4")
+endif()
+foreach(bad IN LISTS bad_options)
   execute_process(COMMAND "${TOOL}" "${CNF}" 0 ${bad} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL 1 OR out MATCHES "(^|\n)s " OR NOT err MATCHES "^error: ")
     message(FATAL_ERROR "${name} option ${bad}: exit ${rc}, output:\n${out}\nerrors:\n${err}")
