@@ -107,7 +107,7 @@ fp_small() {
 }
 family fp-small-mode2 smt2 "theory.fp.mode=2" $(gen f1.smt2 fp_small 1; gen f2.smt2 fp_small 2)
 family alia smt2 "" $(for n in 6 10; do gen "ai$n.smt2" python3 "$here/gen_alia.py" incr $n; done;
-    for n in 4 8; do gen "as$n.smt2" python3 "$here/gen_alia.py" swap $n; done)
+    for n in 4 8 12 16; do gen "as$n.smt2" python3 "$here/gen_alia.py" swap $n; done)
 family bv-extract smt2 "" $(gen e1.smt2 python3 "$here/gen_bv_extract.py" rotate 32 5 20;
     gen e2.smt2 python3 "$here/gen_bv_extract.py" rotate 64 7 40; gen e3.smt2 python3 "$here/gen_bv_extract.py" split 64 8;
     gen e4.smt2 python3 "$here/gen_bv_extract.py" split 128 16)

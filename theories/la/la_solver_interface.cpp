@@ -391,7 +391,12 @@ bool LaSolverInterface::assume(TheoryEq* eq)
     if (mapper_.lit_to_constraint(TheoryLit(e, false)) != 0) {
         return true;
     }
-    log(4) << "assume theory eq: " << eq->to_str() << endlog;
+    Logger& l = log(4);
+    if (l.is_active()) {
+        // The full text of a deep read-over-write term is long: built only when shown.
+        l << "assume theory eq: " << eq->to_str();
+    }
+    l << endlog;
     la::LinearTerm lt;
     const int k = mapper_.map_teq(eq, &lt);
     TheoryEq* copy = eq->new_copy();
