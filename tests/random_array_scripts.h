@@ -6,6 +6,7 @@
 // the model values of its constants alone.
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -556,7 +557,8 @@ inline std::vector<std::string> alia_script_faults(int mode, unsigned long seed)
 // Random QF_ALIA scripts with push and pop in both array modes: every
 // model must make every active assertion true under an evaluation of its
 // own, and the library's evaluation must agree; every answer must be z3's.
-// BRON_ALIA_SEED and BRON_ALIA_ROUNDS (per mode) set the run. Returns the
+// BRON_ALIA_SEED and BRON_ALIA_ROUNDS (per mode) set the run; BRON_ALIA_DEBUG=1
+// names each script on standard error before it runs. Returns the
 // number of checks.
 inline std::size_t check_random_alia(unsigned long default_rounds)
 {
@@ -571,6 +573,10 @@ inline std::size_t check_random_alia(unsigned long default_rounds)
         for (unsigned long first = 0; first < rounds; first += batch) {
             ScriptChecks log;
             for (unsigned long round = first; round < rounds && round < first + batch; ++round) {
+                if (knob("BRON_ALIA_DEBUG", 0) != 0) {
+                    // A checked build stops inside a check: the script's name comes first.
+                    std::fprintf(stderr, "mode %d seed %lu\n", mode, seed + round);
+                }
                 std::mt19937 rng(static_cast<std::uint32_t>(seed + round));
                 std::unique_ptr<Environment> env = make_alia_env(mode, seed + round);
                 TermManager* m = env->get_manager();
