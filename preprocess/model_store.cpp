@@ -550,8 +550,28 @@ void ModelStore::reverse_adhoc(Term_ const* src, Term_ const* dst)
         return;
     }
     auto it = calculators.find(tm->get_tag(dst->get_symbol()));
+    if (it == calculators.end() && tm->get_tag(dst->get_symbol()) == SymbolTag::ARRAY_READ) {
+        // A read was free-coded because its array occurs nowhere else: that
+        // array holds the proxy's value everywhere.
+        Term_ const* a = dst->get_child(0);
+        assert_value(a, tm->make_array_const(a->get_symbol()->get_output_type(), n));
+        return;
+    }
+    if (it == calculators.end() && tm->get_tag(dst->get_symbol()) == SymbolTag::ARRAY_WRITE) {
+        // A write free-coded because its array, index and element occur
+        // nowhere else: the array takes the value itself and the write
+        // stores the element that value already holds.
+        bool const write = tm->is_array_write(n->get_symbol(), nullptr, nullptr);
+        if (write || tm->is_array_const(n->get_symbol(), nullptr, nullptr)) {
+            assert_value(dst->get_child(0), n);
+            if (write) {
+                assert_value(dst->get_child(1), n->get_child(1));
+            }
+            assert_value(dst->get_child(2), n->get_child(write ? 2 : 0));
+            return;
+        }
+    }
     if (it == calculators.end()) {
-        // Array reads and writes are free-coded too, but nothing inverts them.
         throw error("cannot compute a model value for the free-coded term " + dst->to_shallow_str());
     }
     (*it->second)(dst, n);

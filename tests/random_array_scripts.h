@@ -6,6 +6,7 @@
 // the model values of its constants alone.
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -444,6 +445,15 @@ private:
     std::string error;
 };
 
+// A formula printed as a script that checks it.
+inline std::string check_script(TermManager* m, Term_ const* formula)
+{
+    std::ostringstream text;
+    SmtLib2TermPrinter printer(m, nullptr, "", "", false, nullptr);
+    printer.print_formula(text, formula);
+    return text.str() + "(check-sat)\n";
+}
+
 // One random script over the terms: twelve steps that assert a clause or
 // push or pop at random; every third step checks and hands on_check the
 // step, the answer, the conjunction of the assertions active then and, when
@@ -457,17 +467,27 @@ void run_array_script(Environment& env, ArrayScriptTerms& terms, std::mt19937& r
     std::vector<std::vector<Term_ const*>> frames(1);
     for (int step = 0; step < 12; ++step) {
         unsigned r = rng() % 8;
+        bool const debug = knob("BRON_ALIA_DEBUG", 0) != 0;
         if (r == 0 && frames.size() < 3) {
+            if (debug) {
+                std::cerr << "(push 1)\n";
+            }
             env.push_backtrack_point();
             frames.emplace_back();
             continue;
         }
         if (r == 1 && frames.size() > 1) {
+            if (debug) {
+                std::cerr << "(pop 1)\n";
+            }
             env.pop_backtrack_point();
             frames.pop_back();
             continue;
         }
         Term_ const* c = terms.clause();
+        if (debug) {
+            std::cerr << "; assert\n" << check_script(m, c);
+        }
         env.assert_formula(c);
         frames.back().push_back(c);
         if (step % 3 != 2) {
@@ -475,6 +495,9 @@ void run_array_script(Environment& env, ArrayScriptTerms& terms, std::mt19937& r
         }
         int answer = -1;
         std::vector<std::string> failures;
+        if (debug) {
+            std::cerr << "; check\n" << std::flush;
+        }
         try {
             answer = env.check();
         } catch (Exception const& e) {
@@ -485,15 +508,6 @@ void run_array_script(Environment& env, ArrayScriptTerms& terms, std::mt19937& r
         }
         on_check(step, answer, conjunction(m, frames), failures);
     }
-}
-
-// A formula printed as a script that checks it.
-inline std::string check_script(TermManager* m, Term_ const* formula)
-{
-    std::ostringstream text;
-    SmtLib2TermPrinter printer(m, nullptr, "", "", false, nullptr);
-    printer.print_formula(text, formula);
-    return text.str() + "(check-sat)\n";
 }
 
 // z3's answers to scripts that each check once, from one z3 run.
@@ -556,7 +570,9 @@ inline std::vector<std::string> alia_script_faults(int mode, unsigned long seed)
 // Random QF_ALIA scripts with push and pop in both array modes: every
 // model must make every active assertion true under an evaluation of its
 // own, and the library's evaluation must agree; every answer must be z3's.
-// BRON_ALIA_SEED and BRON_ALIA_ROUNDS (per mode) set the run. Returns the
+// BRON_ALIA_SEED and BRON_ALIA_ROUNDS (per mode) set the run; BRON_ALIA_DEBUG=1
+// names each script and prints each check's assertions on standard error
+// before it runs. Returns the
 // number of checks.
 inline std::size_t check_random_alia(unsigned long default_rounds)
 {
@@ -571,6 +587,10 @@ inline std::size_t check_random_alia(unsigned long default_rounds)
         for (unsigned long first = 0; first < rounds; first += batch) {
             ScriptChecks log;
             for (unsigned long round = first; round < rounds && round < first + batch; ++round) {
+                if (knob("BRON_ALIA_DEBUG", 0) != 0) {
+                    // A checked build stops inside a check: the script's name comes first.
+                    std::fprintf(stderr, "mode %d seed %lu\n", mode, seed + round);
+                }
                 std::mt19937 rng(static_cast<std::uint32_t>(seed + round));
                 std::unique_ptr<Environment> env = make_alia_env(mode, seed + round);
                 TermManager* m = env->get_manager();

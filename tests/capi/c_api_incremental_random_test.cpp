@@ -13,7 +13,8 @@
 // (scripts), BRON_INC_STEPS (steps a script), BRON_INC_Z3=0 (no oracle; with
 // it, a missing z3 fails under CI), BRON_INC_VERBOSE=1 (counts on standard
 // output), BRON_INC_KEEP_GOING=1 (go on after a failing script),
-// BRON_INC_ARRAYS=0 and BRON_INC_ARR_MODE1=0 (see below), BRON_INC_DEBUG=1
+// BRON_INC_ARRAYS=0 and BRON_INC_ARR_MODE1=0 (see below), BRON_INC_WIDE=0
+// (only the settings the test first varied), BRON_INC_DEBUG=1
 // (each script on standard error before each check).
 #include <gtest/gtest.h>
 #include <gmpxx.h>
@@ -635,6 +636,35 @@ Setting random_setting(std::mt19937& rng)
     return s;
 }
 
+// More of the settings a caller may switch, drawn from a stream of their own
+// so that a seed keeps the settings above. BRON_INC_WIDE=0 leaves them out.
+void widen_setting(Setting& s, unsigned seed)
+{
+    if (knob("BRON_INC_WIDE", 1) == 0) {
+        return;
+    }
+    std::mt19937 rng(seed * 104729u + 17u);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    auto flag = [&]() -> std::string { return pick(2) == 0 ? "true" : "false"; };
+#if BRON_MACOS_BUILD
+    int const simplification = pick(16);
+#else
+    int const simplification = pick(32);
+#endif
+    s.options.push_back({"preprocessor.simplification", std::to_string(simplification)});
+    s.options.push_back({"preprocessor.free_input_propagation", flag()});
+    s.options.push_back({"preprocessor.partial_nnf_conversion", flag()});
+    s.options.push_back({"preprocessor.ite_minimization", flag()});
+    s.options.push_back({"theory.eq_propagation", flag()});
+    // Policy 3 turns theory combination off: not a setting that owes right answers.
+    s.options.push_back({"theory.interface_eq_policy", std::to_string(pick(3))});
+    s.options.push_back({"theory.euf.dyn_ack", std::to_string(pick(3))});
+    s.options.push_back({"theory.la.split_rat_eq", flag()});
+    s.options.push_back({"theory.bv.bit_blast_mode", std::to_string(pick(3))});
+    s.options.push_back({"theory.arr.lazy_lemmas", flag()});
+    s.options.push_back({"random_seed", std::to_string(1 + pick(1000))});
+}
+
 // Counts over a run.
 struct Counts {
     int scripts = 0, checks = 0, sat = 0, unsat = 0, models = 0, cores = 0, unsat_assumptions = 0, proofs = 0,
@@ -1064,6 +1094,7 @@ TEST(CApiIncrementalRandom, ModelsCoresProofsAndAnswersHold)
         }
         Mix const& mix = mixes[seed % mixes.size()];
         Setting setting = random_setting(rng);
+        widen_setting(setting, seed);
         SCOPED_TRACE(std::string(mix.name) + " seed " + std::to_string(seed));
         ScriptRun(mix, setting, seed, steps, oracle, counts).go();
         if (HasFailure() && knob("BRON_INC_KEEP_GOING", 0) == 0) {

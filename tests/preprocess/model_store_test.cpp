@@ -222,7 +222,9 @@ TEST_F(StoreTest, ErrorsAreClean)
               message([&] { s->set_abstract_model_value(y, 0, true); }));
 }
 
-TEST_F(StoreTest, FreeCodedArrayReadWithoutCalculator)
+// A read free-coded because its array occurs nowhere else: the array
+// takes the proxy's value everywhere, so the read has it whatever its index.
+TEST_F(StoreTest, FreeCodedArrayReadValuesItsArray)
 {
     DataType const* A = tm.get_array_type(I, I);
     Term_ const* arr = var("arr", A);
@@ -234,8 +236,8 @@ TEST_F(StoreTest, FreeCodedArrayReadWithoutCalculator)
     stack.push_rewrite(TestStep(proxy, tm.make_array_read(arr, i), true));
     FakeFreeCoder coder(&tm, &stack);
     StorePtr s = model({atom}, &coder);
-    EXPECT_EQ("cannot compute a model value for the free-coded term " + tm.make_array_read(arr, i)->to_shallow_str(),
-              message([&] { s->debug_check(); }));
+    EXPECT_EQ(num(3), s->get_value(tm.make_array_read(arr, i)));
+    EXPECT_EQ(num(3), s->get_value(tm.make_array_read(arr, num(7))));
 }
 
 TEST_F(StoreTest, HandlesAreCountedAndDetached)

@@ -115,7 +115,14 @@ bool LaSolverInterface::check_int(la::LinearTerm const& t) const
 
 bool LaSolverInterface::only_positive(Term_ const* atom) const
 {
-    return polarity_checker != nullptr && polarity_checker->polarity(atom) == 2;
+    if (polarity_checker == nullptr || polarity_checker->polarity(atom) != 2) {
+        return false;
+    }
+    // A false equality of two interface terms keeps their classes apart in
+    // EUF, and the array reasoning reads past a write on it: ignored here, the
+    // two would get one value (no input clause needs the negation).
+    return !(term_manager->is_equality(atom->get_symbol()) && interface_terms_.count(atom->get_child(0)) != 0 &&
+             interface_terms_.count(atom->get_child(1)) != 0);
 }
 
 void LaSolverInterface::queue_split(Term_ const* atom)

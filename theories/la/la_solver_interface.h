@@ -152,7 +152,8 @@ private:
 
     // Opens an "LA" line at level.
     Logger& log(int level);
-    // Whether the polarity checker says the atom occurs only positively.
+    // Whether the polarity checker says the atom occurs only positively and
+    // no other solver keeps its sides apart.
     bool only_positive(Term_ const* atom) const;
     // Queues the split lemma of an equality atom (once) and clears its deferred flag.
     void queue_split(Term_ const* atom);
