@@ -7,7 +7,8 @@
 // together with the values of terms no assertion mentions.
 // Knobs: BRON_SMTDIFF_ROUNDS, BRON_SMTDIFF_SEED, BRON_SMTDIFF_PROGRAM (path
 // of brontal_solve: the one-check form of each script through it as well),
-// BRON_SMTDIFF_VERBOSE=1 (counts), BRON_SMTDIFF_PRINT=1 (the scripts).
+// BRON_SMTDIFF_OPTIONS=key=value,... (solver options), BRON_SMTDIFF_VERBOSE=1
+// (counts), BRON_SMTDIFF_PRINT=1 (the scripts).
 
 #include <algorithm>
 #include <cstdio>
@@ -25,6 +26,16 @@
 
 namespace bron {
 namespace {
+
+#if BRON_MACOS_BUILD
+// The macOS build reads only non-zero number constants as divisors, and
+// bvadd, bvmul and bvxor of two arguments.
+constexpr bool any_divisor = false;
+constexpr int bv_args = 2;
+#else
+constexpr bool any_divisor = true;
+constexpr int bv_args = 3;
+#endif
 
 enum Kind { BOOL, INT, REAL, BV, USORT };
 
@@ -198,7 +209,8 @@ public:
     {
         std::string s = sort_text(v.sort);
         if (v.sort.k == INT && coin(3)) {
-            s = coin(2) ? "Num" : "(Same Int)";
+            static const char* forms[] = {"Num", "(Same Int)", "(Same (Same Num))"};
+            s = forms[pick(3)];
         } else if (v.sort.k == BV && v.sort.w == 8 && coin(3)) {
             s = coin(2) ? "Byte" : "(Same Byte)";
         }
@@ -555,7 +567,7 @@ private:
             case 3:
             case 4: {
                 static const char* divisors[] = {"0", "1", "(- 1)", "2", "(- 3)", "7"};
-                std::string divisor = coin(4) ? term(s, d - 1) : divisors[pick(6)];
+                std::string divisor = any_divisor && coin(4) ? term(s, d - 1) : divisors[pick(6 - !any_divisor) + !any_divisor];
                 return std::string(coin(2) ? "(div " : "(mod ") + term(s, d - 1) + " " + divisor + ")";
             }
             case 5: return "(abs " + term(s, d - 1) + ")";
@@ -570,7 +582,7 @@ private:
             case 2: return "(* " + real_numeral() + " " + term(s, d - 1) + ")";
             case 3: {
                 static const char* divisors[] = {"0.0", "2.0", "(- 4.0)", "0.5"};
-                std::string divisor = coin(4) ? term(s, d - 1) : divisors[pick(4)];
+                std::string divisor = any_divisor && coin(4) ? term(s, d - 1) : divisors[pick(4 - !any_divisor) + !any_divisor];
                 return "(/ " + term(s, d - 1) + " " + divisor + ")";
             }
             case 4: return "(to_real " + term({INT, 0}, d - 1) + ")";
@@ -600,11 +612,16 @@ private:
             return std::string("(") + ops[pick(3)] + " " + term(s, d - 1) + " " + amount + ")";
         }
         case 2: {
-            static const char* ops[] = {"bvadd", "bvsub", "bvmul", "bvand", "bvor", "bvxor"};
+            static const char* ops[] = {"bvadd", "bvsub", "bvmul", "bvxor", "bvand", "bvor"};
             int op = pick(6);
-            return nary(ops[op], s, d, 2, op == 1 ? 2 : 3);
+            return nary(ops[op], s, d, 2, op == 1 ? 2 : op >= 4 ? 3 : bv_args);
         }
-        case 3: return std::string(coin(2) ? "(bvneg " : "(bvnot ") + term(s, d - 1) + ")";
+        case 3:
+            if (coin(2)) {
+                static const char* ops[] = {"bvnand", "bvnor", "bvxnor"};
+                return std::string("(") + ops[pick(3)] + " " + term(s, d - 1) + " " + term(s, d - 1) + ")";
+            }
+            return std::string(coin(2) ? "(bvneg " : "(bvnot ") + term(s, d - 1) + ")";
         case 4: {
             int amount = pick(2 * w + 2);
             return std::string("((_ ") + (coin(2) ? "rotate_left " : "rotate_right ") + std::to_string(amount) + ") " +
@@ -658,6 +675,24 @@ private:
     int named_count = 0;
     int scoped = 0;
 };
+
+// A configuration with the options of BRON_SMTDIFF_OPTIONS (key=value,...).
+bron_config make_config(bool models)
+{
+    bron_config cfg = bron_create_config();
+    if (models) {
+        bron_set_option(cfg, "model_generation", "true");
+    }
+    const char* knob = std::getenv("BRON_SMTDIFF_OPTIONS");
+    std::istringstream options(knob != nullptr ? knob : "");
+    std::string kv;
+    while (std::getline(options, kv, ',')) {
+        std::size_t eq = kv.find('=');
+        EXPECT_TRUE(eq != std::string::npos && bron_set_option(cfg, kv.substr(0, eq).c_str(), kv.substr(eq + 1).c_str()) == 0)
+            << "bad option " << kv;
+    }
+    return cfg;
+}
 
 struct Counts {
     unsigned scripts = 0, checks = 0, sat = 0, unsat = 0, unknown = 0, models = 0, values = 0, oracle = 0,
@@ -762,7 +797,7 @@ private:
     void check_one(const std::string& oracle, const std::string& program)
     {
         std::string text = one_check();
-        bron_config cfg = bron_create_config();
+        bron_config cfg = make_config(false);
         bron_env env = bron_create_env(cfg);
         bron_destroy_config(cfg);
         bron_term f = bron_from_smtlib2(env, text.c_str());
@@ -855,8 +890,7 @@ private:
             }
             checks.push_back(c);
         }
-        bron_config cfg = bron_create_config();
-        bron_set_option(cfg, "model_generation", "true");
+        bron_config cfg = make_config(true);
         bron_env env = bron_create_env(cfg);
         bron_destroy_config(cfg);
         std::string naming = naming_text(wanted);
@@ -1045,6 +1079,311 @@ TEST(SmtLib2Differential, AgainstZ3)
                     "oracle-unknown %u refused %u program %u\n",
                     counts.scripts, counts.checks, counts.sat, counts.unsat, counts.unknown, counts.models,
                     counts.values, counts.oracle, counts.oracle_unknown, counts.refused, counts.program);
+    }
+    EXPECT_GT(counts.checks, 0u);
+}
+
+// SMT-LIB v1 benchmarks, each written along with its v2 twin for z3: let,
+// flet, if_then_else, iff, implies, ~ and the v1 bit-vector forms.
+class V1Gen {
+public:
+    explicit V1Gen(unsigned seed) : rng(seed) {}
+
+    struct Pair {
+        std::string v1, v2;
+    };
+
+    // The benchmark and the twin script (without its check).
+    Pair make()
+    {
+        Pair decl{"(benchmark dq :logic QF_AUFLIRA :status unknown :extrafuns ((x Int) (y Int) (u Real) "
+                  "(v BitVec[8]) (w BitVec[8]) (z BitVec[4])) :extrapreds ((p) (q))",
+                  "(declare-fun x () Int)\n(declare-fun y () Int)\n(declare-fun u () Real)\n"
+                  "(declare-fun v () (_ BitVec 8))\n(declare-fun w () (_ BitVec 8))\n"
+                  "(declare-fun z () (_ BitVec 4))\n(declare-fun p () Bool)\n(declare-fun q () Bool)\n"};
+        int n = pick(3);
+        for (int i = 0; i <= n; ++i) {
+            Pair f = formula(3);
+            decl.v1 += (i == n ? " :formula " : " :assumption ") + f.v1;
+            decl.v2 += "(assert " + f.v2 + ")\n";
+        }
+        decl.v1 += ")";
+        return decl;
+    }
+
+private:
+    int pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
+    bool coin(int n) { return pick(n) == 0; }
+
+    Pair join(const char* v1op, const char* v2op, const std::vector<Pair>& args)
+    {
+        Pair r{std::string("(") + v1op, std::string("(") + v2op};
+        for (const Pair& a : args) {
+            r.v1 += " " + a.v1;
+            r.v2 += " " + a.v2;
+        }
+        r.v1 += ")";
+        r.v2 += ")";
+        return r;
+    }
+
+    Pair formula(int d)
+    {
+        if (d <= 0 || coin(5)) {
+            if (!fvars.empty() && coin(2)) {
+                const std::string& f = fvars[pick(static_cast<int>(fvars.size()))];
+                return {"$" + f, f};
+            }
+            static const char* leaves[] = {"p", "q", "true", "false"};
+            std::string l = leaves[pick(4)];
+            return {l, l};
+        }
+        switch (pick(12)) {
+        case 0: return join("not", "not", {formula(d - 1)});
+        case 1: return join("and", "and", {formula(d - 1), formula(d - 1), formula(d - 1)});
+        case 2: return join("or", "or", {formula(d - 1), formula(d - 1)});
+        case 3: return join("iff", "=", {formula(d - 1), formula(d - 1)});
+        case 4: return join("implies", "=>", {formula(d - 1), formula(d - 1)});
+        case 5: return join("xor", "xor", {formula(d - 1), formula(d - 1)});
+        case 6: return join("if_then_else", "ite", {formula(d - 1), formula(d - 1), formula(d - 1)});
+        case 7: {
+            Pair bound = formula(d - 1);
+            std::string name = "lf" + std::to_string(fresh++);
+            fvars.push_back(name);
+            Pair body = formula(d - 1);
+            fvars.pop_back();
+            return {"(flet ($" + name + " " + bound.v1 + ") " + body.v1 + ")",
+                    "(let ((" + name + " " + bound.v2 + ")) " + body.v2 + ")"};
+        }
+        case 8: {
+            Pair bound = integer(d - 1);
+            std::string name = "lz" + std::to_string(fresh++);
+            tvars.push_back(name);
+            Pair body = formula(d - 1);
+            tvars.pop_back();
+            return {"(let (?" + name + " " + bound.v1 + ") " + body.v1 + ")",
+                    "(let ((" + name + " " + bound.v2 + ")) " + body.v2 + ")"};
+        }
+        case 9: {
+            static const char* ops[] = {"bvult", "bvule", "bvslt", "bvsge", "="};
+            const char* op = ops[pick(5)];
+            int width = coin(2) ? 8 : 4;
+            return join(op, op, {bv(width, d - 1), bv(width, d - 1)});
+        }
+        case 10: {
+            if (coin(3)) {
+                return join("IsInt", "is_int", {real(d - 1)});
+            }
+            static const char* ops[] = {"<", "<=", ">", ">=", "="};
+            const char* op = ops[pick(5)];
+            return coin(3) ? join(op, op, {real(d - 1), real(d - 1)}) : join(op, op, {integer(d - 1), integer(d - 1)});
+        }
+        default: return join("distinct", "distinct", {integer(d - 1), integer(d - 1), integer(d - 1)});
+        }
+    }
+
+    Pair integer(int d)
+    {
+        if (d <= 0 || coin(4)) {
+            if (!tvars.empty() && coin(2)) {
+                const std::string& t = tvars[pick(static_cast<int>(tvars.size()))];
+                return {"?" + t, t};
+            }
+            switch (pick(5)) {
+            case 0: return {"x", "x"};
+            case 1: return {"y", "y"};
+            case 2: return {"(~ 3)", "(- 3)"};
+            default: {
+                std::string n = std::to_string(pick(12));
+                return {n, n};
+            }
+            }
+        }
+        switch (pick(5)) {
+        case 0: return join("+", "+", {integer(d - 1), integer(d - 1)});
+        case 1: return join("-", "-", {integer(d - 1), integer(d - 1)});
+        case 2: return join("~", "-", {integer(d - 1)});
+        case 3: {
+            std::string k = std::to_string(pick(5));
+            return join("*", "*", {{k, k}, integer(d - 1)});
+        }
+        default: return join("ite", "ite", {formula(d - 1), integer(d - 1), integer(d - 1)});
+        }
+    }
+
+    Pair real(int d)
+    {
+        if (d <= 0 || coin(3)) {
+            static const char* leaves[] = {"u", "2.5", "0.0", "1.0"};
+            std::string l = leaves[pick(4)];
+            return coin(4) ? Pair{"(~ " + l + ")", "(- " + l + ")"} : Pair{l, l};
+        }
+        switch (pick(4)) {
+        case 0: return join("+", "+", {real(d - 1), real(d - 1)});
+        case 1: return join("/", "/", {real(d - 1), coin(2) || !any_divisor ? Pair{"2.0", "2.0"} : Pair{"0.0", "0.0"}});
+        case 2: return join("*", "*", {{"0.5", "0.5"}, real(d - 1)});
+        default: return join("ite", "ite", {formula(d - 1), real(d - 1), real(d - 1)});
+        }
+    }
+
+    Pair bv(int width, int d)
+    {
+        std::string ws = std::to_string(width);
+        if (d <= 0 || coin(4)) {
+            unsigned value = static_cast<unsigned>(pick(1 << width));
+            switch (pick(5)) {
+            case 0: return width == 8 ? Pair{"v", "v"} : Pair{"z", "z"};
+            case 1: return width == 8 ? Pair{"w", "w"} : Pair{"z", "z"};
+            case 2: {
+                std::string b;
+                for (int i = width - 1; i >= 0; --i) {
+                    b += ((value >> i) & 1) != 0 ? '1' : '0';
+                }
+                return {"bvbin" + b, "#b" + b};
+            }
+            case 3: {
+                char h[8];
+                std::snprintf(h, sizeof h, width == 8 ? "%02x" : "%01x", value);
+                return {std::string("bvhex") + h, std::string("#x") + h};
+            }
+            default: return {"bv" + std::to_string(value) + "[" + ws + "]", "(_ bv" + std::to_string(value) + " " + ws + ")"};
+            }
+        }
+        switch (pick(9)) {
+        case 0: {
+            static const char* ops[] = {"bvudiv", "bvurem", "bvsdiv", "bvsrem", "bvsmod", "bvshl", "bvlshr", "bvashr"};
+            const char* op = ops[pick(8)];
+            return join(op, op, {bv(width, d - 1), bv(width, d - 1)});
+        }
+        case 1: {
+            static const char* ops[] = {"bvadd", "bvsub", "bvmul", "bvand", "bvor", "bvxor", "bvnand", "bvnor"};
+            const char* op = ops[pick(8)];
+            return join(op, op, {bv(width, d - 1), bv(width, d - 1)});
+        }
+        case 2: return bv_unary(width, d);
+        case 3: {
+            int lo = pick(8 - width + 1);
+            std::string idx = std::to_string(lo + width - 1) + ":" + std::to_string(lo);
+            Pair a = bv(8, d - 1);
+            return {"(extract[" + idx + "] " + a.v1 + ")",
+                    "((_ extract " + std::to_string(lo + width - 1) + " " + std::to_string(lo) + ") " + a.v2 + ")"};
+        }
+        case 4: {
+            if (width == 8) {
+                return join("concat", "concat", {bv(4, d - 1), bv(4, d - 1)});
+            }
+            Pair a = bv(4, d - 1);
+            int k = pick(2 * width + 1);
+            const char* op = coin(2) ? "rotate_left" : "rotate_right";
+            return {"(" + std::string(op) + "[" + std::to_string(k) + "] " + a.v1 + ")",
+                    "((_ " + std::string(op) + " " + std::to_string(k) + ") " + a.v2 + ")"};
+        }
+        case 5: {
+            if (width == 4) {
+                Pair a = bv(4, d - 1);
+                return {"(zero_extend[0] " + a.v1 + ")", "((_ zero_extend 0) " + a.v2 + ")"};
+            }
+            Pair a = bv(4, d - 1);
+            const char* op = coin(2) ? "zero_extend" : "sign_extend";
+            return {"(" + std::string(op) + "[4] " + a.v1 + ")", "((_ " + std::string(op) + " 4) " + a.v2 + ")"};
+        }
+        case 6: {
+            if (width == 8) {
+                Pair a = bv(4, d - 1);
+                return {"(repeat[2] " + a.v1 + ")", "((_ repeat 2) " + a.v2 + ")"};
+            }
+            return join("ite", "ite", {formula(d - 1), bv(width, d - 1), bv(width, d - 1)});
+        }
+        default: return join("ite", "ite", {formula(d - 1), bv(width, d - 1), bv(width, d - 1)});
+        }
+    }
+
+    Pair bv_unary(int width, int d)
+    {
+        const char* op = coin(2) ? "bvnot" : "bvneg";
+        return join(op, op, {bv(width, d - 1)});
+    }
+
+    std::mt19937 rng;
+    std::vector<std::string> fvars, tvars;
+    int fresh = 0;
+};
+
+// The model's values of the named constants as assertions for z3.
+std::string model_equalities(bron_env env, const std::string& declarations, const std::vector<std::string>& names)
+{
+    std::string text = declarations;
+    for (const std::string& n : names) {
+        text += "(assert (let ((dq_bound (! " + n + " :named dq_" + n + "))) true))\n";
+    }
+    std::size_t count = 0;
+    char** got = nullptr;
+    bron_term* terms = nullptr;
+    if (bron_named_list_from_smtlib2(env, text.c_str(), &count, &got, &terms) != 0) {
+        ADD_FAILURE() << bron_last_error_message(env) << "\n" << text;
+        return "";
+    }
+    std::string eqs;
+    for (std::size_t i = 0; i < count; ++i) {
+        bron_term v = bron_get_model_value(env, terms[i]);
+        char* value = BRON_ERROR_TERM(v) ? nullptr : bron_to_smtlib2_term(env, v);
+        EXPECT_NE(nullptr, value) << "no value for " << got[i] << ": " << bron_last_error_message(env);
+        if (value != nullptr) {
+            eqs += "(assert (= " + std::string(got[i]).substr(3) + " " + value + "))\n";
+        }
+        bron_free(value);
+        bron_free(got[i]);
+    }
+    bron_free(got);
+    bron_free(terms);
+    return eqs;
+}
+
+TEST(SmtLib1Differential, AgainstZ3)
+{
+    BRON_REQUIRE_ORACLE("z3");
+    unsigned rounds = test::knob("BRON_SMTDIFF_ROUNDS", 10);
+    unsigned seed = test::knob("BRON_SMTDIFF_SEED", 1);
+    Counts counts;
+    for (unsigned r = 0; r < rounds && !::testing::Test::HasFailure(); ++r) {
+        SCOPED_TRACE("seed " + std::to_string(seed + r));
+        V1Gen gen(seed + r);
+        V1Gen::Pair b = gen.make();
+        if (std::getenv("BRON_SMTDIFF_PRINT") != nullptr) {
+            std::printf("%s\n%s", b.v1.c_str(), b.v2.c_str());
+            std::fflush(stdout);
+        }
+        std::string oracle = test::run_z3(b.v2 + "(check-sat)\n");
+        ASSERT_TRUE(oracle == "sat" || oracle == "unsat" || oracle == "unknown") << oracle << "\n" << b.v2;
+        ++counts.oracle;
+        bron_config cfg = make_config(true);
+        bron_env env = bron_create_env(cfg);
+        bron_destroy_config(cfg);
+        bron_term f = bron_from_smtlib1(env, b.v1.c_str());
+        if (BRON_ERROR_TERM(f)) {
+            ADD_FAILURE() << "refused: " << bron_last_error_message(env) << "\n" << b.v1;
+        } else {
+            ++counts.scripts;
+            ++counts.checks;
+            ASSERT_EQ(0, bron_assert_formula(env, f)) << bron_last_error_message(env);
+            bron_result a = bron_solve(env);
+            EXPECT_FALSE((a == BRON_SAT && oracle == "unsat") || (a == BRON_UNSAT && oracle == "sat"))
+                << "v1: " << a << " but z3 " << oracle << "\n" << b.v1 << "\n" << b.v2;
+            (a == BRON_SAT ? counts.sat : a == BRON_UNSAT ? counts.unsat : counts.unknown)++;
+            if (a == BRON_SAT) {
+                std::string decls = b.v2.substr(0, b.v2.find("(assert"));
+                std::string eqs = model_equalities(env, decls, {"x", "y", "u", "v", "w", "z", "p", "q"});
+                std::string check = test::run_z3(b.v2 + eqs + "(check-sat)\n");
+                ++counts.models;
+                EXPECT_TRUE(check == "sat" || check == "unknown") << "model refuted (" << check << ")\n" << b.v1
+                                                                  << "\n" << b.v2 << eqs;
+            }
+        }
+        bron_destroy_env(env);
+    }
+    if (std::getenv("BRON_SMTDIFF_VERBOSE") != nullptr) {
+        std::printf("v1 scripts %u sat %u unsat %u unknown %u models %u oracle %u\n", counts.scripts, counts.sat,
+                    counts.unsat, counts.unknown, counts.models, counts.oracle);
     }
     EXPECT_GT(counts.checks, 0u);
 }
