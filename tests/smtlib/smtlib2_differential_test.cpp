@@ -100,6 +100,11 @@ public:
         header += "(define-sort Byte () (_ BitVec 8))\n(define-sort Same (X) X)\n(define-sort Num () Int)\n";
         std::vector<Sort> sorts{{BOOL, 0}, {BOOL, 0}, {INT, 0}, {INT, 0}, {INT, 0}, {REAL, 0}, {REAL, 0},
                                 {BV, 8}, {BV, 8}, {BV, 4}, {BV, 1}};
+        // Now and then a wide one: numerals and extreme values past 32 bits.
+        if (coin(3)) {
+            static const int wide[] = {16, 33, 64};
+            sorts.push_back({BV, wide[pick(3)]});
+        }
         if (usort) {
             sorts.push_back({USORT, 0});
             sorts.push_back({USORT, 0});
@@ -181,7 +186,20 @@ public:
     Sort pick_sort()
     {
         static const Sort all[] = {{BOOL, 0}, {INT, 0}, {REAL, 0}, {BV, 8}, {BV, 4}, {BV, 1}, {USORT, 0}};
-        return all[pick(7)];
+        Sort s = all[pick(7)];
+        if (s.k == BV && coin(6)) {
+            s.w = widest();
+        }
+        return s;
+    }
+    // The widest bit-vector sort declared (8 when no wide one is).
+    int widest() const
+    {
+        int w = 8;
+        for (const Var& v : globals) {
+            w = v.sort.k == BV ? std::max(w, v.sort.w) : w;
+        }
+        return w;
     }
     bool has_usort() const { return header.find("declare-sort U") != std::string::npos; }
     // The constants in scope at op i (globals first, then scoped ones).
@@ -346,7 +364,7 @@ private:
         case 2: v = 1ULL << (w - 1); break;
         case 3: v = mask >> 1; break;
         case 4: v = 1; break;
-        default: v = rng() & mask;
+        default: v = ((static_cast<unsigned long long>(rng()) << 32) | rng()) & mask;
         }
         int form = pick(3);
         if (form == 0 && w % 4 == 0) {
@@ -489,13 +507,13 @@ private:
         case 4: {
             static const char* ops[] = {"bvult", "bvule", "bvugt", "bvuge", "bvslt", "bvsle", "bvsgt", "bvsge"};
             static const int ws[] = {1, 4, 8};
-            Sort s{BV, ws[pick(3)]};
+            Sort s{BV, coin(5) ? widest() : ws[pick(3)]};
             return std::string("(") + ops[pick(8)] + " " + term(s, d - 1) + " " + term(s, d - 1) + ")";
         }
         case 5: return "(is_int " + term({REAL, 0}, d - 1) + ")";
         case 6: {
             static const int ws[] = {1, 4, 8};
-            Sort s{BV, ws[pick(3)]};
+            Sort s{BV, coin(5) ? widest() : ws[pick(3)]};
             return "(= (bvcomp " + term(s, d - 1) + " " + term(s, d - 1) + ") #b1)";
         }
         default: {
@@ -606,7 +624,7 @@ private:
         case 1: {
             static const char* ops[] = {"bvshl", "bvlshr", "bvashr"};
             // At or past the width, as far as a numeral of the width goes.
-            int past = std::min(w + pick(3), (1 << w) - 1);
+            int past = w >= 8 ? w + pick(3) : std::min(w + pick(3), (1 << w) - 1);
             std::string amount = coin(2) ? "(_ bv" + std::to_string(past) + " " + std::to_string(w) + ")"
                                          : term(s, d - 1);
             return std::string("(") + ops[pick(3)] + " " + term(s, d - 1) + " " + amount + ")";
@@ -629,9 +647,9 @@ private:
         }
         case 5: {
             // extract from a wider vector
-            int wide = w + pick(9 - w);
-            static const int declared[] = {1, 4, 8};
-            int src = declared[pick(3)];
+            int wide = w + pick(5);
+            const int declared[] = {1, 4, 8, widest()};
+            int src = declared[pick(4)];
             if (src >= w) {
                 wide = src;
             }
