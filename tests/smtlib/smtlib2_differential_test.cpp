@@ -285,6 +285,11 @@ private:
         }
         in_definition = true;
         std::string body = term(fun.result, 3);
+        if (body.empty()) {
+            // No term of U where the parameters hide its constants.
+            fun.result = {INT, 0};
+            body = term(fun.result, 3);
+        }
         in_definition = false;
         env = saved;
         header += "(define-fun " + fun.name + " (" + params + ") " + sort_text(fun.result) + " " + body + ")\n";
@@ -819,11 +824,12 @@ private:
         bron_env env = bron_create_env(cfg);
         bron_destroy_config(cfg);
         bron_term f = bron_from_smtlib2(env, text.c_str());
+        std::string a = "unknown";
         if (BRON_ERROR_TERM(f)) {
             ADD_FAILURE() << "refused: " << bron_last_error_message(env) << "\n" << text;
         } else {
             ASSERT_EQ(0, bron_assert_formula(env, f)) << bron_last_error_message(env);
-            std::string a = answer_text(bron_solve(env));
+            a = answer_text(bron_solve(env));
             EXPECT_FALSE(conflicting(a, oracle)) << "one check: " << a << " but z3 " << oracle << "\n" << text;
         }
         bron_destroy_env(env);
@@ -836,7 +842,10 @@ private:
             std::vector<int> got = test::solver_answers(program, path);
             std::remove(path);
             ++counts.program;
-            EXPECT_EQ(1u, got.size()) << "no answer from " << program << "\n" << text;
+            // No answer only where the library refuses the check (the
+            // macOS build's non-linear terms).
+            EXPECT_TRUE(got.size() == 1 || (got.empty() && a == "unknown")) << "no answer from " << program << "\n"
+                                                                              << text;
             if (got.size() == 1 && (oracle == "sat" || oracle == "unsat")) {
                 EXPECT_NE(got[0], oracle == "sat" ? 0 : 1) << "program: wrong answer\n" << text;
             }
