@@ -1173,24 +1173,8 @@ private:
         case 4: return join("implies", "=>", {formula(d - 1), formula(d - 1)});
         case 5: return join("xor", "xor", {formula(d - 1), formula(d - 1)});
         case 6: return join("if_then_else", "ite", {formula(d - 1), formula(d - 1), formula(d - 1)});
-        case 7: {
-            Pair bound = formula(d - 1);
-            std::string name = "lf" + std::to_string(fresh++);
-            fvars.push_back(name);
-            Pair body = formula(d - 1);
-            fvars.pop_back();
-            return {"(flet ($" + name + " " + bound.v1 + ") " + body.v1 + ")",
-                    "(let ((" + name + " " + bound.v2 + ")) " + body.v2 + ")"};
-        }
-        case 8: {
-            Pair bound = integer(d - 1);
-            std::string name = "lz" + std::to_string(fresh++);
-            tvars.push_back(name);
-            Pair body = formula(d - 1);
-            tvars.pop_back();
-            return {"(let (?" + name + " " + bound.v1 + ") " + body.v1 + ")",
-                    "(let ((" + name + " " + bound.v2 + ")) " + body.v2 + ")"};
-        }
+        case 7: return bind("flet", '$', formula(d - 1), fvars, d);
+        case 8: return bind("let", '?', integer(d - 1), tvars, d);
         case 9: {
             static const char* ops[] = {"bvult", "bvule", "bvslt", "bvsge", "="};
             const char* op = ops[pick(5)];
@@ -1207,6 +1191,17 @@ private:
         }
         default: return join("distinct", "distinct", {integer(d - 1), integer(d - 1), integer(d - 1)});
         }
+    }
+
+    // A v1 flet or let of bound around a formula, a v2 let in the twin.
+    Pair bind(const char* op, char sigil, const Pair& bound, std::vector<std::string>& names, int d)
+    {
+        std::string name = std::string(sigil == '$' ? "lf" : "lz") + std::to_string(fresh++);
+        names.push_back(name);
+        Pair body = formula(d - 1);
+        names.pop_back();
+        return {"(" + std::string(op) + " (" + sigil + name + " " + bound.v1 + ") " + body.v1 + ")",
+                "(let ((" + name + " " + bound.v2 + ")) " + body.v2 + ")"};
     }
 
     Pair integer(int d)
