@@ -361,6 +361,9 @@ private:
     }
     std::string bv_numeral(int w)
     {
+        if (w > 64) {
+            return "(concat " + bv_numeral(w - 64) + " " + bv_numeral(64) + ")";
+        }
         unsigned long long mask = w >= 64 ? ~0ULL : ((1ULL << w) - 1);
         unsigned long long v;
         switch (pick(6)) {
