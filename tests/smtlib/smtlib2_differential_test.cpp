@@ -1,7 +1,8 @@
 // Random SMT-LIB v2 scripts over the reader's corner cases (let shadowing,
-// :named, define-fun and define-sort, chained comparisons, div/mod and
-// bit-vector division by zero, shifts past the width, numeral forms, push and
-// pop with scoped declarations, reset-assertions, check-sat-assuming),
+// :named, define-fun and define-sort, declare-sort and uninterpreted
+// functions, chained comparisons, div/mod and bit-vector division by zero,
+// shifts past the width, numeral forms, push and pop with scoped
+// declarations, reset-assertions, check-sat-assuming),
 // answered through the C API and by z3. Every answer is compared, every
 // model is checked by z3 with the constants fixed to the model's values,
 // together with the values of terms no assertion mentions.
@@ -123,6 +124,22 @@ public:
             header += declaration(globals.back());
         }
         env.assign(globals.begin(), globals.end());
+        // Uninterpreted functions, applied like the definitions.
+        int nufs = pick(3);
+        for (int f = 0; f < nufs; ++f) {
+            Fun uf{"g" + std::to_string(f), {}, pick_sort()};
+            std::string params;
+            for (int p = pick(2); p >= 0; --p) {
+                Sort ps = pick_sort();
+                // The library takes no Boolean arguments of functions.
+                ps = (ps.k == USORT && !usort) || ps.k == BOOL ? Sort{INT, 0} : ps;
+                uf.params.push_back(ps);
+                params += (params.empty() ? "" : " ") + sort_text(ps);
+            }
+            uf.result = uf.result.k == USORT && !usort ? Sort{BOOL, 0} : uf.result;
+            header += "(declare-fun " + uf.name + " (" + params + ") " + sort_text(uf.result) + ")\n";
+            funs.push_back(uf);
+        }
         int nfuns = pick(4);
         for (int f = 0; f < nfuns; ++f) {
             define_fun(f);
