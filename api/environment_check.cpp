@@ -476,28 +476,47 @@ int Environment::do_check_with_assumptions(std::vector<TheoryLit> const& assumpt
     std::vector<Term_ const*> definitions;
     caller_assumptions.clear();
     bool assumed_rounding = false;
+    // All are checked before any gets a label: a label is kept for later
+    // checks only once its definition is asserted.
     for (TheoryLit const& a : assumptions) {
         Term_ const* atom = a.atom();
-        assumed_rounding = assumed_rounding || (atom != nullptr && fp::has_symbolic_rounding(manager, atom));
         Symbol const* s = atom == nullptr ? nullptr : atom->get_symbol();
         if (s == nullptr || s->get_output_type() != manager->get_bool_type() || s == manager->get_and_symbol() ||
             s == manager->get_or_symbol() || s == manager->get_not_symbol() || s == manager->get_iff_symbol() ||
             s == manager->get_true_symbol() || s == manager->get_false_symbol()) {
             throw error("assumptions can only be literals");
         }
-        Term_ const* label = assumption_label(atom, definitions);
-        int var;
-        dpll->make_proxy(label, &var);
-        lits.push_back(dpll::mk_lit(var, a.is_negated()));
-        caller_assumptions[lits.back()] = a;
-        dpll->set_frozen(var, true);
-        dpll->set_problem_var(var, true);
     }
-    // Formulas of open shallow levels hold under assumptions too; the
-    // unsat-assumption answer leaves the labels out again.
-    append_shallow_assumptions(lits);
-    release_model();
-    assert_definitions(definitions);
+    std::vector<Term_ const*> labelled;
+    try {
+        for (TheoryLit const& a : assumptions) {
+            Term_ const* atom = a.atom();
+            assumed_rounding = assumed_rounding || fp::has_symbolic_rounding(manager, atom);
+            std::size_t before = definitions.size();
+            Term_ const* label = assumption_label(atom, definitions);
+            if (definitions.size() != before) {
+                labelled.push_back(atom);
+            }
+            int var;
+            dpll->make_proxy(label, &var);
+            lits.push_back(dpll::mk_lit(var, a.is_negated()));
+            caller_assumptions[lits.back()] = a;
+            dpll->set_frozen(var, true);
+            dpll->set_problem_var(var, true);
+        }
+        // Formulas of open shallow levels hold under assumptions too; the
+        // unsat-assumption answer leaves the labels out again.
+        append_shallow_assumptions(lits);
+        release_model();
+        assert_definitions(definitions);
+    } catch (...) {
+        // A label whose definition was never asserted would let a later
+        // check assume it unconstrained.
+        for (Term_ const* atom : labelled) {
+            assumption_labels.erase(atom);
+        }
+        throw;
+    }
     status = -1;
     release_ie_local_proof();
     if (unsat_level != -1) {

@@ -125,6 +125,9 @@ public:
     ParseArena arena;
     RecyclePool<std::vector<const Term_*>> term_lists;
     RecyclePool<SymbolRef> symbol_refs;
+    // The bindings of the lets being read, and where each let's list starts.
+    std::vector<std::pair<std::string, const Term_*>> let_pending;
+    std::vector<std::size_t> let_marks;
 };
 
 // What the v2 scanner reads for one parse.

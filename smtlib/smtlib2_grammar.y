@@ -443,9 +443,9 @@ attribute_value_list: attribute_value {
                       }
                     | attribute_value_list attribute_value { $$ = $1; $$->items.push_back($2); } ;
 
-plain_term: '(' begin_define_namespace '(' let_bindings ')' a_term ')' {
+plain_term: '(' begin_define_namespace '(' let_bindings ')' bind_let_bindings a_term ')' {
                 parser->pop_let_namespace(false);
-                $$ = $6;
+                $$ = $7;
             }
           | '(' TK_FORALL '(' define_fun_arg_list ')' a_term ')' {
                 $$ = parser->make_forall_term(*$4, $6);
@@ -461,11 +461,25 @@ plain_term: '(' begin_define_namespace '(' let_bindings ')' a_term ')' {
           | term_symbol { $$ = apply(parser, $1, nullptr); }
           | '(' term_symbol term_list ')' { $$ = apply(parser, $2, $3); } ;
 
-begin_define_namespace: TK_LET { parser->push_let_namespace(false); } ;
+begin_define_namespace: TK_LET {
+                            parser->push_let_namespace(false);
+                            parser->let_marks.push_back(parser->let_pending.size());
+                        } ;
 
 let_bindings: let_binding | let_binding let_bindings ;
 
-let_binding: '(' SYMBOL a_term ')' { parser->define_let_binding(unquoted(parser, $2), $3, false); } ;
+/* The bindings of a let are parallel: each term is read in the scope outside
+   the let, so the names are bound only once the whole list is read. */
+let_binding: '(' SYMBOL a_term ')' { parser->let_pending.emplace_back(unquoted(parser, $2), $3); } ;
+
+bind_let_bindings: %empty {
+                       std::size_t mark = parser->let_marks.back();
+                       parser->let_marks.pop_back();
+                       for (std::size_t i = mark; i < parser->let_pending.size(); ++i) {
+                           parser->define_let_binding(parser->let_pending[i].first, parser->let_pending[i].second, false);
+                       }
+                       parser->let_pending.resize(mark);
+                   } ;
 
 term_symbol: term_unqualified_symbol
            | '(' TK_AS term_unqualified_symbol a_sort ')' { $$ = $3; $$->sort = $4; } ;

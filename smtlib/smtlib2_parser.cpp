@@ -345,8 +345,10 @@ std::vector<const Term_*> SmtLib2Parser::parse_list(std::istream& in)
         }
     } destroy{scanner};
     while (!context.at_eof && !exit_requested) {
-        // A define-sort cut short by an error leaves no parameters behind.
+        // A define-sort or let cut short by an error leaves nothing behind.
         sort_params.clear();
+        let_pending.clear();
+        let_marks.clear();
         bron_smtlib2_parser_parse(s, this);
     }
     return assertions;

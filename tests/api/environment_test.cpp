@@ -123,6 +123,21 @@ TEST(Environment, AssumptionsMustBeLiterals)
     EXPECT_EQ(1, env->check());
 }
 
+TEST(Environment, RefusedAssumptionsLeaveNoLabelBehind)
+{
+    // A refused list made a label for the literals before the bad one without
+    // asserting its definition: the next check assumed that label unconstrained.
+    auto env = make_env({{"model_generation", "true"}});
+    TermManager* m = env->get_manager();
+    Term_ const* q = envtest::bool_inputs(*env, 1, "q")[0];
+    EXPECT_EQ("assumptions can only be literals",
+              error_of([&] { env->check_with_assumptions({TheoryLit(q, true), TheoryLit(m->make_false(), false)}); }));
+    ASSERT_EQ(1, env->check_with_assumptions({TheoryLit(q, false)}));
+    EXPECT_EQ(m->make_true(), env->get_model_value(q));
+    ASSERT_EQ(1, env->check_with_assumptions({TheoryLit(q, true)}));
+    EXPECT_EQ(m->make_false(), env->get_model_value(q));
+}
+
 TEST(Environment, UnsatAssumptionsEmptyWhenTheStackIsAlreadyUnsat)
 {
     auto env = make_env();

@@ -188,7 +188,8 @@ TEST(Smt2Grammar, CommandsReachTheSink)
          {"check-allsat 0", "sym p", "check-sat-assuming 1", "sym p", "sym q", "check-sat-assuming 2"}},
         {"(echo \"hi\")(foo)", {"generic echo hi", "generic foo"}},
         {"(assert (! p :named n :pattern ((f x))))", {"sym p", "attr :named n", "attr :pattern ((f x))", "assert"}},
-        {"(assert (let ((a 1) (b a)) b))", {"num 1", "let a", "sym a", "let b", "sym b", "assert"}},
+        // A let binds its list at once, after reading every term of it.
+        {"(assert (let ((a 1) (b a)) b))", {"num 1", "sym a", "let a", "let b", "sym b", "assert"}},
         {"(assert (= #b0101 #xA1 1.5 ((_ extract 3 0) x) (as y Int)))",
          {"bv 0101 4 2", "bv A1 8 16", "num 1.5", "sym x", "app extract 2 1", "sym y", "app = 5", "assert"}},
         {"(.internal-parse-terms (p q))", {"sym p", "sym q", "parsed-terms 2"}},

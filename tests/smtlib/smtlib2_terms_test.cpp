@@ -76,6 +76,9 @@ const Case core_cases[] = {
     {"(let ((a x)) (and (let ((a y)) (= a z)) (= a z)))", "(and (= y z) (= x z))"},
     {"(let ((x y)) (= x z))", "symbol `x' already defined"},
     {"(let ((a x) (a y)) (= a z))", "symbol `a' already defined"},
+    // The bindings of one let are parallel: k is the outer a.
+    {"(let ((a x)) (let ((a y) (k a)) (= k z)))", "(= x z)"},
+    {"(let ((a x) (k a)) (= k z))", "unknown symbol: a"},
     {"(RNE x)", "Incompatible arguments to substitute"},
     // By zero each of div and mod is a function of the dividend of its own.
     {"(= (mod x 0) y)", "(= (.uf.mod x) y)"},
