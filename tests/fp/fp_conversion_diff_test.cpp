@@ -903,6 +903,15 @@ TEST(FpConversionDiff, PinnedScripts)
         scripts.push_back(b.s);
     }
     {
+        // x = +inf makes both the unspecified fp.to_sbv at (RNE, +inf): the
+        // numeral only the application held had no value in the FP solver, so
+        // no interface equality joined it with x.
+        ScriptBuilder b;
+        int const inf = b.lit(0, Value::inf(false));
+        b.op(BV_ULT, {b.to_sbv(5, b.rm(fpref::RNE), inf), b.to_sbv(5, b.rm(fpref::RNE), b.var(X0))});
+        scripts.push_back(b.s);
+    }
+    {
         // (= (fp.sub RTN (fp.mul r y 0.5) y) ((_ to_fp 2 3) r -4.3125)): a NaN
         // result against a NaN-free side widened it again instead of emptying
         // it, and the interval search blamed the next clause.

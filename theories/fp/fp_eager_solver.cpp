@@ -446,7 +446,9 @@ void FpBvEagerSolver::build_model() { engine->build_model(); }
 
 Term_ const* FpBvEagerSolver::encoding_value(Term_ const* t, bool from_model)
 {
-    Term_ const* e = encoder.get_cached(t);
+    // A numeral has its value even when only an application holds it: without
+    // one, no interface equality ever joins it with a term of the same value.
+    Term_ const* e = encoder.get_cached_or_numeral(t);
     if (e == nullptr) {
         return nullptr;
     }

@@ -68,6 +68,16 @@ const Term_* FpBvEncoder::get_cached(const Term_* t) const
     return it == cache.end() ? nullptr : it->second;
 }
 
+const Term_* FpBvEncoder::get_cached_or_numeral(const Term_* t)
+{
+    const Term_* c = get_cached(t);
+    if (c != nullptr || t->get_arity() != 0 || !fp_manager->is_fp_type(t->get_symbol()->get_output_type(), nullptr) ||
+        !fp_manager->is_number(t->get_symbol(), nullptr)) {
+        return c;
+    }
+    return encode_number(t);
+}
+
 const Term_* FpBvEncoder::arg(const Term_* t, std::size_t i) const { return get_cached(t->get_child(i)); }
 
 const Term_* FpBvEncoder::get_bv_encoding(const Term_* t, std::vector<const Term_*>* side)

@@ -46,6 +46,9 @@ public:
     const Term_* get_bv_encoding(const Term_* t, std::vector<const Term_*>* side);
     // The cached encoding of t, or null.
     const Term_* get_cached(const Term_* t) const;
+    // The cached encoding of t, or for a numeral its bit pattern (a numeral
+    // met only as an argument of an application is never encoded); else null.
+    const Term_* get_cached_or_numeral(const Term_* t);
     // Drops cache entries newest first, down to and including the newest entry of t.
     void retract_upto(const Term_* t);
     // The length of the cache's trail, for retract_to.

@@ -342,8 +342,12 @@ void FpBvLazySolver::build_abstract_model() { inner->build_abstract_model(); }
 
 Term_ const* FpBvLazySolver::encoded_value(Term_ const* t)
 {
-    Term_ const* e = encoder.get_cached(t);
-    return e == nullptr ? nullptr : inner->get_model_value(e);
+    // A numeral only an application holds has its value uncached as well.
+    Term_ const* e = encoder.get_cached_or_numeral(t);
+    if (e == nullptr || bv_manager.is_number(e->get_symbol(), nullptr)) {
+        return e;
+    }
+    return inner->get_model_value(e);
 }
 
 Term_ const* FpBvLazySolver::get_model_value(Term_ const* t)
