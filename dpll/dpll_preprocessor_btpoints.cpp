@@ -159,6 +159,9 @@ void DpllPreprocessor::update_ignored_clauses_following_a_pop(int g)
                 c->set_state(ACTIVE);
                 engine_.clauses_.push_back(c);
                 add_to_occurence_and_update_following_clause_addition(c);
+                if (is_falsified(*c)) {
+                    recheck_at_root(c);
+                }
             } else {
                 S.push_back(c);
             }
