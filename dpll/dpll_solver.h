@@ -276,7 +276,8 @@ public:
     // Unassigns model values no clause needs (with the ghost filter on); returns how many.
     long minimize_model();
     // Whether the model satisfies every problem clause (literals of non-decision
-    // variables left unassigned count when allow_undef_non_decision).
+    // variables, and of ghost variables under ghost filtering, left unassigned
+    // count when allow_undef_non_decision).
     bool model_is_good(bool allow_undef_non_decision) const;
     // Logs the assignment of the branchable variables.
     void dump_bool_model();
