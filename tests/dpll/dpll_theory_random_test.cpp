@@ -71,6 +71,20 @@ struct HiddenTheory : TheoryManager {
         if (!complete && !hidden.empty() && (*rng)() % 7 == 0) {
             lemmas.push_back(hidden[(*rng)() % hidden.size()]);
         }
+        if (complete && implied.empty()) {
+            // A theory's complete check refuses assigned atoms it cannot
+            // satisfy, also when ghost filtering leaves others open.
+            std::vector<Lit> assigned;
+            for (int v = 0; v < nvars; ++v) {
+                if (!s->is_unassigned(mk_lit(v))) {
+                    assigned.push_back(mk_lit(v, s->is_false(mk_lit(v))));
+                }
+            }
+            if (!testutil::brute_force_sat(nvars, hidden, assigned)) {
+                bad = true;
+                confl = assigned;
+            }
+        }
     }
     void check_approx() override { scan(false); }
     void check_complete() override { scan(true); }
