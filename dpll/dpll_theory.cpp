@@ -313,9 +313,9 @@ lbool DpllSolver::add_theory_lemmas()
             continue;
         }
         attach_clause(*c);
-        if (!ghost) {
-            added.push_back(c);
-        }
+        // Ghost-relevant ones too: a backjump to a false literal with a ghost
+        // negation can leave one unit at the root, where it must not wait.
+        added.push_back(c);
         if (c->learnt()) {
             ++attached_learnt_theory_clauses_;
         }
