@@ -165,6 +165,8 @@ public:
     // Detaches c and frees its proof; a theory lemma is kept for the theory
     // unless retract_from_theory. False when c must stay.
     bool remove_clause(Clause& c, bool retract_from_theory);
+    // Tells the theory (and the ghost filter) that lemma c is gone.
+    void retract_theory_lemma(Clause& c);
     // Frees the recorded proof of c, if any.
     void delete_proof(Clause* c);
 
