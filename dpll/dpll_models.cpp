@@ -83,11 +83,17 @@ long DpllSolver::minimize_model()
 
 bool DpllSolver::model_is_good(bool allow) const
 {
+    // A ghost variable is left open on purpose: every clause recorded with it
+    // is satisfied, so a clause it leaves open was not recorded (a lemma the
+    // theory did not mark relevant), and the theory answers for it. A clause
+    // without such a variable must be satisfied.
+    bool ghosts = allow && config_->ghost_filtering && ghost_filter_ != nullptr;
     for (Clause const* c : clauses_) {
         bool ok = false;
         for (Lit l : *c) {
             lbool m = get_model_value(var(l));
-            if (m == dpll::sign(l) || (allow && m == l_Undef && !decision_[var(l)])) {
+            if (m == dpll::sign(l) || (allow && m == l_Undef && !decision_[var(l)]) ||
+                (ghosts && m == l_Undef && ghost_filter_->is_ghost(var(l)))) {
                 ok = true;
                 break;
             }

@@ -212,6 +212,12 @@ bool DpllPreprocessor::boolean_preprocessing()
     PP_LOG(engine_, 2, "starting preprocessing with " << elim_heap_.size() << " candidates");
     double t0 = get_cpu_time_sec();
     bool r = boolean_preprocessing_loop();
+    // What the round queued (a clause strengthened to one literal, which is
+    // never watched, or one unit or false under the points) is asserted now:
+    // the search goes on above the points, where a model could pass it by.
+    if (r && has_pending_work() && !engine_.pending_theory_lemmas()) {
+        r = add_pending_shortend_clauses();
+    }
     clean_solver_database();
     clean_learnt_clauses(engine_.learnts_);
     double t1 = get_cpu_time_sec();

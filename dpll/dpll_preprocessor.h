@@ -308,6 +308,8 @@ private:
     void clean_stale_entries(dpll::Clause* c);
     bool queue_if_unit(dpll::Clause* c);
     void sort_clause(dpll::Clause* c);
+    bool is_falsified(dpll::Clause const& c) const;
+    void recheck_at_root(dpll::Clause* c);
     dpll::Clause* make_resolvent(dpll::Clause const& p, dpll::Clause const& n, int v,
                                  std::vector<dpll::Lit>& lits, VariableEliminationStep& step, bool* all_false);
     bool test_pair(dpll::Clause const& a, dpll::Clause const& b, int v, std::int64_t& count,

@@ -101,6 +101,7 @@ void DpllPreprocessor::delete_saved_clauses_containing(int g)
             for (std::size_t i = 0; i < list.size(); ++i) {
                 Clause* c = list[i];
                 if (c->guard() == g) {
+                    engine_.retract_theory_lemma(*c);
                     dpll::release(c);
                 } else {
                     list[j++] = c;
@@ -126,6 +127,7 @@ void DpllPreprocessor::update_ignored_clauses_following_a_pop(int g)
             if (c->state() == LOCKED && c->size() >= 2) {
                 engine_.detach_clause(*c);
             }
+            engine_.retract_theory_lemma(*c);
             dpll::release(c);
             continue;
         }
@@ -159,6 +161,9 @@ void DpllPreprocessor::update_ignored_clauses_following_a_pop(int g)
                 c->set_state(ACTIVE);
                 engine_.clauses_.push_back(c);
                 add_to_occurence_and_update_following_clause_addition(c);
+                if (is_falsified(*c)) {
+                    recheck_at_root(c);
+                }
             } else {
                 S.push_back(c);
             }

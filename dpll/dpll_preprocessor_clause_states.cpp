@@ -155,19 +155,45 @@ bool DpllPreprocessor::queue_if_unit(Clause* c)
     return true;
 }
 
+bool DpllPreprocessor::is_falsified(Clause const& c) const
+{
+    for (Lit l : c) {
+        if (!is_false(engine_, l)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void DpllPreprocessor::add_clause_to_problem(Clause* c)
 {
     sort_clause(c);
-    bool queued = (!c->has_extension() || c->state() == ACTIVE) && queue_if_unit(c);
+    bool active = !c->has_extension() || c->state() == ACTIVE;
+    bool queued = active && queue_if_unit(c);
     ++stats_.clauses_added;
     if (c->size() >= 2) {
         engine_.attach_clause(*c);
+        if (active && !queued && is_falsified(*c)) {
+            recheck_at_root(c);
+        }
     } else if (!queued) {
         // A clause of one literal (or none) cannot be watched: it is
         // asserted as a unit at level 0 instead (an empty one is a conflict).
         pend(pending_units_, c);
     }
     engine_.clauses_.push_back(c);
+}
+
+void DpllPreprocessor::recheck_at_root(Clause* c)
+{
+    // A clause that comes in false is watched on literals whose falsity was
+    // propagated already: the engine would never look at it again, and its
+    // conflict would be lost. The engine's pending clauses are checked at
+    // level 0 (false there: unsatisfiable; otherwise unit or open again
+    // once the points are decided anew).
+    if (std::find(engine_.pending_.begin(), engine_.pending_.end(), c) == engine_.pending_.end()) {
+        engine_.pend(c);
+    }
 }
 
 void DpllPreprocessor::touch_eliminated(int v)

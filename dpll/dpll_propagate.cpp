@@ -602,13 +602,7 @@ bool DpllSolver::forget_clause(Clause& c, bool retract_from_theory)
                 }
                 theory_lemma_map_.erase(c.id());
             } else {
-                if (theory_manager_ != nullptr) {
-                    theory_manager_->retract_lemma(static_cast<unsigned>(it->second));
-                }
-                if (ghost_filter_ != nullptr) {
-                    ghost_filter_->retract_lemma(&c);
-                }
-                theory_lemma_map_.erase(c.id());
+                retract_theory_lemma(c);
             }
         }
     }
@@ -620,6 +614,21 @@ bool DpllSolver::forget_clause(Clause& c, bool retract_from_theory)
     }
     dpll::release(&c);
     return true;
+}
+
+void DpllSolver::retract_theory_lemma(Clause& c)
+{
+    auto it = theory_lemma_map_.find(c.id());
+    if (!c.theory() || it == theory_lemma_map_.end()) {
+        return;
+    }
+    if (theory_manager_ != nullptr) {
+        theory_manager_->retract_lemma(static_cast<unsigned>(it->second));
+    }
+    if (ghost_filter_ != nullptr) {
+        ghost_filter_->retract_lemma(&c);
+    }
+    theory_lemma_map_.erase(c.id());
 }
 
 void DpllSolver::delete_proof(Clause* c)

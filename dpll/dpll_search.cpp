@@ -387,6 +387,11 @@ lbool DpllSolver::search()
             cancel_until(static_cast<unsigned long>(nbt));
             return l_Undef;
         }
+        // Set where the result of a step is not passed on (units asserted
+        // while the preprocessor brings a variable back): unsatisfiable.
+        if (unsat_marker_ >= 0) {
+            return l_False;
+        }
         if (!pending_.empty() && !add_pending_units()) {
             return l_False;
         }

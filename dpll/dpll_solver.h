@@ -170,6 +170,8 @@ public:
     bool remove_clause(Clause& c, bool retract_from_theory);
     // remove_clause after c was detached (re-attached when c must stay).
     bool forget_clause(Clause& c, bool retract_from_theory);
+    // Tells the theory (and the ghost filter) that lemma c is gone.
+    void retract_theory_lemma(Clause& c);
     // Frees the recorded proof of c, if any.
     void delete_proof(Clause* c);
 
@@ -281,7 +283,8 @@ public:
     // Unassigns model values no clause needs (with the ghost filter on); returns how many.
     long minimize_model();
     // Whether the model satisfies every problem clause (literals of non-decision
-    // variables left unassigned count when allow_undef_non_decision).
+    // variables, and of ghost variables under ghost filtering, left unassigned
+    // count when allow_undef_non_decision).
     bool model_is_good(bool allow_undef_non_decision) const;
     // Logs the assignment of the branchable variables.
     void dump_bool_model();

@@ -233,15 +233,18 @@ lbool DpllSolver::add_theory_lemmas()
         bool permanent = true;
         unsigned handle = next_theory_lemma(lemma, &ghost_relevant, &permanent);
         bool ghost = ghost_relevant && ghost_filter_ != nullptr;
+        int guard = -1;
         if (ghost) {
             if (!btpoint_labels_.empty()) {
                 lemma.push_back(neg(btpoint_labels_.back()));
+                guard = var(lemma.back());
             }
         } else {
             std::size_t before = lemma.size();
             append_guard(lemma, false);
             if (lemma.size() > before) {
                 lemma.back() = neg(lemma.back());
+                guard = var(lemma.back());
             }
         }
         if (lemma.empty()) {
@@ -257,6 +260,11 @@ lbool DpllSolver::add_theory_lemmas()
         }
         sortimpl::sort(lemma.data(), lemma.size(), TheoryClauseLitLess{this});
         Clause* c = new_clause(lemma, !permanent, true);
+        if (guard != -1 && preprocessor_ != nullptr) {
+            // Like a clause added under the point: the preprocessor releases
+            // what it parked once the label's point pops.
+            c->set_guard(guard);
+        }
         if (handle != 0) {
             theory_lemma_map_[c->id()] = static_cast<int>(handle);
         }
@@ -313,9 +321,9 @@ lbool DpllSolver::add_theory_lemmas()
             continue;
         }
         attach_clause(*c);
-        if (!ghost) {
-            added.push_back(c);
-        }
+        // Ghost-relevant ones too: a backjump to a false literal with a ghost
+        // negation can leave one unit at the root, where it must not wait.
+        added.push_back(c);
         if (c->learnt()) {
             ++attached_learnt_theory_clauses_;
         }

@@ -13,6 +13,7 @@
 #include "dpll/dpll_probe.h"
 #include "dpll/dpll_solver.h"
 #include "foundation/logger.h"
+#include "theory/theory_manager.h"
 
 namespace bron {
 namespace {
@@ -849,6 +850,126 @@ TEST(DpllPreprocessorTest, AssumptionOnEliminatedVariableCounts)
     ASSERT_TRUE(f.engine->solve({L(-1)}));
     EXPECT_EQ(f.engine->model()[0], l_False);
     EXPECT_EQ(f.engine->model()[1], l_True);
+}
+
+// A clause set aside under a point is not watched: literals fixed at the root
+// meanwhile can make it false, and the pop that returns it must count that as
+// a conflict (entered silently it would be watched on literals whose falsity
+// was propagated long ago, and the engine would never look at it again).
+TEST(DpllPreprocessorTest, ClauseFalseWhenAPopReturnsItIsAConflict)
+{
+    // Hands out its unit lemmas, one per call, once they are given.
+    struct UnitLemmas : TheoryManager {
+        std::vector<std::vector<Lit>> lemmas;
+        std::size_t non_theory_vars_size() const override { return 2; }
+        bool is_non_theory_var(int) const override { return false; }
+        void check_approx() override {}
+        void check_complete() override {}
+        void cancel_until(int) override {}
+        bool conflict() const override { return false; }
+        Lit get_next_implied() override { return dpll::lit_Undef; }
+        bool has_lemmas() override { return !lemmas.empty(); }
+        unsigned get_lemma(std::vector<Lit>& out, bool* problem, bool* permanent) override
+        {
+            out = lemmas.back();
+            lemmas.pop_back();
+            *problem = false;
+            *permanent = false;
+            return 1;
+        }
+    };
+    for (int mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        UnitLemmas tm;
+        Fixture f(mode, 2);
+        DpllSolver& e = *f.engine;
+        e.set_theory_manager(&tm);
+        e.set_frozen(0, true);
+        e.set_frozen(1, true);
+        f.add({1, 2});
+        e.push_backtrack_point();
+        f.add({1});
+        // (1 2) is satisfied under the point and set aside.
+        ASSERT_TRUE(e.solve(std::vector<Lit>()));
+        // Then not 2 and not 1 become facts: the point's clauses are refuted.
+        tm.lemmas = {{L(-1)}, {L(-2)}};
+        EXPECT_FALSE(e.solve(std::vector<Lit>()));
+        EXPECT_TRUE(tm.lemmas.empty());
+        e.pop_backtrack_point();
+        // (1 2) comes back false.
+        EXPECT_FALSE(e.solve(std::vector<Lit>()));
+    }
+}
+
+// A permanent theory lemma made under a point carries its label, and the
+// preprocessor must know that label as the lemma's guard: parked as the
+// reason of a literal while the label is refuted at the root, the lemma
+// otherwise stayed watched after the pop had freed the label's watch lists.
+TEST(DpllPreprocessorTest, TheoryLemmaParkedUnderAPointGoesWithItsLabel)
+{
+    // Reports its permanent lemmas, one per call, numbered from 1.
+    struct OneLemma : TheoryManager {
+        std::vector<std::vector<Lit>> lemmas;
+        bool ghost = true;
+        unsigned given = 0;
+        std::vector<unsigned> retracted;
+        void retract_lemma(unsigned id) override { retracted.push_back(id); }
+        std::size_t non_theory_vars_size() const override { return 2; }
+        bool is_non_theory_var(int) const override { return false; }
+        void check_approx() override {}
+        void check_complete() override {}
+        void cancel_until(int) override {}
+        bool conflict() const override { return false; }
+        Lit get_next_implied() override { return dpll::lit_Undef; }
+        bool has_lemmas() override { return !lemmas.empty(); }
+        unsigned get_lemma(std::vector<Lit>& out, bool* ghost_relevant, bool* permanent) override
+        {
+            out = lemmas.back();
+            lemmas.pop_back();
+            *ghost_relevant = ghost;
+            *permanent = true;
+            return ++given;
+        }
+    };
+    for (int mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        OneLemma tm;
+        Configuration cfg;
+        cfg.dpll.preprocessor.mode = mode;
+        cfg.dpll.ghost_filtering = true;
+        DpllSolver e(&cfg.dpll, nullptr);
+        e.set_theory_manager(&tm);
+        e.new_var();
+        e.new_var();
+        e.set_frozen(0, true);
+        e.set_frozen(1, true);
+        e.push_backtrack_point();
+        tm.lemmas = {{L(2)}};
+        ASSERT_TRUE(e.solve(std::vector<Lit>()));
+        // The lemma (2 -label) asserts 2 under the point and is parked.
+        ASSERT_TRUE(e.solve(std::vector<Lit>()));
+        // A lemma outside the problem needs no label: not 2 holds at the
+        // root, and the point's label is refuted there.
+        tm.lemmas = {{L(-2)}};
+        tm.ghost = false;
+        EXPECT_FALSE(e.solve(std::vector<Lit>()));
+        e.pop_backtrack_point();
+        // The theory hears of the first lemma's end, not of the second's.
+        EXPECT_EQ(std::vector<unsigned>{1}, tm.retracted);
+        for (int l = 0; l < 2 * e.next_var(); ++l) {
+            for (DpllSolver::Watch const& w : e.watches(l)) {
+                for (Lit x : *w.clause()) {
+                    EXPECT_LT(dpll::var(x), e.next_var()) << "watched clause " << w.clause()->id();
+                }
+            }
+        }
+        for (Clause const* c : DpllProbe::problem_clauses(e)) {
+            for (Lit x : *c) {
+                EXPECT_LT(dpll::var(x), e.next_var()) << "clause " << c->id();
+            }
+        }
+        EXPECT_TRUE(e.solve(std::vector<Lit>()));
+    }
 }
 
 } // namespace

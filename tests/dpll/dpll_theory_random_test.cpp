@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <random>
 
 #include "dpll/dpll_probe.h"
@@ -69,6 +71,20 @@ struct HiddenTheory : TheoryManager {
         if (!complete && !hidden.empty() && (*rng)() % 7 == 0) {
             lemmas.push_back(hidden[(*rng)() % hidden.size()]);
         }
+        if (complete && implied.empty()) {
+            // A theory's complete check refuses assigned atoms it cannot
+            // satisfy, also when ghost filtering leaves others open.
+            std::vector<Lit> assigned;
+            for (int v = 0; v < nvars; ++v) {
+                if (!s->is_unassigned(mk_lit(v))) {
+                    assigned.push_back(mk_lit(v, s->is_false(mk_lit(v))));
+                }
+            }
+            if (!testutil::brute_force_sat(nvars, hidden, assigned)) {
+                bad = true;
+                confl = assigned;
+            }
+        }
     }
     void check_approx() override { scan(false); }
     void check_complete() override { scan(true); }
@@ -129,7 +145,8 @@ struct HiddenTheory : TheoryManager {
     }
 };
 
-// Drops tautologies from the hidden clauses (a theory never reports them).
+// Drops tautologies (a theory never reports them; a model need not assign
+// their variable).
 static void clean(testutil::Cnf& f)
 {
     for (auto& c : f) {
@@ -154,18 +171,32 @@ long knob(char const* name, long fallback)
     return v != nullptr ? std::atol(v) : fallback;
 }
 
-// Longer runs by hand: BRON_DPLL_THEORY_SEED, BRON_DPLL_THEORY_ROUNDS;
-// BRON_DPLL_THEORY_PP=1 puts the SAT-level preprocessor in (modes 1 and 2
-// where proofs are off; the variables the theory reasons about are frozen, as
-// atoms are). It is not in by default: the rounds it draws meet models with
-// open ghost-filtered variables that the checked build's model check refuses
-// (in mode 0 too); BRON_DPLL_THEORY_NOGHOST=1 leaves ghost filtering out.
+// Longer runs by hand: BRON_DPLL_THEORY_SEED, BRON_DPLL_THEORY_ROUNDS. The
+// SAT-level preprocessor takes part in modes 0 to 2 (1 and 2 where proofs are
+// off; the variables the theory reasons about are frozen, as atoms are);
+// BRON_DPLL_THEORY_PP=0 leaves it out, BRON_DPLL_THEORY_NOGHOST=1 leaves ghost
+// filtering out. BRON_DPLL_THEORY_DUMP=file writes the generator's state at
+// the start of each round, BRON_DPLL_THEORY_STATE=file starts from such a
+// state (so a failing round can be replayed alone).
 TEST(DpllTheoryRandom, AnswersMatchTheClausesAndTheTheory)
 {
     std::mt19937 rng(static_cast<unsigned>(knob("BRON_DPLL_THEORY_SEED", 99)));
     long rounds = knob("BRON_DPLL_THEORY_ROUNDS", 300);
-    bool preprocess = knob("BRON_DPLL_THEORY_PP", 0) != 0;
+    bool preprocess = knob("BRON_DPLL_THEORY_PP", 1) != 0;
+    char const* dump = std::getenv("BRON_DPLL_THEORY_DUMP");
+    char const* load = std::getenv("BRON_DPLL_THEORY_STATE");
+    if (load != nullptr) {
+        std::ifstream in(load);
+        in >> rng;
+    }
+    struct {
+        long checks = 0, sat = 0, unsat = 0, models = 0;
+    } counts;
     for (int round = 0; round < rounds; ++round) {
+        if (dump != nullptr) {
+            std::ofstream out(dump);
+            out << rng;
+        }
         Configuration conf;
         conf.dpll.restart_strategy = static_cast<int>(rng() % 4);
         conf.dpll.restart_initial = 1 + static_cast<int>(rng() % 10);
@@ -212,6 +243,29 @@ TEST(DpllTheoryRandom, AnswersMatchTheClausesAndTheTheory)
         }
         testutil::Cnf all = f;
         all.insert(all.end(), th.hidden.begin(), th.hidden.end());
+        // Ghost variables may stay open, but the clauses given with the ghost
+        // flag (all of them here) must hold in the model itself; the assigned
+        // part must extend to a model of the theory's clauses too.
+        auto check_model = [&](testutil::Cnf const& given, testutil::Cnf const& every, std::vector<Lit> const& as,
+                               int r) {
+            ++counts.models;
+            std::vector<Lit> fixed;
+            for (int v = 0; v < vars; ++v) {
+                if (s.model()[v] != l_Undef) {
+                    fixed.push_back(mk_lit(v, s.model()[v] == l_False));
+                }
+            }
+            if (!conf.dpll.ghost_filtering) {
+                EXPECT_EQ(static_cast<std::size_t>(vars), fixed.size()) << "round " << r;
+            }
+            testutil::Cnf needed = given; // a tautology holds whatever its variable
+            clean(needed);
+            EXPECT_TRUE(testutil::satisfies(s.model(), needed)) << "round " << r;
+            for (Lit a : as) {
+                EXPECT_TRUE(testutil::satisfies(s.model(), std::vector<Lit>{a})) << "round " << r;
+            }
+            EXPECT_TRUE(testutil::brute_force_sat(vars, every, fixed)) << "round " << r;
+        };
         for (int q = 0; q < 3; ++q) {
             std::vector<Lit> as;
             for (int j = static_cast<int>(rng() % 3); j > 0; --j) {
@@ -219,22 +273,14 @@ TEST(DpllTheoryRandom, AnswersMatchTheClausesAndTheTheory)
             }
             bool expect = testutil::brute_force_sat(vars, all, as);
             bool got = s.solve(as);
+            ++counts.checks;
             ASSERT_EQ(expect, got) << "round " << round << " mode " << conf.dpll.preprocessor.mode;
             if (!got && conf.proof_generation) {
                 EXPECT_EQ("", testutil::refutation_fault(s.get_unsat_proof(), vars, f, th.hidden, as)) << "round " << round;
             }
+            ++(got ? counts.sat : counts.unsat);
             if (got) {
-                // Ghost variables may stay open; the assigned part must extend to a model.
-                std::vector<Lit> fixed;
-                for (int v = 0; v < vars; ++v) {
-                    if (s.model()[v] != l_Undef) {
-                        fixed.push_back(mk_lit(v, s.model()[v] == l_False));
-                    }
-                }
-                if (!conf.dpll.ghost_filtering) {
-                    EXPECT_EQ(static_cast<std::size_t>(vars), fixed.size());
-                }
-                EXPECT_TRUE(testutil::brute_force_sat(vars, all, fixed)) << "round " << round;
+                check_model(f, all, as, round);
             } else if (testutil::brute_force_sat(vars, all)) {
                 std::vector<Lit> fixed;
                 for (Lit l : s.final_conflict()) {
@@ -249,13 +295,20 @@ TEST(DpllTheoryRandom, AnswersMatchTheClausesAndTheTheory)
             testutil::Cnf kept = base;
             kept.insert(kept.end(), th.hidden.begin(), th.hidden.end());
             bool got = s.solve();
+            ++counts.checks;
             ASSERT_EQ(testutil::brute_force_sat(vars, kept), got) << "round " << round;
+            ++(got ? counts.sat : counts.unsat);
+            if (got) {
+                check_model(base, kept, {}, round);
+            }
             if (!got && conf.proof_generation) {
                 EXPECT_EQ("", testutil::refutation_fault(s.get_unsat_proof(), vars, base, th.hidden, {}))
                     << "round " << round;
             }
         }
     }
+    std::printf("rounds %ld, checks %ld (sat %ld, unsat %ld), models checked %ld\n", rounds, counts.checks,
+                counts.sat, counts.unsat, counts.models);
 }
 
 TEST(DpllTheoryRandom, UnitTheoryConflictAtLevelZeroWithProofs)
