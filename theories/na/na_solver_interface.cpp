@@ -177,6 +177,10 @@ bool NaSolverInterface::check(bool approx)
         model_valid = true;
         return true;
     }
+    if (phase_hints.empty()) {
+        // No point of the value search to steer to: at least to the constants.
+        collect_phase_hints(conflicts);
+    }
     eval_memo.clear();
     linear_memo.clear();
     if (!generate_lemmas(true, conflicts)) {
@@ -186,6 +190,12 @@ bool NaSolverInterface::check(bool approx)
     // all the same, its answer is not known to be right.
     incomplete = true;
     return true;
+}
+
+void NaSolverInterface::take_phase_hints(std::vector<TheoryLit>& out)
+{
+    out.insert(out.end(), phase_hints.begin(), phase_hints.end());
+    phase_hints.clear();
 }
 
 bool NaSolverInterface::has_lemmas() { return armed && !pending_lemmas.empty(); }

@@ -21,7 +21,6 @@
 #include "terms/term_manager.h"
 #include "terms/term_output.h"
 #include "theory/atom_polarity.h"
-#include "theory/input_atoms.h"
 #include "theory/nested_solver.h"
 
 namespace bron {
@@ -57,9 +56,7 @@ bool NaSolverInterface::is_own_inequality(TheoryLit lit) const
     if (term_manager->get_tag(atom->get_symbol()) != SymbolTag::LEQ || own_atoms.find(atom) == own_atoms.end()) {
         return false;
     }
-    // Without the answer every atom counts as the input's.
-    InputAtoms const* input = dynamic_cast<InputAtoms const*>(polarity_checker);
-    return input != nullptr && !input->is_input_atom(atom);
+    return polarity_checker != nullptr && !polarity_checker->is_input_atom(atom);
 }
 
 namespace {
@@ -158,12 +155,59 @@ bool NaSolverInterface::check_sat()
     if (!ok && more) {
         ok = nested_check(values, nullptr, extra) == 1;
     }
+    if (!ok) {
+        search_relaxed_point(values, extra);
+    }
     log(2) << "check_sat: " << (ok ? "ok!" : "fail") << endlog;
     return ok;
 }
 
+void NaSolverInterface::collect_phase_hints(std::vector<Term_ const*> const& conflicts)
+{
+    // The nested check fixes factors at simple constants; an assignment that
+    // keeps a factor off every constant the input names (x != 0 decided
+    // first) leaves it only irrational or far points, and lemmas then cut
+    // closer and closer to the rational one without reaching it.
+    hsh::HashSet<Term_ const*> factors;
+    for (Term_ const* p : conflicts) {
+        for (Term_ const* x : flatten(p, true)) {
+            factors.insert(x);
+        }
+    }
+    for (TheoryLit lit : trail) {
+        Term_ const* atom = lit.atom();
+        if (!lit.is_negated() || atom->get_arity() != 2 || own_atoms.find(atom) != own_atoms.end() ||
+            term_manager->get_tag(atom->get_symbol()) != SymbolTag::EQ) {
+            continue;
+        }
+        for (int side = 0; side < 2; ++side) {
+            if (factors.find(atom->get_child(side)) != factors.end() &&
+                term_manager->is_number(atom->get_child(1 - side)->get_symbol(), nullptr)) {
+                phase_hints.push_back(TheoryLit(atom, false));
+                break;
+            }
+        }
+    }
+}
+
+bool NaSolverInterface::search_relaxed_point(std::vector<FactorValues> const& values,
+                                             hsh::HashMap<Term_ const*, std::vector<QNumber>> const& extra)
+{
+    if (level_marks.empty()) {
+        return false;
+    }
+    std::size_t before = phase_hints.size();
+    if (nested_check(values, nullptr, extra, level_marks.front().trail_size, level_marks.front().eq_trail_size,
+                     &phase_hints) != 1) {
+        phase_hints.resize(before);
+        return false;
+    }
+    return true;
+}
+
 int NaSolverInterface::nested_check(std::vector<FactorValues> const& values, Term_ const* free_square,
-                                    hsh::HashMap<Term_ const*, std::vector<QNumber>> const& extra)
+                                    hsh::HashMap<Term_ const*, std::vector<QNumber>> const& extra, std::size_t bound,
+                                    std::size_t eq_bound, std::vector<TheoryLit>* hints)
 {
     nested_env->reset();
     std::vector<Term_ const*> from;
@@ -208,7 +252,9 @@ int NaSolverInterface::nested_check(std::vector<FactorValues> const& values, Ter
     hsh::HashMap<Term_ const*, Term_ const*> cache;
     std::vector<bool> marks;
     auto put = [&](Term_ const* f) { nested_env->assert_formula(term_manager->substitute(f, from, to, cache, marks)); };
-    for (TheoryLit lit : trail) {
+    std::size_t hard = hints != nullptr ? std::min(bound, trail.size()) : trail.size();
+    for (std::size_t i = 0; i < hard; ++i) {
+        TheoryLit lit = trail[i];
         // The search decides a lemma's inequalities too, often on the side
         // away from the simple rational points; only the input's bind.
         if (is_own_inequality(lit)) {
@@ -216,13 +262,31 @@ int NaSolverInterface::nested_check(std::vector<FactorValues> const& values, Ter
         }
         put(lit.is_negated() ? term_manager->make_not(lit.atom()) : lit.atom());
     }
-    for (TheoryEq const* eq : eq_trail) {
-        put(term_manager->make_equal(eq->first, eq->second));
+    // The equalities other solvers derived at the same levels.
+    std::size_t hard_eqs = hints != nullptr ? std::min(eq_bound, eq_trail.size()) : eq_trail.size();
+    for (std::size_t i = 0; i < hard_eqs; ++i) {
+        put(term_manager->make_equal(eq_trail[i]->first, eq_trail[i]->second));
     }
     for (Term_ const* f : formulas) {
         put(f);
     }
-    return nested_env->check();
+    int r = nested_env->check();
+    if (r != 1 || hints == nullptr) {
+        return r;
+    }
+    Term_ const* truth = term_manager->make_true();
+    Term_ const* falsity = term_manager->make_false();
+    for (std::size_t i = hard; i < trail.size(); ++i) {
+        Term_ const* atom = trail[i].atom();
+        if (own_atoms.find(atom) != own_atoms.end()) {
+            continue;
+        }
+        Term_ const* v = nested_env->get_model_value(term_manager->substitute(atom, from, to, cache, marks));
+        if (v == truth || v == falsity) {
+            hints->push_back(TheoryLit(atom, v == falsity));
+        }
+    }
+    return r;
 }
 
 } // namespace bron
