@@ -330,20 +330,19 @@ TEST_F(NaFixture, OnlyOwnLemmaInequalitiesAreLeftOut)
 }
 
 // After a failed product model check the solver asks the search for the
-// atom values of a rational point: the point of the nested problem bound by
-// the level-0 literals only when there is one (x*x = 4, 0 <= x gives x = 2,
-// so the decided x < 2 is to be flipped), else the input's equalities that
-// pin a factor to a constant (x*x = 2 has no rational point: x = 0).
+// atom values of a rational point of the nested problem bound by the level-0
+// literals only: x*x = 4, 0 <= x gives x = 2, so the decided x < 2 is to be
+// flipped. x*x = 2 has no rational point: no hint, whatever was decided.
 TEST_F(NaFixture, PhaseHintsSteerToARationalPoint)
 {
     struct Case {
         long square;
         Term_ const* decided; // assumed false at level 1
-        Term_ const* hinted;  // asked to be true
+        Term_ const* hinted;  // asked to be true, or null for no hint at all
     };
     Term_ const* x_at_least_2 = tm.make_leq(num(2), x);
     Term_ const* x_is_0 = tm.make_equal(x, num(0));
-    for (Case const& c : {Case{4, x_at_least_2, x_at_least_2}, Case{2, x_is_0, x_is_0}}) {
+    for (Case const& c : {Case{4, x_at_least_2, x_at_least_2}, Case{2, x_is_0, nullptr}}) {
         LaSolverInterface fresh_la{&conf.theory.la, &tm};
         na.reset(new NaSolverInterface(&conf.theory.na, &tm, &fresh_la));
         std::vector<Term_ const*> top{tm.make_equal(tm.make_times(x, x), num(c.square)), tm.make_leq(num(0), x)};
@@ -365,8 +364,12 @@ TEST_F(NaFixture, PhaseHintsSteerToARationalPoint)
         EXPECT_FALSE(na->is_model_valid()) << c.square;
         std::vector<TheoryLit> hints;
         na->take_phase_hints(hints);
-        EXPECT_NE(hints.end(), std::find(hints.begin(), hints.end(), TheoryLit(c.hinted, false))) << c.square;
-        EXPECT_EQ(hints.end(), std::find(hints.begin(), hints.end(), TheoryLit(c.hinted, true))) << c.square;
+        if (c.hinted == nullptr) {
+            EXPECT_TRUE(hints.empty()) << c.square;
+        } else {
+            EXPECT_NE(hints.end(), std::find(hints.begin(), hints.end(), TheoryLit(c.hinted, false))) << c.square;
+            EXPECT_EQ(hints.end(), std::find(hints.begin(), hints.end(), TheoryLit(c.hinted, true))) << c.square;
+        }
         std::vector<TheoryLit> again;
         na->take_phase_hints(again);
         EXPECT_TRUE(again.empty()) << c.square;

@@ -48,6 +48,7 @@ NaSolverInterface::~NaSolverInterface()
     }
     delete interpolator;
     delete nested_env;
+    delete relaxed_env;
     for (TheoryEq* eq : eq_trail) {
         TheoryEq::destroy(eq);
     }
@@ -176,10 +177,6 @@ bool NaSolverInterface::check(bool approx)
     if (check_sat()) {
         model_valid = true;
         return true;
-    }
-    if (phase_hints.empty()) {
-        // No point of the value search to steer to: at least to the constants.
-        collect_phase_hints(conflicts);
     }
     eval_memo.clear();
     linear_memo.clear();

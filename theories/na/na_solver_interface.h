@@ -108,8 +108,8 @@ public:
     // Whether the last working check left a violated product without a
     // nested model or a lemma (its answer would not be sound).
     bool is_incomplete() const override { return incomplete; }
-    // The input's equalities pinning a factor of a violated product to a
-    // constant that the last failed nested check found false.
+    // After a failed product model check: the values of the literals above
+    // level 0 at a rational point that the level-0 literals allow.
     void take_phase_hints(std::vector<TheoryLit>& out) override;
 
     // --- products and evaluation ---
@@ -159,12 +159,11 @@ public:
     // Whether the nested check may leave out the literal: an inequality only
     // this solver's lemmas name, valid clauses whatever its value.
     bool is_own_inequality(TheoryLit lit) const;
-    // Asks for the input's equalities x = k that the assignment made false,
-    // x a factor of a conflicting product, to be decided true.
-    void collect_phase_hints(std::vector<Term_ const*> const& conflicts);
     // The value search without the search's choices: a nested model bound
     // only by the literals of level 0; the later literals are asked to take
-    // their values in it. True when it found one.
+    // their values in it (the default false-first phase otherwise keeps
+    // x = 0 or a bound false, leaving only irrational points, which the
+    // lemmas close in on forever). True when it found one.
     bool search_relaxed_point(std::vector<FactorValues> const& values,
                               hsh::HashMap<Term_ const*, std::vector<QNumber>> const& extra);
     // The fresh constant standing for a product.
@@ -242,6 +241,13 @@ private:
     std::vector<std::vector<TheoryLit>> pending_lemmas;
     std::vector<na::NaProof*>* lemma_proofs = nullptr;
     NestedSolver* nested_env = nullptr;
+    // The context of search_relaxed_point; owned. The level-0 trail sizes
+    // of its last search that found no point, the searches in a row that
+    // found none there, and the checks to pass before the next one.
+    NestedSolver* relaxed_env = nullptr;
+    LevelMark relaxed_failed_at{UINT64_MAX, UINT64_MAX};
+    std::uint64_t relaxed_failures = 0;
+    std::uint64_t relaxed_wait = 0;
     FreshSymbols fresh_symbols;
     bool model_valid = false;
     // Every atom told, and the atoms a lemma of this solver brought in.

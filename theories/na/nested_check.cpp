@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "foundation/system_utils.h"
+#include "preprocess/model_store.h"
 #include "terms/term.h"
 #include "terms/term_manager.h"
 #include "terms/term_output.h"
@@ -162,44 +163,43 @@ bool NaSolverInterface::check_sat()
     return ok;
 }
 
-void NaSolverInterface::collect_phase_hints(std::vector<Term_ const*> const& conflicts)
-{
-    // The nested check fixes factors at simple constants; an assignment that
-    // keeps a factor off every constant the input names (x != 0 decided
-    // first) leaves it only irrational or far points, and lemmas then cut
-    // closer and closer to the rational one without reaching it.
-    hsh::HashSet<Term_ const*> factors;
-    for (Term_ const* p : conflicts) {
-        for (Term_ const* x : flatten(p, true)) {
-            factors.insert(x);
-        }
-    }
-    for (TheoryLit lit : trail) {
-        Term_ const* atom = lit.atom();
-        if (!lit.is_negated() || atom->get_arity() != 2 || own_atoms.find(atom) != own_atoms.end() ||
-            term_manager->get_tag(atom->get_symbol()) != SymbolTag::EQ) {
-            continue;
-        }
-        for (int side = 0; side < 2; ++side) {
-            if (factors.find(atom->get_child(side)) != factors.end() &&
-                term_manager->is_number(atom->get_child(1 - side)->get_symbol(), nullptr)) {
-                phase_hints.push_back(TheoryLit(atom, false));
-                break;
-            }
-        }
-    }
-}
-
 bool NaSolverInterface::search_relaxed_point(std::vector<FactorValues> const& values,
                                              hsh::HashMap<Term_ const*, std::vector<QNumber>> const& extra)
 {
     if (level_marks.empty()) {
         return false;
     }
+    // With level 0 unchanged since searches that found nothing, each later
+    // one waits one check longer: the candidate values move with the linear
+    // model, but each search costs a whole nested check.
+    LevelMark const& top = level_marks.front();
+    if (top.trail_size != relaxed_failed_at.trail_size || top.eq_trail_size != relaxed_failed_at.eq_trail_size) {
+        relaxed_failures = 0;
+        relaxed_wait = 0;
+    } else if (relaxed_wait > 0) {
+        --relaxed_wait;
+        return false;
+    }
+    // A context of its own: checks after this one in the product model's
+    // context (its models read again and again) stay as cheap as before.
+    if (relaxed_env != nullptr) {
+        relaxed_env->set_termination_test(termination_test);
+    } else {
+        relaxed_env = new NestedSolver(NestedSolver::NA_PRODUCT_MODEL, term_manager, termination_test);
+    }
     std::size_t before = phase_hints.size();
-    if (nested_check(values, nullptr, extra, level_marks.front().trail_size, level_marks.front().eq_trail_size,
-                     &phase_hints) != 1) {
+    int found = 0;
+    try {
+        found = nested_check(values, nullptr, extra, level_marks.front().trail_size,
+                             level_marks.front().eq_trail_size, &phase_hints);
+    } catch (ModelStore::error const&) {
+        // Hints are only advice: a nested model that cannot be read gives none.
+        found = 0;
+    }
+    if (found != 1) {
         phase_hints.resize(before);
+        relaxed_failed_at = level_marks.front();
+        relaxed_wait = ++relaxed_failures;
         return false;
     }
     return true;
@@ -209,7 +209,8 @@ int NaSolverInterface::nested_check(std::vector<FactorValues> const& values, Ter
                                     hsh::HashMap<Term_ const*, std::vector<QNumber>> const& extra, std::size_t bound,
                                     std::size_t eq_bound, std::vector<TheoryLit>* hints)
 {
-    nested_env->reset();
+    NestedSolver* env = hints != nullptr ? relaxed_env : nested_env;
+    env->reset();
     std::vector<Term_ const*> from;
     std::vector<Term_ const*> to;
     std::vector<Term_ const*> formulas;
@@ -251,7 +252,7 @@ int NaSolverInterface::nested_check(std::vector<FactorValues> const& values, Ter
     }
     hsh::HashMap<Term_ const*, Term_ const*> cache;
     std::vector<bool> marks;
-    auto put = [&](Term_ const* f) { nested_env->assert_formula(term_manager->substitute(f, from, to, cache, marks)); };
+    auto put = [&](Term_ const* f) { env->assert_formula(term_manager->substitute(f, from, to, cache, marks)); };
     std::size_t hard = hints != nullptr ? std::min(bound, trail.size()) : trail.size();
     for (std::size_t i = 0; i < hard; ++i) {
         TheoryLit lit = trail[i];
@@ -270,7 +271,7 @@ int NaSolverInterface::nested_check(std::vector<FactorValues> const& values, Ter
     for (Term_ const* f : formulas) {
         put(f);
     }
-    int r = nested_env->check();
+    int r = env->check();
     if (r != 1 || hints == nullptr) {
         return r;
     }
@@ -281,7 +282,7 @@ int NaSolverInterface::nested_check(std::vector<FactorValues> const& values, Ter
         if (own_atoms.find(atom) != own_atoms.end()) {
             continue;
         }
-        Term_ const* v = nested_env->get_model_value(term_manager->substitute(atom, from, to, cache, marks));
+        Term_ const* v = env->get_model_value(term_manager->substitute(atom, from, to, cache, marks));
         if (v == truth || v == falsity) {
             hints->push_back(TheoryLit(atom, v == falsity));
         }
