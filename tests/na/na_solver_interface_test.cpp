@@ -360,7 +360,13 @@ TEST_F(NaFixture, PhaseHintsSteerToARationalPoint)
         na->assume(TheoryLit(c.decided, true));
         na->build_abstract_model();
         ASSERT_TRUE(fresh_la.check(false));
+        // The linear solver's own lemmas (its splits) go first, as in a search.
+        while (fresh_la.has_lemmas()) {
+            std::vector<TheoryLit> clause;
+            fresh_la.get_lemma(clause);
+        }
         ASSERT_TRUE(na->check(false));
+        EXPECT_EQ("1", na->get_stats()[7].second) << c.square; // num_axiom_checks
         EXPECT_FALSE(na->is_model_valid()) << c.square;
         std::vector<TheoryLit> hints;
         na->take_phase_hints(hints);
