@@ -169,6 +169,14 @@ bool NaSolverInterface::search_relaxed_point(std::vector<FactorValues> const& va
     if (level_marks.empty()) {
         return false;
     }
+    // Real problems only: with integer products (and the div and mod
+    // definitions that come with them) a model of the nested problem read
+    // without its search's literals failed its own model check.
+    for (FactorValues const& f : values) {
+        if (f.p->get_symbol()->get_output_type() != term_manager->get_rational_type()) {
+            return false;
+        }
+    }
     // With level 0 unchanged since searches that found nothing, each later
     // one waits one check longer: the candidate values move with the linear
     // model, but each search costs a whole nested check.
