@@ -172,8 +172,12 @@ bool NaSolverInterface::search_relaxed_point(std::vector<FactorValues> const& va
     // Real problems only: with integer products (and the div and mod
     // definitions that come with them) a model of the nested problem read
     // without its search's literals failed its own model check.
+    // Nor with a quotient by a variable: the nested context defines it again
+    // through a product of its own, which only this solver would keep right.
     for (FactorValues const& f : values) {
-        if (f.p->get_symbol()->get_output_type() != term_manager->get_rational_type()) {
+        if (f.p->get_symbol()->get_output_type() != term_manager->get_rational_type() ||
+            f.p->get_child(0)->get_symbol() == term_manager->get_rat_divide_symbol() ||
+            f.p->get_child(1)->get_symbol() == term_manager->get_rat_divide_symbol()) {
             return false;
         }
     }
