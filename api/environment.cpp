@@ -25,7 +25,6 @@
 #include "smtlib/api_tracer.h"
 #include "terms/term_manager.h"
 #include "theory/atom_polarity.h"
-#include "theory/input_atoms.h"
 #include "theory/theory_manager.h"
 
 namespace bron {
@@ -50,7 +49,7 @@ Environment::TypecheckOff::~TypecheckOff() { manager->typecheck_enabled = saved;
 namespace {
 
 // The polarity checker as the theory framework asks it.
-class PolarityAdapter : public AtomPolarity, public InputAtoms {
+class PolarityAdapter : public AtomPolarity {
 public:
     PolarityAdapter(PolarityChecker* c, DpllSolver const* d) : checker(c), dpll(d) {}
     int polarity(Term_ const* term) const override { return checker->polarity(term); }

@@ -12,6 +12,9 @@ class AtomPolarity : public PolarityQuery {
 public:
     // Records one more occurrence of the atom with that sign.
     virtual void add_literal(Term_ const* atom, bool negated) = 0;
+    // Whether a clause of the input names the atom, not only theory lemmas;
+    // without that knowledge every atom counts as the input's.
+    virtual bool is_input_atom(Term_ const* /*atom*/) const { return true; }
 };
 
 } // namespace bron

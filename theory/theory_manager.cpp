@@ -434,8 +434,24 @@ void TheoryManager::check_complete()
             ++solver_stats_[i].conflicts;
             conflicting_solver_ = static_cast<int>(i);
         }
+        take_phase_hints(solvers_[i]);
     }
     implied_cursor_ = 0;
+}
+
+void TheoryManager::take_phase_hints(TheorySolver* solver)
+{
+    // A hint becomes the atom's preferred phase: the search keeps deciding
+    // it that way, as for interface equalities, until a conflict forces the
+    // other value.
+    lit_buffer_.clear();
+    solver->take_phase_hints(lit_buffer_);
+    for (TheoryLit lit : lit_buffer_) {
+        auto it = dpll_->term_to_var().find(lit.atom());
+        if (it != dpll_->term_to_var().end()) {
+            dpll_->set_preferred_phase(it->second, lit.is_negated() ? l_False : l_True);
+        }
+    }
 }
 
 // --- conflicts and implications ----------------------------------------------------

@@ -216,6 +216,8 @@ protected:
     TheoryManager();
 
 private:
+    // Gives the solver's phase hints to the engine as preferred phases.
+    void take_phase_hints(TheorySolver* solver);
     bool bare() const { return config_ == nullptr; }
     // Interest bits of a variable (bit i: solver i wants its assignments).
     std::uint64_t interested_solvers(int var) const;

@@ -141,6 +141,9 @@ public:
     // Whether its last complete check let an assignment through that it
     // could not confirm (the answer is then unknown, not sat).
     virtual bool is_incomplete() const;
+    // Moves into `out` the literals its last complete check would have the
+    // search decide that way (true in the model it is looking for).
+    virtual void take_phase_hints(std::vector<TheoryLit>& out);
 
 protected:
     TermManager* term_manager;

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <random>
 #include <string>
@@ -245,13 +247,17 @@ TEST(NaEndToEnd, StatisticsNameTheSolversCounters)
 
 // Random problems over three unknowns with products: a satisfiable answer
 // comes with a model that holds; an unsatisfiable one must not be refuted by
-// a grid of small values.
+// a grid of small values. By hand, BRON_NA_ROUNDS and BRON_NA_SEED change
+// the run (the counts go to stdout).
 TEST(NaEndToEnd, RandomProblemsAgainstModelsAndAGrid)
 {
-    std::mt19937 rng(11);
+    char const* rounds_text = std::getenv("BRON_NA_ROUNDS");
+    char const* seed_text = std::getenv("BRON_NA_SEED");
+    const int rounds = rounds_text != nullptr ? std::atoi(rounds_text) : 40;
+    std::mt19937 rng(seed_text != nullptr ? static_cast<unsigned>(std::atoi(seed_text)) : 11u);
     int sat = 0;
     int unsat = 0;
-    for (int round = 0; round < 40; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         Problem p;
         std::vector<Term_ const*> vars{p.var("x"), p.var("y"), p.var("z")};
         std::vector<Term_ const*> monomials(vars);
@@ -306,6 +312,10 @@ TEST(NaEndToEnd, RandomProblemsAgainstModelsAndAGrid)
                 }
             }
         }
+    }
+    if (rounds_text != nullptr || seed_text != nullptr) {
+        std::printf("random NA problems: %d rounds, %d sat (models checked), %d unsat (grid checked)\n", rounds, sat,
+                    unsat);
     }
     EXPECT_GT(sat, 5);
     EXPECT_GT(unsat, 0);

@@ -15,7 +15,6 @@
 #include "theories/la/la_solver_interface.h"
 #include "theories/na/na_solver_interface.h"
 #include "theory/atom_polarity.h"
-#include "theory/input_atoms.h"
 #include "theory/nested_solver.h"
 
 namespace bron {
@@ -290,7 +289,7 @@ TEST_F(NaFixture, WaitsForTheIntegerModel)
 // told before, or one the input names, still binds the nested problem.
 TEST_F(NaFixture, OnlyOwnLemmaInequalitiesAreLeftOut)
 {
-    struct Input : AtomPolarity, InputAtoms {
+    struct Input : AtomPolarity {
         int polarity(Term_ const*) const override { return 3; }
         void add_literal(Term_ const*, bool) override {}
         bool is_input_atom(Term_ const* atom) const override { return names.count(atom) != 0; }
@@ -328,6 +327,60 @@ TEST_F(NaFixture, OnlyOwnLemmaInequalitiesAreLeftOut)
     EXPECT_FALSE(na->is_own_inequality(TheoryLit(mine, false)));
     na->set_polarity_checker(nullptr);
     na->cancel_until(0);
+}
+
+// After a failed product model check the solver asks the search for the
+// atom values of a rational point of the nested problem bound by the level-0
+// literals only: x*x = 4, 0 <= x gives x = 2, so the decided x < 2 is to be
+// flipped. x*x = 2 has no rational point: no hint, whatever was decided.
+TEST_F(NaFixture, PhaseHintsSteerToARationalPoint)
+{
+    struct Case {
+        long square;
+        Term_ const* decided; // assumed false at level 1
+        Term_ const* hinted;  // asked to be true, or null for no hint at all
+    };
+    Term_ const* x_at_least_2 = tm.make_leq(num(2), x);
+    Term_ const* x_is_0 = tm.make_equal(x, num(0));
+    for (Case const& c : {Case{4, x_at_least_2, x_at_least_2}, Case{2, x_is_0, nullptr}}) {
+        LaSolverInterface fresh_la{&conf.theory.la, &tm};
+        na.reset(new NaSolverInterface(&conf.theory.na, &tm, &fresh_la));
+        std::vector<Term_ const*> top{tm.make_equal(tm.make_times(x, x), num(c.square)), tm.make_leq(num(0), x)};
+        for (Term_ const* atom : top) {
+            fresh_la.tell_atom(atom);
+            na->tell_atom(atom);
+            fresh_la.assume(TheoryLit(atom, false));
+            na->assume(TheoryLit(atom, false));
+        }
+        fresh_la.tell_atom(c.decided);
+        na->tell_atom(c.decided);
+        fresh_la.new_decision_level();
+        na->new_decision_level();
+        fresh_la.assume(TheoryLit(c.decided, true));
+        na->assume(TheoryLit(c.decided, true));
+        na->build_abstract_model();
+        ASSERT_TRUE(fresh_la.check(false));
+        // The linear solver's own lemmas (its splits) go first, as in a search.
+        while (fresh_la.has_lemmas()) {
+            std::vector<TheoryLit> clause;
+            fresh_la.get_lemma(clause);
+        }
+        ASSERT_TRUE(na->check(false));
+        EXPECT_EQ("1", na->get_stats()[7].second) << c.square; // num_axiom_checks
+        EXPECT_FALSE(na->is_model_valid()) << c.square;
+        std::vector<TheoryLit> hints;
+        na->take_phase_hints(hints);
+        if (c.hinted == nullptr) {
+            EXPECT_TRUE(hints.empty()) << c.square;
+        } else {
+            EXPECT_NE(hints.end(), std::find(hints.begin(), hints.end(), TheoryLit(c.hinted, false))) << c.square;
+            EXPECT_EQ(hints.end(), std::find(hints.begin(), hints.end(), TheoryLit(c.hinted, true))) << c.square;
+        }
+        std::vector<TheoryLit> again;
+        na->take_phase_hints(again);
+        EXPECT_TRUE(again.empty()) << c.square;
+        na.reset();
+    }
 }
 
 } // namespace

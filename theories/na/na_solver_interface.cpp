@@ -48,6 +48,7 @@ NaSolverInterface::~NaSolverInterface()
     }
     delete interpolator;
     delete nested_env;
+    delete relaxed_env;
     for (TheoryEq* eq : eq_trail) {
         TheoryEq::destroy(eq);
     }
@@ -186,6 +187,12 @@ bool NaSolverInterface::check(bool approx)
     // all the same, its answer is not known to be right.
     incomplete = true;
     return true;
+}
+
+void NaSolverInterface::take_phase_hints(std::vector<TheoryLit>& out)
+{
+    out.insert(out.end(), phase_hints.begin(), phase_hints.end());
+    phase_hints.clear();
 }
 
 bool NaSolverInterface::has_lemmas() { return armed && !pending_lemmas.empty(); }

@@ -108,6 +108,9 @@ public:
     // Whether the last working check left a violated product without a
     // nested model or a lemma (its answer would not be sound).
     bool is_incomplete() const override { return incomplete; }
+    // After a failed product model check: the values of the literals above
+    // level 0 at a rational point that the level-0 literals allow.
+    void take_phase_hints(std::vector<TheoryLit>& out) override;
 
     // --- products and evaluation ---
     // Records (or forgets) the products of an atom; true when it holds one.
@@ -147,11 +150,22 @@ public:
     // One nested check: every product but free_square (only non-negative)
     // linear through a fixed factor value, extra adding values to a factor's
     // list; the nested answer (1 sat).
+    // With `hints`, only the first `bound` literals and `eq_bound`
+    // equalities of the trails bind it, and the truth of the later literals
+    // in the nested model goes to hints.
     int nested_check(std::vector<FactorValues> const& values, Term_ const* free_square,
-                     hsh::HashMap<Term_ const*, std::vector<QNumber>> const& extra);
+                     hsh::HashMap<Term_ const*, std::vector<QNumber>> const& extra, std::size_t bound = SIZE_MAX,
+                     std::size_t eq_bound = SIZE_MAX, std::vector<TheoryLit>* hints = nullptr);
     // Whether the nested check may leave out the literal: an inequality only
     // this solver's lemmas name, valid clauses whatever its value.
     bool is_own_inequality(TheoryLit lit) const;
+    // The value search without the search's choices: a nested model bound
+    // only by the literals of level 0; the later literals are asked to take
+    // their values in it (the default false-first phase otherwise keeps
+    // x = 0 or a bound false, leaving only irrational points, which the
+    // lemmas close in on forever). True when it found one.
+    bool search_relaxed_point(std::vector<FactorValues> const& values,
+                              hsh::HashMap<Term_ const*, std::vector<QNumber>> const& extra);
     // The fresh constant standing for a product.
     Term_ const* make_product_var(Term_ const* p);
     // The values a factor may be fixed to: its model value first, then zero
@@ -227,12 +241,20 @@ private:
     std::vector<std::vector<TheoryLit>> pending_lemmas;
     std::vector<na::NaProof*>* lemma_proofs = nullptr;
     NestedSolver* nested_env = nullptr;
+    // The context of search_relaxed_point; owned. The level-0 trail sizes
+    // of its last search that found no point, the searches in a row that
+    // found none there, and the checks to pass before the next one.
+    NestedSolver* relaxed_env = nullptr;
+    LevelMark relaxed_failed_at{UINT64_MAX, UINT64_MAX};
+    std::uint64_t relaxed_failures = 0;
+    std::uint64_t relaxed_wait = 0;
     FreshSymbols fresh_symbols;
     bool model_valid = false;
     // Every atom told, and the atoms a lemma of this solver brought in.
     hsh::HashSet<Term_ const*> told_atoms;
     hsh::HashSet<Term_ const*> own_atoms;
     bool incomplete = false;
+    std::vector<TheoryLit> phase_hints;
     // Values by evaluate: products from factors, and with the linear
     // model's product values; kept apart so neither mode feeds the other.
     hsh::HashMap<Term_ const*, QNumber> eval_memo;

@@ -17,11 +17,11 @@
 #include <algorithm>
 
 #include "foundation/system_utils.h"
+#include "preprocess/model_store.h"
 #include "terms/term.h"
 #include "terms/term_manager.h"
 #include "terms/term_output.h"
 #include "theory/atom_polarity.h"
-#include "theory/input_atoms.h"
 #include "theory/nested_solver.h"
 
 namespace bron {
@@ -57,9 +57,7 @@ bool NaSolverInterface::is_own_inequality(TheoryLit lit) const
     if (term_manager->get_tag(atom->get_symbol()) != SymbolTag::LEQ || own_atoms.find(atom) == own_atoms.end()) {
         return false;
     }
-    // Without the answer every atom counts as the input's.
-    InputAtoms const* input = dynamic_cast<InputAtoms const*>(polarity_checker);
-    return input != nullptr && !input->is_input_atom(atom);
+    return polarity_checker != nullptr && !polarity_checker->is_input_atom(atom);
 }
 
 namespace {
@@ -158,14 +156,73 @@ bool NaSolverInterface::check_sat()
     if (!ok && more) {
         ok = nested_check(values, nullptr, extra) == 1;
     }
+    if (!ok) {
+        search_relaxed_point(values, extra);
+    }
     log(2) << "check_sat: " << (ok ? "ok!" : "fail") << endlog;
     return ok;
 }
 
-int NaSolverInterface::nested_check(std::vector<FactorValues> const& values, Term_ const* free_square,
-                                    hsh::HashMap<Term_ const*, std::vector<QNumber>> const& extra)
+bool NaSolverInterface::search_relaxed_point(std::vector<FactorValues> const& values,
+                                             hsh::HashMap<Term_ const*, std::vector<QNumber>> const& extra)
 {
-    nested_env->reset();
+    if (level_marks.empty()) {
+        return false;
+    }
+    // Real problems only: with integer products (and the div and mod
+    // definitions that come with them) a model of the nested problem read
+    // without its search's literals failed its own model check.
+    // Nor with a quotient by a variable: the nested context defines it again
+    // through a product of its own, which only this solver would keep right.
+    for (FactorValues const& f : values) {
+        if (f.p->get_symbol()->get_output_type() != term_manager->get_rational_type() ||
+            f.p->get_child(0)->get_symbol() == term_manager->get_rat_divide_symbol() ||
+            f.p->get_child(1)->get_symbol() == term_manager->get_rat_divide_symbol()) {
+            return false;
+        }
+    }
+    // With level 0 unchanged since searches that found nothing, each later
+    // one waits one check longer: the candidate values move with the linear
+    // model, but each search costs a whole nested check.
+    LevelMark const& top = level_marks.front();
+    if (top.trail_size != relaxed_failed_at.trail_size || top.eq_trail_size != relaxed_failed_at.eq_trail_size) {
+        relaxed_failures = 0;
+        relaxed_wait = 0;
+    } else if (relaxed_wait > 0) {
+        --relaxed_wait;
+        return false;
+    }
+    // A context of its own: checks after this one in the product model's
+    // context (its models read again and again) stay as cheap as before.
+    if (relaxed_env != nullptr) {
+        relaxed_env->set_termination_test(termination_test);
+    } else {
+        relaxed_env = new NestedSolver(NestedSolver::NA_PRODUCT_MODEL, term_manager, termination_test);
+    }
+    std::size_t before = phase_hints.size();
+    int found = 0;
+    try {
+        found = nested_check(values, nullptr, extra, level_marks.front().trail_size,
+                             level_marks.front().eq_trail_size, &phase_hints);
+    } catch (ModelStore::error const&) {
+        // Hints are only advice: a nested model that cannot be read gives none.
+        found = 0;
+    }
+    if (found != 1) {
+        phase_hints.resize(before);
+        relaxed_failed_at = level_marks.front();
+        relaxed_wait = ++relaxed_failures;
+        return false;
+    }
+    return true;
+}
+
+int NaSolverInterface::nested_check(std::vector<FactorValues> const& values, Term_ const* free_square,
+                                    hsh::HashMap<Term_ const*, std::vector<QNumber>> const& extra, std::size_t bound,
+                                    std::size_t eq_bound, std::vector<TheoryLit>* hints)
+{
+    NestedSolver* env = hints != nullptr ? relaxed_env : nested_env;
+    env->reset();
     std::vector<Term_ const*> from;
     std::vector<Term_ const*> to;
     std::vector<Term_ const*> formulas;
@@ -207,8 +264,10 @@ int NaSolverInterface::nested_check(std::vector<FactorValues> const& values, Ter
     }
     hsh::HashMap<Term_ const*, Term_ const*> cache;
     std::vector<bool> marks;
-    auto put = [&](Term_ const* f) { nested_env->assert_formula(term_manager->substitute(f, from, to, cache, marks)); };
-    for (TheoryLit lit : trail) {
+    auto put = [&](Term_ const* f) { env->assert_formula(term_manager->substitute(f, from, to, cache, marks)); };
+    std::size_t hard = hints != nullptr ? std::min(bound, trail.size()) : trail.size();
+    for (std::size_t i = 0; i < hard; ++i) {
+        TheoryLit lit = trail[i];
         // The search decides a lemma's inequalities too, often on the side
         // away from the simple rational points; only the input's bind.
         if (is_own_inequality(lit)) {
@@ -216,13 +275,31 @@ int NaSolverInterface::nested_check(std::vector<FactorValues> const& values, Ter
         }
         put(lit.is_negated() ? term_manager->make_not(lit.atom()) : lit.atom());
     }
-    for (TheoryEq const* eq : eq_trail) {
-        put(term_manager->make_equal(eq->first, eq->second));
+    // The equalities other solvers derived at the same levels.
+    std::size_t hard_eqs = hints != nullptr ? std::min(eq_bound, eq_trail.size()) : eq_trail.size();
+    for (std::size_t i = 0; i < hard_eqs; ++i) {
+        put(term_manager->make_equal(eq_trail[i]->first, eq_trail[i]->second));
     }
     for (Term_ const* f : formulas) {
         put(f);
     }
-    return nested_env->check();
+    int r = env->check();
+    if (r != 1 || hints == nullptr) {
+        return r;
+    }
+    Term_ const* truth = term_manager->make_true();
+    Term_ const* falsity = term_manager->make_false();
+    for (std::size_t i = hard; i < trail.size(); ++i) {
+        Term_ const* atom = trail[i].atom();
+        if (own_atoms.find(atom) != own_atoms.end()) {
+            continue;
+        }
+        Term_ const* v = env->get_model_value(term_manager->substitute(atom, from, to, cache, marks));
+        if (v == truth || v == falsity) {
+            hints->push_back(TheoryLit(atom, v == falsity));
+        }
+    }
+    return r;
 }
 
 } // namespace bron
