@@ -852,35 +852,42 @@ TEST(DpllPreprocessorTest, AssumptionOnEliminatedVariableCounts)
     EXPECT_EQ(f.engine->model()[1], l_True);
 }
 
+// A theory with nothing to say but the lemmas a test gives it: handed out one
+// per call, last first, numbered from 1, with the flags the test sets.
+struct LemmaFeed : TheoryManager {
+    std::vector<std::vector<Lit>> lemmas;
+    bool ghost = false;
+    bool permanent = false;
+    unsigned given = 0;
+    std::vector<unsigned> retracted;
+    void retract_lemma(unsigned id) override { retracted.push_back(id); }
+    std::size_t non_theory_vars_size() const override { return 2; }
+    bool is_non_theory_var(int) const override { return false; }
+    void check_approx() override {}
+    void check_complete() override {}
+    void cancel_until(int) override {}
+    bool conflict() const override { return false; }
+    Lit get_next_implied() override { return dpll::lit_Undef; }
+    bool has_lemmas() override { return !lemmas.empty(); }
+    unsigned get_lemma(std::vector<Lit>& out, bool* ghost_relevant, bool* is_permanent) override
+    {
+        out = lemmas.back();
+        lemmas.pop_back();
+        *ghost_relevant = ghost;
+        *is_permanent = permanent;
+        return ++given;
+    }
+};
+
 // A clause set aside under a point is not watched: literals fixed at the root
 // meanwhile can make it false, and the pop that returns it must count that as
 // a conflict (entered silently it would be watched on literals whose falsity
 // was propagated long ago, and the engine would never look at it again).
 TEST(DpllPreprocessorTest, ClauseFalseWhenAPopReturnsItIsAConflict)
 {
-    // Hands out its unit lemmas, one per call, once they are given.
-    struct UnitLemmas : TheoryManager {
-        std::vector<std::vector<Lit>> lemmas;
-        std::size_t non_theory_vars_size() const override { return 2; }
-        bool is_non_theory_var(int) const override { return false; }
-        void check_approx() override {}
-        void check_complete() override {}
-        void cancel_until(int) override {}
-        bool conflict() const override { return false; }
-        Lit get_next_implied() override { return dpll::lit_Undef; }
-        bool has_lemmas() override { return !lemmas.empty(); }
-        unsigned get_lemma(std::vector<Lit>& out, bool* problem, bool* permanent) override
-        {
-            out = lemmas.back();
-            lemmas.pop_back();
-            *problem = false;
-            *permanent = false;
-            return 1;
-        }
-    };
     for (int mode : {1, 2}) {
         SCOPED_TRACE(mode);
-        UnitLemmas tm;
+        LemmaFeed tm;
         Fixture f(mode, 2);
         DpllSolver& e = *f.engine;
         e.set_theory_manager(&tm);
@@ -907,33 +914,11 @@ TEST(DpllPreprocessorTest, ClauseFalseWhenAPopReturnsItIsAConflict)
 // otherwise stayed watched after the pop had freed the label's watch lists.
 TEST(DpllPreprocessorTest, TheoryLemmaParkedUnderAPointGoesWithItsLabel)
 {
-    // Reports its permanent lemmas, one per call, numbered from 1.
-    struct OneLemma : TheoryManager {
-        std::vector<std::vector<Lit>> lemmas;
-        bool ghost = true;
-        unsigned given = 0;
-        std::vector<unsigned> retracted;
-        void retract_lemma(unsigned id) override { retracted.push_back(id); }
-        std::size_t non_theory_vars_size() const override { return 2; }
-        bool is_non_theory_var(int) const override { return false; }
-        void check_approx() override {}
-        void check_complete() override {}
-        void cancel_until(int) override {}
-        bool conflict() const override { return false; }
-        Lit get_next_implied() override { return dpll::lit_Undef; }
-        bool has_lemmas() override { return !lemmas.empty(); }
-        unsigned get_lemma(std::vector<Lit>& out, bool* ghost_relevant, bool* permanent) override
-        {
-            out = lemmas.back();
-            lemmas.pop_back();
-            *ghost_relevant = ghost;
-            *permanent = true;
-            return ++given;
-        }
-    };
     for (int mode : {1, 2}) {
         SCOPED_TRACE(mode);
-        OneLemma tm;
+        LemmaFeed tm;
+        tm.ghost = true;
+        tm.permanent = true;
         Configuration cfg;
         cfg.dpll.preprocessor.mode = mode;
         cfg.dpll.ghost_filtering = true;
