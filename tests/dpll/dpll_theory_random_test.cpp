@@ -190,7 +190,7 @@ TEST(DpllTheoryRandom, AnswersMatchTheClausesAndTheTheory)
         in >> rng;
     }
     struct {
-        long checks = 0, sat = 0, unsat = 0, models = 0;
+        long checks = 0, sat = 0, unsat = 0, models = 0, proofs = 0, cores = 0;
     } counts;
     for (int round = 0; round < rounds; ++round) {
         if (dump != nullptr) {
@@ -276,12 +276,14 @@ TEST(DpllTheoryRandom, AnswersMatchTheClausesAndTheTheory)
             ++counts.checks;
             ASSERT_EQ(expect, got) << "round " << round << " mode " << conf.dpll.preprocessor.mode;
             if (!got && conf.proof_generation) {
+                ++counts.proofs;
                 EXPECT_EQ("", testutil::refutation_fault(s.get_unsat_proof(), vars, f, th.hidden, as)) << "round " << round;
             }
             ++(got ? counts.sat : counts.unsat);
             if (got) {
                 check_model(f, all, as, round);
             } else if (testutil::brute_force_sat(vars, all)) {
+                ++counts.cores;
                 std::vector<Lit> fixed;
                 for (Lit l : s.final_conflict()) {
                     EXPECT_NE(as.end(), std::find(as.begin(), as.end(), neg(l)));
@@ -302,13 +304,15 @@ TEST(DpllTheoryRandom, AnswersMatchTheClausesAndTheTheory)
                 check_model(base, kept, {}, round);
             }
             if (!got && conf.proof_generation) {
+                ++counts.proofs;
                 EXPECT_EQ("", testutil::refutation_fault(s.get_unsat_proof(), vars, base, th.hidden, {}))
                     << "round " << round;
             }
         }
     }
-    std::printf("rounds %ld, checks %ld (sat %ld, unsat %ld), models checked %ld\n", rounds, counts.checks,
-                counts.sat, counts.unsat, counts.models);
+    std::printf(
+        "rounds %ld, checks %ld (sat %ld, unsat %ld), models checked %ld, proofs checked %ld, cores checked %ld\n",
+        rounds, counts.checks, counts.sat, counts.unsat, counts.models, counts.proofs, counts.cores);
 }
 
 TEST(DpllTheoryRandom, UnitTheoryConflictAtLevelZeroWithProofs)
