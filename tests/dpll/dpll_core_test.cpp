@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <sstream>
 #include <random>
+#include <set>
 
 #include "dpll/dpll_probe.h"
 #include "dpll/dpll_proof.h"
@@ -548,6 +549,52 @@ TEST(DpllBranching, RandomGeneratorIsBitExact)
     std::uint64_t before = DpllProbe::random_seed(*none.s);
     EXPECT_EQ(dpll::lit_Undef, none.s->pick_branch_lit());
     EXPECT_NE(before, DpllProbe::random_seed(*none.s)); // one draw even on an empty heap
+}
+
+// A pop takes the proofs of the clauses it removes with them: the store keeps
+// proofs of clauses the engine still holds only, and the refutations found
+// after the pop still check.
+TEST(DpllProofs, PopTakesTheProofsOfTheClausesItRemoves)
+{
+    std::mt19937 rng(4242);
+    for (int round = 0; round < 40; ++round) {
+        int vars = 5 + static_cast<int>(rng() % 5);
+        Engine e;
+        e.conf.proof_generation = true;
+        e.make(vars);
+        testutil::Cnf base = testutil::random_cnf(rng, vars, vars, 3);
+        e.add_all(base);
+        auto check = [&](testutil::Cnf const& f, char const* where) {
+            bool got = e.s->solve();
+            ASSERT_EQ(testutil::brute_force_sat(vars, f), got) << "round " << round << " " << where;
+            if (!got) {
+                EXPECT_EQ("", testutil::refutation_fault(e.s->get_unsat_proof(), vars, f, {}, {}))
+                    << "round " << round << " " << where;
+            }
+        };
+        for (int cycle = 0; cycle < 4; ++cycle) {
+            e.s->push_backtrack_point();
+            testutil::Cnf more = testutil::random_cnf(rng, vars, 2 * vars, 3);
+            e.add_all(more);
+            testutil::Cnf both = base;
+            both.insert(both.end(), more.begin(), more.end());
+            check(both, "under the point");
+            e.s->pop_backtrack_point();
+            std::set<int> held;
+            std::vector<Clause*> const* lists[] = {&DpllProbe::problem_clauses(*e.s), &DpllProbe::learnts(*e.s),
+                                                   &DpllProbe::unit_proof_clauses(*e.s)};
+            for (std::vector<Clause*> const* list : lists) {
+                for (Clause const* c : *list) {
+                    held.insert(c->id());
+                }
+            }
+            for (auto const& p : DpllProbe::proofs(*e.s)) {
+                EXPECT_TRUE(p.second == nullptr || held.count(p.first) != 0)
+                    << "round " << round << ": proof of freed clause " << p.first;
+            }
+            check(base, "after the pop");
+        }
+    }
 }
 
 TEST(DpllSolve, RandomFormulasAgreeWithBruteForce)
