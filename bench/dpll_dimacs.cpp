@@ -290,6 +290,8 @@ int run(int argc, char** argv)
     std::printf("c conflicts %llu decisions %llu propagations %llu time %.3f s\n",
                 static_cast<unsigned long long>(st.conflicts), static_cast<unsigned long long>(st.decisions),
                 static_cast<unsigned long long>(st.propagations), secs);
+    std::printf("c clauses visited %llu (binary %llu)\n", static_cast<unsigned long long>(st.watched_clauses_visited),
+                static_cast<unsigned long long>(st.binary_watched_clauses_visited));
     std::printf("s %s\n", sat ? "SATISFIABLE" : "UNSATISFIABLE");
     if (sat) {
         print_model(s, r);

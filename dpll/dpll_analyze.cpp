@@ -233,6 +233,10 @@ void DpllSolver::minimize_recursive(std::vector<Lit>& learnt)
         }
     }
     learnt.resize(j);
+    for (Lit l : analyze_failed_) {
+        seen_[var(l)] = SEEN_CLEAR;
+    }
+    analyze_failed_.clear();
 }
 
 bool DpllSolver::lit_redundant(Lit l, unsigned abstract_levels, bool level0_allowed)
@@ -241,33 +245,60 @@ bool DpllSolver::lit_redundant(Lit l, unsigned abstract_levels, bool level0_allo
     if (r0 == nullptr || r0 == theory_reason_marker_ || (!level0_allowed && levels_[var(l)] == 0)) {
         return false;
     }
+    // Depth first, so that on a failure the literals on the path to it are
+    // known: they are marked failed and never explored again in this
+    // analysis. Literals whose whole reason graph was explored keep their
+    // seen mark (they are implied by the clause) when no proof is logged.
     std::size_t top = analyze_toclear_.size();
     analyze_stack_.clear();
-    analyze_stack_.push_back(l);
-    while (!analyze_stack_.empty()) {
-        Lit q = analyze_stack_.back();
-        analyze_stack_.pop_back();
-        Clause& r = *reasons_[var(q)];
-        order_binary(r, var(q));
-        for (std::uint32_t k = 1; k < r.size(); ++k) {
-            Lit x = r[k];
-            int v = var(x);
-            if (seen_[v] || (!proof_logging_ && levels_[v] == 0)) {
-                continue;
+    Lit q = l;
+    Clause* r = r0;
+    order_binary(*r, var(q));
+    std::uint32_t k = 1;
+    for (;;) {
+        if (k == r->size()) {
+            if (analyze_stack_.empty()) {
+                break;
             }
-            Clause* rv = reasons_[v];
-            if (rv != nullptr && rv != theory_reason_marker_ && ((abstract_levels >> (levels_[v] & 31)) & 1u) != 0) {
-                seen_[v] = SEEN_IN_CLAUSE;
-                analyze_stack_.push_back(x);
-                analyze_toclear_.push_back(x);
-            } else {
+            q = analyze_stack_.back().first;
+            k = analyze_stack_.back().second;
+            analyze_stack_.pop_back();
+            r = reasons_[var(q)];
+            continue;
+        }
+        Lit x = (*r)[k++];
+        int v = var(x);
+        unsigned char mark = seen_[v];
+        if (mark == SEEN_IN_CLAUSE || (mark == SEEN_CLEAR && !proof_logging_ && levels_[v] == 0)) {
+            continue;
+        }
+        Clause* rv = reasons_[v];
+        if (mark == SEEN_FAILED || rv == nullptr || rv == theory_reason_marker_ ||
+            ((abstract_levels >> (levels_[v] & 31)) & 1u) == 0) {
+            if (proof_logging_) {
+                // Only the literals the learnt clause needs join the proof.
                 for (std::size_t i = top; i < analyze_toclear_.size(); ++i) {
                     seen_[var(analyze_toclear_[i])] = SEEN_CLEAR;
                 }
                 analyze_toclear_.resize(top);
-                return false;
             }
+            analyze_stack_.emplace_back(q, 0);
+            for (auto const& frame : analyze_stack_) {
+                int w = var(frame.first);
+                if (w != var(l)) {
+                    seen_[w] = SEEN_FAILED;
+                    analyze_failed_.push_back(frame.first);
+                }
+            }
+            return false;
         }
+        seen_[v] = SEEN_IN_CLAUSE;
+        analyze_toclear_.push_back(x);
+        analyze_stack_.emplace_back(q, k);
+        q = x;
+        r = rv;
+        order_binary(*r, v);
+        k = 1;
     }
     if (proof_logging_) {
         analyze_toclear_.push_back(l);

@@ -387,6 +387,7 @@ protected:
     enum SeenMark : unsigned char {
         SEEN_CLEAR = 0,
         SEEN_IN_CLAUSE = 1,        // in the clause being built, or visited by minimisation
+        SEEN_FAILED = 2,           // found not implied by the clause (recursive minimisation)
         SEEN_BINARY_CANDIDATE = 3, // literal of a short learnt clause (binary minimisation)
         SEEN_BINARY_IMPLIED = 4,   // such a literal, implied by the UIP literal through a binary clause
     };
@@ -731,8 +732,10 @@ protected:
     // Analysis (dpll_analyze.cpp).
     // Per variable: its SeenMark.
     std::vector<unsigned char> seen_;
-    // Literals still to visit in lit_redundant.
-    std::vector<Lit> analyze_stack_;
+    // lit_redundant's path: each literal with the position in its reason to go on from.
+    std::vector<std::pair<Lit, std::uint32_t>> analyze_stack_;
+    // Literals marked failed by lit_redundant, cleared when the minimisation ends.
+    std::vector<Lit> analyze_failed_;
     // Literals whose marks the analysis clears at its end.
     std::vector<Lit> analyze_toclear_;
     // The clause being learnt.

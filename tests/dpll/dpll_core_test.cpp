@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <sstream>
 #include <random>
 #include <set>
@@ -320,6 +322,102 @@ TEST(DpllChecks, BrokenStatesStopACheckedBuild)
         EXPECT_DEATH(e.s->backjump_and_learn(confl), "asserting_at");
         dpll::release(confl);
     }
+}
+
+// Recursive minimisation drops exactly the literals whose reasons lead, through
+// implied literals of the clause's levels, back to the clause or the root. The
+// reference follows that definition with a memo of its own, on the conflicts of
+// random searches (binary and learnt reasons among them); the analysis marks are
+// all clear afterwards.
+TEST(DpllLearning, RecursiveMinimisationDropsExactlyTheImpliedLiterals)
+{
+    std::mt19937 rng(11);
+    long compared = 0;
+    long dropped = 0;
+    for (int round = 0; round < 20; ++round) {
+        int n = 100;
+        Engine e;
+        e.conf.dpll.glucose_learnt_minimization = false;
+        e.make(n);
+        for (int i = 0; i < 420; ++i) {
+            std::vector<Lit> c;
+            int len = rng() % 20 == 0 ? 2 : 3;
+            for (int k = 0; k < len; ++k) {
+                c.push_back(mk_lit(static_cast<int>(rng() % n), rng() % 2 == 0));
+            }
+            e.add(c);
+        }
+        DpllSolver& s = *e.s;
+        for (int step = 0; step < 2000; ++step) {
+            Clause* confl = s.propagate();
+            if (confl == nullptr) {
+                std::vector<int> open;
+                for (int v = 0; v < n; ++v) {
+                    if (s.value(v) == l_Undef) {
+                        open.push_back(v);
+                    }
+                }
+                if (open.empty()) {
+                    break;
+                }
+                e.decide(mk_lit(open[rng() % open.size()], rng() % 2 == 0));
+                continue;
+            }
+            if (s.decision_level() == 0) {
+                dpll::release(confl);
+                break;
+            }
+            std::vector<Lit> learnt;
+            DpllProbe::first_uip_clause(s, confl, learnt);
+            std::vector<char> in_clause(n, 0);
+            unsigned abstract_levels = 0;
+            for (std::size_t i = 1; i < learnt.size(); ++i) {
+                in_clause[var(learnt[i])] = 1;
+                abstract_levels |= 1u << (s.level(var(learnt[i])) & 31);
+            }
+            std::vector<int> memo(n, 0); // 1 implied, 2 not
+            std::function<bool(int)> implied = [&](int v) {
+                if (memo[v] == 0) {
+                    Clause const& r = *s.reason(v);
+                    bool ok = true;
+                    for (Lit x : r) {
+                        int w = var(x);
+                        if (w == v || in_clause[w] || s.level(w) == 0) {
+                            continue;
+                        }
+                        if (s.reason(w) == nullptr || ((abstract_levels >> (s.level(w) & 31)) & 1u) == 0 ||
+                            !implied(w)) {
+                            ok = false;
+                            break;
+                        }
+                    }
+                    memo[v] = ok ? 1 : 2;
+                }
+                return memo[v] == 1;
+            };
+            std::vector<Lit> expected{learnt[0]};
+            for (std::size_t i = 1; i < learnt.size(); ++i) {
+                int v = var(learnt[i]);
+                if (s.reason(v) == nullptr || !implied(v)) {
+                    expected.push_back(learnt[i]);
+                }
+            }
+            std::size_t before = learnt.size();
+            DpllProbe::minimize_and_clear(s, learnt);
+            dropped += static_cast<long>(before - learnt.size());
+            EXPECT_EQ(expected, learnt) << "round " << round << " step " << step;
+            for (int v = 0; v < n; ++v) {
+                ASSERT_EQ(0, DpllProbe::seen(s, v)) << "round " << round << " step " << step;
+            }
+            ++compared;
+            if (!s.backjump_and_learn(confl)) {
+                break;
+            }
+        }
+    }
+    std::printf("%ld conflicts compared, %ld literals dropped\n", compared, dropped);
+    EXPECT_GT(compared, 1000);
+    EXPECT_GT(dropped, compared);
 }
 
 TEST(DpllLearning, ClauseLevelsAndFinalConflictWithoutLabels)

@@ -51,6 +51,18 @@ public:
     static unsigned char seen(DpllSolver const& s, int v) { return s.seen_[v]; }
     // Leaves a stale analysis mark on v, a state no public call makes.
     static void mark_seen(DpllSolver& s, int v) { s.seen_[v] = 1; }
+    // The first analysis step alone (no proof logging): the first-UIP clause, its literals marked.
+    static void first_uip_clause(DpllSolver& s, dpll::Clause* conflict, std::vector<dpll::Lit>& learnt)
+    {
+        dpll::proof::BooleanResolutionChain* chain = nullptr;
+        s.derive_first_uip(conflict, learnt, chain);
+    }
+    // The minimisation step on a clause from first_uip_clause; then the analysis marks are cleared.
+    static void minimize_and_clear(DpllSolver& s, std::vector<dpll::Lit>& learnt)
+    {
+        s.minimize_learnt(learnt);
+        s.clear_analysis_marks();
+    }
     // The state of the random generator.
     static std::uint64_t random_seed(DpllSolver const& s) { return s.random_seed_; }
     // The engine's preprocessor (present when preprocessing is on).
