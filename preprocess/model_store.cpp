@@ -600,7 +600,7 @@ void ModelStore::check_usable() const
 void ModelStore::reconstruct()
 {
     state = 2;
-    arrays_in_progress.clear();
+    in_progress.clear();
     init_aux_structures();
     if (graph == nullptr) {
         return;
@@ -898,7 +898,7 @@ int ModelStore::set_theory_array_value(Term_ const* t, int counter, bool fresh)
         }
     }
     // A class met again through its own chain keeps it for the caller.
-    if (value == nullptr || !arrays_in_progress.insert(r).second) {
+    if (value == nullptr || !in_progress.insert(r).second) {
         return counter;
     }
     // The indices and elements first (a part that is itself an open array
@@ -926,7 +926,7 @@ int ModelStore::set_theory_array_value(Term_ const* t, int counter, bool fresh)
             counter = value_operation(w->get_child(i), counter, fresh);
         }
     }
-    arrays_in_progress.erase(r);
+    in_progress.erase(r);
     // get_normalized starts at a term's representative, which need not be
     // the write: each write is rebuilt from its own arguments.
     Term_ const* done = open_bottom ? get_normalized(bottom, false) : nullptr;
@@ -952,12 +952,28 @@ int ModelStore::value_operation(Term_ const* t, int counter, bool fresh)
         return counter;
     }
     SymbolTag::tag g = tm->get_tag(n->get_symbol());
+    if (g == SymbolTag::ARRAY_READ) {
+        // A read takes its cell of the array's value: a free value of its
+        // own would contradict the array valued later. A read of the array
+        // whose value is being built stays free, and so does one met again
+        // through its own array or index.
+        Term_ const* r = rep(t);
+        if (tm->get_tag(r->get_symbol()) == SymbolTag::ARRAY_READ &&
+            in_progress.find(rep(r->get_child(0))) == in_progress.end() && in_progress.insert(r).second) {
+            counter = value_operation(r->get_child(0), counter, fresh);
+            counter = value_operation(r->get_child(1), counter, fresh);
+            in_progress.erase(r);
+            n = get_normalized(t, false);
+            if (is_good_model_value(n)) {
+                return counter;
+            }
+        }
+    }
     if (n->get_arity() > 0 && g != SymbolTag::UNKNOWN && g != SymbolTag::ARRAY_READ &&
         !tm->is_array_type(n->get_symbol()->get_output_type(), nullptr, nullptr)) {
         // An interpreted operation (a sum, an if-then-else, a comparison in
         // its condition) takes the value of its arguments' values: a free
-        // value of its own would contradict them. A read is left free: the
-        // array it reads may be the one whose value is being built.
+        // value of its own would contradict them (reads are seen to above).
         for (std::uint64_t i = 0; i < n->get_arity(); ++i) {
             counter = value_operation(n->get_child(i), counter, fresh);
         }

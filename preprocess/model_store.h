@@ -248,8 +248,9 @@ private:
     // The theories' array values, then the array definitions of the rewrites,
     // evaluated again when their classes need a value.
     std::vector<Term_ const*> array_values;
-    // The array classes whose values are being evaluated.
-    hsh::HashSet<Term_ const*> arrays_in_progress;
+    // The classes whose values are being evaluated: arrays, and reads
+    // waiting for their array and index.
+    hsh::HashSet<Term_ const*> in_progress;
     std::vector<Term_ const*> iter_terminals;
     hsh::HashMap<Term_ const*, Term_ const*> values;
     hsh::HashMap<DataType const*, Term_ const*> abstract_values;
