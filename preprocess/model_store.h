@@ -193,6 +193,8 @@ private:
     Term_ const* rep(Term_ const* x);
     // Registers t with the E-graph when it has no node.
     void tell(Term_ const* t);
+    // The theories' value (or the definition) of t's array class, null when there is none.
+    Term_ const* theory_array_value(Term_ const* t);
     // Gives the parts of the theories' value (or the definition) of t's array class values, then the class that value.
     int set_theory_array_value(Term_ const* t, int counter, bool fresh);
     // Raises "Invalid model" when an operation of the terms under `roots`
