@@ -600,7 +600,7 @@ void ModelStore::check_usable() const
 void ModelStore::reconstruct()
 {
     state = 2;
-    arrays_in_progress.clear();
+    in_progress.clear();
     init_aux_structures();
     if (graph == nullptr) {
         return;
@@ -887,18 +887,23 @@ Term_ const* ModelStore::get_normalized(Term_ const* t, bool apply_normalizer)
     return memo[root];
 }
 
+Term_ const* ModelStore::theory_array_value(Term_ const* t)
+{
+    Term_ const* r = rep(t);
+    for (Term_ const* v : array_values) {
+        if (rep(v) == r) {
+            return v;
+        }
+    }
+    return nullptr;
+}
+
 int ModelStore::set_theory_array_value(Term_ const* t, int counter, bool fresh)
 {
     Term_ const* r = rep(t);
-    Term_ const* value = nullptr;
-    for (Term_ const* v : array_values) {
-        if (rep(v) == r) {
-            value = v;
-            break;
-        }
-    }
+    Term_ const* value = theory_array_value(t);
     // A class met again through its own chain keeps it for the caller.
-    if (value == nullptr || !arrays_in_progress.insert(r).second) {
+    if (value == nullptr || !in_progress.insert(r).second) {
         return counter;
     }
     // The indices and elements first (a part that is itself an open array
@@ -926,7 +931,7 @@ int ModelStore::set_theory_array_value(Term_ const* t, int counter, bool fresh)
             counter = value_operation(w->get_child(i), counter, fresh);
         }
     }
-    arrays_in_progress.erase(r);
+    in_progress.erase(r);
     // get_normalized starts at a term's representative, which need not be
     // the write: each write is rebuilt from its own arguments.
     Term_ const* done = open_bottom ? get_normalized(bottom, false) : nullptr;
@@ -952,17 +957,41 @@ int ModelStore::value_operation(Term_ const* t, int counter, bool fresh)
         return counter;
     }
     SymbolTag::tag g = tm->get_tag(n->get_symbol());
+    if (g == SymbolTag::ARRAY_READ) {
+        // A read takes its cell of the array's value: a free value of its
+        // own would contradict the array valued later. A read of the array
+        // whose value is being built stays free, and so does one met again
+        // through its own array or index.
+        Term_ const* r = rep(t);
+        if (tm->get_tag(r->get_symbol()) == SymbolTag::ARRAY_READ &&
+            in_progress.find(rep(r->get_child(0))) == in_progress.end() && in_progress.insert(r).second) {
+            counter = value_operation(r->get_child(0), counter, fresh);
+            counter = value_operation(r->get_child(1), counter, fresh);
+            in_progress.erase(r);
+            n = get_normalized(t, false);
+            if (is_good_model_value(n)) {
+                return counter;
+            }
+        }
+    }
+    // An array the theories gave a value to takes that value below.
+    bool array = tm->is_array_type(n->get_symbol()->get_output_type(), nullptr, nullptr);
     if (n->get_arity() > 0 && g != SymbolTag::UNKNOWN && g != SymbolTag::ARRAY_READ &&
-        !tm->is_array_type(n->get_symbol()->get_output_type(), nullptr, nullptr)) {
+        (!array || (theory_array_value(t) == nullptr && in_progress.insert(rep(t)).second))) {
         // An interpreted operation (a sum, an if-then-else, a comparison in
-        // its condition) takes the value of its arguments' values: a free
-        // value of its own would contradict them. A read is left free: the
-        // array it reads may be the one whose value is being built.
+        // its condition, a write) takes the value of its arguments' values:
+        // a free value of its own would contradict them (reads are seen to
+        // above).
         for (std::uint64_t i = 0; i < n->get_arity(); ++i) {
             counter = value_operation(n->get_child(i), counter, fresh);
         }
+        if (array) {
+            in_progress.erase(rep(t));
+        }
         n = get_normalized(t, false);
-        if (is_good_model_value(n)) {
+        // A write over an array whose value is being built is a value once
+        // that array is one: a free value now would contradict it.
+        if (is_good_model_value(n) || array) {
             return counter;
         }
     }
@@ -1175,9 +1204,10 @@ int ModelStore::set_abstract_model_value(Term_ const* t, int counter, bool fresh
     }
     if (tm->is_array_type(type, &index, &element)) {
         // An array a theory gave a value to keeps it: its indices and
-        // elements merely had no values yet.
+        // elements merely had no values yet. One whose value is being built
+        // gets it from the caller building it.
         counter = set_theory_array_value(t, counter, fresh);
-        if (is_good_model_value(get_normalized(t, false))) {
+        if (is_good_model_value(get_normalized(t, false)) || in_progress.find(rep(t)) != in_progress.end()) {
             return counter;
         }
         Symbol const* s = fresh_names.declare(tm, "..model-arr-const-elem." + type->to_str(), element);

@@ -193,6 +193,8 @@ private:
     Term_ const* rep(Term_ const* x);
     // Registers t with the E-graph when it has no node.
     void tell(Term_ const* t);
+    // The theories' value (or the definition) of t's array class, null when there is none.
+    Term_ const* theory_array_value(Term_ const* t);
     // Gives the parts of the theories' value (or the definition) of t's array class values, then the class that value.
     int set_theory_array_value(Term_ const* t, int counter, bool fresh);
     // Raises "Invalid model" when an operation of the terms under `roots`
@@ -248,8 +250,9 @@ private:
     // The theories' array values, then the array definitions of the rewrites,
     // evaluated again when their classes need a value.
     std::vector<Term_ const*> array_values;
-    // The array classes whose values are being evaluated.
-    hsh::HashSet<Term_ const*> arrays_in_progress;
+    // The classes whose values are being evaluated: arrays, and reads
+    // waiting for their array and index.
+    hsh::HashSet<Term_ const*> in_progress;
     std::vector<Term_ const*> iter_terminals;
     hsh::HashMap<Term_ const*, Term_ const*> values;
     hsh::HashMap<DataType const*, Term_ const*> abstract_values;

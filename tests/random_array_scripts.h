@@ -570,10 +570,10 @@ inline std::vector<std::string> alia_script_faults(int mode, unsigned long seed)
 // Random QF_ALIA scripts with push and pop in both array modes: every
 // model must make every active assertion true under an evaluation of its
 // own, and the library's evaluation must agree; every answer must be z3's.
-// BRON_ALIA_SEED and BRON_ALIA_ROUNDS (per mode) set the run; BRON_ALIA_DEBUG=1
-// names each script and prints each check's assertions on standard error
-// before it runs. Returns the
-// number of checks.
+// BRON_ALIA_SEED and BRON_ALIA_ROUNDS (per mode) set the run, BRON_ALIA_MODE
+// (0 or 1) runs one mode only (a long run of both would reach mode 1 late);
+// BRON_ALIA_DEBUG=1 names each script and prints each check's assertions on
+// standard error before it runs. Returns the number of checks.
 inline std::size_t check_random_alia(unsigned long default_rounds)
 {
     unsigned long seed = knob("BRON_ALIA_SEED", 5300u);
@@ -581,9 +581,16 @@ inline std::size_t check_random_alia(unsigned long default_rounds)
     std::size_t checks = 0;
     // z3 answers each batch of rounds at once: a long run keeps its files small.
     unsigned long const batch = 200;
+    unsigned const only = knob("BRON_ALIA_MODE", 2);
     for (int mode : {0, 1}) {
+        if (only < 2 && static_cast<unsigned>(mode) != only) {
+            continue;
+        }
         int faulty = 0;
         int wrong = 0;
+        std::size_t mode_checks = 0;
+        int sat = 0;
+        int unsat = 0;
         for (unsigned long first = 0; first < rounds; first += batch) {
             ScriptChecks log;
             for (unsigned long round = first; round < rounds && round < first + batch; ++round) {
@@ -620,11 +627,17 @@ inline std::size_t check_random_alia(unsigned long default_rounds)
                 EXPECT_EQ(expected[i], log.answers[i]) << log.where[i] << "\n" << log.scripts[i];
                 wrong += expected[i] != log.answers[i] ? 1 : 0;
             }
-            checks += log.answers.size();
+            mode_checks += log.answers.size();
+            sat += log.sat;
+            for (std::string const& a : log.answers) {
+                unsat += a == "unsat" ? 1 : 0;
+            }
             EXPECT_GT(log.sat, 0);
         }
-        std::cout << "mode " << mode << ": " << rounds << " scripts, " << faulty << " with a model fault, " << wrong
-                  << " answers unlike z3's\n";
+        checks += mode_checks;
+        std::cout << "mode " << mode << ": " << rounds << " scripts, " << mode_checks << " checks (" << sat
+                  << " sat with their models checked, " << unsat << " unsat), " << faulty << " with a model fault, "
+                  << wrong << " answers unlike z3's\n";
     }
     return checks;
 }
