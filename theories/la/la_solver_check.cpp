@@ -28,6 +28,7 @@ TheoryLit clause_literal(TermManager* tm, Term_ const* t)
 
 bool LaSolverInterface::check(bool approx)
 {
+    relaxed_model_ = false;
     if (false_teq_ != nullptr) {
         return false;
     }

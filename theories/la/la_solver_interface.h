@@ -86,6 +86,13 @@ public:
     void retract_lemma(void* handle) override;
     // The rational model of the current assignment.
     void build_model() override;
+    // While on (until turned off, the next check or the next model build),
+    // model values are the simplex's relaxed assignment, integral or not:
+    // with an integer split pending the integer layer has no model, yet a
+    // caller may want a point to choose valid lemmas by.
+    void set_relaxed_model(bool on) { relaxed_model_ = on; }
+    // Whether the pending lemma is an integer split (after has_lemmas).
+    bool integer_split_pending() const { return !bb_clause_.empty(); }
     // A numeral for an arithmetic term, null when unknown.
     Term_ const* get_model_value(Term_ const* t) override;
     // Moves the assignment so that interface terms differ where they may.
@@ -187,6 +194,7 @@ private:
     hsh::HashMap<Term_ const*, SplitInfo> split_info_;
     bool has_int_vars_ = false;
     bool last_check_sat_ = true;
+    bool relaxed_model_ = false;
     hsh::HashMap<int, Expl> explanations_;
     int32_t last_implied_ = 0;
     std::deque<int32_t> assume_queue_;

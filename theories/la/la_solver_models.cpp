@@ -71,6 +71,7 @@ bool LaSolverInterface::is_interesting_interface_equality(Term_ const* a, Term_ 
 
 void LaSolverInterface::build_abstract_model()
 {
+    relaxed_model_ = false;
     model_equations_.clear();
     if (euf_fragment_) {
         return;
@@ -130,6 +131,7 @@ int LaSolverInterface::equal_in_model(Term_ const* a, Term_ const* b)
 
 void LaSolverInterface::build_model()
 {
+    relaxed_model_ = false;
     if (euf_fragment_) {
         return;
     }
@@ -143,7 +145,12 @@ void LaSolverInterface::build_model()
 QNumber LaSolverInterface::do_get_model_value(int var)
 {
     QNumber value;
-    if (laz_ != nullptr) {
+    if (relaxed_model_) {
+        la::DNumber d;
+        if (simplex_->get_abstract_value(var, &d)) {
+            value = d.r();
+        }
+    } else if (laz_ != nullptr) {
         laz_->get_model_value(var, &value);
     } else {
         simplex_->get_value(var, &value);

@@ -32,6 +32,18 @@ const Term_* atom_of(TermManager* tm, const Term_* t)
     return t->get_symbol() == tm->get_not_symbol() ? t->get_child(0) : t;
 }
 
+// Logs the lemma's literals; their text is built only when the line is shown.
+void log_clause(Logger& l, const std::vector<const Term_*>& clause)
+{
+    if (l.is_active()) {
+        l << "B&B clause is: ";
+        for (std::size_t i = 0; i < clause.size(); ++i) {
+            l << (i == 0 ? "" : " | ") << clause[i]->to_str();
+        }
+    }
+    l << endlog;
+}
+
 } // namespace
 
 bool Solver::branch_and_bound(const hsh::HashSet<TheoryLit>& /*literals*/, itp::AtomClassifier* classifier)
@@ -147,7 +159,7 @@ void Solver::build_branch_and_bound_clause_from_unsat_proof()
     bb_clause.clear();
     bb_clause.push_back(tm->make_leq(t, number(k)));
     bb_clause.push_back(tm->make_leq(number(k + 1L), t));
-    log(4) << "B&B clause is: " << bb_clause[0]->to_str() << " | " << bb_clause[1]->to_str() << endlog;
+    log_clause(log(4), bb_clause);
     bb_clause_extended = true;
     mark_extended_bb_constraint(atom_of(tm, bb_clause[0]));
     mark_extended_bb_constraint(atom_of(tm, bb_clause[1]));
@@ -197,7 +209,7 @@ bool Solver::build_branch_and_bound_clause_from_defining_constraint()
     bb_clause.push_back(lit.is_negated() ? lit.atom() : tm->make_not(lit.atom()));
     bb_clause.push_back(g);
     bb_clause.push_back(h);
-    log(4) << "B&B clause is: " << bb_clause[0]->to_str() << " | " << g->to_str() << " | " << h->to_str() << endlog;
+    log_clause(log(4), bb_clause);
     bb_clause_extended = true;
     mark_extended_bb_constraint(atom_of(tm, g));
     mark_extended_bb_constraint(atom_of(tm, h));
@@ -210,7 +222,11 @@ void Solver::build_branch_and_bound_clause_from_var()
     log(4) << "building B&B clause from violated int var" << endlog;
     const int x = nonint_vars[random_draw() % nonint_vars.size()];
     const Term_* t = get_term_for_var(x);
-    log(4) << "found violated var: " << x << ", term: " << t->to_str() << endlog;
+    Logger& l = log(4);
+    if (l.is_active()) {
+        l << "found violated var: " << x << ", term: " << t->to_str();
+    }
+    l << endlog;
     // The floor of the value the simplex gives x, through its equation when the
     // tableau eliminated x (the raw assignment of such a variable is stale).
     la::DNumber value;
@@ -222,7 +238,7 @@ void Solver::build_branch_and_bound_clause_from_var()
     if (random_draw() % 2 != 0) {
         std::swap(bb_clause[0], bb_clause[1]);
     }
-    log(4) << "B&B clause is: " << bb_clause[0]->to_str() << " | " << bb_clause[1]->to_str() << endlog;
+    log_clause(log(4), bb_clause);
     bb_clause_extended = false;
     for (const Term_* lit : bb_clause) {
         const Term_* a = atom_of(tm, lit);

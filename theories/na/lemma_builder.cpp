@@ -134,6 +134,14 @@ unsigned LemmaBuilder::add(Kind kind, std::vector<Rel> const& prefix, std::vecto
     if (!violated(sel != nullptr ? *sel : lits)) {
         return 0;
     }
+    // A premise the model breaks (a factor at zero under a strict sign
+    // premise) leaves the clause true there: offered again at every check,
+    // it would never move the search on.
+    for (Rel const& r : prefix) {
+        if (values_->compare(r.a, r.b, r.code) == TRUE3) {
+            return 0;
+        }
+    }
     std::vector<TheoryLit> clause;
     for (Rel const& r : prefix) {
         clause.push_back(literal(r));

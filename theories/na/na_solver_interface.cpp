@@ -138,18 +138,38 @@ bool NaSolverInterface::check(bool approx)
         // assignment it accepts has to be checked here all the same.
         armed = true;
     }
-    if (!armed || products.empty()) {
+    if (products.empty()) {
         return true;
     }
-    if (la_solver->has_lemmas()) {
-        // The linear solver's own lemmas (branch and bound, splits) come
-        // first: its integer layer has no model to read until they are in.
-        incomplete = true;
+    // The linear solver's own lemmas come first. With an integer split
+    // pending its integer layer has no model, and the search never arms this
+    // solver before the split is in; the relaxed assignment still tells which
+    // products are wrong, and lemmas hold whatever point chose them. Without
+    // them a split that moves one bound at a time over an unbounded quotient
+    // would go on forever.
+    const bool waiting = la_solver->has_lemmas();
+    const bool relaxed = waiting && la_solver->integer_split_pending();
+    relaxed_lemmas = false;
+    if (!armed && !relaxed) {
         return true;
+    }
+    if (waiting) {
+        incomplete = true;
+        if (!relaxed) {
+            return true;
+        }
     }
     ++num_axiom_checks;
     log(2) << "checking " << products.size() << " non-linear multiplications" << endlog;
-    la_solver->build_model();
+    struct RelaxedRead {
+        LaSolverInterface* la;
+        ~RelaxedRead() { la->set_relaxed_model(false); }
+    } relaxed_read{la_solver};
+    if (relaxed) {
+        la_solver->set_relaxed_model(true);
+    } else {
+        la_solver->build_model();
+    }
     value_cache.clear();
     eval_memo.clear();
     linear_memo.clear();
@@ -174,7 +194,8 @@ bool NaSolverInterface::check(bool approx)
         log(2) << "no conflict found!" << endlog;
         return true;
     }
-    if (check_sat()) {
+    // A nested model needs the real assignment.
+    if (!relaxed && check_sat()) {
         model_valid = true;
         return true;
     }
@@ -183,6 +204,7 @@ bool NaSolverInterface::check(bool approx)
     if (!generate_lemmas(true, conflicts)) {
         generate_lemmas(false, conflicts);
     }
+    relaxed_lemmas = relaxed && !pending_lemmas.empty();
     // Lemmas normally move the search on; should it accept this assignment
     // all the same, its answer is not known to be right.
     incomplete = true;
@@ -195,7 +217,7 @@ void NaSolverInterface::take_phase_hints(std::vector<TheoryLit>& out)
     phase_hints.clear();
 }
 
-bool NaSolverInterface::has_lemmas() { return armed && !pending_lemmas.empty(); }
+bool NaSolverInterface::has_lemmas() { return (armed || relaxed_lemmas) && !pending_lemmas.empty(); }
 
 TheoryLemmaInfo NaSolverInterface::get_lemma(std::vector<TheoryLit>& out)
 {

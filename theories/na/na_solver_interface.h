@@ -225,6 +225,9 @@ private:
     Configuration::Theory::Na const* na_config;
     LaSolverInterface* la_solver;
     bool armed = false;
+    // Lemmas of a check over the linear solver's relaxed assignment: offered
+    // although the solver is not armed.
+    bool relaxed_lemmas = false;
     hsh::HashMap<Term_ const*, ProductInfo> products;
     hsh::HashMap<Term_ const*, hsh::HashMap<Term_ const*, std::uint64_t>> factor_products;
     std::vector<TheoryLit> trail;
