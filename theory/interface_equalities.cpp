@@ -346,6 +346,23 @@ int TheoryManager::generate_interface_equalities(bool* added)
     }
     int result = -1;
     std::uint64_t necessary = 0;
+    if (config_->eq_propagation) {
+        // An equality made above and never decided whose sides EUF merged is
+        // left out of the pairs (one representative stands for both), so no
+        // other model is compared on it: the engine decides it.
+        for (int v : interface_eq_vars_) {
+            if (dpll_->value(v) != l_Undef || dpll_->decision_var(v) ||
+                static_cast<std::size_t>(v) >= dpll_->var_to_term().size()) {
+                continue;
+            }
+            Term_ const* e = dpll_->var_to_term()[static_cast<std::size_t>(v)];
+            if (e != nullptr && e->get_arity() == 2 &&
+                euf_representative(e->get_child(0)) == euf_representative(e->get_child(1))) {
+                dpll_->set_decision_var(v, true);
+                *added = true;
+            }
+        }
+    }
     for (Term_ const* e : candidates) {
         if (e == term_manager_->make_true() || e == term_manager_->make_false()) {
             // Decided already: nothing for the engine to decide.

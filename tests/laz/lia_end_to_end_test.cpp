@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 #include <random>
+#include <sstream>
 #include <string>
 
 #include "api/environment.h"
@@ -271,6 +272,32 @@ TEST(LiaEndToEnd, UnitCubeModelReadAfterTheSearchBacktracked)
         SCOPED_TRACE(settings_text(settings));
         EXPECT_EQ(1, solve_and_check(f, settings));
     }
+}
+
+TEST(LiaEndToEnd, LaterCheckKeepsANewVariableApartFromTheSearchsSlacks)
+{
+    // The first check's branch and bound gives its private slacks' numbers
+    // back; the second assertion's i0 takes one of them, under an unchanged
+    // constraint stack. The kept model must not hand i0 the slack's value
+    // (a non-integer one here, which left the model without values).
+    std::unique_ptr<Environment> env = make_env({});
+    TermManager* tm = env->get_manager();
+    std::istringstream first("(declare-fun r0 () Real) (declare-fun i0 () Int)"
+                             "(assert (is_int (+ (- 1.5) (* 4 r0))))");
+    Term_ const* a = env->from_smt2_script(first);
+    env->assert_formula(a);
+    ASSERT_EQ(1, env->check());
+    std::istringstream second("(assert (or (= i0 3) (is_int (+ (- 1.5) (* 4 r0)))))");
+    Term_ const* b = env->from_smt2_script(second);
+    env->assert_formula(b);
+    ASSERT_EQ(1, env->check());
+    for (Term_ const* f : {a, b}) {
+        EXPECT_EQ(tm->make_true(), env->get_model_value(f)) << f->to_str();
+    }
+    Term_ const* i0 = env->get_model_value(tm->make_constant(tm->get_symbol("i0")));
+    QNumber value;
+    ASSERT_TRUE(tm->is_number(i0->get_symbol(), &value)) << i0->to_str();
+    EXPECT_TRUE(value.is_integral()) << value.to_str();
 }
 
 } // namespace

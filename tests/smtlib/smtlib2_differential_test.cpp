@@ -737,6 +737,10 @@ bron_config make_config(bool models)
     return cfg;
 }
 
+// Put before each script z3 reads: a query z3 cannot settle (a quotient by a
+// free divisor among huge numerals) answers unknown instead of stopping the run.
+const char* const z3_time_limit = "(set-option :timeout 30000)\n";
+
 struct Counts {
     unsigned scripts = 0, checks = 0, sat = 0, unsat = 0, unknown = 0, models = 0, values = 0, oracle = 0,
              oracle_unknown = 0, refused = 0, program = 0;
@@ -778,7 +782,7 @@ public:
             std::printf("%s", text.c_str());
             std::fflush(stdout);
         }
-        std::vector<std::string> expected = lines_of(test::run_z3(text));
+        std::vector<std::string> expected = lines_of(test::run_z3(z3_time_limit + text));
         std::vector<std::string> oracle;
         for (const std::string& l : expected) {
             if (l == "sat" || l == "unsat" || l == "unknown") {
@@ -1004,7 +1008,7 @@ private:
                 if (a == "sat") {
                     std::string block = model_block(env, checks[check], active, op, by_index);
                     if (!block.empty()) {
-                        model_checks += block + "(check-sat)\n(reset)\n";
+                        model_checks += z3_time_limit + block + "(check-sat)\n(reset)\n";
                         model_check_what.push_back(block);
                     }
                 }

@@ -275,7 +275,7 @@ int Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& skip, boo
             result = 1;
         } else if (config->laz_internal_branch_and_bound && full) {
             std::vector<std::pair<int, int>> stack(solver->constraint_stack_begin(), solver->constraint_stack_end());
-            if (combined_model_state != 0 && stack == bb_model_stack) {
+            if (combined_model_state != 0 && stack == bb_model_stack && mapper->next_var_ == bb_model_next_var) {
                 model_state = combined_model_state;
                 result = 0;
             } else {
@@ -284,6 +284,7 @@ int Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& skip, boo
                 if (r > 0) {
                     model_state = r == 1 ? 3 : 4;
                     bb_model_stack.swap(stack);
+                    bb_model_next_var = mapper->next_var_;
                     result = 0;
                 } else if (r < 0) {
                     ++num_internal_bb_conflicts;

@@ -381,9 +381,11 @@ bool Solver::internal_bb_model_is_integral()
     return nonint_vars.empty();
 }
 
+bool Solver::owns_bb_value(int var) const { return bb_solver != nullptr && !(bb_vars_freed && var >= bb_var_mark); }
+
 bool Solver::internal_bb_get_value(int var, QNumber* out)
 {
-    if (bb_solver == nullptr) {
+    if (!owns_bb_value(var)) {
         return false;
     }
     QNumber q;
@@ -399,7 +401,7 @@ bool Solver::internal_bb_get_value(int var, QNumber* out)
 
 bool Solver::internal_bb_get_abstract_value(int var, la::DNumber* out)
 {
-    if (bb_solver == nullptr) {
+    if (!owns_bb_value(var)) {
         return false;
     }
     if (eliminated_set.count(var) != 0) {

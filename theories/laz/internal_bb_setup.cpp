@@ -49,6 +49,7 @@ int Solver::internal_bb_init(const hsh::HashSet<TheoryLit>& skip)
     bb_cube_constraints.clear();
     bb_var_mark = mapper->next_var_;
     bb_cut_vars = false;
+    bb_vars_freed = false;
     log(4) << "initializing internal Branch&Bound" << endlog;
 
     bb_mapper = new la::ConstraintMapper(mapper);
@@ -379,6 +380,7 @@ void Solver::internal_bb_deinit()
     if (!bb_cut_vars && mapper->next_var_ > bb_var_mark) {
         mapper->free_vars_upto(bb_var_mark);
     }
+    bb_vars_freed = !bb_cut_vars;
     bb_frames.clear();
     if (proof_generation) {
         release_bb_proofs();

@@ -166,6 +166,8 @@ public:
     int internal_bb_pick_variable();
     // Fills nonint_vars from the private model; whether it stayed empty.
     bool internal_bb_model_is_integral();
+    // Whether the private solver's value under var is var's.
+    bool owns_bb_value(int var) const;
     // A private model value (rounded for the unit-cube model), added to out; false when none.
     bool internal_bb_get_value(int var, QNumber* out);
     // The same as a delta-rational; false for variables the set-up eliminated.
@@ -201,6 +203,9 @@ public:
     // searching again could give another one that combination never saw.
     std::vector<std::pair<int, int>> bb_model_stack;
     int combined_model_state = 0;
+    // The variable counter when that model was found: a later variable may
+    // have a number the run's private slacks had.
+    int bb_model_next_var = 0;
     bool equalities_changed = false;
     int subst_mark = -1;
     int cut_countdown = 1;
@@ -247,6 +252,9 @@ public:
     hsh::HashSet<int> eliminated_set;
     int bb_var_mark = 0;
     bool bb_cut_vars = false;
+    // The run gave the numbers from bb_var_mark back: the private solver's
+    // values under them belong to no variable of the problem.
+    bool bb_vars_freed = false;
 
 private:
     // Opens a "LAZ - " line at level.
