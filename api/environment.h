@@ -231,6 +231,9 @@ public:
     // consistency, judged by an evaluation of its own (run after every
     // satisfiable check); other builds do nothing.
     void check_model(std::vector<Term_ const*> const& also = {});
+    // Off: the caller judges the model itself and drops a bad one (a nested
+    // check of a problem this context reads only in part).
+    bool self_check_models = true;
 
     // --- cores, interpolation and theory lemmas -------------------------------------------
     // Computes cores with an external Boolean extractor (not owned).

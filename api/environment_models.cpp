@@ -159,7 +159,7 @@ void Environment::detach_model()
 
 void Environment::check_model(std::vector<Term_ const*> const& also)
 {
-    if (!checked_build || model == nullptr || !config.model_generation) {
+    if (!checked_build || !self_check_models || model == nullptr || !config.model_generation) {
         return;
     }
     std::vector<Term_ const*> formulas(also);

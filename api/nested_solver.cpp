@@ -125,6 +125,8 @@ int NestedSolver::check(Budget budget)
 
 int NestedSolver::check() { return check(Budget()); }
 
+void NestedSolver::set_self_check_models(bool on) { env->self_check_models = on; }
+
 Term_ const* NestedSolver::get_model_value(Term_ const* t) { return env->get_model_value(t); }
 
 Term_ const* NestedSolver::get_interpolant(std::vector<int> const& a_groups) { return env->get_interpolant(a_groups); }

@@ -65,6 +65,9 @@ public:
     int check(Budget budget);
     // The same without a budget.
     int check();
+    // Off: checks leave judging their models to the caller (see
+    // Environment::self_check_models).
+    void set_self_check_models(bool on);
     // After a satisfiable check: the model value of a term, or null.
     Term_ const* get_model_value(Term_ const* t);
     // After an unsatisfiable check: the interpolant of the groups a_groups.

@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "foundation/system_utils.h"
+#include "preprocess/model_check.h"
 #include "preprocess/model_store.h"
 #include "terms/term.h"
 #include "terms/term_manager.h"
@@ -77,6 +78,30 @@ bool rational_root(QNumber const& q, QNumber& root)
     mpz_sqrt(d.get_mpz_t(), d.get_mpz_t());
     root = QNumber(n, d);
     return true;
+}
+
+// Whether f holds a quotient by a term that is no number. Such a quotient is
+// not linear, and the nested context has no reasoning that keeps its value
+// right: its value may be free there, and a nested model that uses that is no
+// model of the quotient.
+bool has_quotient_by_term(TermManager* tm, Term_ const* f, hsh::HashSet<Term_ const*>& seen)
+{
+    std::vector<Term_ const*> todo{f};
+    while (!todo.empty()) {
+        Term_ const* t = todo.back();
+        todo.pop_back();
+        if (!seen.insert(t).second) {
+            continue;
+        }
+        if (t->get_symbol() == tm->get_rat_divide_symbol() && t->get_arity() == 2 &&
+            !tm->is_number(t->get_child(1)->get_symbol(), nullptr)) {
+            return true;
+        }
+        for (std::size_t i = 0; i < t->get_arity(); ++i) {
+            todo.push_back(t->get_child(i));
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -264,7 +289,15 @@ int NaSolverInterface::nested_check(std::vector<FactorValues> const& values, Ter
     }
     hsh::HashMap<Term_ const*, Term_ const*> cache;
     std::vector<bool> marks;
-    auto put = [&](Term_ const* f) { env->assert_formula(term_manager->substitute(f, from, to, cache, marks)); };
+    hsh::HashSet<Term_ const*> seen;
+    bool nonlinear = false;
+    std::vector<Term_ const*> asserted;
+    auto put = [&](Term_ const* f) {
+        Term_ const* g = term_manager->substitute(f, from, to, cache, marks);
+        nonlinear = nonlinear || has_quotient_by_term(term_manager, g, seen);
+        asserted.push_back(g);
+        env->assert_formula(g);
+    };
     std::size_t hard = hints != nullptr ? std::min(bound, trail.size()) : trail.size();
     for (std::size_t i = 0; i < hard; ++i) {
         TheoryLit lit = trail[i];
@@ -283,7 +316,16 @@ int NaSolverInterface::nested_check(std::vector<FactorValues> const& values, Ter
     for (Term_ const* f : formulas) {
         put(f);
     }
+    // With a quotient by a term the nested model is taken only when an
+    // evaluation of its own finds every formula true.
+    env->set_self_check_models(!nonlinear);
     int r = env->check();
+    if (r == 1 && nonlinear) {
+        ModelCheck check(term_manager, [env](Term_ const* t) { return env->get_model_value(t); });
+        if (!check.falsified(asserted).empty()) {
+            return 0;
+        }
+    }
     if (r != 1 || hints == nullptr) {
         return r;
     }
