@@ -94,6 +94,26 @@ int Solver::internal_bb_init(const hsh::HashSet<TheoryLit>& skip)
         return true;
     });
 
+    // The variables of the equality system's definitions: pass C may add the
+    // definitions to the private problem, where they bound such a variable
+    // from both sides, so its constraints stay.
+    hsh::HashSet<int> defining;
+    if (drop_equalities) {
+        for (int v : cmapper->get_all_vars()) {
+            if (!dioph.has_substitution(v)) {
+                continue;
+            }
+            Equation one;
+            one.add_var(QNumber(1L), v);
+            Equation form;
+            std::vector<int> used;
+            dioph.apply_substitution(one, &form, &used, nullptr, nullptr);
+            for (const la::Equation::VarCoeff& vc : form) {
+                defining.insert(vc.var);
+            }
+        }
+    }
+
     // Pass B: a variable that every remaining constraint bounds from one side
     // only can always be moved to satisfy them; its constraints leave.
     uint64_t total = 0;
@@ -103,7 +123,8 @@ int Solver::internal_bb_init(const hsh::HashSet<TheoryLit>& skip)
             // A variable another solver shares keeps its constraints: its
             // value is compared in theory combination before a model exists,
             // and one computed afterwards could meet another's.
-            if ((!proof_generation && dioph.has_substitution(v)) || solver->interface_vars_.contains(v)) {
+            if ((!proof_generation && dioph.has_substitution(v)) || solver->interface_vars_.contains(v) ||
+                defining.count(v) != 0) {
                 continue;
             }
             int dir = 0;
