@@ -300,5 +300,43 @@ TEST(LiaEndToEnd, LaterCheckKeepsANewVariableApartFromTheSearchsSlacks)
     EXPECT_TRUE(value.is_integral()) << value.to_str();
 }
 
+TEST(LiaEndToEnd, MixedConstraintOverASubstitutedVariableHoldsInTheLaterModel)
+{
+    // The second check's integer equality substitutes a variable that a mixed
+    // constraint of the first keeps: the branch and bound must not leave out
+    // a variable that the substitution ties to the rest, nor one whose value
+    // would be computed from a constraint over the substituted variable.
+    struct Case {
+        const char* name;
+        const char* first;
+        const char* second;
+    } const cases[] = {
+        {"the substitution's variable bounded on one side",
+         "(declare-fun i0 () Int) (declare-fun i2 () Int) (declare-fun r0 () Real)"
+         "(assert (and (<= i0 0) (>= (to_real (* (- 3) i0)) r0) (>= r0 1.0)))",
+         "(assert (= i2 i0))"},
+        {"a real bounded on one side beside the substituted variable",
+         "(declare-fun i0 () Int) (declare-fun i1 () Int) (declare-fun r0 () Real)"
+         "(assert (<= r0 (to_real (* 4 i1))))",
+         "(assert (<= (mod (+ (abs i1) i0 i1 i1) 2) 1))"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<Environment> env = make_env({});
+        TermManager* tm = env->get_manager();
+        std::istringstream first(c.first);
+        Term_ const* a = env->from_smt2_script(first);
+        env->assert_formula(a);
+        ASSERT_EQ(1, env->check());
+        std::istringstream second(c.second);
+        Term_ const* b = env->from_smt2_script(second);
+        env->assert_formula(b);
+        ASSERT_EQ(1, env->check());
+        for (Term_ const* f : {a, b}) {
+            EXPECT_EQ(tm->make_true(), env->get_model_value(f)) << f->to_str();
+        }
+    }
+}
+
 } // namespace
 } // namespace bron

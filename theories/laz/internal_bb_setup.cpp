@@ -144,6 +144,16 @@ int Solver::internal_bb_init(const hsh::HashSet<TheoryLit>& skip)
                 if (a.is_zero()) {
                     return true;
                 }
+                // A substituted variable has no value of the private problem
+                // when v's value is computed from the constraint afterwards.
+                if (!proof_generation) {
+                    for (const la::Equation::VarCoeff& vc : t.sum) {
+                        if (dioph.has_substitution(vc.var)) {
+                            passed_over = true;
+                            return false;
+                        }
+                    }
+                }
                 int d = a.sign() > 0 ? 1 : -1;
                 if (t.relation == la::LinearTerm::GE) {
                     d = -d;
