@@ -94,11 +94,24 @@ int Solver::internal_bb_init(const hsh::HashSet<TheoryLit>& skip)
         return true;
     });
 
-    // The variables of the equality system's definitions: pass C may add the
-    // definitions to the private problem, where they bound such a variable
-    // from both sides, so its constraints stay.
-    hsh::HashSet<int> defining;
+    // The variables of the equality system's definitions: pass C adds the
+    // definitions to the private problem when a constraint keeps a
+    // substituted variable, and there they bound such a variable from both
+    // sides, so its constraints stay.
+    bool keeps_substituted = false;
     if (drop_equalities) {
+        for_each_stack_position(solver, [&](int s, int) {
+            const int e = current_form(s);
+            if (redundant.count(e) == 0) {
+                for (const la::Equation::VarCoeff& vc : linear_term(e).sum) {
+                    keeps_substituted = keeps_substituted || dioph.has_substitution(vc.var);
+                }
+            }
+            return !keeps_substituted;
+        });
+    }
+    hsh::HashSet<int> defining;
+    if (keeps_substituted) {
         for (int v : cmapper->get_all_vars()) {
             if (!dioph.has_substitution(v)) {
                 continue;
