@@ -28,7 +28,7 @@ Solver::Solver(Configuration::Theory::La* config, TermManager* tm, Logger* logge
     : config(config), tm(tm), logger(logger), solver(solver), mapper(mapper), cmapper(cmapper),
       fresh_vars(new TermMapperFreshVarProvider(mapper)),
       proof_generation(top_of(config) != nullptr && top_of(config)->proof_generation), dioph(fresh_vars, true),
-      cut_dioph(fresh_vars, false),
+      cut_dioph(fresh_vars, false), mixed_dioph(fresh_vars, false),
       bb_random_state(static_cast<uint64_t>(static_cast<int64_t>(top_of(config) != nullptr ? top_of(config)->random_seed
                                                                                            : 91648253)))
 {
@@ -65,6 +65,7 @@ void Solver::set_termination_test(const TerminationTest* test)
     dioph.set_termination_test(test);
     // The cut system eliminates equalities as the main one does, as long.
     cut_dioph.set_termination_test(test);
+    mixed_dioph.set_termination_test(test);
 }
 
 uint32_t Solver::random_draw()
@@ -230,9 +231,14 @@ void Solver::retract_constraint(int id)
     linear_terms.erase(id);
     subst_constraints.erase(id);
     subst_sources.erase(id);
+    forget_mixed_row(id);
 }
 
-void Solver::set_linear_term(int id, const la::LinearTerm& t) { linear_terms[id] = t; }
+void Solver::set_linear_term(int id, const la::LinearTerm& t)
+{
+    linear_terms[id] = t;
+    forget_mixed_row(id);
+}
 
 la::LinearTerm& Solver::linear_term(int id)
 {
