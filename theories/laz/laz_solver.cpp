@@ -96,10 +96,33 @@ bool Solver::model_is_integral()
     return model_is_integral(true);
 }
 
+bool Solver::substitution_meets_non_integer()
+{
+    bool met = false;
+    for_each_stack_position(solver, [&](int c, int) {
+        const la::LinearTerm& t = linear_term(c);
+        bool substituted = false;
+        bool non_integer = false;
+        for (const la::Equation::VarCoeff& vc : t.sum) {
+            substituted = substituted || dioph.has_substitution(vc.var);
+            non_integer = non_integer || (!is_int_var(vc.var) && !dioph.is_artificial_var(vc.var));
+        }
+        met = substituted && non_integer;
+        return !met;
+    });
+    return met;
+}
+
 bool Solver::model_is_integral(bool full)
 {
     if (!full && model_state != 0) {
         return true;
+    }
+    // A substituted variable's model value comes from its form, which a
+    // constraint over non-integer variables never saw: such a constraint
+    // holds only at the simplex's own values.
+    if (!full && substitution_meets_non_integer()) {
+        return model_is_integral(true);
     }
     nonint_vars.clear();
     candidate_eqs.clear();

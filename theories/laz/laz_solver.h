@@ -97,6 +97,8 @@ public:
     void set_linear_term(int id, const la::LinearTerm& t) override;
     // The caller's integrality test, answering from the simplex's flags when it can.
     bool model_is_integral() override;
+    // Whether a constraint on the stack holds both a substituted and a non-integer variable.
+    bool substitution_meets_non_integer();
     // The integrality test proper; the partial one (full false) passes substituted variables.
     bool model_is_integral(bool full);
     // Equality elimination; false when it stored a conflict.
