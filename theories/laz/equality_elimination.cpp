@@ -122,6 +122,8 @@ bool Solver::check_equalities()
             conflict_proof_set = true;
         }
         ++num_equational_conflicts;
+    } else {
+        ok = check_mixed_equalities();
     }
     if (equalities_changed) {
         subst_mark = -1;
@@ -136,6 +138,10 @@ int Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& skip, boo
     if (model_state != 0) {
         return 0;
     }
+    if (config->laz_equality_elimination && sync_mixed_rows()) {
+        subst_mark = -1;
+        subst_constraints.clear();
+    }
     std::vector<int> pending;
     std::vector<int> ids;
     QNumber g;
@@ -148,18 +154,26 @@ int Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& skip, boo
             return true;
         }
         Equation* e = get_equation(c);
+        Equation reduced;
+        std::vector<int> sources;
         if (e == nullptr) {
-            return true;
+            // The tightening proof has no multipliers for the mixed rows.
+            if (proof_generation || !config->laz_equality_elimination ||
+                !reduce_by_mixed_rows(c, &reduced, &sources)) {
+                return true;
+            }
+            e = &reduced;
         }
         ids.clear();
         coeffs.clear();
         Equation t;
         const bool changed = dioph.apply_substitution(*e, &t, &ids, proof_generation ? &g : nullptr,
                                                       proof_generation ? &coeffs : nullptr);
-        if (!changed) {
+        if (!changed && sources.empty()) {
             subst_constraints.erase(c);
             return true;
         }
+        ids.insert(ids.end(), sources.begin(), sources.end());
         ids.push_back(c);
         log(4) << "substitution: " << *e << " --> " << t << endlog;
         // Derived bounds are non-strict, so the constraint mapper never moves them again.

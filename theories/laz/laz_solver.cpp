@@ -28,7 +28,7 @@ Solver::Solver(Configuration::Theory::La* config, TermManager* tm, Logger* logge
     : config(config), tm(tm), logger(logger), solver(solver), mapper(mapper), cmapper(cmapper),
       fresh_vars(new TermMapperFreshVarProvider(mapper)),
       proof_generation(top_of(config) != nullptr && top_of(config)->proof_generation), dioph(fresh_vars, true),
-      cut_dioph(fresh_vars, false),
+      cut_dioph(fresh_vars, false), mixed_dioph(fresh_vars, false),
       bb_random_state(static_cast<uint64_t>(static_cast<int64_t>(top_of(config) != nullptr ? top_of(config)->random_seed
                                                                                            : 91648253)))
 {
@@ -65,6 +65,7 @@ void Solver::set_termination_test(const TerminationTest* test)
     dioph.set_termination_test(test);
     // The cut system eliminates equalities as the main one does, as long.
     cut_dioph.set_termination_test(test);
+    mixed_dioph.set_termination_test(test);
 }
 
 uint32_t Solver::random_draw()
@@ -95,10 +96,33 @@ bool Solver::model_is_integral()
     return model_is_integral(true);
 }
 
+bool Solver::substitution_meets_non_integer()
+{
+    bool met = false;
+    for_each_stack_position(solver, [&](int c, int) {
+        const la::LinearTerm& t = linear_term(c);
+        bool substituted = false;
+        bool non_integer = false;
+        for (const la::Equation::VarCoeff& vc : t.sum) {
+            substituted = substituted || dioph.has_substitution(vc.var);
+            non_integer = non_integer || (!is_int_var(vc.var) && !dioph.is_artificial_var(vc.var));
+        }
+        met = substituted && non_integer;
+        return !met;
+    });
+    return met;
+}
+
 bool Solver::model_is_integral(bool full)
 {
     if (!full && model_state != 0) {
         return true;
+    }
+    // A substituted variable's model value comes from its form, which a
+    // constraint over non-integer variables never saw: such a constraint
+    // holds only at the simplex's own values.
+    if (!full && substitution_meets_non_integer()) {
+        return model_is_integral(true);
     }
     nonint_vars.clear();
     candidate_eqs.clear();
@@ -230,9 +254,14 @@ void Solver::retract_constraint(int id)
     linear_terms.erase(id);
     subst_constraints.erase(id);
     subst_sources.erase(id);
+    forget_mixed_row(id);
 }
 
-void Solver::set_linear_term(int id, const la::LinearTerm& t) { linear_terms[id] = t; }
+void Solver::set_linear_term(int id, const la::LinearTerm& t)
+{
+    linear_terms[id] = t;
+    forget_mixed_row(id);
+}
 
 la::LinearTerm& Solver::linear_term(int id)
 {

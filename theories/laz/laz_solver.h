@@ -97,10 +97,16 @@ public:
     void set_linear_term(int id, const la::LinearTerm& t) override;
     // The caller's integrality test, answering from the simplex's flags when it can.
     bool model_is_integral() override;
+    // Whether a constraint on the stack holds both a substituted and a non-integer variable.
+    bool substitution_meets_non_integer();
     // The integrality test proper; the partial one (full false) passes substituted variables.
     bool model_is_integral(bool full);
     // Equality elimination; false when it stored a conflict.
     bool check_equalities() override;
+    // Eliminates the non-integer variables of the equalities on the stack and
+    // tests the integer combinations that remain together with the integer
+    // equalities; false when it stored a conflict.
+    bool check_mixed_equalities();
     // 0 an integral model was found, 1 a conflict is stored, 2 undecided.
     int check_substitute_equalities(const hsh::HashSet<TheoryLit>& skip, bool full) override;
     // Leaves a lemma pending unless the model is integral up to substitutions; always true.
@@ -211,6 +217,20 @@ public:
     int cut_countdown = 1;
     int cut_period = 2;
     DiophantineSystem cut_dioph;
+    // An equality over some non-integer variable, reduced by the rows before it
+    // (stack order) and carrying label -id per source with its multiplier;
+    // pivot is the non-integer variable it eliminates, 0 when none is left
+    // and the row is an integer combination.
+    struct MixedRow {
+        int id;
+        int pivot;
+        Equation row;
+    };
+    std::vector<MixedRow> mixed_rows;
+    DiophantineSystem mixed_dioph;
+    // The equalities (integer ones, then the combinations' ids) of the last
+    // test that found a solution.
+    std::vector<int> mixed_checked;
     std::vector<int> cut_proof_ids;
     Equation cut_equation;
     QNumber cut_gcd;
@@ -290,6 +310,18 @@ private:
     void release_fresh_constraints();
     // Gives back the references of bb_proofs and empties it.
     void release_bb_proofs();
+    // Drops the mixed row of id and every row after it.
+    void forget_mixed_row(int id);
+    // Brings mixed_rows in line with the stack's equalities (integer ones
+    // into ints when given); whether the rows changed.
+    bool sync_mixed_rows(std::vector<int>* ints = nullptr);
+    // c's constraint with the mixed rows' non-integer variables eliminated,
+    // as get_equation makes it; false when one is left. sources gets the
+    // equalities used.
+    bool reduce_by_mixed_rows(int c, Equation* out, std::vector<int>* sources);
+    // Eliminates the pivots of mixed_rows from row; the non-integer variable
+    // left in it, 0 when none.
+    int reduce_row(Equation& row) const;
 };
 
 template <typename F>

@@ -1,0 +1,10 @@
+; expect: unsat
+; r = f - 1/2 put into x <= r < x + 1/2: x - f <= -1/2 and f - x < 1 tighten to an empty range (bounds over a real eliminated by an equality)
+(set-logic QF_LIRA)
+(declare-fun r1 () Real)
+(declare-fun x () Int)
+(assert (= (to_int r1) x))
+(assert (is_int (+ r1 0.5)))
+(assert (>= r1 (to_real x)))
+(assert (< (* 2 r1) (+ (* 2 (to_real x)) 1.0)))
+(check-sat)

@@ -1,0 +1,234 @@
+// Equalities over integer and non-integer variables (is_int of a real term
+// gives x = floor(x)): the Diophantine system takes integer equalities only,
+// so r = f1 - 1/4 and r = f2 would never show that f1 - f2 = 1/4 has no
+// integer solution, and branching on the unbounded f1, f2 never ends. The
+// non-integer variables are eliminated over the rationals, in stack order;
+// every combination left over integers only is tested with the integer
+// equalities in a scratch system, and a conflict names the equalities it
+// combines.
+#include <algorithm>
+
+#include "theories/la/simplex.h"
+#include "theories/laz/laz_proof.h"
+#include "theories/laz/laz_solver.h"
+
+namespace bron {
+namespace laz {
+
+void Solver::forget_mixed_row(int id)
+{
+    for (std::size_t i = 0; i < mixed_rows.size(); ++i) {
+        if (mixed_rows[i].id == id) {
+            mixed_rows.resize(i);
+            mixed_checked.clear();
+            return;
+        }
+    }
+}
+
+bool Solver::sync_mixed_rows(std::vector<int>* ints)
+{
+    std::vector<int> mixed;
+    for_each_stack_position(solver, [&](int c, int) {
+        const la::LinearTerm& t = linear_term(c);
+        if (t.relation == la::LinearTerm::EQ && t.sum.size() != 0) {
+            if (get_equation(c) == nullptr) {
+                mixed.push_back(c);
+            } else if (ints != nullptr) {
+                ints->push_back(c);
+            }
+        }
+        return true;
+    });
+    // Rows depend only on the rows before them: keep the common prefix.
+    std::size_t keep = 0;
+    while (keep < mixed_rows.size() && keep < mixed.size() && mixed_rows[keep].id == mixed[keep]) {
+        ++keep;
+    }
+    const bool changed = keep != mixed_rows.size() || keep != mixed.size();
+    mixed_rows.resize(keep);
+    for (std::size_t i = keep; i < mixed.size(); ++i) {
+        const int c = mixed[i];
+        const la::LinearTerm& t = linear_term(c);
+        MixedRow r{c, 0, Equation()};
+        for (const la::Equation::VarCoeff& vc : t.sum) {
+            r.row.add_var(vc.coeff, vc.var);
+        }
+        r.row.add_const(t.constant.neg());
+        r.row.add_var(QNumber(1L), -c);
+        r.pivot = reduce_row(r.row);
+        mixed_rows.push_back(std::move(r));
+    }
+    return changed;
+}
+
+int Solver::reduce_row(Equation& row) const
+{
+    for (const MixedRow& p : mixed_rows) {
+        if (p.pivot == 0) {
+            continue;
+        }
+        const QNumber a = row.coeff(p.pivot);
+        if (!a.is_zero()) {
+            row.comb_with(p.row, (a / p.row.coeff(p.pivot)).neg());
+        }
+    }
+    for (const la::Equation::VarCoeff& vc : row) {
+        if (vc.var > 0 && !vc.coeff.is_zero() && !is_int_var(vc.var)) {
+            return vc.var;
+        }
+    }
+    return 0;
+}
+
+bool Solver::reduce_by_mixed_rows(int c, Equation* out, std::vector<int>* sources)
+{
+    const la::LinearTerm& t = linear_term(c);
+    if (t.relation == la::LinearTerm::NE || mixed_rows.empty()) {
+        return false;
+    }
+    Equation row;
+    for (const la::Equation::VarCoeff& vc : t.sum) {
+        row.add_var(vc.coeff, vc.var);
+    }
+    row.add_const(t.constant.neg());
+    if (reduce_row(row) != 0) {
+        return false;
+    }
+    // The row reads sum + k = 0, so the constraint is sum op -k.
+    QNumber d(1L);
+    for (const la::Equation::VarCoeff& vc : row) {
+        if (vc.coeff.is_zero()) {
+            continue;
+        }
+        if (vc.var > 0) {
+            out->add_var(vc.coeff, vc.var);
+            d = lcm(d, vc.coeff.get_den());
+        } else {
+            sources->push_back(-vc.var);
+        }
+    }
+    if (out->size() == 0) {
+        return false;
+    }
+    QNumber k = row.constant() != nullptr ? row.constant()->neg() : QNumber();
+    d = lcm(d, k.get_den());
+    out->mult(d);
+    k *= d;
+    if (t.relation == la::LinearTerm::LT) {
+        k -= QNumber(1L);
+    } else if (t.relation == la::LinearTerm::GT) {
+        k += QNumber(1L);
+    }
+    out->add_const(k.neg());
+    return true;
+}
+
+bool Solver::check_mixed_equalities()
+{
+    std::vector<int> ints;
+    if (sync_mixed_rows(&ints)) {
+        equalities_changed = true;
+    }
+    if (std::none_of(mixed_rows.begin(), mixed_rows.end(), [](const MixedRow& r) { return r.pivot == 0; })) {
+        return true;
+    }
+    std::vector<int> tested(ints);
+    for (const MixedRow& r : mixed_rows) {
+        if (r.pivot == 0) {
+            tested.push_back(r.id);
+        }
+    }
+    if (tested == mixed_checked) {
+        return true;
+    }
+    // A combination goes in with integer coefficients; scale[id] undoes that.
+    hsh::HashMap<int, QNumber> scale;
+    mixed_dioph.reset();
+    auto* provider = static_cast<TermMapperFreshVarProvider*>(fresh_vars);
+    bool ok = true;
+    for (int c : ints) {
+        const Equation* e = get_equation(c);
+        for (const la::Equation::VarCoeff& vc : *e) {
+            provider->free_set.erase(vc.var);
+        }
+        if (!(ok = mixed_dioph.add_equation(c, *e))) {
+            break;
+        }
+    }
+    for (std::size_t i = 0; ok && i < mixed_rows.size(); ++i) {
+        const MixedRow& r = mixed_rows[i];
+        if (r.pivot != 0) {
+            continue;
+        }
+        Equation e;
+        QNumber d(1L);
+        for (const la::Equation::VarCoeff& vc : r.row) {
+            if (vc.var > 0 && !vc.coeff.is_zero()) {
+                e.add_var(vc.coeff, vc.var);
+                d = lcm(d, vc.coeff.get_den());
+                provider->free_set.erase(vc.var);
+            }
+        }
+        const QNumber k = r.row.constant() != nullptr ? *r.row.constant() : QNumber();
+        d = lcm(d, k.get_den());
+        if (!k.is_zero()) {
+            e.add_const(k);
+        }
+        e.mult(d);
+        scale[r.id] = d;
+        ok = mixed_dioph.add_equation(r.id, e);
+    }
+    if (ok) {
+        ok = mixed_dioph.check();
+    }
+    if (ok) {
+        mixed_checked = tested;
+        return true;
+    }
+    // Multipliers of the sources' own linear terms (an integer equality's
+    // equation is its term times its denominators' lcm).
+    std::vector<int> ids;
+    std::vector<QNumber> coeffs;
+    mixed_dioph.get_unsat_proof(&ids, &coeffs);
+    conflict.clear();
+    conflict_coeffs.clear();
+    auto add = [&](int c, const QNumber& q) {
+        auto at = std::find(conflict.begin(), conflict.end(), c);
+        if (at == conflict.end()) {
+            conflict.push_back(c);
+            conflict_coeffs.push_back(q);
+        } else {
+            conflict_coeffs[at - conflict.begin()] += q;
+        }
+    };
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const int c = ids[i];
+        auto s = scale.find(c);
+        if (s == scale.end()) {
+            const Equation* e = get_equation(c);
+            const la::Equation::VarCoeff& first = *e->begin();
+            add(c, coeffs[i] * first.coeff / linear_term(c).sum.coeff(first.var));
+            continue;
+        }
+        const MixedRow& r = *std::find_if(mixed_rows.begin(), mixed_rows.end(),
+                                          [c](const MixedRow& m) { return m.id == c; });
+        for (const la::Equation::VarCoeff& vc : r.row) {
+            if (vc.var < 0 && !vc.coeff.is_zero()) {
+                add(-vc.var, coeffs[i] * s->second * vc.coeff);
+            }
+        }
+    }
+    if (proof_generation) {
+        proof::Proof::release(conflict_proof);
+        conflict_proof = new LaZEqSubProof(conflict, conflict_coeffs);
+        conflict_proof_set = true;
+    } else {
+        conflict_coeffs.clear();
+    }
+    ++num_equational_conflicts;
+    return false;
+}
+
+} // namespace laz
+} // namespace bron
