@@ -608,6 +608,11 @@ void TheoryManager::register_lemma_atom(TheoryLit lit, std::uint32_t flags, int 
         if ((flags & TLEMMA_PROBLEM_ATOMS) && parent != nullptr && parent->model_generation) {
             dpll_->set_problem_var(v, true);
         }
+    } else if ((flags & TLEMMA_PROBLEM_CLAUSE) && v >= 0 && !dpll_->decision_var(v) &&
+               interface_eq_vars_.find(v) != interface_eq_vars_.end()) {
+        // An equality the eager generation left to propagation: a lemma the
+        // solver keeps asking for holds only once the search may decide it.
+        dpll_->set_decision_var(v, true);
     }
     out.push_back(dpll::mk_lit(v, lit.is_negated()));
 }
