@@ -223,10 +223,6 @@ private:
     // Whether an evaluation leaf has a product inside (its value then does
     // not follow from the factors' values).
     bool hides_product(Term_ const* t);
-    // The value of such a leaf s from its arguments, for evaluate: 1 stored
-    // in memo, 2 arguments pushed onto eval_stack first, 0 none (another
-    // kind of leaf, or a quotient by zero).
-    int evaluate_over_product(Term_ const* s, hsh::HashMap<Term_ const*, QNumber>& memo);
 
     Configuration::Theory::Na const* na_config;
     LaSolverInterface* la_solver;

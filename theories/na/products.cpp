@@ -208,21 +208,8 @@ bool NaSolverInterface::evaluate(Term_ const* term, QNumber& out, bool from_fact
             continue;
         }
         // The linear value of an application over a product need not agree
-        // with the product's true value. A floor, a quotient or a choice on a
-        // comparison takes its value from its arguments instead; any other
-        // such leaf has none.
-        if (from_factors && hides_product(s)) {
-            int got = evaluate_over_product(s, memo);
-            if (got == 0) {
-                eval_stack.clear();
-                return false;
-            }
-            if (got == 1) {
-                eval_stack.pop_back();
-            }
-            continue;
-        }
-        if (!value_cache.value(s, v)) {
+        // with the product's true value: such a leaf has none.
+        if ((from_factors && hides_product(s)) || !value_cache.value(s, v)) {
             eval_stack.clear();
             return false;
         }
@@ -231,72 +218,6 @@ bool NaSolverInterface::evaluate(Term_ const* term, QNumber& out, bool from_fact
     }
     out = memo.find(term)->second;
     return true;
-}
-
-int NaSolverInterface::evaluate_over_product(Term_ const* s, hsh::HashMap<Term_ const*, QNumber>& memo)
-{
-    SymbolTag::tag tag = term_manager->get_tag(s->get_symbol());
-    Term_ const* cond = nullptr;
-    bool negated = false;
-    std::vector<Term_ const*> args;
-    if (tag == SymbolTag::FLOOR && s->get_arity() == 1) {
-        args.push_back(s->get_child(0));
-    } else if (s->get_symbol() == term_manager->get_rat_divide_symbol() && s->get_arity() == 2) {
-        args = {s->get_child(0), s->get_child(1)};
-    } else if (tag == SymbolTag::ITE && s->get_arity() == 3) {
-        cond = s->get_child(0);
-        while (cond->get_symbol() == term_manager->get_not_symbol()) {
-            negated = !negated;
-            cond = cond->get_child(0);
-        }
-        SymbolTag::tag ctag = term_manager->get_tag(cond->get_symbol());
-        if ((ctag != SymbolTag::LEQ && ctag != SymbolTag::EQ) || cond->get_arity() != 2) {
-            return 0;
-        }
-        for (int i = 0; i < 2; ++i) {
-            DataType const* type = cond->get_child(i)->get_symbol()->get_output_type();
-            if (type != term_manager->get_integer_type() && type != term_manager->get_rational_type()) {
-                return 0;
-            }
-        }
-        args = {cond->get_child(0), cond->get_child(1)};
-    } else {
-        return 0;
-    }
-    bool ready = true;
-    for (Term_ const* a : args) {
-        if (memo.find(a) == memo.end()) {
-            eval_stack.push_back(a);
-            ready = false;
-        }
-    }
-    if (!ready) {
-        return 2;
-    }
-    QNumber const& x = memo.find(args[0])->second;
-    if (tag == SymbolTag::FLOOR) {
-        memo[s] = x.floor();
-        return 1;
-    }
-    if (cond == nullptr) {
-        QNumber const& y = memo.find(args[1])->second;
-        // A quotient by zero is a function of its dividend of its own.
-        if (y.sign() == 0) {
-            return 0;
-        }
-        memo[s] = x / y;
-        return 1;
-    }
-    QNumber const& y = memo.find(args[1])->second;
-    const bool holds = (term_manager->get_tag(cond->get_symbol()) == SymbolTag::EQ ? x == y : x <= y) != negated;
-    Term_ const* branch = s->get_child(holds ? 1 : 2);
-    auto known = memo.find(branch);
-    if (known == memo.end()) {
-        eval_stack.push_back(branch);
-        return 2;
-    }
-    memo[s] = known->second;
-    return 1;
 }
 
 bool NaSolverInterface::is_product_violated(Term_ const* p)
