@@ -256,6 +256,8 @@ public:
 
     // --- statistics and garbage collection ---------------------------------------------
     stats get_raw_stats() const;
+    // The search's counters alone: cheap enough to poll during a check.
+    DpllSolver::stats get_sat_stats() const { return dpll->get_stats(); }
     // Cooked statistics as (name, value) pairs.
     static std::vector<std::pair<std::string, std::string>> get_stats(stats const& raw);
     std::vector<std::pair<std::string, std::string>> get_stats() const { return get_stats(get_raw_stats()); }

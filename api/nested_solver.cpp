@@ -56,7 +56,7 @@ public:
             (*caller)();
         }
         if (env != nullptr && (budget.decisions != 0 || budget.conflicts != 0)) {
-            DpllSolver::stats const s = env->get_raw_stats().sat;
+            DpllSolver::stats const s = env->get_sat_stats();
             if ((budget.decisions != 0 && s.decisions >= budget.decisions) ||
                 (budget.conflicts != 0 && s.conflicts >= budget.conflicts)) {
                 spent = true;
@@ -131,6 +131,6 @@ Term_ const* NestedSolver::get_model_value(Term_ const* t) { return env->get_mod
 
 Term_ const* NestedSolver::get_interpolant(std::vector<int> const& a_groups) { return env->get_interpolant(a_groups); }
 
-std::uint64_t NestedSolver::num_conflicts() const { return env->get_raw_stats().sat.conflicts; }
+std::uint64_t NestedSolver::num_conflicts() const { return env->get_sat_stats().conflicts; }
 
 } // namespace bron

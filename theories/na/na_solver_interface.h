@@ -147,6 +147,8 @@ public:
     };
     // Whether the assignment has a model with every product right.
     bool check_sat();
+    // env's check within nested_conflicts (below): -1 also when spent.
+    int budgeted_check(NestedSolver* env);
     // One nested check: every product but free_square (only non-negative)
     // linear through a fixed factor value, extra adding values to a factor's
     // list; the nested answer (1 sat).
@@ -251,6 +253,13 @@ private:
     LevelMark relaxed_failed_at{UINT64_MAX, UINT64_MAX};
     std::uint64_t relaxed_failures = 0;
     std::uint64_t relaxed_wait = 0;
+    // Conflicts a nested check may spend. Its integer search may never end
+    // (a real constant tied to an integer one, off every integer point, is
+    // branched on forever), and the outer search then never refines; so a
+    // check that spends it fails and doubles it for the next, and one that
+    // ends by itself sets it back.
+    std::uint64_t nested_conflicts = nested_conflicts_start;
+    static constexpr std::uint64_t nested_conflicts_start = 50;
     FreshSymbols fresh_symbols;
     bool model_valid = false;
     // Every atom told, and the atoms a lemma of this solver brought in.

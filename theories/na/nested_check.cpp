@@ -106,6 +106,19 @@ bool has_quotient_by_term(TermManager* tm, Term_ const* f, hsh::HashSet<Term_ co
 
 } // namespace
 
+int NaSolverInterface::budgeted_check(NestedSolver* env)
+{
+    NestedSolver::Budget budget;
+    budget.conflicts = env->num_conflicts() + nested_conflicts;
+    const int r = env->check(budget);
+    if (r != -1) {
+        nested_conflicts = nested_conflicts_start;
+    } else if (env->num_conflicts() >= budget.conflicts) {
+        nested_conflicts *= 2;
+    }
+    return r;
+}
+
 bool NaSolverInterface::check_sat()
 {
     ScopeTimer timer(sat_check_time);
@@ -175,7 +188,7 @@ bool NaSolverInterface::check_sat()
                 break;
             }
             nested_env->assert_formula(term_manager->make_not(term_manager->make_equal(v, w)));
-            r = nested_env->check();
+            r = budgeted_check(nested_env);
         }
     }
     if (!ok && more) {
@@ -319,7 +332,7 @@ int NaSolverInterface::nested_check(std::vector<FactorValues> const& values, Ter
     // With a quotient by a term the nested model is taken only when an
     // evaluation of its own finds every formula true.
     env->set_self_check_models(!nonlinear);
-    int r = env->check();
+    int r = budgeted_check(env);
     if (r == 1 && nonlinear) {
         ModelCheck check(term_manager, [env](Term_ const* t) { return env->get_model_value(t); });
         if (!check.falsified(asserted).empty()) {
