@@ -279,25 +279,21 @@ bool NaSolverInterface::search_relaxed_point(std::vector<FactorValues> const& va
     } else {
         relaxed_env = new NestedSolver(NestedSolver::NA_PRODUCT_MODEL, term_manager, termination_test);
     }
+    // Easy problems have simple rational points far from where the lemmas
+    // have led the linear model: here a factor may also take the rationals
+    // of small height.
+    hsh::HashMap<Term_ const*, std::vector<QNumber>> wide = extra;
+    for (auto const& entry : factor_products) {
+        std::vector<QNumber>& list = wide[entry.first];
+        list.insert(list.end(), simple_rationals().begin(), simple_rationals().end());
+    }
     std::size_t before = phase_hints.size();
     int found = 0;
     try {
-        found = nested_check(relaxed_env, values, nullptr, extra, level_marks.front().trail_size,
-                             level_marks.front().eq_trail_size, &phase_hints);
-        if (found != 1) {
-            // Easy problems have simple rational points far from where the
-            // lemmas have led the linear model: a factor may then also take
-            // the rationals of small height, and squares are left free.
-            hsh::HashMap<Term_ const*, std::vector<QNumber>> wide = extra;
-            for (auto const& entry : factor_products) {
-                std::vector<QNumber>& list = wide[entry.first];
-                list.insert(list.end(), simple_rationals().begin(), simple_rationals().end());
-            }
-            found = find_model(relaxed_env, values, wide, level_marks.front().trail_size,
-                               level_marks.front().eq_trail_size, &phase_hints)
-                        ? 1
-                        : 0;
-        }
+        found = find_model(relaxed_env, values, wide, level_marks.front().trail_size,
+                           level_marks.front().eq_trail_size, &phase_hints)
+                    ? 1
+                    : 0;
         if (found == 1) {
             point_values.clear();
             hsh::HashMap<Term_ const*, std::vector<QNumber>> point;
