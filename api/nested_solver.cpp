@@ -78,13 +78,30 @@ NestedSolver::NestedSolver(Use u, TermManager* tm, TerminationTest const* caller
     env.reset(new Environment(configuration_for(use), tm));
     stop->env = env.get();
     env->set_termination_test(stop.get());
+    if (use == NA_PRODUCT_MODEL) {
+        // Every assertion goes into a backtrack point, so a reset forgets it.
+        env->push_backtrack_point();
+    }
 }
 
 NestedSolver::~NestedSolver() = default;
 
 void NestedSolver::set_termination_test(TerminationTest const* caller) { stop->caller = caller; }
 
-void NestedSolver::reset() { env->reset_assertions(); }
+void NestedSolver::reset()
+{
+    if (use != NA_PRODUCT_MODEL) {
+        env->reset_assertions();
+        return;
+    }
+    // The product model's checks assert nearly the same terms each time: one
+    // backtrack point per check keeps their encodings and the engine's and
+    // the linear solver's state instead of building a whole context again.
+    while (env->num_backtrack_points() > 0) {
+        env->pop_backtrack_point();
+    }
+    env->push_backtrack_point();
+}
 
 void NestedSolver::assert_formula(Term_ const* f) { env->assert_formula(f); }
 

@@ -284,10 +284,11 @@ TEST_F(NaFixture, WaitsForTheIntegerModel)
     EXPECT_EQ("0", na->get_stats()[7].second);  // num_axiom_checks
 }
 
-// The product model check leaves out an inequality only when this solver's
-// lemma brought the atom in and no clause of the input names it; an atom
-// told before, or one the input names, still binds the nested problem.
-TEST_F(NaFixture, OnlyOwnLemmaInequalitiesAreLeftOut)
+// The product model check leaves out an inequality that no clause of the
+// input names, whichever solver's lemma brought it in (this one's, or the
+// linear solver's split of a lemma's disequality): lemmas hold whatever its
+// value. An atom the input names still binds the nested problem.
+TEST_F(NaFixture, LemmaInequalitiesAreLeftOut)
 {
     struct Input : AtomPolarity {
         int polarity(Term_ const*) const override { return 3; }
@@ -315,16 +316,21 @@ TEST_F(NaFixture, OnlyOwnLemmaInequalitiesAreLeftOut)
     }
     ASSERT_FALSE(own.empty());
     Term_ const* mine = own.front();
-    EXPECT_FALSE(na->is_own_inequality(TheoryLit(mine, false)));  // no polarity information: kept
+    EXPECT_FALSE(na->is_lemma_inequality(TheoryLit(mine, false)));  // no polarity information: kept
     na->set_polarity_checker(&input);
-    EXPECT_TRUE(na->is_own_inequality(TheoryLit(mine, false)));
-    EXPECT_TRUE(na->is_own_inequality(TheoryLit(mine, true)));
-    EXPECT_FALSE(na->is_own_inequality(TheoryLit(told, false)));
+    EXPECT_TRUE(na->is_lemma_inequality(TheoryLit(mine, false)));
+    EXPECT_TRUE(na->is_lemma_inequality(TheoryLit(mine, true)));
+    // Told before any lemma but named by no input clause (another solver's
+    // lemma atom): left out too.
+    EXPECT_TRUE(na->is_lemma_inequality(TheoryLit(told, false)));
+    input.names.insert(told);
+    EXPECT_FALSE(na->is_lemma_inequality(TheoryLit(told, false)));
     input.names.insert(mine);
-    EXPECT_FALSE(na->is_own_inequality(TheoryLit(mine, false)));
+    EXPECT_FALSE(na->is_lemma_inequality(TheoryLit(mine, false)));
+    // Equalities always bind: the equality solver may rest on them.
+    Term_ const* eq = tm.make_equal(x, num(3));
+    EXPECT_FALSE(na->is_lemma_inequality(TheoryLit(eq, true)));
     input.names.clear();
-    na->retract_atom(mine);
-    EXPECT_FALSE(na->is_own_inequality(TheoryLit(mine, false)));
     na->set_polarity_checker(nullptr);
     na->cancel_until(0);
 }

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "api/environment.h"
 #include "foundation/termination_test.h"
@@ -78,6 +79,55 @@ TEST_F(NestedFixture, ProductModelCheckGivesModelValues)
     nested.reset();
     nested.assert_formula(tm->make_leq(x, num(4)));
     ASSERT_EQ(1, nested.check());
+}
+
+// The product model check keeps its context across resets: each check sees
+// only what was asserted since the last reset, whatever earlier checks
+// answered, learnt or were stopped in.
+TEST_F(NestedFixture, ProductModelChecksSeeOnlyTheirOwnAssertions)
+{
+    Polled caller;
+    NestedSolver nested(NestedSolver::NA_PRODUCT_MODEL, tm, &caller);
+    Term_ const* x = integer("x");
+    Term_ const* y = integer("y");
+    struct Case {
+        std::vector<Term_ const*> asserted;
+        int answer;
+        long x_value; // checked when satisfiable
+    };
+    std::vector<Case> cases{
+        {{tm->make_equal(tm->make_plus(x, y), num(7)), tm->make_leq(num(5), x), tm->make_leq(num(2), y)}, 1, 5},
+        {{tm->make_leq(x, num(4)), tm->make_leq(num(5), x)}, 0, 0},
+        {{tm->make_leq(x, num(4)), tm->make_leq(num(4), x)}, 1, 4},
+        {{tm->make_equal(x, num(9)), tm->make_equal(tm->make_plus(x, y), num(1))}, 1, 9},
+        {{tm->make_equal(tm->make_times(num(2), x), num(1))}, 0, 0},
+        {{tm->make_equal(x, num(-3))}, 1, -3},
+    };
+    for (int stopped = 0; stopped < 2; ++stopped) {
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            // The first check has no reset before it.
+            if (i > 0 || stopped == 1) {
+                nested.reset();
+            }
+            for (Term_ const* f : cases[i].asserted) {
+                nested.assert_formula(f);
+            }
+            if (stopped == 1 && i % 2 == 0) {
+                // A check the caller stops half way leaves nothing behind.
+                caller.action = [] { throw TerminationTest::terminated("caller"); };
+                EXPECT_THROW(nested.check(), TerminationTest::terminated);
+                caller.action = nullptr;
+                nested.reset();
+                for (Term_ const* f : cases[i].asserted) {
+                    nested.assert_formula(f);
+                }
+            }
+            ASSERT_EQ(cases[i].answer, nested.check()) << "case " << i << ", stopped " << stopped;
+            if (cases[i].answer == 1) {
+                EXPECT_EQ(num(cases[i].x_value), nested.get_model_value(x)) << "case " << i;
+            }
+        }
+    }
 }
 
 TEST_F(NestedFixture, IntegerRefutationGivesAnInterpolant)

@@ -149,18 +149,26 @@ public:
     bool check_sat();
     // env's check within nested_conflicts (below): -1 also when spent.
     int budgeted_check(NestedSolver* env);
-    // One nested check: every product but free_square (only non-negative)
-    // linear through a fixed factor value, extra adding values to a factor's
-    // list; the nested answer (1 sat).
-    // With `hints`, only the first `bound` literals and `eq_bound`
-    // equalities of the trails bind it, and the truth of the later literals
-    // in the nested model goes to hints.
-    int nested_check(std::vector<FactorValues> const& values, Term_ const* free_square,
+    // One nested check in env: every product but free_square (only
+    // non-negative) linear through a fixed factor value, extra adding values
+    // to a factor's list; the nested answer (1 sat).
+    // Only the first `bound` literals and `eq_bound` equalities of the
+    // trails bind it; with `hints`, the truth of the later literals in the
+    // nested model goes there.
+    int nested_check(NestedSolver* env, std::vector<FactorValues> const& values, Term_ const* free_square,
                      hsh::HashMap<Term_ const*, std::vector<QNumber>> const& extra, std::size_t bound = SIZE_MAX,
                      std::size_t eq_bound = SIZE_MAX, std::vector<TheoryLit>* hints = nullptr);
-    // Whether the nested check may leave out the literal: an inequality only
-    // this solver's lemmas name, valid clauses whatever its value.
-    bool is_own_inequality(TheoryLit lit) const;
+    // Nested checks in env until one finds a model: the fixed factor values,
+    // then each violated square left free in turn, whose models add values
+    // to extra for a last check. Bound and hints as in nested_check.
+    bool find_model(NestedSolver* env, std::vector<FactorValues> const& values,
+                    hsh::HashMap<Term_ const*, std::vector<QNumber>>& extra, std::size_t bound = SIZE_MAX,
+                    std::size_t eq_bound = SIZE_MAX, std::vector<TheoryLit>* hints = nullptr);
+    // Whether the nested check may leave out the literal: an inequality that
+    // no input clause names, only lemmas (this solver's or another's, such as
+    // the linear solver's split of a disequality), valid clauses whatever its
+    // value.
+    bool is_lemma_inequality(TheoryLit lit) const;
     // The value search without the search's choices: a nested model bound
     // only by the literals of level 0; the later literals are asked to take
     // their values in it (the default false-first phase otherwise keeps
@@ -168,6 +176,11 @@ public:
     // lemmas close in on forever). True when it found one.
     bool search_relaxed_point(std::vector<FactorValues> const& values,
                               hsh::HashMap<Term_ const*, std::vector<QNumber>> const& extra);
+    // The rationals of small height a factor may take in the value search.
+    static std::vector<QNumber> const& simple_rationals();
+    // Adds each factor's value in env's model to its list in extra; true
+    // when one was new.
+    bool add_factor_values(NestedSolver* env, hsh::HashMap<Term_ const*, std::vector<QNumber>>& extra);
     // The fresh constant standing for a product.
     Term_ const* make_product_var(Term_ const* p);
     // The values a factor may be fixed to: its model value first, then zero
@@ -260,6 +273,8 @@ private:
     // ends by itself sets it back.
     std::uint64_t nested_conflicts = nested_conflicts_start;
     static constexpr std::uint64_t nested_conflicts_start = 50;
+    // The factors' values at the last point the value search found.
+    std::vector<std::pair<Term_ const*, QNumber>> point_values;
     FreshSymbols fresh_symbols;
     bool model_valid = false;
     // Every atom told, and the atoms a lemma of this solver brought in.

@@ -7,14 +7,15 @@
 // rational point without reaching it exactly, or a constant the assignment
 // bounds the factor by. When that fails, each violated square is left free in
 // turn: a rational square in that nested model gives its factor two more
-// values, its roots. The assignment's literals bind the nested problem,
-// except inequalities that only this solver's lemmas name: those clauses are
-// valid whatever the inequality's value.
+// values, its roots, and its factors' values there. The assignment's literals
+// bind the nested problem, except inequalities that only lemmas name: those
+// clauses are valid whatever the inequality's value.
 #include "theories/na/na_solver_interface.h"
 
 #if BRON_LINUX_BUILD
 
 #include <algorithm>
+#include <numeric>
 
 #include "foundation/system_utils.h"
 #include "preprocess/model_check.h"
@@ -52,10 +53,10 @@ std::vector<QNumber> NaSolverInterface::fixed_values(QNumber const& value, bool 
     return out;
 }
 
-bool NaSolverInterface::is_own_inequality(TheoryLit lit) const
+bool NaSolverInterface::is_lemma_inequality(TheoryLit lit) const
 {
     Term_ const* atom = lit.atom();
-    if (term_manager->get_tag(atom->get_symbol()) != SymbolTag::LEQ || own_atoms.find(atom) == own_atoms.end()) {
+    if (term_manager->get_tag(atom->get_symbol()) != SymbolTag::LEQ) {
         return false;
     }
     return polarity_checker != nullptr && !polarity_checker->is_input_atom(atom);
@@ -119,6 +120,42 @@ int NaSolverInterface::budgeted_check(NestedSolver* env)
     return r;
 }
 
+std::vector<QNumber> const& NaSolverInterface::simple_rationals()
+{
+    // p/q in lowest terms with |p| <= 4 and 1 <= q <= 4.
+    static std::vector<QNumber> const list = [] {
+        std::vector<QNumber> out{QNumber(0)};
+        for (long q = 1; q <= 4; ++q) {
+            for (long p = 1; p <= 4; ++p) {
+                if (std::gcd(p, q) == 1) {
+                    out.emplace_back(p, q);
+                    out.emplace_back(-p, q);
+                }
+            }
+        }
+        return out;
+    }();
+    return list;
+}
+
+bool NaSolverInterface::add_factor_values(NestedSolver* env, hsh::HashMap<Term_ const*, std::vector<QNumber>>& extra)
+{
+    bool added = false;
+    for (auto const& entry : factor_products) {
+        Term_ const* w = env->get_model_value(entry.first);
+        QNumber q;
+        if (w == nullptr || !term_manager->is_number(w->get_symbol(), &q)) {
+            continue;
+        }
+        std::vector<QNumber>& list = extra[entry.first];
+        if (std::find(list.begin(), list.end(), q) == list.end()) {
+            list.push_back(q);
+            added = true;
+        }
+    }
+    return added;
+}
+
 bool NaSolverInterface::check_sat()
 {
     ScopeTimer timer(sat_check_time);
@@ -162,20 +199,45 @@ bool NaSolverInterface::check_sat()
             }
         }
     }
-    bool ok = nested_check(values, nullptr, extra) == 1;
+    // The factor values at the last point the value search found: its
+    // phase hints lead the search toward that point.
+    for (auto const& entry : point_values) {
+        extra[entry.first].push_back(entry.second);
+    }
+    bool ok = find_model(nested_env, values, extra);
+    if (!ok) {
+        search_relaxed_point(values, extra);
+    }
+    log(2) << "check_sat: " << (ok ? "ok!" : "fail") << endlog;
+    return ok;
+}
+
+bool NaSolverInterface::find_model(NestedSolver* env, std::vector<FactorValues> const& values,
+                                   hsh::HashMap<Term_ const*, std::vector<QNumber>>& extra, std::size_t bound,
+                                   std::size_t eq_bound, std::vector<TheoryLit>* hints)
+{
+    if (nested_check(env, values, nullptr, extra, bound, eq_bound, hints) == 1) {
+        return true;
+    }
     // A square whose factor sits next to an irrational root: left free (but
     // not negative) while the other products keep their factor values, a few
     // nested models may give it a rational square, whose roots are then tried.
+    // The factors' values in that model are tried as well: a factor that the
+    // linear part fixes there (x*y = k with y fixed) is then the square's
+    // rational root.
     bool more = false;
-    for (std::size_t i = 0; !ok && i < values.size(); ++i) {
+    for (std::size_t i = 0; i < values.size(); ++i) {
         Term_ const* p = values[i].p;
         if (p->get_child(0) != p->get_child(1) || !is_product_violated(p)) {
             continue;
         }
         Term_ const* v = make_product_var(p);
-        int r = nested_check(values, p, extra);
+        int r = nested_check(env, values, p, extra, bound, eq_bound, nullptr);
+        if (r == 1) {
+            more = add_factor_values(env, extra) || more;
+        }
         for (int tries = 0; r == 1 && tries < 4; ++tries) {
-            Term_ const* w = nested_env->get_model_value(v);
+            Term_ const* w = env->get_model_value(v);
             QNumber q;
             QNumber root;
             if (w == nullptr || !term_manager->is_number(w->get_symbol(), &q)) {
@@ -187,18 +249,11 @@ bool NaSolverInterface::check_sat()
                 more = true;
                 break;
             }
-            nested_env->assert_formula(term_manager->make_not(term_manager->make_equal(v, w)));
-            r = budgeted_check(nested_env);
+            env->assert_formula(term_manager->make_not(term_manager->make_equal(v, w)));
+            r = budgeted_check(env);
         }
     }
-    if (!ok && more) {
-        ok = nested_check(values, nullptr, extra) == 1;
-    }
-    if (!ok) {
-        search_relaxed_point(values, extra);
-    }
-    log(2) << "check_sat: " << (ok ? "ok!" : "fail") << endlog;
-    return ok;
+    return more && nested_check(env, values, nullptr, extra, bound, eq_bound, hints) == 1;
 }
 
 bool NaSolverInterface::search_relaxed_point(std::vector<FactorValues> const& values,
@@ -219,8 +274,8 @@ bool NaSolverInterface::search_relaxed_point(std::vector<FactorValues> const& va
             return false;
         }
     }
-    // With level 0 unchanged since searches that found nothing, each later
-    // one waits one check longer: the candidate values move with the linear
+    // With level 0 unchanged since earlier searches, each later one waits
+    // one check longer: the candidate values move with the linear
     // model, but each search costs a whole nested check.
     LevelMark const& top = level_marks.front();
     if (top.trail_size != relaxed_failed_at.trail_size || top.eq_trail_size != relaxed_failed_at.eq_trail_size) {
@@ -237,29 +292,49 @@ bool NaSolverInterface::search_relaxed_point(std::vector<FactorValues> const& va
     } else {
         relaxed_env = new NestedSolver(NestedSolver::NA_PRODUCT_MODEL, term_manager, termination_test);
     }
+    // Easy problems have simple rational points far from where the lemmas
+    // have led the linear model: here a factor may also take the rationals
+    // of small height.
+    hsh::HashMap<Term_ const*, std::vector<QNumber>> wide = extra;
+    for (auto const& entry : factor_products) {
+        std::vector<QNumber>& list = wide[entry.first];
+        list.insert(list.end(), simple_rationals().begin(), simple_rationals().end());
+    }
     std::size_t before = phase_hints.size();
     int found = 0;
     try {
-        found = nested_check(values, nullptr, extra, level_marks.front().trail_size,
-                             level_marks.front().eq_trail_size, &phase_hints);
+        found = find_model(relaxed_env, values, wide, level_marks.front().trail_size,
+                           level_marks.front().eq_trail_size, &phase_hints)
+                    ? 1
+                    : 0;
+        if (found == 1) {
+            point_values.clear();
+            hsh::HashMap<Term_ const*, std::vector<QNumber>> point;
+            add_factor_values(relaxed_env, point);
+            for (auto const& entry : point) {
+                point_values.emplace_back(entry.first, entry.second.front());
+            }
+        }
     } catch (ModelStore::error const&) {
         // Hints are only advice: a nested model that cannot be read gives none.
         found = 0;
     }
+    // A point found acts only through hints and its values: should the
+    // search not reach it, the next search waits as after a failure.
+    relaxed_failed_at = level_marks.front();
+    relaxed_wait = ++relaxed_failures;
     if (found != 1) {
         phase_hints.resize(before);
-        relaxed_failed_at = level_marks.front();
-        relaxed_wait = ++relaxed_failures;
         return false;
     }
     return true;
 }
 
-int NaSolverInterface::nested_check(std::vector<FactorValues> const& values, Term_ const* free_square,
+int NaSolverInterface::nested_check(NestedSolver* env, std::vector<FactorValues> const& values,
+                                    Term_ const* free_square,
                                     hsh::HashMap<Term_ const*, std::vector<QNumber>> const& extra, std::size_t bound,
                                     std::size_t eq_bound, std::vector<TheoryLit>* hints)
 {
-    NestedSolver* env = hints != nullptr ? relaxed_env : nested_env;
     env->reset();
     std::vector<Term_ const*> from;
     std::vector<Term_ const*> to;
@@ -311,18 +386,18 @@ int NaSolverInterface::nested_check(std::vector<FactorValues> const& values, Ter
         asserted.push_back(g);
         env->assert_formula(g);
     };
-    std::size_t hard = hints != nullptr ? std::min(bound, trail.size()) : trail.size();
+    std::size_t hard = std::min<std::size_t>(bound, trail.size());
     for (std::size_t i = 0; i < hard; ++i) {
         TheoryLit lit = trail[i];
         // The search decides a lemma's inequalities too, often on the side
         // away from the simple rational points; only the input's bind.
-        if (is_own_inequality(lit)) {
+        if (is_lemma_inequality(lit)) {
             continue;
         }
         put(lit.is_negated() ? term_manager->make_not(lit.atom()) : lit.atom());
     }
     // The equalities other solvers derived at the same levels.
-    std::size_t hard_eqs = hints != nullptr ? std::min(eq_bound, eq_trail.size()) : eq_trail.size();
+    std::size_t hard_eqs = std::min<std::size_t>(eq_bound, eq_trail.size());
     for (std::size_t i = 0; i < hard_eqs; ++i) {
         put(term_manager->make_equal(eq_trail[i]->first, eq_trail[i]->second));
     }
