@@ -304,18 +304,34 @@ public:
     }
 
 private:
-    // A scalar value term, or an array: a default and the cells that differ from it.
+    // A scalar value term, or an array: a default and the cells written over
+    // it, each a value again (an array's cells may be arrays).
     struct Value {
         Term_ const* scalar = nullptr;
-        Term_ const* fallback = nullptr;
-        std::map<Term_ const*, Term_ const*> cells;
+        std::shared_ptr<Value const> fallback;
+        std::vector<std::pair<Term_ const*, Value>> cells;
         DataType const* index = nullptr;
     };
 
-    Term_ const* cell(Value const& a, Term_ const* i) const
+    Value cell(Value const& a, Term_ const* i) const
     {
-        auto it = a.cells.find(i);
-        return it != a.cells.end() ? it->second : a.fallback;
+        for (auto const& c : a.cells) {
+            if (c.first == i) {
+                return c.second;
+            }
+        }
+        return a.fallback != nullptr ? *a.fallback : Value();
+    }
+    static Value written(Value a, Term_ const* i, Value const& e)
+    {
+        for (auto& c : a.cells) {
+            if (c.first == i) {
+                c.second = e;
+                return a;
+            }
+        }
+        a.cells.emplace_back(i, e);
+        return a;
     }
     // The indices of a finite index sort, or none.
     std::vector<Term_ const*> domain(DataType const* index)
@@ -332,14 +348,17 @@ private:
         }
         return out;
     }
+    // Extensional: two arrays are equal when they hold equal values at every
+    // index, cells that are arrays compared the same way.
     bool equal(Value const& a, Value const& b)
     {
-        if (a.index == nullptr) {
-            return a.scalar == b.scalar;
+        if (a.index == nullptr || b.index == nullptr) {
+            return a.index == b.index && a.scalar == b.scalar;
         }
         std::vector<Term_ const*> keys = domain(a.index);
         if (keys.empty()) {
-            if (a.fallback != b.fallback) {
+            // Infinitely many indices are written on neither side.
+            if (a.fallback == nullptr || b.fallback == nullptr || !equal(*a.fallback, *b.fallback)) {
                 return false;
             }
             for (auto const& c : a.cells) {
@@ -350,7 +369,7 @@ private:
             }
         }
         for (Term_ const* k : keys) {
-            if (cell(a, k) != cell(b, k)) {
+            if (!equal(cell(a, k), cell(b, k))) {
                 return false;
             }
         }
@@ -423,16 +442,14 @@ private:
             return args[0].scalar == m->make_true() ? args[1] : args[2];
         }
         if (m->is_array_read(s, nullptr, nullptr)) {
-            return scalar(cell(args[0], args[1].scalar));
+            return cell(args[0], args[1].scalar);
         }
         if (m->is_array_write(s, nullptr, nullptr)) {
-            Value w = args[0];
-            w.cells[args[1].scalar] = args[2].scalar;
-            return w;
+            return written(args[0], args[1].scalar, args[2]);
         }
         if (is_array && m->is_array_const(s, nullptr, nullptr)) {
             Value c;
-            c.fallback = args[0].scalar;
+            c.fallback = std::make_shared<Value const>(args[0]);
             c.index = index;
             return c;
         }
