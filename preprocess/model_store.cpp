@@ -921,10 +921,9 @@ int ModelStore::set_theory_array_value(Term_ const* t, int counter, bool fresh)
     bool open_bottom = !tm->is_array_const(bottom->get_symbol(), nullptr, nullptr);
     for (Term_ const* w : chain) {
         if (w == bottom && open_bottom) {
-            Term_ const* n = get_normalized(w, false);
-            if (!is_good_model_value(n)) {
-                counter = set_abstract_model_value(n, counter, fresh);
-            }
+            // As any term: a read there (a row of an array of arrays) takes
+            // its cell of its array's value, not a constant array of its own.
+            counter = value_operation(w, counter, fresh);
             continue;
         }
         for (std::uint64_t i = tm->is_array_write(w->get_symbol(), nullptr, nullptr) ? 1 : 0; i < w->get_arity(); ++i) {
