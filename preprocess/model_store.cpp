@@ -958,17 +958,15 @@ int ModelStore::value_operation(Term_ const* t, int counter, bool fresh)
     SymbolTag::tag g = tm->get_tag(n->get_symbol());
     if (g == SymbolTag::ARRAY_READ) {
         // A read takes its cell of the array's value: a free value of its
-        // own would contradict the array valued later. A read of the array
+        // own would contradict the array valued later. A read of an array
         // whose value is being built stays free, and so does one met again
         // through its own array or index; but an array-valued one is left
-        // to that value's cell (a row written with reads of the read itself),
-        // which a constant array of its own would contradict.
+        // to that value's cell (a row written with reads of the read itself,
+        // or of a write over the array being built), which a constant array
+        // of its own would contradict.
         Term_ const* r = rep(t);
         bool read = tm->get_tag(r->get_symbol()) == SymbolTag::ARRAY_READ;
         bool open_array = read && in_progress.find(rep(r->get_child(0))) != in_progress.end();
-        if (open_array && tm->is_array_type(n->get_symbol()->get_output_type(), nullptr, nullptr)) {
-            return counter;
-        }
         if (read && !open_array && in_progress.insert(r).second) {
             counter = value_operation(r->get_child(0), counter, fresh);
             counter = value_operation(r->get_child(1), counter, fresh);
@@ -977,6 +975,9 @@ int ModelStore::value_operation(Term_ const* t, int counter, bool fresh)
             if (is_good_model_value(n)) {
                 return counter;
             }
+        }
+        if (tm->is_array_type(n->get_symbol()->get_output_type(), nullptr, nullptr)) {
+            return counter;
         }
     }
     // An array the theories gave a value to takes that value below.
