@@ -410,11 +410,37 @@ void ModelStore::compute()
         compute_bool_rewrites();
         return;
     }
-    for (Term_ const* x : theory_terminals) {
-        Term_ const* y = theory->get_model_value(x);
+    // An array's value may hold terms no atom has, the solvers' own (an
+    // extensionality witness as an index, found equal to a numeral by a
+    // lemma): each takes the solvers' value too, else the model chose one
+    // freely that their reasoning had not.
+    hsh::HashSet<Term_ const*> seen(theory_terminals.begin(), theory_terminals.end());
+    std::vector<Term_ const*> inner;
+    auto add_value = [&](Term_ const* x, Term_ const* y) {
         constraints.push_back({x, y, true});
         if (tm->is_constant(x->get_symbol()) && y != nullptr && is_good_model_value(y)) {
             values[x] = y;
+        }
+        if (y != nullptr && y != x && tm->is_array_type(y->get_symbol()->get_output_type(), nullptr, nullptr)) {
+            inner.push_back(y);
+        }
+    };
+    for (Term_ const* x : theory_terminals) {
+        add_value(x, theory->get_model_value(x));
+    }
+    while (!inner.empty()) {
+        Term_ const* t = inner.back();
+        inner.pop_back();
+        for (std::uint64_t i = 0; i < t->get_arity(); ++i) {
+            Term_ const* c = t->get_child(i);
+            if (!seen.insert(c).second || is_bool(c) || termsimpl::is_value(tm, c, true)) {
+                continue;
+            }
+            inner.push_back(c);
+            Term_ const* y = theory->get_model_value(c);
+            if (y != nullptr && y != c) {
+                add_value(c, y);
+            }
         }
     }
     if (rewrite_stack == nullptr) {
@@ -960,10 +986,20 @@ int ModelStore::value_operation(Term_ const* t, int counter, bool fresh)
         // A read takes its cell of the array's value: a free value of its
         // own would contradict the array valued later. A read of an array
         // whose value is being built stays free, and so does one met again
-        // through its own array or index; but an array-valued one is left
-        // to that value's cell (a row written with reads of the read itself,
-        // or of a write over the array being built), which a constant array
-        // of its own would contradict.
+        // through its own array or index. An array-valued one (a row of an
+        // array of arrays) takes its class's theory value first, as any
+        // array; without one it is left to its cell of its array's value
+        // (a row written with reads of the row itself, or of a write over
+        // the array being built), which a constant array of its own would
+        // contradict.
+        bool row = tm->is_array_type(n->get_symbol()->get_output_type(), nullptr, nullptr);
+        if (row && theory_array_value(t) != nullptr) {
+            counter = set_theory_array_value(t, counter, fresh);
+            n = get_normalized(t, false);
+            if (is_good_model_value(n)) {
+                return counter;
+            }
+        }
         Term_ const* r = rep(t);
         bool read = tm->get_tag(r->get_symbol()) == SymbolTag::ARRAY_READ;
         bool open_array = read && in_progress.find(rep(r->get_child(0))) != in_progress.end();
@@ -976,7 +1012,7 @@ int ModelStore::value_operation(Term_ const* t, int counter, bool fresh)
                 return counter;
             }
         }
-        if (tm->is_array_type(n->get_symbol()->get_output_type(), nullptr, nullptr)) {
+        if (row) {
             return counter;
         }
     }
