@@ -4,6 +4,7 @@
 // is asserted, so later answers stay consistent with earlier ones.
 #include "preprocess/model_store.h"
 
+#include <functional>
 #include <string>
 
 #include "dpll/dpll_solver.h"
@@ -945,6 +946,25 @@ int ModelStore::set_theory_array_value(Term_ const* t, int counter, bool fresh)
     // constant one: that array gets its own value first.
     Term_ const* bottom = chain.back();
     bool open_bottom = !tm->is_array_const(bottom->get_symbol(), nullptr, nullptr);
+    // A cell that is itself an array value (a row of an array of arrays,
+    // a chain of writes over a constant array) is valued part by part: its
+    // class, a row read of the array being built, would stay open.
+    auto value_term = [this](Term_ const* e) {
+        return tm->is_array_write(e->get_symbol(), nullptr, nullptr) ||
+               tm->is_array_const(e->get_symbol(), nullptr, nullptr);
+    };
+    std::function<void(Term_ const*)> value_cell = [&](Term_ const* e) {
+        if (!value_term(e)) {
+            counter = value_operation(e, counter, fresh);
+            return;
+        }
+        bool write = tm->is_array_write(e->get_symbol(), nullptr, nullptr);
+        value_cell(e->get_child(0));
+        if (write) {
+            counter = value_operation(e->get_child(1), counter, fresh);
+            value_cell(e->get_child(2));
+        }
+    };
     for (Term_ const* w : chain) {
         if (w == bottom && open_bottom) {
             // As any term: a read there (a row of an array of arrays) takes
@@ -952,19 +972,34 @@ int ModelStore::set_theory_array_value(Term_ const* t, int counter, bool fresh)
             counter = value_operation(w, counter, fresh);
             continue;
         }
-        for (std::uint64_t i = tm->is_array_write(w->get_symbol(), nullptr, nullptr) ? 1 : 0; i < w->get_arity(); ++i) {
-            counter = value_operation(w->get_child(i), counter, fresh);
+        bool write = tm->is_array_write(w->get_symbol(), nullptr, nullptr);
+        if (write) {
+            counter = value_operation(w->get_child(1), counter, fresh);
         }
+        value_cell(w->get_child(write ? 2 : 0));
     }
     in_progress.erase(r);
     // get_normalized starts at a term's representative, which need not be
-    // the write: each write is rebuilt from its own arguments.
+    // the write: each write is rebuilt from its own arguments, and so is
+    // each cell that is an array value.
+    std::function<Term_ const*(Term_ const*)> rebuilt = [&](Term_ const* e) {
+        if (!value_term(e)) {
+            return get_normalized(e, false);
+        }
+        std::vector<Term_ const*> parts;
+        for (std::uint64_t i = 0; i < e->get_arity(); ++i) {
+            parts.push_back(i == 1 ? get_normalized(e->get_child(i), false) : rebuilt(e->get_child(i)));
+        }
+        ModelTermSimplifier simpl(tm, bv_div_by_zero_hardware);
+        return tm->make_term(e->get_symbol(), parts);
+    };
     Term_ const* done = open_bottom ? get_normalized(bottom, false) : nullptr;
     for (std::size_t k = open_bottom ? chain.size() - 1 : chain.size(); k-- > 0;) {
         Term_ const* w = chain[k];
         std::vector<Term_ const*> parts;
         for (std::uint64_t i = 0; i < w->get_arity(); ++i) {
-            parts.push_back(i == 0 && done != nullptr ? done : get_normalized(w->get_child(i), false));
+            parts.push_back(i == 0 && done != nullptr ? done : i == 1 ? get_normalized(w->get_child(i), false)
+                                                                      : rebuilt(w->get_child(i)));
         }
         ModelTermSimplifier simpl(tm, bv_div_by_zero_hardware);
         done = tm->make_term(w->get_symbol(), parts);
