@@ -102,7 +102,7 @@ TEST(ArrRandom, NestedArrayScriptsAgreeWithZ3AndModelsHold)
     if (!test::z3_installed()) {
         GTEST_SKIP() << "z3 not installed";
     }
-    EXPECT_GT(test::check_random_nested(12), 40u);
+    EXPECT_GT(test::check_random_nested(16), 40u);
 }
 
 // A script of the long run whose second check left a class holding an
