@@ -1287,6 +1287,16 @@ int ModelStore::set_abstract_model_value(Term_ const* t, int counter, bool fresh
         if (is_good_model_value(get_normalized(t, false)) || in_progress.find(rep(t)) != in_progress.end()) {
             return counter;
         }
+        // A class defined as a row of an array whose value is being built
+        // gets that row once it is built.
+        Term_ const* bottom = theory_array_value(t);
+        while (bottom != nullptr && tm->is_array_write(bottom->get_symbol(), nullptr, nullptr)) {
+            bottom = bottom->get_child(0);
+        }
+        if (bottom != nullptr && tm->is_array_read(bottom->get_symbol(), nullptr, nullptr) &&
+            in_progress.find(rep(bottom->get_child(0))) != in_progress.end()) {
+            return counter;
+        }
         Symbol const* s = fresh_names.declare(tm, "..model-arr-const-elem." + type->to_str(), element);
         Term_ const* e = tm->make_constant(s);
         Term_ const* n = get_normalized(e, false);
