@@ -602,12 +602,16 @@ inline std::unique_ptr<Environment> make_alia_env(int mode, unsigned long seed, 
 }
 
 // The model faults of the random QF_ALIA script of one seed in the array
-// mode, as the long run meets it.
-inline std::vector<std::string> alia_script_faults(int mode, unsigned long seed)
+// mode, as the long run meets it; with `nested`, the script over arrays of
+// arrays of that seed, as check_random_nested meets it.
+inline std::vector<std::string> alia_script_faults(int mode, unsigned long seed, bool nested = false)
 {
     std::mt19937 rng(static_cast<std::uint32_t>(seed));
-    std::unique_ptr<Environment> env = make_alia_env(mode, seed);
-    ArrayScriptTerms terms(env->get_manager(), ArraySorts::LIA, rng);
+    bool const arith = !nested || seed / 2 % 2 == 1;
+    std::unique_ptr<Environment> env = make_alia_env(mode, seed, arith);
+    ArraySorts const sorts = !nested ? ArraySorts::LIA : arith && seed % 5 != 0 ? ArraySorts::NESTED_LIA
+                                                                               : ArraySorts::NESTED;
+    ArrayScriptTerms terms(env->get_manager(), sorts, rng);
     std::vector<std::string> faults;
     run_array_script(*env, terms, rng, [&](int step, int, Term_ const*, std::vector<std::string> const& failures) {
         for (std::string const& f : failures) {

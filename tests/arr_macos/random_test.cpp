@@ -102,6 +102,16 @@ TEST(ArrMacRandom, AliaScriptWithAWriteInItsArraysClassEnds)
     }
 }
 
+// A nested script of the long run whose check met a write the E-graph no
+// longer held: the classes linked through writes were looked up with no
+// class for it (a call through a null term).
+TEST(ArrMacRandom, NestedScriptWithAWriteOutsideTheEGraph)
+{
+    for (std::string const& f : test::alia_script_faults(0, 70800, true)) {
+        ADD_FAILURE() << f;
+    }
+}
+
 TEST(ArrMacRandom, StoringAReadBackChangesNothing)
 {
     for (int mode : {0, 1}) {
