@@ -4,6 +4,7 @@
 // is asserted, so later answers stay consistent with earlier ones.
 #include "preprocess/model_store.h"
 
+#include <functional>
 #include <string>
 
 #include "dpll/dpll_solver.h"
@@ -410,11 +411,37 @@ void ModelStore::compute()
         compute_bool_rewrites();
         return;
     }
-    for (Term_ const* x : theory_terminals) {
-        Term_ const* y = theory->get_model_value(x);
+    // An array's value may hold terms no atom has, the solvers' own (an
+    // extensionality witness as an index, found equal to a numeral by a
+    // lemma): each takes the solvers' value too, else the model chose one
+    // freely that their reasoning had not.
+    hsh::HashSet<Term_ const*> seen(theory_terminals.begin(), theory_terminals.end());
+    std::vector<Term_ const*> inner;
+    auto add_value = [&](Term_ const* x, Term_ const* y) {
         constraints.push_back({x, y, true});
         if (tm->is_constant(x->get_symbol()) && y != nullptr && is_good_model_value(y)) {
             values[x] = y;
+        }
+        if (y != nullptr && y != x && tm->is_array_type(y->get_symbol()->get_output_type(), nullptr, nullptr)) {
+            inner.push_back(y);
+        }
+    };
+    for (Term_ const* x : theory_terminals) {
+        add_value(x, theory->get_model_value(x));
+    }
+    while (!inner.empty()) {
+        Term_ const* t = inner.back();
+        inner.pop_back();
+        for (std::uint64_t i = 0; i < t->get_arity(); ++i) {
+            Term_ const* c = t->get_child(i);
+            if (!seen.insert(c).second || is_bool(c) || termsimpl::is_value(tm, c, true)) {
+                continue;
+            }
+            inner.push_back(c);
+            Term_ const* y = theory->get_model_value(c);
+            if (y != nullptr && y != c) {
+                add_value(c, y);
+            }
         }
     }
     if (rewrite_stack == nullptr) {
@@ -919,27 +946,60 @@ int ModelStore::set_theory_array_value(Term_ const* t, int counter, bool fresh)
     // constant one: that array gets its own value first.
     Term_ const* bottom = chain.back();
     bool open_bottom = !tm->is_array_const(bottom->get_symbol(), nullptr, nullptr);
+    // A cell that is itself an array value (a row of an array of arrays,
+    // a chain of writes over a constant array) is valued part by part: its
+    // class, a row read of the array being built, would stay open.
+    auto value_term = [this](Term_ const* e) {
+        return tm->is_array_write(e->get_symbol(), nullptr, nullptr) ||
+               tm->is_array_const(e->get_symbol(), nullptr, nullptr);
+    };
+    std::function<void(Term_ const*)> value_cell = [&](Term_ const* e) {
+        if (!value_term(e)) {
+            counter = value_operation(e, counter, fresh);
+            return;
+        }
+        bool write = tm->is_array_write(e->get_symbol(), nullptr, nullptr);
+        value_cell(e->get_child(0));
+        if (write) {
+            counter = value_operation(e->get_child(1), counter, fresh);
+            value_cell(e->get_child(2));
+        }
+    };
     for (Term_ const* w : chain) {
         if (w == bottom && open_bottom) {
-            Term_ const* n = get_normalized(w, false);
-            if (!is_good_model_value(n)) {
-                counter = set_abstract_model_value(n, counter, fresh);
-            }
+            // As any term: a read there (a row of an array of arrays) takes
+            // its cell of its array's value, not a constant array of its own.
+            counter = value_operation(w, counter, fresh);
             continue;
         }
-        for (std::uint64_t i = tm->is_array_write(w->get_symbol(), nullptr, nullptr) ? 1 : 0; i < w->get_arity(); ++i) {
-            counter = value_operation(w->get_child(i), counter, fresh);
+        bool write = tm->is_array_write(w->get_symbol(), nullptr, nullptr);
+        if (write) {
+            counter = value_operation(w->get_child(1), counter, fresh);
         }
+        value_cell(w->get_child(write ? 2 : 0));
     }
     in_progress.erase(r);
     // get_normalized starts at a term's representative, which need not be
-    // the write: each write is rebuilt from its own arguments.
+    // the write: each write is rebuilt from its own arguments, and so is
+    // each cell that is an array value.
+    std::function<Term_ const*(Term_ const*)> rebuilt = [&](Term_ const* e) {
+        if (!value_term(e)) {
+            return get_normalized(e, false);
+        }
+        std::vector<Term_ const*> parts;
+        for (std::uint64_t i = 0; i < e->get_arity(); ++i) {
+            parts.push_back(i == 1 ? get_normalized(e->get_child(i), false) : rebuilt(e->get_child(i)));
+        }
+        ModelTermSimplifier simpl(tm, bv_div_by_zero_hardware);
+        return tm->make_term(e->get_symbol(), parts);
+    };
     Term_ const* done = open_bottom ? get_normalized(bottom, false) : nullptr;
     for (std::size_t k = open_bottom ? chain.size() - 1 : chain.size(); k-- > 0;) {
         Term_ const* w = chain[k];
         std::vector<Term_ const*> parts;
         for (std::uint64_t i = 0; i < w->get_arity(); ++i) {
-            parts.push_back(i == 0 && done != nullptr ? done : get_normalized(w->get_child(i), false));
+            parts.push_back(i == 0 && done != nullptr ? done : i == 1 ? get_normalized(w->get_child(i), false)
+                                                                      : rebuilt(w->get_child(i)));
         }
         ModelTermSimplifier simpl(tm, bv_div_by_zero_hardware);
         done = tm->make_term(w->get_symbol(), parts);
@@ -959,12 +1019,26 @@ int ModelStore::value_operation(Term_ const* t, int counter, bool fresh)
     SymbolTag::tag g = tm->get_tag(n->get_symbol());
     if (g == SymbolTag::ARRAY_READ) {
         // A read takes its cell of the array's value: a free value of its
-        // own would contradict the array valued later. A read of the array
+        // own would contradict the array valued later. A read of an array
         // whose value is being built stays free, and so does one met again
-        // through its own array or index.
+        // through its own array or index. An array-valued one (a row of an
+        // array of arrays) takes its class's theory value first, as any
+        // array; without one it is left to its cell of its array's value
+        // (a row written with reads of the row itself, or of a write over
+        // the array being built), which a constant array of its own would
+        // contradict.
+        bool row = tm->is_array_type(n->get_symbol()->get_output_type(), nullptr, nullptr);
+        if (row && theory_array_value(t) != nullptr) {
+            counter = set_theory_array_value(t, counter, fresh);
+            n = get_normalized(t, false);
+            if (is_good_model_value(n)) {
+                return counter;
+            }
+        }
         Term_ const* r = rep(t);
-        if (tm->get_tag(r->get_symbol()) == SymbolTag::ARRAY_READ &&
-            in_progress.find(rep(r->get_child(0))) == in_progress.end() && in_progress.insert(r).second) {
+        bool read = tm->get_tag(r->get_symbol()) == SymbolTag::ARRAY_READ;
+        bool open_array = read && in_progress.find(rep(r->get_child(0))) != in_progress.end();
+        if (read && !open_array && in_progress.insert(r).second) {
             counter = value_operation(r->get_child(0), counter, fresh);
             counter = value_operation(r->get_child(1), counter, fresh);
             in_progress.erase(r);
@@ -972,6 +1046,9 @@ int ModelStore::value_operation(Term_ const* t, int counter, bool fresh)
             if (is_good_model_value(n)) {
                 return counter;
             }
+        }
+        if (row) {
+            return counter;
         }
     }
     // An array the theories gave a value to takes that value below.
@@ -1208,6 +1285,16 @@ int ModelStore::set_abstract_model_value(Term_ const* t, int counter, bool fresh
         // gets it from the caller building it.
         counter = set_theory_array_value(t, counter, fresh);
         if (is_good_model_value(get_normalized(t, false)) || in_progress.find(rep(t)) != in_progress.end()) {
+            return counter;
+        }
+        // A class defined as a row of an array whose value is being built
+        // gets that row once it is built.
+        Term_ const* bottom = theory_array_value(t);
+        while (bottom != nullptr && tm->is_array_write(bottom->get_symbol(), nullptr, nullptr)) {
+            bottom = bottom->get_child(0);
+        }
+        if (bottom != nullptr && tm->is_array_read(bottom->get_symbol(), nullptr, nullptr) &&
+            in_progress.find(rep(bottom->get_child(0))) != in_progress.end()) {
             return counter;
         }
         Symbol const* s = fresh_names.declare(tm, "..model-arr-const-elem." + type->to_str(), element);

@@ -42,16 +42,19 @@ enum class ArraySorts {
     BOOL_CELLS, // Bool to E, indexed by true and false only
     BOOL_FORMULAS, // Bool to E, indexed by Boolean constants and formulas too
     LIA, // Int to Int with linear arithmetic: sums, if-then-else, comparisons, reads as indices
+    NESTED, // Int to arrays of Int to Int, writes and reads at both levels, no arithmetic
+    NESTED_LIA, // the same with the arithmetic of LIA
 };
 
 // The terms of one script, picked at random.
 struct ArrayScriptTerms {
     ArrayScriptTerms(TermManager* m, ArraySorts sorts, std::mt19937& rng) : m(m), rng(rng)
     {
-        arith = sorts == ArraySorts::LIA;
-        bool numerals = sorts == ArraySorts::INT || sorts == ArraySorts::BV2 || arith;
+        arith = sorts == ArraySorts::LIA || sorts == ArraySorts::NESTED_LIA;
+        nested = sorts == ArraySorts::NESTED || sorts == ArraySorts::NESTED_LIA;
+        bool numerals = sorts == ArraySorts::INT || sorts == ArraySorts::BV2 || arith || nested;
         bool by_bool = sorts == ArraySorts::BOOL_CELLS || sorts == ArraySorts::BOOL_FORMULAS;
-        DataType const* index = sorts == ArraySorts::INT || arith ? m->get_integer_type()
+        DataType const* index = sorts == ArraySorts::INT || arith || nested ? m->get_integer_type()
                                 : sorts == ArraySorts::BV2 ? m->get_bv_type(2)
                                 : by_bool                  ? m->get_bool_type()
                                                            : m->get_simple_type("I", false);
@@ -86,6 +89,14 @@ struct ArrayScriptTerms {
             elements.push_back(number(-1, element));
             arrays.push_back(m->make_array_const(array, number(2, element)));
         }
+        if (nested) {
+            indices.push_back(number(1, index));
+            outer = m->get_array_type(index, array);
+            for (char const* n : {"aa", "bb", "cc"}) {
+                rows.push_back(m->make_constant(m->make_symbol(n, outer)));
+            }
+            rows.push_back(m->make_array_const(outer, m->make_array_const(array, number(0, element))));
+        }
     }
     Term_ const* number(long v, DataType const* sort)
     {
@@ -98,12 +109,26 @@ struct ArrayScriptTerms {
         if (depth == 0 || rng() % 3 == 0) {
             return pick(arrays);
         }
+        if (nested && rng() % 3 == 0) {
+            Term_ const* aa = outer_term(depth - 1);
+            return m->make_array_read(aa, index_term(depth - 1));
+        }
         if (arith) {
             Term_ const* a = array_term(depth - 1);
             Term_ const* i = index_term(depth - 1);
             return m->make_array_write(a, i, element_term(depth - 1));
         }
         return m->make_array_write(array_term(depth - 1), pick(indices), element_term(0));
+    }
+    // An array of arrays: a constant, or a row written into one.
+    Term_ const* outer_term(int depth)
+    {
+        if (depth == 0 || rng() % 3 == 0) {
+            return pick(rows);
+        }
+        Term_ const* aa = outer_term(depth - 1);
+        Term_ const* i = index_term(depth - 1);
+        return m->make_array_write(aa, i, array_term(depth - 1));
     }
     // An index: a constant or numeral, and with arithmetic also a sum or a read.
     Term_ const* index_term(int depth)
@@ -167,6 +192,10 @@ struct ArrayScriptTerms {
     }
     Term_ const* atom()
     {
+        if (nested && rng() % 4 == 0) {
+            Term_ const* aa = outer_term(2);
+            return m->make_equal(aa, outer_term(2));
+        }
         if (arith) {
             switch (rng() % 6) {
             case 0: {
@@ -210,7 +239,10 @@ struct ArrayScriptTerms {
     TermManager* m;
     std::mt19937& rng;
     bool arith = false;
+    bool nested = false;
     DataType const* array;
+    DataType const* outer = nullptr;
+    std::vector<Term_ const*> rows; // the arrays of arrays
     std::vector<Term_ const*> arrays;
     std::vector<Term_ const*> indices;
     std::vector<Term_ const*> elements;
@@ -304,18 +336,34 @@ public:
     }
 
 private:
-    // A scalar value term, or an array: a default and the cells that differ from it.
+    // A scalar value term, or an array: a default and the cells written over
+    // it, each a value again (an array's cells may be arrays).
     struct Value {
         Term_ const* scalar = nullptr;
-        Term_ const* fallback = nullptr;
-        std::map<Term_ const*, Term_ const*> cells;
+        std::shared_ptr<Value const> fallback;
+        std::vector<std::pair<Term_ const*, Value>> cells;
         DataType const* index = nullptr;
     };
 
-    Term_ const* cell(Value const& a, Term_ const* i) const
+    Value cell(Value const& a, Term_ const* i) const
     {
-        auto it = a.cells.find(i);
-        return it != a.cells.end() ? it->second : a.fallback;
+        for (auto const& c : a.cells) {
+            if (c.first == i) {
+                return c.second;
+            }
+        }
+        return a.fallback != nullptr ? *a.fallback : Value();
+    }
+    static Value written(Value a, Term_ const* i, Value const& e)
+    {
+        for (auto& c : a.cells) {
+            if (c.first == i) {
+                c.second = e;
+                return a;
+            }
+        }
+        a.cells.emplace_back(i, e);
+        return a;
     }
     // The indices of a finite index sort, or none.
     std::vector<Term_ const*> domain(DataType const* index)
@@ -332,14 +380,17 @@ private:
         }
         return out;
     }
+    // Extensional: two arrays are equal when they hold equal values at every
+    // index, cells that are arrays compared the same way.
     bool equal(Value const& a, Value const& b)
     {
-        if (a.index == nullptr) {
-            return a.scalar == b.scalar;
+        if (a.index == nullptr || b.index == nullptr) {
+            return a.index == b.index && a.scalar == b.scalar;
         }
         std::vector<Term_ const*> keys = domain(a.index);
         if (keys.empty()) {
-            if (a.fallback != b.fallback) {
+            // Infinitely many indices are written on neither side.
+            if (a.fallback == nullptr || b.fallback == nullptr || !equal(*a.fallback, *b.fallback)) {
                 return false;
             }
             for (auto const& c : a.cells) {
@@ -350,7 +401,7 @@ private:
             }
         }
         for (Term_ const* k : keys) {
-            if (cell(a, k) != cell(b, k)) {
+            if (!equal(cell(a, k), cell(b, k))) {
                 return false;
             }
         }
@@ -423,16 +474,14 @@ private:
             return args[0].scalar == m->make_true() ? args[1] : args[2];
         }
         if (m->is_array_read(s, nullptr, nullptr)) {
-            return scalar(cell(args[0], args[1].scalar));
+            return cell(args[0], args[1].scalar);
         }
         if (m->is_array_write(s, nullptr, nullptr)) {
-            Value w = args[0];
-            w.cells[args[1].scalar] = args[2].scalar;
-            return w;
+            return written(args[0], args[1].scalar, args[2]);
         }
         if (is_array && m->is_array_const(s, nullptr, nullptr)) {
             Value c;
-            c.fallback = args[0].scalar;
+            c.fallback = std::make_shared<Value const>(args[0]);
             c.index = index;
             return c;
         }
@@ -537,12 +586,13 @@ inline Configuration script_configuration()
     return c;
 }
 
-// An environment for a random QF_ALIA script in the array mode; the script's
-// seed varies the search's seed and the preprocessing, so that it alone
-// repeats the script.
-inline std::unique_ptr<Environment> make_alia_env(int mode, unsigned long seed)
+// An environment for a random script over Int-indexed arrays in the array
+// mode, with arithmetic on or off; the script's seed varies the search's
+// seed and the preprocessing, so that it alone repeats the script.
+inline std::unique_ptr<Environment> make_alia_env(int mode, unsigned long seed, bool arith = true)
 {
     Configuration c = script_configuration();
+    c.theory.la.enabled = arith;
     c.random_seed = static_cast<int>(1 + seed % 7);
     c.theory.arr.mode = mode;
     c.theory.arr.lazy_lemmas = seed % 2 == 1;
@@ -552,12 +602,16 @@ inline std::unique_ptr<Environment> make_alia_env(int mode, unsigned long seed)
 }
 
 // The model faults of the random QF_ALIA script of one seed in the array
-// mode, as the long run meets it.
-inline std::vector<std::string> alia_script_faults(int mode, unsigned long seed)
+// mode, as the long run meets it; with `nested`, the script over arrays of
+// arrays of that seed, as check_random_nested meets it.
+inline std::vector<std::string> alia_script_faults(int mode, unsigned long seed, bool nested = false)
 {
     std::mt19937 rng(static_cast<std::uint32_t>(seed));
-    std::unique_ptr<Environment> env = make_alia_env(mode, seed);
-    ArrayScriptTerms terms(env->get_manager(), ArraySorts::LIA, rng);
+    bool const arith = !nested || seed / 2 % 2 == 1;
+    std::unique_ptr<Environment> env = make_alia_env(mode, seed, arith);
+    ArraySorts const sorts = !nested ? ArraySorts::LIA : arith && seed % 5 != 0 ? ArraySorts::NESTED_LIA
+                                                                               : ArraySorts::NESTED;
+    ArrayScriptTerms terms(env->get_manager(), sorts, rng);
     std::vector<std::string> faults;
     run_array_script(*env, terms, rng, [&](int step, int, Term_ const*, std::vector<std::string> const& failures) {
         for (std::string const& f : failures) {
@@ -567,21 +621,33 @@ inline std::vector<std::string> alia_script_faults(int mode, unsigned long seed)
     return faults;
 }
 
-// Random QF_ALIA scripts with push and pop in both array modes: every
-// model must make every active assertion true under an evaluation of its
-// own, and the library's evaluation must agree; every answer must be z3's.
-// BRON_ALIA_SEED and BRON_ALIA_ROUNDS (per mode) set the run, BRON_ALIA_MODE
-// (0 or 1) runs one mode only (a long run of both would reach mode 1 late);
+// One kind of random script for check_random_scripts: the prefix of its
+// knobs (PREFIX_SEED, PREFIX_ROUNDS, PREFIX_MODE), its default seed and
+// array modes (0, 1, or 2 for both), and the sorts and environment of the
+// script of a seed in an array mode.
+struct RandomScriptKind {
+    std::string knobs;
+    unsigned default_seed;
+    unsigned default_modes;
+    std::function<ArraySorts(unsigned long seed)> sorts;
+    std::function<std::unique_ptr<Environment>(int mode, unsigned long seed)> env;
+};
+
+// Random scripts with push and pop in both array modes: every model must
+// make every active assertion true under an evaluation of its own, and the
+// library's evaluation must agree; every answer must be z3's. The kind's
+// _SEED and _ROUNDS (per mode) knobs set the run, its _MODE knob (0 or 1)
+// runs one mode only (a long run of both would reach mode 1 late);
 // BRON_ALIA_DEBUG=1 names each script and prints each check's assertions on
 // standard error before it runs. Returns the number of checks.
-inline std::size_t check_random_alia(unsigned long default_rounds)
+inline std::size_t check_random_scripts(RandomScriptKind const& kind, unsigned long default_rounds)
 {
-    unsigned long seed = knob("BRON_ALIA_SEED", 5300u);
-    unsigned long rounds = knob("BRON_ALIA_ROUNDS", static_cast<unsigned>(default_rounds));
+    unsigned long seed = knob((kind.knobs + "_SEED").c_str(), kind.default_seed);
+    unsigned long rounds = knob((kind.knobs + "_ROUNDS").c_str(), static_cast<unsigned>(default_rounds));
     std::size_t checks = 0;
     // z3 answers each batch of rounds at once: a long run keeps its files small.
     unsigned long const batch = 200;
-    unsigned const only = knob("BRON_ALIA_MODE", 2);
+    unsigned const only = knob((kind.knobs + "_MODE").c_str(), kind.default_modes);
     for (int mode : {0, 1}) {
         if (only < 2 && static_cast<unsigned>(mode) != only) {
             continue;
@@ -599,9 +665,9 @@ inline std::size_t check_random_alia(unsigned long default_rounds)
                     std::fprintf(stderr, "mode %d seed %lu\n", mode, seed + round);
                 }
                 std::mt19937 rng(static_cast<std::uint32_t>(seed + round));
-                std::unique_ptr<Environment> env = make_alia_env(mode, seed + round);
+                std::unique_ptr<Environment> env = kind.env(mode, seed + round);
                 TermManager* m = env->get_manager();
-                ArrayScriptTerms terms(m, ArraySorts::LIA, rng);
+                ArrayScriptTerms terms(m, kind.sorts(seed + round), rng);
                 bool fault = false;
                 auto on_check = [&](int step, int answer, Term_ const* all, std::vector<std::string> const& failures) {
                     std::string at = "mode " + std::to_string(mode) + " seed " + std::to_string(seed + round) +
@@ -640,6 +706,32 @@ inline std::size_t check_random_alia(unsigned long default_rounds)
                   << wrong << " answers unlike z3's\n";
     }
     return checks;
+}
+
+// Random QF_ALIA scripts (BRON_ALIA_ knobs).
+inline std::size_t check_random_alia(unsigned long default_rounds)
+{
+    RandomScriptKind kind{"BRON_ALIA", 5300u, 2u, [](unsigned long) { return ArraySorts::LIA; },
+                          [](int mode, unsigned long seed) { return make_alia_env(mode, seed); }};
+    return check_random_scripts(kind, default_rounds);
+}
+
+// Random scripts over arrays of arrays of Int (BRON_NESTED_ knobs), with
+// arithmetic off or on by the seed, or by BRON_NESTED_LA (0 off, 1 on).
+// Array mode 0 by default: in mode 1 the value of a write's class may hold
+// a cell read on that class which the value of the array under the write
+// lacks, and such models are refused (BRON_NESTED_MODE=1 or 2 runs it).
+inline std::size_t check_random_nested(unsigned long default_rounds)
+{
+    unsigned const la = knob("BRON_NESTED_LA", 2);
+    auto arith = [la](unsigned long seed) { return la < 2 ? la == 1 : seed / 2 % 2 == 1; };
+    RandomScriptKind kind{"BRON_NESTED", 7100u, 0u,
+                          [arith](unsigned long seed) {
+                              // With arithmetic on, some scripts still write none.
+                              return arith(seed) && seed % 5 != 0 ? ArraySorts::NESTED_LIA : ArraySorts::NESTED;
+                          },
+                          [arith](int mode, unsigned long seed) { return make_alia_env(mode, seed, arith(seed)); }};
+    return check_random_scripts(kind, default_rounds);
 }
 
 // The header line of a regression script that starts with `key`, without

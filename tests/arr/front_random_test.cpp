@@ -95,6 +95,16 @@ TEST(ArrRandom, AliaScriptsAgreeWithZ3AndModelsHold)
     EXPECT_GT(test::check_random_alia(16), 60u);
 }
 
+// Arrays of arrays of Int, written and read at both levels and compared as
+// wholes, with arithmetic off and on.
+TEST(ArrRandom, NestedArrayScriptsAgreeWithZ3AndModelsHold)
+{
+    if (!test::z3_installed()) {
+        GTEST_SKIP() << "z3 not installed";
+    }
+    EXPECT_GT(test::check_random_nested(16), 40u);
+}
+
 // A script of the long run whose second check left a class holding an
 // array and a write over it: the model's normalization walked round it for
 // ever (the internal model check after the check never returned).

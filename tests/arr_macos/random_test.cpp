@@ -80,6 +80,16 @@ TEST(ArrMacRandom, AliaScriptsAgreeWithZ3AndModelsHold)
     EXPECT_GT(test::check_random_alia(16), 60u);
 }
 
+// Arrays of arrays of Int, written and read at both levels and compared as
+// wholes, with arithmetic off and on.
+TEST(ArrMacRandom, NestedArrayScriptsAgreeWithZ3AndModelsHold)
+{
+    if (!test::z3_installed()) {
+        GTEST_SKIP() << "z3 not installed";
+    }
+    EXPECT_GT(test::check_random_nested(16), 40u);
+}
+
 // A script of the long run whose second check left a class holding an
 // array and a write over it: the model's normalization walked round it for
 // ever (the internal model check after the check never returned).
@@ -89,6 +99,16 @@ TEST(ArrMacRandom, AliaScriptWithAWriteInItsArraysClassEnds)
         for (std::string const& f : test::alia_script_faults(mode, 400177)) {
             ADD_FAILURE() << "mode " << mode << ": " << f;
         }
+    }
+}
+
+// A nested script of the long run whose check met a write the E-graph no
+// longer held: the classes linked through writes were looked up with no
+// class for it (a call through a null term).
+TEST(ArrMacRandom, NestedScriptWithAWriteOutsideTheEGraph)
+{
+    for (std::string const& f : test::alia_script_faults(0, 70800, true)) {
+        ADD_FAILURE() << f;
     }
 }
 

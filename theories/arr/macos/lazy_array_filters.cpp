@@ -32,8 +32,14 @@ void Solver::compute_bowtie_relation()
     }
     for (auto const& entry : writes) {
         Term_ const* w = entry.first;
-        Term_ const* ra = bowtie[w->get_child(0)];
-        Term_ const* rw = bowtie[w];
+        auto under = bowtie.find(w->get_child(0));
+        auto over = bowtie.find(w);
+        // A write or array the E-graph does not hold links no classes.
+        if (under == bowtie.end() || over == bowtie.end()) {
+            continue;
+        }
+        Term_ const* ra = under->second;
+        Term_ const* rw = over->second;
         if (ra == rw) {
             continue;
         }
