@@ -147,7 +147,8 @@ public:
     };
     // Whether the assignment has a model with every product right.
     bool check_sat();
-    // env's check within nested_conflicts (below): -1 also when spent.
+    // env's check, the product model check's within nested_conflicts
+    // (below): -1 also when spent.
     int budgeted_check(NestedSolver* env);
     // One nested check in env: every product but free_square (only
     // non-negative) linear through a fixed factor value, extra adding values

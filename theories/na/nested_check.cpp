@@ -109,6 +109,11 @@ bool has_quotient_by_term(TermManager* tm, Term_ const* f, hsh::HashSet<Term_ co
 
 int NaSolverInterface::budgeted_check(NestedSolver* env)
 {
+    // The value search only gives hints, and a spent budget there throws
+    // away the wide value list's point: it runs unbounded.
+    if (env != nested_env) {
+        return env->check();
+    }
     NestedSolver::Budget budget;
     budget.conflicts = env->num_conflicts() + nested_conflicts;
     const int r = env->check(budget);
