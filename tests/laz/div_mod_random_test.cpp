@@ -30,6 +30,7 @@
 #include "terms/term_manager.h"
 #include "tests/laz/lia_env_util.h"
 #include "z3_oracle.h"
+#include "deadline.h"
 
 namespace bron {
 namespace {
@@ -376,25 +377,7 @@ struct Counts {
     int sat = 0, unsat = 0, unknown = 0, stopped = 0, unsat_unproved = 0, z3_runs = 0, z3_agree = 0;
 };
 
-// The non-linear solver may search long: a script past its budget counts as unknown.
-class Deadline : public TerminationTest {
-public:
-    explicit Deadline(double seconds)
-        : end(std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                     std::chrono::duration<double>(seconds)))
-    {
-    }
-    int operator()() const override
-    {
-        if (std::chrono::steady_clock::now() > end) {
-            throw terminated("time budget spent");
-        }
-        return 0;
-    }
-
-private:
-    std::chrono::steady_clock::time_point end;
-};
+using test::Deadline;
 
 void run_script(const Script& s, const Settings& settings, double budget, bool with_z3, Counts& counts)
 {

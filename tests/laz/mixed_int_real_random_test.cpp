@@ -25,6 +25,7 @@
 #include "terms/term_manager.h"
 #include "tests/laz/lia_env_util.h"
 #include "z3_oracle.h"
+#include "deadline.h"
 
 namespace bron {
 namespace {
@@ -292,24 +293,7 @@ void check_model(Environment& env, const Script& s)
     }
 }
 
-class Deadline : public TerminationTest {
-public:
-    explicit Deadline(double seconds)
-        : end(std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                     std::chrono::duration<double>(seconds)))
-    {
-    }
-    int operator()() const override
-    {
-        if (std::chrono::steady_clock::now() > end) {
-            throw terminated("time budget spent");
-        }
-        return 0;
-    }
-
-private:
-    std::chrono::steady_clock::time_point end;
-};
+using test::Deadline;
 
 struct Counts {
     int sat = 0, unsat = 0, stopped = 0, z3_undecided = 0;

@@ -16,28 +16,14 @@
 #include "api/environment.h"
 #include "foundation/termination_test.h"
 #include "na_test_support.h"
+#include "deadline.h"
 
 namespace bron {
 namespace {
 
 using natest::Valuation;
 
-// Stops a search that runs past its time budget.
-class Deadline : public TerminationTest {
-public:
-    explicit Deadline(double seconds)
-        : end(std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<long>(seconds * 1000)))
-    {
-    }
-    int operator()() const override
-    {
-        if (std::chrono::steady_clock::now() > end) {
-            throw terminated("time budget spent");
-        }
-        return 0;
-    }
-    std::chrono::steady_clock::time_point end;
-};
+using test::Deadline;
 
 struct Problem {
     Configuration conf;
