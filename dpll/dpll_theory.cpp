@@ -424,8 +424,13 @@ lbool DpllSolver::add_theory_lemmas()
             enqueue((*c)[0], c);
         }
     }
+    // Re-elimination works at the root: the search must branch again on
+    // what it undid, even when no lemma came this round.
+    int level = decision_level();
     if (!pp_reeliminate()) {
         result = l_False;
+    } else if (result == l_Undef && decision_level() < level) {
+        result = l_True;
     }
     std::uint64_t n = clauses_.size();
     learnt_limit_ = std::max<std::uint64_t>(learnt_limit_, n < 3000 ? 50000 : (n / 3) * 50);

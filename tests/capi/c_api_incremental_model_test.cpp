@@ -18,7 +18,9 @@ namespace {
 char const* const kDecls = "(declare-sort U 0)(declare-fun a () U)(declare-fun b () U)(declare-fun c () U)"
                            "(declare-fun d () U)(declare-fun f (U) U)(declare-fun p (U) Bool)"
                            "(declare-fun q () Bool)(declare-fun r () Bool)(declare-fun z () Bool)"
-                           "(declare-fun x0 () Int)(declare-fun x1 () Int)(declare-fun h (Int) Int)";
+                           "(declare-fun x0 () Int)(declare-fun x1 () Int)(declare-fun h (Int) Int)"
+                           "(declare-fun v0 () (_ BitVec 4))(declare-fun v1 () (_ BitVec 4))"
+                           "(declare-fun k ((_ BitVec 4)) (_ BitVec 4))";
 
 // One step: 'a' asserts, '+' pushes, '-' pops, 's' checks, 'A' checks under
 // the assumed literals (separated by ';'); checks expect the given answer.
@@ -230,6 +232,22 @@ TEST(CApiIncrementalModels, ClassValueOfATermArithmeticDoesNotShare)
                 run(s, mode & 1, mode & 2,
                     {{"dpll.preprocessor.mode", preprocessor}, {"unsat_core_generation", "2"}, {"theory.arr.mode", "0"}});
             }
+        }
+    }
+}
+
+// The preprocessor re-eliminates at the root while the theory lemmas are
+// taken: a final round that brings no lemma but undoes the assignment must
+// not end the search with the undone variables open.
+TEST(CApiIncrementalModels, ReeliminationAfterTheLastLemmasSearchesOn)
+{
+    const std::vector<Script> scripts = {
+        {"eager interface equality under an assumption",
+         {{'a', "(and (bvslt v0 (k (ite (= a b) v1 #b0111))) (bvsle (bvnot v0) v1))", 0}, {'A', "q", BRON_SAT}}},
+    };
+    for (Script const& s : scripts) {
+        for (int mode = 0; mode < 4; ++mode) {
+            run(s, mode & 1, mode & 2, {{"dpll.preprocessor.mode", "1"}, {"theory.interface_eq_policy", "1"}});
         }
     }
 }
