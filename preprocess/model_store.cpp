@@ -1170,7 +1170,11 @@ Term_ const* ModelStore::assign_free_constants(Term_ const* t, int* counter)
     for (Term_ const* x : terminals) {
         if (graph->has_node(x)) {
             Term_ const* n = get_normalized(graph->get_representative(x), false);
-            if (!is_good_model_value(n)) {
+            hsh::HashMap<Term_ const*, Term_ const*> seen;
+            Term_ const* e = is_good_model_value(n) ? n : value_from_arguments(x, seen, 0);
+            if (!is_good_model_value(n) && is_good_model_value(e)) {
+                assert_value(x, e);
+            } else if (!is_good_model_value(n)) {
                 int r = set_abstract_model_value(n, counter != nullptr ? *counter : 0, counter != nullptr);
                 if (counter != nullptr) {
                     *counter = r;
@@ -1204,11 +1208,62 @@ Term_ const* ModelStore::assign_free_constants(Term_ const* t, int* counter)
         values[t] = n;
         return n;
     }
+    // A class may hold a term over itself (a sum equal to one of its own
+    // arguments, the others being zero): normalization then stops at the
+    // term although its arguments have values. A default there would
+    // contradict them.
+    hsh::HashMap<Term_ const*, Term_ const*> seen;
+    Term_ const* e = value_from_arguments(t, seen, 0);
+    if (is_good_model_value(e)) {
+        values[t] = e;
+        assert_value(t, e);
+        return e;
+    }
     Term_ const* d = default_value(t->get_symbol()->get_output_type());
     values[n] = d;
     values[t] = d;
     assert_value(t, d);
     return d;
+}
+
+Term_ const* ModelStore::value_from_arguments(Term_ const* t, hsh::HashMap<Term_ const*, Term_ const*>& seen,
+                                              int depth)
+{
+    auto hit = seen.find(t);
+    if (hit != seen.end()) {
+        return hit->second;
+    }
+    Term_ const* v = get_normalized(t, false);
+    // Deep terms are rare: past a bound they keep the caller's default.
+    if (!is_good_model_value(v) && t->get_arity() > 0 && depth <= 64) {
+        Symbol const* s = t->get_symbol();
+        if (tm->is_term_ite(s, nullptr)) {
+            Term_ const* c = value_from_arguments(t->get_child(0), seen, depth + 1);
+            if (c == tm->make_true() || c == tm->make_false()) {
+                Term_ const* b = value_from_arguments(t->get_child(c == tm->make_true() ? 1 : 2), seen, depth + 1);
+                if (is_good_model_value(b)) {
+                    v = b;
+                }
+            }
+        } else {
+            std::vector<Term_ const*> parts;
+            for (std::uint64_t i = 0; i < t->get_arity(); ++i) {
+                parts.push_back(value_from_arguments(t->get_child(i), seen, depth + 1));
+                if (!is_good_model_value(parts.back())) {
+                    break;
+                }
+            }
+            if (parts.size() == t->get_arity() && is_good_model_value(parts.back())) {
+                ModelTermSimplifier simpl(tm, bv_div_by_zero_hardware);
+                Term_ const* w = tm->make_term(s, parts);
+                if (is_good_model_value(w)) {
+                    v = w;
+                }
+            }
+        }
+    }
+    seen[t] = v;
+    return v;
 }
 
 Term_ const* ModelStore::make_number(QNumber const& q, DataType const* type)

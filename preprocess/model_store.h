@@ -210,6 +210,9 @@ private:
     int value_operation(Term_ const* t, int counter, bool fresh);
     // The value of a definition, evaluated from its arguments' values.
     Term_ const* evaluate_definition(Term_ const* t, int* counter, int depth);
+    // The value of t rebuilt from its arguments' current values, choosing
+    // nothing; t itself when there is none.
+    Term_ const* value_from_arguments(Term_ const* t, hsh::HashMap<Term_ const*, Term_ const*>& seen, int depth);
     // Whether t is an uninterpreted Boolean constant.
     bool is_bool_constant(Term_ const* t) const;
     bool is_bool(Term_ const* t) const;

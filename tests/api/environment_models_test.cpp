@@ -409,6 +409,37 @@ namespace {
 // The environment's own model check after a satisfiable answer stops a
 // checked build on a model that falsifies what the check saw; a broken
 // state here is a formula the model makes false, handed to the check.
+// With i0 = i1 = 0 the queried sum equals its own if-then-else argument,
+// whose else branch normalizes to the if-then-else the sum does: one class
+// holds the sum and a term over it. The value must still follow the value
+// the model then gives the predicate under it, not a default.
+TEST(EnvironmentModels, QueriedTermEqualToItsOwnArgument)
+{
+    auto env = make_env({{"model_generation", "true"}});
+    TermManager* m = env->get_manager();
+    DataType const* int_type = m->get_integer_type();
+    Term_ const* i0 = m->make_constant(env->declare_function("i0", int_type));
+    Term_ const* i1 = m->make_constant(env->declare_function("i1", int_type));
+    Term_ const* r1 = m->make_constant(env->declare_function("r1", m->get_rational_type()));
+    Symbol const* g = env->declare_function("g0", m->get_function_type({m->get_rational_type()}, m->get_bool_type()));
+    Term_ const* cond = m->make_term(g, {r1});
+    Term_ const* ite = m->make_term_ite(cond, m->make_number(QNumber(10)), m->make_plus(i0, m->make_number(QNumber(5))));
+    Term_ const* sum = m->make_plus(i1, ite);
+    env->assert_formula(m->make_equal(i0, i1));
+    ASSERT_EQ(1, env->check());
+    auto number = [&](Term_ const* t) {
+        QNumber n;
+        EXPECT_TRUE(m->is_number(env->get_model_value(t)->get_symbol(), &n)) << t->to_str();
+        return n;
+    };
+    QNumber v = number(sum);
+    QNumber a = number(i0);
+    QNumber b = number(i1);
+    Term_ const* c = env->get_model_value(cond);
+    ASSERT_TRUE(c == m->make_true() || c == m->make_false());
+    EXPECT_EQ(b + (c == m->make_true() ? QNumber(10) : a + 5), v) << "g0(r1) = " << c->to_str();
+}
+
 TEST(EnvironmentModelCheck, StopsOnAFalsifiedFormula)
 {
     if (!checked_build) {
