@@ -34,6 +34,17 @@ bool relation_holds(la::LinearTerm::op op, const QNumber& sum, const QNumber& k)
     }
 }
 
+// v written through the equality system's definitions, divided by the gcd of
+// its coefficients (g gets it when given); used gets the equalities it took.
+Equation substituted_form(DiophantineSystem& dioph, int v, QNumber* g, std::vector<int>* used)
+{
+    Equation one;
+    one.add_var(QNumber(1L), v);
+    Equation form;
+    dioph.apply_substitution(one, &form, used, g, nullptr);
+    return form;
+}
+
 } // namespace
 
 int Solver::internal_bb_init(const hsh::HashSet<TheoryLit>& skip)
@@ -116,12 +127,8 @@ int Solver::internal_bb_init(const hsh::HashSet<TheoryLit>& skip)
             if (!dioph.has_substitution(v)) {
                 continue;
             }
-            Equation one;
-            one.add_var(QNumber(1L), v);
-            Equation form;
             std::vector<int> used;
-            dioph.apply_substitution(one, &form, &used, nullptr, nullptr);
-            for (const la::Equation::VarCoeff& vc : form) {
+            for (const la::Equation::VarCoeff& vc : substituted_form(dioph, v, nullptr, &used)) {
                 defining.insert(vc.var);
             }
         }
@@ -242,12 +249,9 @@ int Solver::internal_bb_init(const hsh::HashSet<TheoryLit>& skip)
             if (!dioph.has_substitution(v)) {
                 continue;
             }
-            Equation one;
-            one.add_var(QNumber(1L), v);
-            Equation form;
-            std::vector<int> used;
             QNumber g;
-            dioph.apply_substitution(one, &form, &used, &g, nullptr);
+            std::vector<int> used;
+            const Equation form = substituted_form(dioph, v, &g, &used);
             la::LinearTerm t;
             t.relation = la::LinearTerm::EQ;
             for (const la::Equation::VarCoeff& vc : form) {
