@@ -141,6 +141,7 @@ int Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& skip, boo
     if (config->laz_equality_elimination && sync_mixed_rows()) {
         subst_mark = -1;
         subst_constraints.clear();
+        mixed_system_current = false;
     }
     std::vector<int> pending;
     std::vector<int> ids;
@@ -167,11 +168,16 @@ int Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& skip, boo
         ids.clear();
         coeffs.clear();
         Equation t;
-        const bool changed = dioph.apply_substitution(*e, &t, &ids, proof_generation ? &g : nullptr,
-                                                      proof_generation ? &coeffs : nullptr);
+        const bool through_mixed = !sources.empty() && mixed_system_current;
+        const bool changed = through_mixed ? mixed_dioph.apply_substitution(*e, &t, &ids, nullptr, nullptr)
+                                           : dioph.apply_substitution(*e, &t, &ids, proof_generation ? &g : nullptr,
+                                                                      proof_generation ? &coeffs : nullptr);
         if (!changed && sources.empty()) {
             subst_constraints.erase(c);
             return true;
+        }
+        if (through_mixed) {
+            expand_mixed_sources(&ids);
         }
         ids.insert(ids.end(), sources.begin(), sources.end());
         ids.push_back(c);
@@ -201,6 +207,9 @@ int Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& skip, boo
         subst_sources[id] = ids;
         if (proof_generation) {
             tightening_data[id] = std::make_pair(g, coeffs);
+        }
+        if (through_mixed) {
+            mixed_derived.insert(id);
         }
         if (!n.is_true()) {
             cmapper->tell_constraint(solver, id, stored, true);

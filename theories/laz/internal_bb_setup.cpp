@@ -77,7 +77,9 @@ int Solver::internal_bb_init(const hsh::HashSet<TheoryLit>& skip)
             return s;
         }
         auto found = subst_constraints.find(s);
-        return found != subst_constraints.end() && found->second >= 0 ? found->second : s;
+        return found != subst_constraints.end() && found->second >= 0 && mixed_derived.count(found->second) == 0
+                   ? found->second
+                   : s;
     };
     const bool drop_equalities = config->laz_equality_elimination && !proof_generation;
 

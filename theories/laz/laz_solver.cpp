@@ -228,10 +228,15 @@ proof::Proof* Solver::make_branch_and_bound_proof(TheoryLit a, TheoryLit b, Theo
     return new LaZBBLemma(a, b, c);
 }
 
-void Solver::notify_pushed_constraint(int /*id*/) { model_state = 0; }
+void Solver::notify_pushed_constraint(int /*id*/)
+{
+    model_state = 0;
+    mixed_system_current = false;
+}
 
 void Solver::pop_constraint(int id)
 {
+    mixed_system_current = false;
     if (dioph.get_last_added_equation() == id) {
         dioph.pop_equation();
         equalities_changed = true;
@@ -254,13 +259,16 @@ void Solver::retract_constraint(int id)
     linear_terms.erase(id);
     subst_constraints.erase(id);
     subst_sources.erase(id);
+    mixed_derived.erase(id);
     forget_mixed_row(id);
+    mixed_system_current = false;
 }
 
 void Solver::set_linear_term(int id, const la::LinearTerm& t)
 {
     linear_terms[id] = t;
     forget_mixed_row(id);
+    mixed_system_current = false;
 }
 
 la::LinearTerm& Solver::linear_term(int id)

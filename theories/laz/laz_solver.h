@@ -231,6 +231,14 @@ public:
     // The equalities (integer ones, then the combinations' ids) of the last
     // test that found a solution.
     std::vector<int> mixed_checked;
+    // Whether mixed_dioph holds that solution for the stack as it is now: a
+    // bound reduced by the mixed rows is then tightened through it, since the
+    // combinations constrain the integers beyond the integer equalities.
+    bool mixed_system_current = false;
+    // The derived bounds made through mixed_dioph: their fresh variables are
+    // not the equality system's, so the internal branch and bound keeps the
+    // constraints they came from.
+    hsh::HashSet<int> mixed_derived;
     std::vector<int> cut_proof_ids;
     Equation cut_equation;
     QNumber cut_gcd;
@@ -322,6 +330,9 @@ private:
     // Eliminates the pivots of mixed_rows from row; the non-integer variable
     // left in it, 0 when none.
     int reduce_row(Equation& row) const;
+    // Replaces each combination's id among mixed_dioph's labels by the
+    // equalities it combines.
+    void expand_mixed_sources(std::vector<int>* ids) const;
 };
 
 template <typename F>

@@ -124,9 +124,28 @@ bool Solver::reduce_by_mixed_rows(int c, Equation* out, std::vector<int>* source
     return true;
 }
 
+void Solver::expand_mixed_sources(std::vector<int>* ids) const
+{
+    std::vector<int> out;
+    for (int c : *ids) {
+        auto r = std::find_if(mixed_rows.begin(), mixed_rows.end(), [c](const MixedRow& m) { return m.id == c; });
+        if (r == mixed_rows.end()) {
+            out.push_back(c);
+            continue;
+        }
+        for (const la::Equation::VarCoeff& vc : r->row) {
+            if (vc.var < 0 && !vc.coeff.is_zero()) {
+                out.push_back(-vc.var);
+            }
+        }
+    }
+    ids->swap(out);
+}
+
 bool Solver::check_mixed_equalities()
 {
     std::vector<int> ints;
+    mixed_system_current = false;
     if (sync_mixed_rows(&ints)) {
         equalities_changed = true;
     }
@@ -140,8 +159,13 @@ bool Solver::check_mixed_equalities()
         }
     }
     if (tested == mixed_checked) {
+        mixed_system_current = true;
         return true;
     }
+    // An interruption or a conflict leaves mixed_dioph holding another system.
+    mixed_checked.clear();
+    // The derived bounds made through the old system name its fresh variables.
+    equalities_changed = true;
     // A combination goes in with integer coefficients; scale[id] undoes that.
     hsh::HashMap<int, QNumber> scale;
     mixed_dioph.reset();
@@ -184,6 +208,7 @@ bool Solver::check_mixed_equalities()
     }
     if (ok) {
         mixed_checked = tested;
+        mixed_system_current = true;
         return true;
     }
     // Multipliers of the sources' own linear terms (an integer equality's
