@@ -194,6 +194,13 @@ bool NaSolverInterface::check(bool approx)
         log(2) << "no conflict found!" << endlog;
         return true;
     }
+    // A factor over a product (a quotient, a remainder, an ite) has no value
+    // from its factors; when every product's linear value is its factors'
+    // product, the linear model is a model all the same.
+    if (!relaxed && linear_model_exact()) {
+        log(2) << "linear model exact" << endlog;
+        return true;
+    }
     // A nested model needs the real assignment.
     if (!relaxed && check_sat()) {
         model_valid = true;

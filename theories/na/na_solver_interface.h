@@ -124,6 +124,9 @@ public:
     bool evaluate(Term_ const* t, QNumber& out, bool from_factors);
     // Whether an atom holding p is falsified and p's value is wrong.
     bool is_product_violated(Term_ const* p);
+    // Whether every product's linear value is the product of its factors'
+    // linear values (the linear model then is a model).
+    bool linear_model_exact();
     // The arithmetic normal form of a term.
     Term_ const* normalize(Term_ const* t);
     // The addends (or the factors) of a term, by ascending id.

@@ -260,6 +260,21 @@ bool NaSolverInterface::is_product_violated(Term_ const* p)
     return !(a * b == pv);
 }
 
+bool NaSolverInterface::linear_model_exact()
+{
+    for (auto const& entry : products) {
+        Term_ const* p = entry.first;
+        QNumber a;
+        QNumber b;
+        QNumber pv;
+        if (!evaluate(p->get_child(0), a, false) || !evaluate(p->get_child(1), b, false) ||
+            !value_cache.value(p, pv) || !(a * b == pv)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 Term_ const* NaSolverInterface::normalize(Term_ const* t) { return normalizer(t); }
 
 std::vector<Term_ const*> NaSolverInterface::flatten(Term_ const* t, bool as_product)

@@ -277,7 +277,13 @@ unsigned NaSolverInterface::generate_tangent_lemmas(Term_ const* p)
     QNumber a;
     QNumber b;
     QNumber pv;
-    if (!evaluate(p->get_child(0), a, true) || !evaluate(p->get_child(1), b, true) || !value_cache.value(p, pv)) {
+    // A factor over a product has no value from its factors; a tangent plane
+    // holds at any point, and for an integer product the linear values make
+    // one that cuts the model off (a real one would be cut without end).
+    const bool integer = p->get_symbol()->get_output_type() == term_manager->get_integer_type();
+    if (!value_cache.value(p, pv) ||
+        (!(evaluate(p->get_child(0), a, true) && evaluate(p->get_child(1), b, true)) &&
+         !(integer && evaluate(p->get_child(0), a, false) && evaluate(p->get_child(1), b, false)))) {
         return 0;
     }
     PointSet& xs = x_points[p];
