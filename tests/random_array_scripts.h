@@ -717,15 +717,13 @@ inline std::size_t check_random_alia(unsigned long default_rounds)
 }
 
 // Random scripts over arrays of arrays of Int (BRON_NESTED_ knobs), with
-// arithmetic off or on by the seed, or by BRON_NESTED_LA (0 off, 1 on).
-// Array mode 0 by default: in mode 1 the value of a write's class may hold
-// a cell read on that class which the value of the array under the write
-// lacks, and such models are refused (BRON_NESTED_MODE=1 or 2 runs it).
+// arithmetic off or on by the seed, or by BRON_NESTED_LA (0 off, 1 on), in
+// both array modes unless BRON_NESTED_MODE names one.
 inline std::size_t check_random_nested(unsigned long default_rounds)
 {
     unsigned const la = knob("BRON_NESTED_LA", 2);
     auto arith = [la](unsigned long seed) { return la < 2 ? la == 1 : seed / 2 % 2 == 1; };
-    RandomScriptKind kind{"BRON_NESTED", 7100u, 0u,
+    RandomScriptKind kind{"BRON_NESTED", 7100u, 2u,
                           [arith](unsigned long seed) {
                               // With arithmetic on, some scripts still write none.
                               return arith(seed) && seed % 5 != 0 ? ArraySorts::NESTED_LIA : ArraySorts::NESTED;

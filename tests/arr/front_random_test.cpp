@@ -108,6 +108,18 @@ TEST(ArrRandom, NestedArrayScriptsAgreeWithZ3AndModelsHold)
 // A script of the long run whose second check left a class holding an
 // array and a write over it: the model's normalization walked round it for
 // ever (the internal model check after the check never returned).
+// A nested script whose third check left row reads that EUF merged by
+// congruence, with no array equality on the trail: their reads never met,
+// and a write's class held two values at the index it writes (model refused).
+TEST(ArrRandom, NestedScriptWithCongruentRowReads)
+{
+    for (int mode : {0, 1}) {
+        for (std::string const& f : test::alia_script_faults(mode, 7100, true)) {
+            ADD_FAILURE() << "mode " << mode << ": " << f;
+        }
+    }
+}
+
 TEST(ArrRandom, AliaScriptWithAWriteInItsArraysClassEnds)
 {
     for (int mode : {0, 1}) {

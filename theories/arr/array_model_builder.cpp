@@ -81,6 +81,8 @@ void ModelBuilder::build_model()
     class_of.clear();
     classes.clear();
     base_values.clear();
+    cells.clear();
+    cells_collected = false;
     std::vector<Term_ const*> reps;
     egraph->get_all_representatives(reps);
     for (Term_ const* rep : reps) {
@@ -143,6 +145,76 @@ void ModelBuilder::share_bases()
     }
 }
 
+Term_ const* ModelBuilder::index_value(Term_ const* i)
+{
+    // A Boolean index is a formula: its value comes from its atoms.
+    return type_of(i) == tm->get_bool_type() ? BoolIndexValues(tm, computer).value(i) : (*computer)(i);
+}
+
+void ModelBuilder::collect_cells()
+{
+    // The engines send a read through the writes of the terms it reached,
+    // while a class may hold it at another member: a write over an array
+    // whose class got the read at a row read's term kept the base there,
+    // and the write's value disagreed with its array's outside the index
+    // written. Every cell goes to each class linked to its own through
+    // writes at other indices, as far as a class that knows that index.
+    cells_collected = true;
+    cells.assign(classes.size(), {});
+    std::vector<hsh::HashMap<Term_ const*, bool>> known(classes.size());
+    // The classes a write links, with the value of the index it writes.
+    std::vector<std::vector<std::pair<std::uint64_t, Term_ const*>>> links(classes.size());
+    for (std::uint64_t c = 0; c < classes.size(); ++c) {
+        std::vector<Term_ const*> const members = classes[c];
+        for (Term_ const* m : members) {
+            auto reads = reads_at.find(m);
+            if (reads != reads_at.end()) {
+                std::vector<Term_ const*> const rs = reads->second;
+                for (Term_ const* r : rs) {
+                    Term_ const* x = index_value(r->get_child(1));
+                    if (x != nullptr && known[c].insert({x, true}).second) {
+                        cells[c].emplace_back(x, r);
+                    }
+                }
+            }
+        }
+        for (Term_ const* m : members) {
+            if (!tm->is_array_write(m->get_symbol(), nullptr, nullptr)) {
+                continue;
+            }
+            Term_ const* x = index_value(m->get_child(1));
+            if (x == nullptr) {
+                continue;
+            }
+            if (known[c].insert({x, true}).second) {
+                cells[c].emplace_back(x, m->get_child(2));
+            }
+            auto under = class_of.find(m->get_child(0));
+            if (under != class_of.end() && under->second != c) {
+                links[c].emplace_back(under->second, x);
+                links[under->second].emplace_back(c, x);
+            }
+        }
+    }
+    std::vector<std::uint64_t> todo;
+    for (std::uint64_t c = 0; c < classes.size(); ++c) {
+        std::vector<std::pair<Term_ const*, Term_ const*>> const own = cells[c];
+        for (auto const& cell : own) {
+            todo.assign(1, c);
+            while (!todo.empty()) {
+                std::uint64_t at = todo.back();
+                todo.pop_back();
+                for (auto const& link : links[at]) {
+                    if (link.second != cell.first && known[link.first].insert({cell.first, true}).second) {
+                        cells[link.first].push_back(cell);
+                        todo.push_back(link.first);
+                    }
+                }
+            }
+        }
+    }
+}
+
 Term_ const* ModelBuilder::get_base_value(std::vector<Term_ const*> const& cls) const
 {
     for (Term_ const* m : cls) {
@@ -178,26 +250,18 @@ Term_ const* ModelBuilder::get_value(Term_ const* t)
     if (tm->is_array_const(base->get_symbol(), nullptr, nullptr)) {
         default_element = base->get_child(0);
     }
+    if (!cells_collected) {
+        collect_cells();
+    }
     typedef std::pair<Term_ const*, Term_ const*> IndexValue;
     std::vector<IndexValue> pairs;
     // A copy: get_value of nested reads may grow the tables.
-    std::vector<Term_ const*> members = classes[index];
-    for (Term_ const* m : members) {
-        auto reads = reads_at.find(m);
-        if (reads == reads_at.end()) {
-            continue;
-        }
-        std::vector<Term_ const*> const rs = reads->second;
-        for (Term_ const* r : rs) {
-            Term_ const* i = r->get_child(1);
-            // A Boolean index is a formula: its value comes from its atoms.
-            Term_ const* idx = type_of(i) == tm->get_bool_type() ? BoolIndexValues(tm, computer).value(i)
-                                                                 : (*computer)(i);
-            Term_ const* elem =
-                tm->is_array_type(type_of(r), nullptr, nullptr) ? get_value(r) : (*computer)(r);
-            if (idx != nullptr && elem != nullptr && elem != default_element) {
-                pairs.emplace_back(idx, elem);
-            }
+    std::vector<IndexValue> const known = cells[index];
+    for (IndexValue const& cell : known) {
+        Term_ const* e = cell.second;
+        Term_ const* elem = tm->is_array_type(type_of(e), nullptr, nullptr) ? get_value(e) : (*computer)(e);
+        if (elem != nullptr && elem != default_element) {
+            pairs.emplace_back(cell.first, elem);
         }
     }
     sortimpl::sort(pairs.begin(), pairs.size(), [](IndexValue const& a, IndexValue const& b) {

@@ -62,6 +62,12 @@ private:
     // Gives every class without a constant array under it the base of a
     // class it is linked to through writes.
     void share_bases();
+    // The value of an index term, null when it has none.
+    Term_ const* index_value(Term_ const* i);
+    // Fills `cells`: each class's own reads and write cells, then every such
+    // cell carried through the writes that link classes to the classes
+    // that agree with it at that index.
+    void collect_cells();
     // The root of c in the union-find forest `parent`.
     static std::uint64_t component_of(std::vector<std::uint64_t>& parent, std::uint64_t c);
 
@@ -72,6 +78,10 @@ private:
     std::vector<std::vector<Term_ const*>> classes;
     std::vector<Term_ const*> base_values;
     hsh::HashMap<Term_ const*, std::vector<Term_ const*>> reads_at;
+    // Per class, the index value of each known cell and the term that gives
+    // its element (a read or a written value), in the order found.
+    std::vector<std::vector<std::pair<Term_ const*, Term_ const*>>> cells;
+    bool cells_collected = false;
 };
 
 } // namespace arr

@@ -495,6 +495,7 @@ bool ArraySolverLOD::check(bool approx)
             queue.push_back(ToCheck{l.atom(), nullptr, nullptr, ToCheck::DOWN});
         }
     }
+    queue_congruent_arrays();
     if (reads.empty() && queue.empty()) {
         return true;
     }
@@ -534,6 +535,50 @@ bool ArraySolverLOD::check(bool approx)
         queue_refinement_lemma();
     }
     return true;
+}
+
+void ArraySolverLOD::queue_congruent_arrays()
+{
+    // EUF also merges array terms by congruence: row reads of equal arrays
+    // at equal indices, writes of equal arguments. No array equality on the
+    // trail joins them, so their reads never met, and the model gave one
+    // array two values at an index.
+    std::vector<Term_ const*> arrays;
+    auto add = [&](Term_ const* t) {
+        if (is_array_term(t)) {
+            arrays.push_back(t);
+        }
+    };
+    for (auto const& entry : read_atoms) {
+        add(entry.first);
+        add(entry.first->get_child(0));
+    }
+    for (auto const& entry : write_atoms) {
+        add(entry.first);
+        add(entry.first->get_child(0));
+        add(entry.first->get_child(2));
+    }
+    euf::Solver* egraph = euf->get_solver();
+    hsh::HashMap<Term_ const*, Term_ const*> first;
+    hsh::HashSet<Term_ const*> done;
+    for (Term_ const* t : arrays) {
+        if (!done.insert(t).second || egraph->find_node(t) == nullptr) {
+            continue;
+        }
+        Term_ const*& f = first[egraph->get_representative(t)];
+        if (f == nullptr) {
+            f = t;
+            continue;
+        }
+        if (array_egraph.find_node(f) != nullptr && array_egraph.find_node(t) != nullptr &&
+            array_egraph.get_representative(f) == array_egraph.get_representative(t)) {
+            continue;
+        }
+        Term_ const* eq = mgr->make_equal(f, t);
+        if (mgr->is_equality(eq->get_symbol())) {
+            queue.push_back(ToCheck{eq, nullptr, nullptr, ToCheck::DOWN});
+        }
+    }
 }
 
 bool ArraySolverLOD::check_queue()

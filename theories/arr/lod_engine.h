@@ -136,6 +136,9 @@ public:
 
     // Sends the queued reads; false on the first conflict, its lemma in lemma_lits.
     bool check_queue();
+    // Queues as array equalities the array terms that EUF holds equal with
+    // no such equality on the trail.
+    void queue_congruent_arrays();
     // Whether the term's array type has Boolean indices.
     bool has_bool_index(Term_ const* array) const;
     // The value of an index term: a Boolean one's truth value, else its model value.
