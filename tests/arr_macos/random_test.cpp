@@ -90,9 +90,6 @@ TEST(ArrMacRandom, NestedArrayScriptsAgreeWithZ3AndModelsHold)
     EXPECT_GT(test::check_random_nested(16), 40u);
 }
 
-// A script of the long run whose second check left a class holding an
-// array and a write over it: the model's normalization walked round it for
-// ever (the internal model check after the check never returned).
 // A nested script whose third check left row reads that EUF merged by
 // congruence, with no array equality on the trail: their reads never met,
 // and a write's class held two values at the index it writes (model refused).
@@ -105,6 +102,9 @@ TEST(ArrMacRandom, NestedScriptWithCongruentRowReads)
     }
 }
 
+// A script of the long run whose second check left a class holding an
+// array and a write over it: the model's normalization walked round it for
+// ever (the internal model check after the check never returned).
 TEST(ArrMacRandom, AliaScriptWithAWriteInItsArraysClassEnds)
 {
     for (int mode : {0, 1}) {

@@ -161,7 +161,7 @@ void ModelBuilder::collect_cells()
     // writes at other indices, as far as a class that knows that index.
     cells_collected = true;
     cells.assign(classes.size(), {});
-    std::vector<hsh::HashMap<Term_ const*, bool>> known(classes.size());
+    std::vector<hsh::HashSet<Term_ const*>> known(classes.size());
     // The classes a write links, with the value of the index it writes.
     std::vector<std::vector<std::pair<std::uint64_t, Term_ const*>>> links(classes.size());
     for (std::uint64_t c = 0; c < classes.size(); ++c) {
@@ -172,7 +172,7 @@ void ModelBuilder::collect_cells()
                 std::vector<Term_ const*> const rs = reads->second;
                 for (Term_ const* r : rs) {
                     Term_ const* x = index_value(r->get_child(1));
-                    if (x != nullptr && known[c].insert({x, true}).second) {
+                    if (x != nullptr && known[c].insert(x).second) {
                         cells[c].emplace_back(x, r);
                     }
                 }
@@ -186,7 +186,7 @@ void ModelBuilder::collect_cells()
             if (x == nullptr) {
                 continue;
             }
-            if (known[c].insert({x, true}).second) {
+            if (known[c].insert(x).second) {
                 cells[c].emplace_back(x, m->get_child(2));
             }
             auto under = class_of.find(m->get_child(0));
@@ -205,7 +205,7 @@ void ModelBuilder::collect_cells()
                 std::uint64_t at = todo.back();
                 todo.pop_back();
                 for (auto const& link : links[at]) {
-                    if (link.second != cell.first && known[link.first].insert({cell.first, true}).second) {
+                    if (link.second != cell.first && known[link.first].insert(cell.first).second) {
                         cells[link.first].push_back(cell);
                         todo.push_back(link.first);
                     }

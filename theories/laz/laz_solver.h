@@ -330,6 +330,8 @@ private:
     // Eliminates the pivots of mixed_rows from row; the non-integer variable
     // left in it, 0 when none.
     int reduce_row(Equation& row) const;
+    // The mixed row of a combination's id, null when there is none.
+    const MixedRow* find_mixed_row(int id) const;
     // Replaces each combination's id among mixed_dioph's labels by the
     // equalities it combines.
     void expand_mixed_sources(std::vector<int>* ids) const;

@@ -124,12 +124,18 @@ bool Solver::reduce_by_mixed_rows(int c, Equation* out, std::vector<int>* source
     return true;
 }
 
+const Solver::MixedRow* Solver::find_mixed_row(int id) const
+{
+    auto r = std::find_if(mixed_rows.begin(), mixed_rows.end(), [id](const MixedRow& m) { return m.id == id; });
+    return r == mixed_rows.end() ? nullptr : &*r;
+}
+
 void Solver::expand_mixed_sources(std::vector<int>* ids) const
 {
     std::vector<int> out;
     for (int c : *ids) {
-        auto r = std::find_if(mixed_rows.begin(), mixed_rows.end(), [c](const MixedRow& m) { return m.id == c; });
-        if (r == mixed_rows.end()) {
+        const MixedRow* r = find_mixed_row(c);
+        if (r == nullptr) {
             out.push_back(c);
             continue;
         }
@@ -236,8 +242,7 @@ bool Solver::check_mixed_equalities()
             add(c, coeffs[i] * first.coeff / linear_term(c).sum.coeff(first.var));
             continue;
         }
-        const MixedRow& r = *std::find_if(mixed_rows.begin(), mixed_rows.end(),
-                                          [c](const MixedRow& m) { return m.id == c; });
+        const MixedRow& r = *find_mixed_row(c);
         for (const la::Equation::VarCoeff& vc : r.row) {
             if (vc.var < 0 && !vc.coeff.is_zero()) {
                 add(-vc.var, coeffs[i] * s->second * vc.coeff);
