@@ -1051,6 +1051,23 @@ int ModelStore::value_operation(Term_ const* t, int counter, bool fresh)
             return counter;
         }
     }
+    if (g != SymbolTag::ARRAY_READ && tm->get_tag(t->get_symbol()) == SymbolTag::ARRAY_READ &&
+        tm->is_array_type(t->get_symbol()->get_output_type(), nullptr, nullptr) &&
+        in_progress.find(rep(t->get_child(0))) == in_progress.end() && in_progress.insert(t).second) {
+        // A row read whose class another term stands for (a constant
+        // eliminated as that row) is evaluated from its own array and index:
+        // the class's term has no arguments to carry the read, and took a
+        // constant array of its own against its cell of the array's value.
+        counter = value_operation(t->get_child(0), counter, fresh);
+        counter = value_operation(t->get_child(1), counter, fresh);
+        in_progress.erase(t);
+        hsh::HashMap<Term_ const*, Term_ const*> seen;
+        Term_ const* v = value_from_arguments(t, seen, 0);
+        if (is_good_model_value(v)) {
+            assert_value(t, v);
+            return counter;
+        }
+    }
     // An array the theories gave a value to takes that value below.
     bool array = tm->is_array_type(n->get_symbol()->get_output_type(), nullptr, nullptr);
     if (n->get_arity() > 0 && g != SymbolTag::UNKNOWN && g != SymbolTag::ARRAY_READ &&
