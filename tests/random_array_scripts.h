@@ -621,6 +621,51 @@ inline std::vector<std::string> alia_script_faults(int mode, unsigned long seed,
     return faults;
 }
 
+// The model faults, each with its array mode and check, of an SMT-LIB
+// script over Int-indexed arrays, arithmetic off, checked `checks` times
+// over with nothing asserted in between in both array modes: each check
+// must be satisfiable and its model must hold.
+inline std::vector<std::string> repeated_check_faults(std::string const& text, int checks)
+{
+    std::vector<std::string> faults;
+    for (int mode : {0, 1}) {
+        Configuration c = script_configuration();
+        c.theory.la.enabled = false;
+        c.theory.arr.mode = mode;
+        Environment env(c);
+        std::istringstream script(text);
+        Term_ const* all = env.from_smt2_script(script);
+        env.assert_formula(all);
+        auto model = [&env](Term_ const* t) { return env.get_model_value(t); };
+        ArrayModelCheck<decltype(model)> check(env.get_manager(), model);
+        for (int n = 1; n <= checks; ++n) {
+            std::string const at = "mode " + std::to_string(mode) + " check " + std::to_string(n) + ": ";
+            int answer = env.check();
+            if (answer != 1) {
+                faults.push_back(at + "answer " + std::to_string(answer));
+                continue;
+            }
+            for (std::string const& f : check.failures({{all}}, model)) {
+                faults.push_back(at + f);
+            }
+        }
+    }
+    return faults;
+}
+
+// d is eliminated as a read of two writes; the read over a write at its own
+// index, whose value written is d, is rewritten to d when the first check's
+// model is evaluated. At the second check that newer step gave d a free
+// value before its older definition (model refused).
+inline char const* const read_rewritten_to_eliminated_constant =
+    "(declare-fun c () (Array Int Int))\n"
+    "(declare-fun i () Int)\n"
+    "(declare-fun j () Int)\n"
+    "(declare-fun k () Int)\n"
+    "(declare-fun d () Int)\n"
+    "(assert (= d (select (store (store ((as const (Array Int Int)) 0) j 1) k 0) i)))\n"
+    "(assert (not (= (select (store c j d) j) 0)))\n";
+
 // One kind of random script for check_random_scripts: the prefix of its
 // knobs (PREFIX_SEED, PREFIX_ROUNDS, PREFIX_MODE), its default seed and
 // array modes (0, 1, or 2 for both), and the sorts and environment of the

@@ -102,6 +102,15 @@ TEST(ArrMacRandom, NestedScriptWithCongruentRowReads)
     }
 }
 
+// A read rewritten, as the first check's model was evaluated, to a constant
+// eliminated before: the second check's model (read_rewritten_to_eliminated_constant).
+TEST(ArrMacRandom, ReadRewrittenToAnEliminatedConstantAtTheNextCheck)
+{
+    for (std::string const& f : test::repeated_check_faults(test::read_rewritten_to_eliminated_constant, 2)) {
+        ADD_FAILURE() << f;
+    }
+}
+
 // A script of the long run whose second check left a class holding an
 // array and a write over it: the model's normalization walked round it for
 // ever (the internal model check after the check never returned).
