@@ -685,18 +685,14 @@ void ModelStore::reconstruct()
             // one eliminates). A non-array one is evaluated once every step
             // is in, or an interpreted operation (a division by zero) would
             // get a free value at the end instead of its result.
-            if (!is_good_model_value(m)) {
+            // A bare constant has nothing to evaluate: a term rewritten to
+            // a constant that an older step defines (a read over a write at
+            // its index, to the value written) took a free value before
+            // that definition, or stood in for it as the array's definition.
+            if (!is_good_model_value(m) && r.second->get_arity() > 0) {
                 // Without a theory value an array class takes the definition's.
                 bool array = tm->is_array_type(r.first->get_symbol()->get_output_type(), nullptr, nullptr);
-                if (array) {
-                    array_values.push_back(r.second);
-                } else if (r.second->get_arity() > 0) {
-                    // A bare constant has nothing to evaluate: a term
-                    // rewritten to a constant that an older step defines
-                    // (a read over a write at its index, to the value
-                    // written) took a free value before that definition.
-                    open_definitions.push_back(r.second);
-                }
+                (array ? array_values : open_definitions).push_back(r.second);
             }
             Term_ const* e = interface_eq(r.first, m);
             if (log_on(4)) {

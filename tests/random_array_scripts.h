@@ -621,11 +621,12 @@ inline std::vector<std::string> alia_script_faults(int mode, unsigned long seed,
     return faults;
 }
 
-// The model faults, each with its array mode and check, of an SMT-LIB
-// script over Int-indexed arrays, arithmetic off, checked `checks` times
-// over with nothing asserted in between in both array modes: each check
-// must be satisfiable and its model must hold.
-inline std::vector<std::string> repeated_check_faults(std::string const& text, int checks)
+// The model faults, each with its array mode and step, of an incremental
+// script over Int-indexed arrays, arithmetic off, in both array modes. A
+// step is "push", "pop", or SMT-LIB text whose assertions are added and
+// checked (none: the same assertions checked again); each check must be
+// satisfiable and its model must hold for every active assertion.
+inline std::vector<std::string> incremental_script_faults(std::vector<std::string> const& steps)
 {
     std::vector<std::string> faults;
     for (int mode : {0, 1}) {
@@ -633,19 +634,33 @@ inline std::vector<std::string> repeated_check_faults(std::string const& text, i
         c.theory.la.enabled = false;
         c.theory.arr.mode = mode;
         Environment env(c);
-        std::istringstream script(text);
-        Term_ const* all = env.from_smt2_script(script);
-        env.assert_formula(all);
         auto model = [&env](Term_ const* t) { return env.get_model_value(t); };
         ArrayModelCheck<decltype(model)> check(env.get_manager(), model);
-        for (int n = 1; n <= checks; ++n) {
-            std::string const at = "mode " + std::to_string(mode) + " check " + std::to_string(n) + ": ";
+        std::vector<std::vector<Term_ const*>> frames(1);
+        for (std::size_t n = 0; n < steps.size(); ++n) {
+            if (steps[n] == "push") {
+                env.push_backtrack_point();
+                frames.emplace_back();
+                continue;
+            }
+            if (steps[n] == "pop") {
+                env.pop_backtrack_point();
+                frames.pop_back();
+                continue;
+            }
+            std::string const at = "mode " + std::to_string(mode) + " step " + std::to_string(n) + ": ";
+            if (!steps[n].empty()) {
+                std::istringstream script(steps[n]);
+                Term_ const* t = env.from_smt2_script(script);
+                env.assert_formula(t);
+                frames.back().push_back(t);
+            }
             int answer = env.check();
             if (answer != 1) {
                 faults.push_back(at + "answer " + std::to_string(answer));
                 continue;
             }
-            for (std::string const& f : check.failures({{all}}, model)) {
+            for (std::string const& f : check.failures(frames, model)) {
                 faults.push_back(at + f);
             }
         }
@@ -657,14 +672,42 @@ inline std::vector<std::string> repeated_check_faults(std::string const& text, i
 // index, whose value written is d, is rewritten to d when the first check's
 // model is evaluated. At the second check that newer step gave d a free
 // value before its older definition (model refused).
-inline char const* const read_rewritten_to_eliminated_constant =
+inline std::vector<std::string> const read_rewritten_to_eliminated_constant = {
     "(declare-fun c () (Array Int Int))\n"
     "(declare-fun i () Int)\n"
     "(declare-fun j () Int)\n"
     "(declare-fun k () Int)\n"
     "(declare-fun d () Int)\n"
     "(assert (= d (select (store (store ((as const (Array Int Int)) 0) j 1) k 0) i)))\n"
-    "(assert (not (= (select (store c j d) j) 0)))\n";
+    "(assert (not (= (select (store c j d) j) 0)))\n",
+    ""};
+
+// c is eliminated as a write; a row read over a write of c at its own index
+// is rewritten to c inside a frame, and after the pop that step is recorded
+// again. It stood for c's definition: c took a constant array of its own
+// against the writes that define it (model refused).
+inline std::vector<std::string> const row_rewritten_to_eliminated_array_after_pop = {
+    "(declare-fun b () (Array Int Int))\n"
+    "(declare-fun c () (Array Int Int))\n"
+    "(declare-fun k () Int)\n"
+    "(declare-fun d () Int)\n"
+    "(declare-fun e () Int)\n"
+    "(assert (= c (store (store b k e) 0 d)))\n",
+    "push",
+    "(declare-fun c () (Array Int Int))\n"
+    "(declare-fun i () Int)\n"
+    "(declare-fun k () Int)\n"
+    "(declare-fun d () Int)\n"
+    "(declare-fun bb () (Array Int (Array Int Int)))\n"
+    "(declare-fun cc () (Array Int (Array Int Int)))\n"
+    "(assert (or (not (= cc (store (store bb i c) k (store c i d)))) (not (= c (select (store bb i c) i)))))\n",
+    "pop",
+    "(declare-fun b () (Array Int Int))\n"
+    "(declare-fun i () Int)\n"
+    "(declare-fun j () Int)\n"
+    "(declare-fun k () Int)\n"
+    "(declare-fun cc () (Array Int (Array Int Int)))\n"
+    "(assert (= (select b i) (select (store (select cc j) j 0) k)))\n"};
 
 // One kind of random script for check_random_scripts: the prefix of its
 // knobs (PREFIX_SEED, PREFIX_ROUNDS, PREFIX_MODE), its default seed and

@@ -102,12 +102,16 @@ TEST(ArrMacRandom, NestedScriptWithCongruentRowReads)
     }
 }
 
-// A read rewritten, as the first check's model was evaluated, to a constant
-// eliminated before: the second check's model (read_rewritten_to_eliminated_constant).
-TEST(ArrMacRandom, ReadRewrittenToAnEliminatedConstantAtTheNextCheck)
+// Terms rewritten to constants that older steps eliminate, over several
+// checks: read_rewritten_to_eliminated_constant and
+// row_rewritten_to_eliminated_array_after_pop.
+TEST(ArrMacRandom, TermsRewrittenToEliminatedConstantsAtLaterChecks)
 {
-    for (std::string const& f : test::repeated_check_faults(test::read_rewritten_to_eliminated_constant, 2)) {
-        ADD_FAILURE() << f;
+    for (auto const* steps :
+         {&test::read_rewritten_to_eliminated_constant, &test::row_rewritten_to_eliminated_array_after_pop}) {
+        for (std::string const& f : test::incremental_script_faults(*steps)) {
+            ADD_FAILURE() << f;
+        }
     }
 }
 
