@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <memory>
 #include <iostream>
 #include <sstream>
@@ -22,6 +24,24 @@ namespace bron {
 namespace {
 
 using laz_test::LazFixture;
+
+// The tightening nodes among the combinations of a conflict proof.
+std::vector<laz::LaZTighteningProof*> tightening_nodes(proof::Proof* p)
+{
+    std::vector<laz::LaZTighteningProof*> out;
+    std::vector<proof::Proof*> todo{p};
+    while (!todo.empty()) {
+        proof::Proof* n = todo.back();
+        todo.pop_back();
+        if (auto* comb = dynamic_cast<la::LaComb*>(n)) {
+            todo.push_back(comb->premise1);
+            todo.push_back(comb->premise2);
+        } else if (auto* t = dynamic_cast<laz::LaZTighteningProof*>(n)) {
+            out.push_back(t);
+        }
+    }
+    return out;
+}
 
 TEST_F(LazFixture, NewLayerReportsEightZeroCounters)
 {
@@ -187,24 +207,129 @@ TEST_F(LazFixture, TightenedBoundsThatContradictAreAConflictOfTheirSources)
         proof::Proof* p = z->get_conflict_proof();
         if (proofs) {
             // A derived bound stands in the proof as a tightening node.
-            int tightened = 0;
-            std::vector<proof::Proof*> todo{p};
-            while (!todo.empty()) {
-                proof::Proof* n = todo.back();
-                todo.pop_back();
-                if (auto* comb = dynamic_cast<la::LaComb*>(n)) {
-                    todo.push_back(comb->premise1);
-                    todo.push_back(comb->premise2);
-                } else if (auto* t = dynamic_cast<laz::LaZTighteningProof*>(n)) {
-                    ++tightened;
-                    EXPECT_EQ(t->coeffs.size() + 1, t->constraints.size());
-                    EXPECT_EQ(QNumber(2), t->divisor);
-                }
+            const std::vector<laz::LaZTighteningProof*> nodes = tightening_nodes(p);
+            for (laz::LaZTighteningProof* t : nodes) {
+                EXPECT_EQ(t->coeffs.size() + 1, t->constraints.size());
+                EXPECT_EQ(QNumber(2), t->divisor);
             }
-            EXPECT_GE(tightened, 1);
+            EXPECT_GE(nodes.size(), 1u);
         }
         proof::Proof::release(p);
         EXPECT_EQ(3u, la->get_simplex()->num_active_constraints_);
+    }
+}
+
+// A tightening node combines its constraints' linear terms, the bound's at
+// weight 1: the non-integer variables of the mixed equalities must cancel,
+// the divisor must divide what is left, and the rounded quotient must give
+// the derived bound the simplex used.
+TEST_F(LazFixture, TighteningThroughMixedEqualitiesCarriesItsMultipliers)
+{
+    struct Case {
+        const char* name;
+        std::function<std::vector<TheoryLit>(LazFixture&)> lits;
+    };
+    auto real = [](LazFixture& f, const char* name) {
+        return f.tm.make_constant(f.tm.make_symbol(name, f.tm.get_rational_type()));
+    };
+    auto q = [](LazFixture& f, long n, long d) { return f.tm.make_number(QNumber(n, d)); };
+    const Case cases[] = {
+        {"a bounded real whose two is_int rows fix opposite parities",
+         [&](LazFixture& f) {
+             Term_ const* r0 = real(f, "r0");
+             Term_ const* x0 = f.var("x0");
+             Term_ const* x1 = f.var("x1");
+             Term_ const* f1 = f.var("f1");
+             Term_ const* f2 = f.var("f2");
+             TermManager& m = f.tm;
+             Term_ const* row1 = m.make_plus(m.make_plus(m.make_times(q(f, -3, 2), x0), m.make_times(q(f, 1, 2), r0)),
+                                             q(f, 1, 3));
+             Term_ const* row2 = m.make_plus(m.make_plus(m.make_times(q(f, -3, 2), r0), f.times(3, x1)), f.num(-2));
+             return std::vector<TheoryLit>{TheoryLit(m.make_equal(row1, f1), false),
+                                           TheoryLit(m.make_equal(row2, f2), false),
+                                           TheoryLit(m.make_leq(f.num(2), r0), false),
+                                           TheoryLit(m.make_leq(r0, f.num(3)), false)};
+         }},
+        {"a real strictly between its floor and the next integer, equal to an integer",
+         [&](LazFixture& f) {
+             Term_ const* r = real(f, "q");
+             Term_ const* i0 = f.var("i0");
+             Term_ const* fl = f.var("fl");
+             TermManager& m = f.tm;
+             return std::vector<TheoryLit>{TheoryLit(m.make_leq(r, fl), true),
+                                           TheoryLit(m.make_leq(m.make_plus(fl, f.num(1)), r), true),
+                                           TheoryLit(m.make_equal(m.make_plus(r, i0), f.num(0)), false)};
+         }},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        make(true);
+        ASSERT_TRUE(assume_lits(c.lits(*this)));
+        ASSERT_TRUE(z->check_equalities());
+        ASSERT_EQ(1, z->check_substitute_equalities(hsh::HashSet<TheoryLit>(), true));
+        proof::Proof* p = z->get_conflict_proof();
+        ASSERT_NE(nullptr, p);
+        const std::vector<laz::LaZTighteningProof*> nodes = tightening_nodes(p);
+        for (laz::LaZTighteningProof* t : nodes) {
+            ASSERT_EQ(t->coeffs.size() + 1, t->constraints.size());
+            // sum - constant of each linear term, weighted.
+            std::map<int, QNumber> sum;
+            QNumber k;
+            for (std::size_t i = 0; i < t->constraints.size(); ++i) {
+                la::LinearTerm const& lt = z->linear_terms[t->constraints[i]];
+                const QNumber w = i < t->coeffs.size() ? t->coeffs[i] : QNumber(1);
+                for (auto const& vc : lt.sum) {
+                    sum[vc.var] += w * vc.coeff;
+                }
+                k -= w * lt.constant;
+            }
+            la::LinearTerm const& bound = z->linear_terms[t->constraints.back()];
+            ASSERT_TRUE(bound.relation == la::LinearTerm::LE || bound.relation == la::LinearTerm::LT ||
+                        bound.relation == la::LinearTerm::GE || bound.relation == la::LinearTerm::GT)
+                << bound;
+            // As sum <= -k (or <) with a positive divisor.
+            const bool lower = bound.relation == la::LinearTerm::GE || bound.relation == la::LinearTerm::GT;
+            const QNumber sign(lower ? -1L : 1L);
+            ASSERT_GT(t->divisor.sign(), 0);
+            laz::Equation tight;
+            for (auto const& s : sum) {
+                if (s.second.is_zero()) {
+                    continue;
+                }
+                Term_ const* v = z->get_term_for_var(s.first);
+                EXPECT_EQ(tm.get_integer_type(), v->get_symbol()->get_output_type())
+                    << v->to_str() << " is left in the combination";
+                const QNumber a = s.second * sign / t->divisor;
+                EXPECT_TRUE(a.is_integral()) << v->to_str() << " has " << a;
+                tight.add_var(a, s.first);
+            }
+            tight.add_const(k * sign / t->divisor);
+            // The derived bound whose hypothesis the node replaced is that
+            // quotient through the equality system, rounded.
+            int derived = 0;
+            for (auto const& kv : z->subst_sources) {
+                if (kv.first != 0 && kv.second == t->constraints) {
+                    derived = kv.first;
+                }
+            }
+            ASSERT_NE(0, derived);
+            laz::Equation through;
+            std::vector<int> used;
+            (z->mixed_derived.count(derived) != 0 ? z->mixed_dioph : z->dioph)
+                .apply_substitution(tight, &through, &used, nullptr, nullptr);
+            QNumber limit = through.constant() != nullptr ? through.constant()->neg() : QNumber();
+            const bool strict = bound.relation == la::LinearTerm::LT || bound.relation == la::LinearTerm::GT;
+            limit = strict && limit.is_integral() ? limit - QNumber(1) : limit.floor();
+            la::LinearTerm const& d = z->linear_terms[derived];
+            const QNumber dsign(d.relation == la::LinearTerm::GE ? -1L : 1L);
+            EXPECT_EQ(through.size(), d.sum.size()) << d;
+            for (auto const& vc : d.sum) {
+                EXPECT_EQ(vc.coeff * dsign, through.coeff(vc.var)) << d;
+            }
+            EXPECT_EQ(d.constant * dsign, limit) << d;
+        }
+        EXPECT_GE(nodes.size(), 1u);
+        proof::Proof::release(p);
     }
 }
 

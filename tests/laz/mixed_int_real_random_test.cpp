@@ -4,15 +4,20 @@
 // evaluation. Each script has a time budget; running past it fails where z3
 // decides the script (it does so at once), and is only counted elsewhere.
 //
+// Under proof generation every unsat answer's proof is exported whole.
+//
 // BRON_MIXED_SEED and BRON_MIXED_ROUNDS run other and longer series by hand,
 // BRON_MIXED_BUDGET sets the seconds per script (10), BRON_MIXED_SHOW prints
-// each script and BRON_MIXED_KEEP_GOING runs on past a failed script.
+// each script, BRON_MIXED_KEEP_GOING runs on past a failed script and
+// BRON_MIXED_OPTIONS=key=value,... adds options to every setting.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -21,6 +26,7 @@
 #include "api/environment.h"
 #include "foundation/exception.h"
 #include "foundation/termination_test.h"
+#include "proof/proof_manager.h"
 #include "terms/term.h"
 #include "terms/term_manager.h"
 #include "tests/laz/lia_env_util.h"
@@ -38,7 +44,31 @@ const std::vector<Settings> kSettings = {
     {{"theory.la.laz_cuts_from_proofs_mode", "0"}, {"random_seed", "11"}},
     {{"preprocessor.toplevel_propagation", "false"}, {"preprocessor.simplification", "0"}},
     {{"theory.la.laz_internal_branch_and_bound", "false"}},
+    {{"proof_generation", "true"}},
 };
+
+// The settings with the options of BRON_MIXED_OPTIONS after them.
+Settings with_knob_options(const Settings& settings)
+{
+    static std::vector<std::string> texts;
+    static Settings extra;
+    const char* knob = std::getenv("BRON_MIXED_OPTIONS");
+    if (knob != nullptr && texts.empty()) {
+        std::istringstream options(knob);
+        std::string kv;
+        while (std::getline(options, kv, ',')) {
+            const std::size_t eq = kv.find('=');
+            texts.push_back(kv.substr(0, eq));
+            texts.push_back(eq == std::string::npos ? "" : kv.substr(eq + 1));
+        }
+        for (std::size_t i = 0; i < texts.size(); i += 2) {
+            extra.emplace_back(texts[i].c_str(), texts[i + 1].c_str());
+        }
+    }
+    Settings out(settings);
+    out.insert(out.end(), extra.begin(), extra.end());
+    return out;
+}
 
 // sum of coeff * var + constant; var < 0 names the integer variable -var - 1
 // (read through to_real), var >= 0 the real variable var.
@@ -299,8 +329,12 @@ struct Counts {
     int sat = 0, unsat = 0, stopped = 0, z3_undecided = 0;
 };
 
-void run_script(const Script& s, const Settings& settings, double budget, Counts& counts)
+void run_script(const Script& s, const Settings& given, double budget, Counts& counts)
 {
+    const Settings settings = with_knob_options(given);
+    const bool proofs = std::any_of(settings.begin(), settings.end(), [](const std::pair<const char*, const char*>& o) {
+        return std::string(o.first) == "proof_generation" && std::string(o.second) == "true";
+    });
     const std::string script = script_text(s);
     SCOPED_TRACE(script);
     // Some of these shapes keep z3 searching too: it gives up after 5 s.
@@ -338,6 +372,15 @@ void run_script(const Script& s, const Settings& settings, double budget, Counts
         }
     } else {
         ++counts.unsat;
+        if (proofs) {
+            try {
+                std::unique_ptr<ProofManager> pm(env->new_proof_manager());
+                ASSERT_NE(nullptr, pm) << "unsat without a proof";
+                EXPECT_NE(nullptr, pm->get());
+            } catch (Exception const& e) {
+                ADD_FAILURE() << "proof: " << e.what();
+            }
+        }
     }
 }
 

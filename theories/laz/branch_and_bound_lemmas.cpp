@@ -85,6 +85,16 @@ void Solver::identify_defining_constraints(la::Solver* s)
     int32_t count = 0;
     for_each_stack_position(s, [&](int q, int) {
         Equation* e = get_equation(q);
+        if (e == nullptr) {
+            // A constraint over non-integer variables takes part through the
+            // bound the mixed rows reduced it to, when that is over integers.
+            auto derived = subst_constraints.find(q);
+            if (derived != subst_constraints.end() && derived->second > 0 &&
+                linear_terms.count(derived->second) != 0) {
+                q = derived->second;
+                e = get_equation(q);
+            }
+        }
         if (e == nullptr || bb_atom_constraints.count(q) != 0) {
             return true;
         }

@@ -157,29 +157,51 @@ int Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& skip, boo
         Equation* e = get_equation(c);
         Equation reduced;
         std::vector<int> sources;
+        std::vector<QNumber> source_coeffs;
+        QNumber scale;
         if (e == nullptr) {
-            // The tightening proof has no multipliers for the mixed rows.
-            if (proof_generation || !config->laz_equality_elimination ||
-                !reduce_by_mixed_rows(c, &reduced, &sources)) {
+            if (!config->laz_equality_elimination ||
+                !reduce_by_mixed_rows(c, &reduced, &sources, &source_coeffs, &scale)) {
                 return true;
             }
             e = &reduced;
+        } else if (proof_generation) {
+            scale = equation_scale(c);
         }
         ids.clear();
         coeffs.clear();
         Equation t;
         const bool through_mixed = !sources.empty() && mixed_system_current;
-        const bool changed = through_mixed ? mixed_dioph.apply_substitution(*e, &t, &ids, nullptr, nullptr)
-                                           : dioph.apply_substitution(*e, &t, &ids, proof_generation ? &g : nullptr,
-                                                                      proof_generation ? &coeffs : nullptr);
+        const bool changed = (through_mixed ? mixed_dioph : dioph)
+                                 .apply_substitution(*e, &t, &ids, proof_generation ? &g : nullptr,
+                                                     proof_generation ? &coeffs : nullptr);
         if (!changed && sources.empty()) {
             subst_constraints.erase(c);
             return true;
         }
-        if (through_mixed) {
-            expand_mixed_sources(&ids);
+        if (proof_generation) {
+            // The proof combines the constraints' own linear terms, with c's
+            // at weight 1: every multiplier and the divisor lose c's scale.
+            std::vector<int> labels;
+            std::vector<QNumber> label_coeffs;
+            labels.swap(ids);
+            label_coeffs.swap(coeffs);
+            for (std::size_t i = 0; i < labels.size(); ++i) {
+                add_source_multipliers(labels[i], label_coeffs[i], &ids, &coeffs);
+            }
+            for (std::size_t i = 0; i < sources.size(); ++i) {
+                add_multiplier(sources[i], source_coeffs[i] * scale, &ids, &coeffs);
+            }
+            for (QNumber& q : coeffs) {
+                q /= scale;
+            }
+            g /= scale;
+        } else {
+            if (through_mixed) {
+                expand_mixed_sources(&ids);
+            }
+            ids.insert(ids.end(), sources.begin(), sources.end());
         }
-        ids.insert(ids.end(), sources.begin(), sources.end());
         ids.push_back(c);
         log(4) << "substitution: " << *e << " --> " << t << endlog;
         // Derived bounds are non-strict, so the constraint mapper never moves them again.

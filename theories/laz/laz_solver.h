@@ -326,12 +326,26 @@ private:
     // c's constraint with the mixed rows' non-integer variables eliminated,
     // as get_equation makes it; false when one is left. sources gets the
     // equalities used.
-    bool reduce_by_mixed_rows(int c, Equation* out, std::vector<int>* sources);
+    // multipliers, when given, gets each source's multiplier of its linear
+    // term in the reduced row, and scale the factor that made out integral.
+    bool reduce_by_mixed_rows(int c, Equation* out, std::vector<int>* sources,
+                              std::vector<QNumber>* multipliers = nullptr, QNumber* scale = nullptr);
     // Eliminates the pivots of mixed_rows from row; the non-integer variable
     // left in it, 0 when none.
     int reduce_row(Equation& row) const;
     // The mixed row of a combination's id, null when there is none.
     const MixedRow* find_mixed_row(int id) const;
+    // The factor between an integer constraint's equation and its linear term.
+    QNumber equation_scale(int id);
+    // A combination row as mixed_dioph holds it, with integer coefficients;
+    // scale gets the factor applied to the row.
+    Equation combination_equation(const MixedRow& r, QNumber* scale) const;
+    // Adds m to c's multiplier among ids and coeffs, c at the end when new.
+    static void add_multiplier(int c, const QNumber& m, std::vector<int>* ids, std::vector<QNumber>* coeffs);
+    // Adds q times a Diophantine label's equation to ids and coeffs as
+    // multipliers of the constraints' own linear terms (a combination names
+    // the equalities it combines); an id already there sums its multipliers.
+    void add_source_multipliers(int id, const QNumber& q, std::vector<int>* ids, std::vector<QNumber>* coeffs);
     // Replaces each combination's id among mixed_dioph's labels by the
     // equalities it combines.
     void expand_mixed_sources(std::vector<int>* ids) const;

@@ -81,7 +81,8 @@ int Solver::reduce_row(Equation& row) const
     return 0;
 }
 
-bool Solver::reduce_by_mixed_rows(int c, Equation* out, std::vector<int>* sources)
+bool Solver::reduce_by_mixed_rows(int c, Equation* out, std::vector<int>* sources, std::vector<QNumber>* multipliers,
+                                  QNumber* scale)
 {
     const la::LinearTerm& t = linear_term(c);
     if (t.relation == la::LinearTerm::NE || mixed_rows.empty()) {
@@ -106,6 +107,9 @@ bool Solver::reduce_by_mixed_rows(int c, Equation* out, std::vector<int>* source
             d = lcm(d, vc.coeff.get_den());
         } else {
             sources->push_back(-vc.var);
+            if (multipliers != nullptr) {
+                multipliers->push_back(vc.coeff);
+            }
         }
     }
     if (out->size() == 0) {
@@ -113,6 +117,9 @@ bool Solver::reduce_by_mixed_rows(int c, Equation* out, std::vector<int>* source
     }
     QNumber k = row.constant() != nullptr ? row.constant()->neg() : QNumber();
     d = lcm(d, k.get_den());
+    if (scale != nullptr) {
+        *scale = d;
+    }
     out->mult(d);
     k *= d;
     if (t.relation == la::LinearTerm::LT) {
@@ -128,6 +135,61 @@ const Solver::MixedRow* Solver::find_mixed_row(int id) const
 {
     auto r = std::find_if(mixed_rows.begin(), mixed_rows.end(), [id](const MixedRow& m) { return m.id == id; });
     return r == mixed_rows.end() ? nullptr : &*r;
+}
+
+QNumber Solver::equation_scale(int id)
+{
+    const la::Equation::VarCoeff& first = *get_equation(id)->begin();
+    return first.coeff / linear_term(id).sum.coeff(first.var);
+}
+
+Equation Solver::combination_equation(const MixedRow& r, QNumber* scale) const
+{
+    Equation e;
+    QNumber d(1L);
+    for (const la::Equation::VarCoeff& vc : r.row) {
+        if (vc.var > 0 && !vc.coeff.is_zero()) {
+            e.add_var(vc.coeff, vc.var);
+            d = lcm(d, vc.coeff.get_den());
+        }
+    }
+    const QNumber k = r.row.constant() != nullptr ? *r.row.constant() : QNumber();
+    d = lcm(d, k.get_den());
+    if (!k.is_zero()) {
+        e.add_const(k);
+    }
+    e.mult(d);
+    *scale = d;
+    return e;
+}
+
+void Solver::add_multiplier(int c, const QNumber& m, std::vector<int>* ids, std::vector<QNumber>* coeffs)
+{
+    auto at = std::find(ids->begin(), ids->end(), c);
+    if (at == ids->end()) {
+        ids->push_back(c);
+        coeffs->push_back(m);
+    } else {
+        (*coeffs)[static_cast<std::size_t>(at - ids->begin())] += m;
+    }
+}
+
+void Solver::add_source_multipliers(int id, const QNumber& q, std::vector<int>* ids,
+                                    std::vector<QNumber>* coeffs)
+{
+    auto add = [&](int c, const QNumber& m) { add_multiplier(c, m, ids, coeffs); };
+    const MixedRow* r = find_mixed_row(id);
+    if (r == nullptr) {
+        add(id, q * equation_scale(id));
+        return;
+    }
+    QNumber scale;
+    combination_equation(*r, &scale);
+    for (const la::Equation::VarCoeff& vc : r->row) {
+        if (vc.var < 0 && !vc.coeff.is_zero()) {
+            add(-vc.var, q * scale * vc.coeff);
+        }
+    }
 }
 
 void Solver::expand_mixed_sources(std::vector<int>* ids) const
@@ -172,8 +234,6 @@ bool Solver::check_mixed_equalities()
     mixed_checked.clear();
     // The derived bounds made through the old system name its fresh variables.
     equalities_changed = true;
-    // A combination goes in with integer coefficients; scale[id] undoes that.
-    hsh::HashMap<int, QNumber> scale;
     mixed_dioph.reset();
     auto* provider = static_cast<TermMapperFreshVarProvider*>(fresh_vars);
     bool ok = true;
@@ -191,22 +251,12 @@ bool Solver::check_mixed_equalities()
         if (r.pivot != 0) {
             continue;
         }
-        Equation e;
-        QNumber d(1L);
-        for (const la::Equation::VarCoeff& vc : r.row) {
-            if (vc.var > 0 && !vc.coeff.is_zero()) {
-                e.add_var(vc.coeff, vc.var);
-                d = lcm(d, vc.coeff.get_den());
-                provider->free_set.erase(vc.var);
-            }
+        // A combination goes in with integer coefficients.
+        QNumber scale;
+        const Equation e = combination_equation(r, &scale);
+        for (const la::Equation::VarCoeff& vc : e) {
+            provider->free_set.erase(vc.var);
         }
-        const QNumber k = r.row.constant() != nullptr ? *r.row.constant() : QNumber();
-        d = lcm(d, k.get_den());
-        if (!k.is_zero()) {
-            e.add_const(k);
-        }
-        e.mult(d);
-        scale[r.id] = d;
         ok = mixed_dioph.add_equation(r.id, e);
     }
     if (ok) {
@@ -224,30 +274,8 @@ bool Solver::check_mixed_equalities()
     mixed_dioph.get_unsat_proof(&ids, &coeffs);
     conflict.clear();
     conflict_coeffs.clear();
-    auto add = [&](int c, const QNumber& q) {
-        auto at = std::find(conflict.begin(), conflict.end(), c);
-        if (at == conflict.end()) {
-            conflict.push_back(c);
-            conflict_coeffs.push_back(q);
-        } else {
-            conflict_coeffs[at - conflict.begin()] += q;
-        }
-    };
     for (std::size_t i = 0; i < ids.size(); ++i) {
-        const int c = ids[i];
-        auto s = scale.find(c);
-        if (s == scale.end()) {
-            const Equation* e = get_equation(c);
-            const la::Equation::VarCoeff& first = *e->begin();
-            add(c, coeffs[i] * first.coeff / linear_term(c).sum.coeff(first.var));
-            continue;
-        }
-        const MixedRow& r = *find_mixed_row(c);
-        for (const la::Equation::VarCoeff& vc : r.row) {
-            if (vc.var < 0 && !vc.coeff.is_zero()) {
-                add(-vc.var, coeffs[i] * s->second * vc.coeff);
-            }
-        }
+        add_source_multipliers(ids[i], coeffs[i], &conflict, &conflict_coeffs);
     }
     if (proof_generation) {
         proof::Proof::release(conflict_proof);
