@@ -209,7 +209,22 @@ bool NaSolverInterface::check_sat()
     for (auto const& entry : point_values) {
         extra[entry.first].push_back(entry.second);
     }
-    bool ok = find_model(nested_env, values, extra);
+    // The value search's last point first, with only its values to choose
+    // from: the search may have reached it while the full lists leave the
+    // nested check too many choices to find it within its budget.
+    bool ok = false;
+    if (!point_values.empty()) {
+        hsh::HashMap<Term_ const*, QNumber> point(point_values.begin(), point_values.end());
+        std::vector<FactorValues> at_point = values;
+        for (FactorValues& f : at_point) {
+            auto x = point.find(f.p->get_child(0));
+            auto y = point.find(f.p->get_child(1));
+            f.a = x != point.end() ? x->second : f.a;
+            f.b = y != point.end() ? y->second : f.b;
+        }
+        ok = nested_check(nested_env, at_point, nullptr, {}) == 1;
+    }
+    ok = ok || find_model(nested_env, values, extra);
     if (!ok) {
         search_relaxed_point(values, extra);
     }
@@ -426,9 +441,8 @@ int NaSolverInterface::nested_check(NestedSolver* env, std::vector<FactorValues>
     Term_ const* falsity = term_manager->make_false();
     for (std::size_t i = hard; i < trail.size(); ++i) {
         Term_ const* atom = trail[i].atom();
-        if (own_atoms.find(atom) != own_atoms.end()) {
-            continue;
-        }
+        // Lemma atoms too: a lemma's equality (x = 2) binds the nested
+        // check, and decided off the point it shuts the point out.
         Term_ const* v = env->get_model_value(term_manager->substitute(atom, from, to, cache, marks));
         if (v == truth || v == falsity) {
             hints->push_back(TheoryLit(atom, v == falsity));
