@@ -441,6 +441,12 @@ Clause* DpllSolver::propagate()
         Watch* j = i;
         Watch* const end = ws.end();
         while (i != end) {
+            // Clause blocks lie apart in memory and reading them is most of
+            // the walk's time: the block two watches ahead is fetched while
+            // this one is handled.
+            if (end - i > 2) {
+                __builtin_prefetch(i[2].clause());
+            }
             Lit blocker = i->blocker;
             int bt = truth(blocker);
             if (bt == 0) {
