@@ -440,6 +440,35 @@ TEST(EnvironmentModels, QueriedTermEqualToItsOwnArgument)
     EXPECT_EQ(b + (c == m->make_true() ? QNumber(10) : a + 5), v) << "g0(r1) = " << c->to_str();
 }
 
+// A queried sum over quotients by zero, asked before its parts: the sum took
+// a default while the quotients, valued later, made it another number.
+// With r1 = 0 both quotients are of the same arguments and so are equal.
+TEST(EnvironmentModels, QueriedSumOverQuotientsByZero)
+{
+    auto env = make_env({{"model_generation", "true"}});
+    TermManager* m = env->get_manager();
+    DataType const* real = m->get_rational_type();
+    Term_ const* r0 = m->make_constant(env->declare_function("r0", real));
+    Term_ const* r1 = m->make_constant(env->declare_function("r1", real));
+    Term_ const* zero = m->make_number(QNumber(0));
+    Term_ const* by_zero = m->make_divide(r0, zero);
+    Term_ const* by_r1 = m->make_divide(r0, r1);
+    Term_ const* minus_by_r1 = m->make_times(m->make_number(QNumber(-1)), by_r1);
+    Term_ const* sum = m->make_plus(by_zero, m->make_plus(m->make_number(QNumber(-3)), minus_by_r1));
+    env->assert_formula(m->make_equal(r1, zero));
+    ASSERT_EQ(1, env->check());
+    auto number = [&](Term_ const* t) {
+        QNumber n;
+        EXPECT_TRUE(m->is_number(env->get_model_value(t)->get_symbol(), &n)) << t->to_str();
+        return n;
+    };
+    QNumber v = number(sum);
+    QNumber a = number(by_zero);
+    QNumber b = number(by_r1);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a - 3 - b, v);
+}
+
 TEST(EnvironmentModelCheck, StopsOnAFalsifiedFormula)
 {
     if (!checked_build) {
