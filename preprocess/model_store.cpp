@@ -1222,11 +1222,12 @@ Term_ const* ModelStore::assign_free_constants(Term_ const* t, int* counter)
     // An interpreted operation over one that has no result of its own (a
     // division by zero) values its arguments first: a default for the whole
     // term would contradict the value that argument takes later (x equal to
-    // its floor taken false, then x valued as an integer).
+    // its floor taken false, then x valued as an integer). Fresh values: one
+    // a class already holds may be barred from the argument by a disequality.
     if (t->get_arity() > 0 && tm->get_tag(t->get_symbol()) != SymbolTag::UNKNOWN) {
         int local = counter != nullptr ? *counter : 0;
         for (std::uint64_t i = 0; i < t->get_arity(); ++i) {
-            local = value_operation(t->get_child(i), local, counter != nullptr);
+            local = value_operation(t->get_child(i), local, true);
         }
         if (counter != nullptr) {
             *counter = local;
