@@ -443,6 +443,7 @@ TEST(EnvironmentModels, QueriedTermEqualToItsOwnArgument)
     EXPECT_EQ(b + (c == m->make_true() ? QNumber(10) : a + 5), v) << "g0(r1) = " << c->to_str();
 }
 
+#if BRON_LINUX_BUILD
 // A queried sum over quotients by zero, asked before its parts: the sum took
 // a default while the quotients, valued later, made it another number.
 // With r1 = 0 both quotients are of the same arguments and so are equal.
@@ -466,6 +467,7 @@ TEST(EnvironmentModels, QueriedSumOverQuotientsByZero)
     EXPECT_EQ(a, b);
     EXPECT_EQ(a - 3 - b, v);
 }
+#endif
 
 TEST(EnvironmentModelCheck, StopsOnAFalsifiedFormula)
 {

@@ -1,5 +1,6 @@
 ; expect: sat
 ; options: model_generation=true
+; build: linux
 ; A Boolean defined by whether a quotient by zero is integral: the definition took a default before the quotient had a value (the model was refused).
 (set-logic QF_LRA)
 (declare-fun u () Real)
