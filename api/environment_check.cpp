@@ -515,6 +515,11 @@ int Environment::do_check_with_assumptions(std::vector<TheoryLit> const& assumpt
         for (Term_ const* atom : labelled) {
             assumption_labels.erase(atom);
         }
+        // The definitions may be half converted (a theory refused an atom
+        // after another's atoms were registered and its axioms added): those
+        // atoms would be left to the engine unconstrained by their labels.
+        // Rebuild from the stack at the next replay instead.
+        interrupted = true;
         throw;
     }
     status = -1;

@@ -1240,6 +1240,27 @@ Term_ const* ModelStore::assign_free_constants(Term_ const* t, int* counter)
         assert_value(t, e);
         return e;
     }
+    // An interpreted operation over one that has no result of its own (a
+    // division by zero) values its arguments first: a default for the whole
+    // term would contradict the value that argument takes later (x equal to
+    // its floor taken false, then x valued as an integer). Fresh values: one
+    // a class already holds may be barred from the argument by a disequality.
+    if (t->get_arity() > 0 && tm->get_tag(t->get_symbol()) != SymbolTag::UNKNOWN) {
+        int local = counter != nullptr ? *counter : 0;
+        for (std::uint64_t i = 0; i < t->get_arity(); ++i) {
+            local = value_operation(t->get_child(i), local, true);
+        }
+        if (counter != nullptr) {
+            *counter = local;
+        }
+        seen.clear();
+        e = value_from_arguments(t, seen, 0);
+        if (is_good_model_value(e)) {
+            values[t] = e;
+            assert_value(t, e);
+            return e;
+        }
+    }
     Term_ const* d = default_value(t->get_symbol()->get_output_type());
     values[n] = d;
     values[t] = d;

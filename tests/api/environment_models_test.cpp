@@ -406,6 +406,14 @@ TEST(EnvironmentModels, CallersAtNamesAreNoAbstractValues)
 namespace bron {
 namespace {
 
+// The model's value of a numeric term.
+QNumber model_number(Environment& env, Term_ const* t)
+{
+    QNumber n;
+    EXPECT_TRUE(env.get_manager()->is_number(env.get_model_value(t)->get_symbol(), &n)) << t->to_str();
+    return n;
+}
+
 // The environment's own model check after a satisfiable answer stops a
 // checked build on a model that falsifies what the check saw; a broken
 // state here is a formula the model makes false, handed to the check.
@@ -427,18 +435,39 @@ TEST(EnvironmentModels, QueriedTermEqualToItsOwnArgument)
     Term_ const* sum = m->make_plus(i1, ite);
     env->assert_formula(m->make_equal(i0, i1));
     ASSERT_EQ(1, env->check());
-    auto number = [&](Term_ const* t) {
-        QNumber n;
-        EXPECT_TRUE(m->is_number(env->get_model_value(t)->get_symbol(), &n)) << t->to_str();
-        return n;
-    };
-    QNumber v = number(sum);
-    QNumber a = number(i0);
-    QNumber b = number(i1);
+    QNumber v = model_number(*env, sum);
+    QNumber a = model_number(*env, i0);
+    QNumber b = model_number(*env, i1);
     Term_ const* c = env->get_model_value(cond);
     ASSERT_TRUE(c == m->make_true() || c == m->make_false());
     EXPECT_EQ(b + (c == m->make_true() ? QNumber(10) : a + 5), v) << "g0(r1) = " << c->to_str();
 }
+
+#if BRON_LINUX_BUILD
+// A queried sum over quotients by zero, asked before its parts: the sum took
+// a default while the quotients, valued later, made it another number.
+// With r1 = 0 both quotients are of the same arguments and so are equal.
+TEST(EnvironmentModels, QueriedSumOverQuotientsByZero)
+{
+    auto env = make_env({{"model_generation", "true"}});
+    TermManager* m = env->get_manager();
+    DataType const* real = m->get_rational_type();
+    Term_ const* r0 = m->make_constant(env->declare_function("r0", real));
+    Term_ const* r1 = m->make_constant(env->declare_function("r1", real));
+    Term_ const* zero = m->make_number(QNumber(0));
+    Term_ const* by_zero = m->make_divide(r0, zero);
+    Term_ const* by_r1 = m->make_divide(r0, r1);
+    Term_ const* minus_by_r1 = m->make_times(m->make_number(QNumber(-1)), by_r1);
+    Term_ const* sum = m->make_plus(by_zero, m->make_plus(m->make_number(QNumber(-3)), minus_by_r1));
+    env->assert_formula(m->make_equal(r1, zero));
+    ASSERT_EQ(1, env->check());
+    QNumber v = model_number(*env, sum);
+    QNumber a = model_number(*env, by_zero);
+    QNumber b = model_number(*env, by_r1);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a - 3 - b, v);
+}
+#endif
 
 TEST(EnvironmentModelCheck, StopsOnAFalsifiedFormula)
 {

@@ -316,6 +316,30 @@ TEST(CApiCoresLemmaLifting, EagerBitVectorsRefuse)
     bron_destroy_env(e);
 }
 
+// The refusal comes while the assumptions' definitions are converted, after
+// the integrality atom was registered: the next check must not leave that
+// atom to the engine unconstrained (its model was refused).
+TEST(CApiCoresLemmaLifting, RefusedAssumptionsLeaveNoHalfDefinition)
+{
+    bron_env e = env_with({{"unsat_core_generation", "2"}, {"model_generation", "true"}});
+    ASSERT_FALSE(BRON_ERROR_TERM(bron_from_smtlib2(
+        e, "(declare-fun x0 () (_ BitVec 8))(declare-fun x1 () (_ BitVec 8))(declare-fun r0 () Real)")));
+    bron_term assumed[] = {bron_from_string(e, "(not (bvslt x1 x0))"), bron_from_string(e, "(is_int r0)")};
+    EXPECT_EQ(BRON_UNKNOWN, bron_solve_with_assumptions(e, assumed, 2));
+    EXPECT_STREQ("eager bv solver does not support lemma-lifting unsat cores", bron_last_error_message(e));
+    ASSERT_EQ(BRON_SAT, bron_solve(e));
+    bron_term r0 = bron_get_model_value(e, bron_from_string(e, "r0"));
+    ASSERT_FALSE(BRON_ERROR_TERM(r0)) << bron_last_error_message(e);
+    ASSERT_TRUE(bron_term_is_number(e, r0));
+    bron_term integral = bron_get_model_value(e, assumed[1]);
+    ASSERT_FALSE(BRON_ERROR_TERM(integral)) << bron_last_error_message(e);
+    char* text = bron_term_repr(r0);
+    bool whole = std::string(text).find('/') == std::string::npos;
+    bron_free(text);
+    EXPECT_EQ(whole, bool(bron_term_is_true(e, integral)));
+    bron_destroy_env(e);
+}
+
 // With proof generation every unsat answer has a proof, also when a formula
 // preprocesses to false (p then not p, with or without top-level
 // propagation) and when a check under assumptions finds the stack unsat.

@@ -544,5 +544,17 @@ TEST_F(EgraphInvariantTest, BrokenStatesStopACheckedBuild)
     g.check_invariants();
 }
 
+// A checkpoint skips only a graph unchanged since the last check: one
+// after a change (a new node) finds a ring broken before it.
+TEST_F(EgraphInvariantTest, CheckpointAfterAChangeChecksAgain)
+{
+    if (!checked_build) {
+        GTEST_SKIP() << "release build: no checks";
+    }
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EqNode* na = g.find_node(a);
+    EXPECT_DEATH((na->next = na, g.node_of_term(sig.c("d"), true), g.push_checkpoint()), "steps");
+}
+
 } // namespace
 } // namespace bron

@@ -91,6 +91,9 @@ public:
         bool empty() const { return size_ == 0; }
         // Number of chunks allocated so far.
         std::size_t chunk_count() const;
+        // Records other than checkpoints pushed or popped so far: the graph
+        // changes only along with one.
+        std::uint64_t changes() const { return changes_; }
 
     private:
         struct Chunk {
@@ -103,6 +106,7 @@ public:
         Chunk* current_;
         std::size_t size_ = 0;
         int used_ = 0;
+        std::uint64_t changes_ = 0;
     };
 
     // A pair of nodes to merge.
@@ -415,6 +419,10 @@ private:
     void check_classes() const;
     void check_signatures() const;
     void check_uses() const;
+    // check_invariants unless the graph is the one checked last.
+    void check_invariants_if_changed() const;
+    // The undo stack's changes at the last check (none yet: all ones).
+    mutable std::uint64_t checked_changes_ = ~std::uint64_t(0);
 
     friend class EgraphProbe;
 };

@@ -15,6 +15,16 @@ void Solver::check_invariants() const
     check_classes();
     check_signatures();
     check_uses();
+    checked_changes_ = undo_stack_.changes();
+}
+
+void Solver::check_invariants_if_changed() const
+{
+    // Checkpoints and backtracks come far more often than changes (a level
+    // of other theories' literals): the same graph holds what it held.
+    if (checked_build && undo_stack_.changes() != checked_changes_) {
+        check_invariants();
+    }
 }
 
 void Solver::check_classes() const

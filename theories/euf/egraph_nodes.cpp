@@ -112,10 +112,12 @@ void Solver::UndoStack::push(std::uint8_t kind, void* w1, void* w2, void* w3, vo
     r.w3 = w3;
     r.w4 = w4;
     ++size_;
+    changes_ += kind != CHECKPOINT;
 }
 
 void Solver::UndoStack::pop()
 {
+    changes_ += top().kind != CHECKPOINT;
     --used_;
     if (used_ == 0 && current_->prev != nullptr) {
         current_ = current_->prev;
