@@ -111,11 +111,12 @@ public:
     // The interpolant of an array lemma proof, through the interpolator made on first use.
     Term_ const* get_theory_interpolant(itp::TheoryAtomClassifier* classifier, proof::Proof* p) override;
 
+    // Also the lazy-axiom engine's.
+    void set_polarity_checker(AtomPolarity const* checker) override;
+
 #if BRON_LINUX_BUILD
     // The lazy-axiom engine, null in mode 1.
     arr::ArraySolverLAI* get_lai() const { return lai_; }
-    // Also the lazy-axiom engine's.
-    void set_polarity_checker(AtomPolarity const* checker) override;
 #endif
 
 #if BRON_MACOS_BUILD

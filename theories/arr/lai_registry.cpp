@@ -367,7 +367,10 @@ bool ArraySolverLAI::unmergeable_indicies(hsh::HashSet<Term_ const*> const& s1, 
                   << outterm{mgr, r2};
             }
             m << endlog;
-            if (euf->unmergeable_terms(r1, r2)) {
+            // Reads of arrays kept apart by a pure disequality get no
+            // extensionality lemma: the model may make them equal, and then
+            // they witness no difference (arrays of arrays).
+            if (euf->unmergeable_terms(r1, r2) && !(is_array_term(r1) && disequality_is_pure(rep(r1), rep(r2)))) {
                 log(5) << "unmergeable indicies: " << "cannot merge. " << endlog;
                 return true;
             }

@@ -121,6 +121,14 @@ void ArrSolverInterface::set_model_computer(arr::ModelComputer* computer)
     }
 }
 
+void ArrSolverInterface::set_polarity_checker(AtomPolarity const* checker)
+{
+    TheorySolver::set_polarity_checker(checker);
+    if (engine != nullptr) {
+        engine->set_polarity_checker(checker);
+    }
+}
+
 bool ArrSolverInterface::should_own(Term_ const* t) const
 {
     return term_manager->is_equality(t->get_symbol()) &&

@@ -22,6 +22,7 @@
 namespace bron {
 
 class DataType;
+class PolarityQuery;
 class Term_;
 class TermManager;
 
@@ -148,6 +149,8 @@ public:
     void set_only_local_lemmas(bool on) { only_local_lemmas = on; }
     // Stores the source of the other solvers' values.
     void set_model_computer(ModelComputer* c) { model_computer = c; }
+    // Stores the input's polarities (the caller's).
+    void set_polarity_checker(PolarityQuery const* p) { polarity_checker = p; }
 
     // Selects the section and the level on the logger; writes "section - " when printing.
     Logger& log(int level, char const* section);
@@ -234,6 +237,9 @@ public:
     bool find_witness(Term_ const* a, Term_ const* b);
     // Whether a read of A and a read of B at one index class are known to differ.
     bool unmergeable_indicies(TermSet& A, TermSet& B, Term_ const** out_a, Term_ const** out_b);
+    // Whether the E-graph keeps the arrays a and b apart only by atoms that
+    // occur positively alone (their extensionality lemma is then dropped).
+    bool disequality_is_pure(Term_ const* a, Term_ const* b);
 
     // Writes the registries to the log when debug_data is on.
     Logger& log_data_structures();
@@ -287,6 +293,7 @@ private:
     bool status = true;
     ModelComputer* model_computer = nullptr;
     ModelBuilder* model_builder = nullptr;
+    PolarityQuery const* polarity_checker = nullptr;
     itp::AtomClassifier* classifier = nullptr;
     bool only_local_lemmas = false;
     CountMap arrays;

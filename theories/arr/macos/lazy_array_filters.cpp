@@ -6,6 +6,7 @@
 
 #if BRON_MACOS_BUILD
 
+#include "preprocess/polarity_query.h"
 #include "terms/term.h"
 #include "terms/term_manager.h"
 #include "terms/term_output.h"
@@ -277,7 +278,11 @@ bool Solver::unmergeable_indicies(TermSet& A, TermSet& B, Term_ const** out_a, T
                 continue;
             }
             for (Term_ const* rb : B) {
-                if (rep(rb->get_child(1)) == iota && euf->unmergeable_terms(ra, rb)) {
+                // Reads of arrays kept apart by a pure disequality get no
+                // extensionality lemma: the model may make them equal, and
+                // then they witness no difference (arrays of arrays).
+                if (rep(rb->get_child(1)) == iota && euf->unmergeable_terms(ra, rb) &&
+                    !(is_array_term(ra) && disequality_is_pure(rep(ra), rep(rb)))) {
                     found = true;
                     if (out_a != nullptr) {
                         *out_a = ra;
@@ -291,6 +296,21 @@ bool Solver::unmergeable_indicies(TermSet& A, TermSet& B, Term_ const** out_a, T
     }
     log(log_level_2, "ARRs") << "unmergeable indicies: " << (found ? 1 : 0) << endlog;
     return found;
+}
+
+bool Solver::disequality_is_pure(Term_ const* a, Term_ const* b)
+{
+    if (!config->enable_ext_polarity || polarity_checker == nullptr) {
+        return false;
+    }
+    std::vector<Term_ const*> atoms;
+    euf->collect_disequalities(a, b, atoms);
+    for (Term_ const* d : atoms) {
+        if (polarity_checker->polarity(d) != 2) {
+            return false;
+        }
+    }
+    return !atoms.empty();
 }
 
 } // namespace arr
