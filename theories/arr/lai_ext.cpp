@@ -12,6 +12,7 @@
 #include "terms/term_manager.h"
 #include "terms/term_output.h"
 #include "theories/arr/array_lemma_proof.h"
+#include "theories/arr/pure_disequality.h"
 #include "theories/euf/egraph.h"
 #include "theory/array_model_computer.h"
 
@@ -215,17 +216,7 @@ bool ArraySolverLAI::ext_arg_condition(Term_ const* p, Term_ const* q)
 
 bool ArraySolverLAI::disequality_is_pure(Term_ const* p, Term_ const* q)
 {
-    if (!config->enable_ext_polarity || polarity_checker == nullptr) {
-        return false;
-    }
-    std::vector<Term_ const*> atoms;
-    euf->collect_disequalities(p, q, atoms);
-    for (Term_ const* a : atoms) {
-        if (polarity_checker->polarity(a) != 2) {
-            return false;
-        }
-    }
-    return true;
+    return arr::disequality_is_pure(euf, config->enable_ext_polarity ? polarity_checker : nullptr, p, q);
 }
 
 Term_ const* ArraySolverLAI::witness_index(Term_ const* a, Term_ const* b, Term_ const* eq, DataType const* type)

@@ -6,11 +6,11 @@
 
 #if BRON_MACOS_BUILD
 
-#include "preprocess/polarity_query.h"
 #include "terms/term.h"
 #include "terms/term_manager.h"
 #include "terms/term_output.h"
 #include "terms/term_visitor.h"
+#include "theories/arr/pure_disequality.h"
 #include "theories/euf/egraph.h"
 
 namespace bron {
@@ -300,17 +300,7 @@ bool Solver::unmergeable_indicies(TermSet& A, TermSet& B, Term_ const** out_a, T
 
 bool Solver::disequality_is_pure(Term_ const* a, Term_ const* b)
 {
-    if (!config->enable_ext_polarity || polarity_checker == nullptr) {
-        return false;
-    }
-    std::vector<Term_ const*> atoms;
-    euf->collect_disequalities(a, b, atoms);
-    for (Term_ const* d : atoms) {
-        if (polarity_checker->polarity(d) != 2) {
-            return false;
-        }
-    }
-    return !atoms.empty();
+    return arr::disequality_is_pure(euf, config->enable_ext_polarity ? polarity_checker : nullptr, a, b);
 }
 
 } // namespace arr
