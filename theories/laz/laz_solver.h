@@ -337,9 +337,10 @@ private:
     const MixedRow* find_mixed_row(int id) const;
     // The factor between an integer constraint's equation and its linear term.
     QNumber equation_scale(int id);
-    // A combination row as mixed_dioph holds it, with integer coefficients;
-    // scale gets the factor applied to the row.
-    Equation combination_equation(const MixedRow& r, QNumber* scale) const;
+    // The factor that gives a combination row integer coefficients.
+    QNumber combination_scale(const MixedRow& r) const;
+    // A combination row as mixed_dioph holds it, times its scale.
+    Equation combination_equation(const MixedRow& r) const;
     // Adds m to c's multiplier among ids and coeffs, c at the end when new.
     static void add_multiplier(int c, const QNumber& m, std::vector<int>* ids, std::vector<QNumber>* coeffs);
     // Adds q times a Diophantine label's equation to ids and coeffs as

@@ -143,23 +143,33 @@ QNumber Solver::equation_scale(int id)
     return first.coeff / linear_term(id).sum.coeff(first.var);
 }
 
-Equation Solver::combination_equation(const MixedRow& r, QNumber* scale) const
+QNumber Solver::combination_scale(const MixedRow& r) const
 {
-    Equation e;
     QNumber d(1L);
     for (const la::Equation::VarCoeff& vc : r.row) {
         if (vc.var > 0 && !vc.coeff.is_zero()) {
-            e.add_var(vc.coeff, vc.var);
             d = lcm(d, vc.coeff.get_den());
         }
     }
+    if (r.row.constant() != nullptr) {
+        d = lcm(d, r.row.constant()->get_den());
+    }
+    return d;
+}
+
+Equation Solver::combination_equation(const MixedRow& r) const
+{
+    Equation e;
+    for (const la::Equation::VarCoeff& vc : r.row) {
+        if (vc.var > 0 && !vc.coeff.is_zero()) {
+            e.add_var(vc.coeff, vc.var);
+        }
+    }
     const QNumber k = r.row.constant() != nullptr ? *r.row.constant() : QNumber();
-    d = lcm(d, k.get_den());
     if (!k.is_zero()) {
         e.add_const(k);
     }
-    e.mult(d);
-    *scale = d;
+    e.mult(combination_scale(r));
     return e;
 }
 
@@ -183,8 +193,7 @@ void Solver::add_source_multipliers(int id, const QNumber& q, std::vector<int>* 
         add(id, q * equation_scale(id));
         return;
     }
-    QNumber scale;
-    combination_equation(*r, &scale);
+    const QNumber scale = combination_scale(*r);
     for (const la::Equation::VarCoeff& vc : r->row) {
         if (vc.var < 0 && !vc.coeff.is_zero()) {
             add(-vc.var, q * scale * vc.coeff);
@@ -252,8 +261,7 @@ bool Solver::check_mixed_equalities()
             continue;
         }
         // A combination goes in with integer coefficients.
-        QNumber scale;
-        const Equation e = combination_equation(r, &scale);
+        const Equation e = combination_equation(r);
         for (const la::Equation::VarCoeff& vc : e) {
             provider->free_set.erase(vc.var);
         }
