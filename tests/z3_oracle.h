@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,27 @@ inline unsigned knob(const char* name, unsigned fallback)
 {
     const char* text = std::getenv(name);
     return text != nullptr && text[0] != '\0' ? static_cast<unsigned>(std::strtoul(text, nullptr, 10)) : fallback;
+}
+
+// One item of an options knob: key=value, or a bare key without a value.
+struct KnobOption {
+    std::string key;
+    std::string value;
+    bool has_value;
+};
+
+// The comma-separated items of an options knob for runs by hand (none when unset).
+inline std::vector<KnobOption> knob_options(const char* name)
+{
+    const char* text = std::getenv(name);
+    std::istringstream items(text != nullptr ? text : "");
+    std::vector<KnobOption> out;
+    std::string kv;
+    while (std::getline(items, kv, ',')) {
+        const std::size_t eq = kv.find('=');
+        out.push_back({kv.substr(0, eq), eq == std::string::npos ? "" : kv.substr(eq + 1), eq != std::string::npos});
+    }
+    return out;
 }
 
 } // namespace test

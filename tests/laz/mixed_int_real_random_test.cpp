@@ -50,23 +50,12 @@ const std::vector<Settings> kSettings = {
 // The settings with the options of BRON_MIXED_OPTIONS after them.
 Settings with_knob_options(const Settings& settings)
 {
-    static std::vector<std::string> texts;
-    static Settings extra;
-    const char* knob = std::getenv("BRON_MIXED_OPTIONS");
-    if (knob != nullptr && texts.empty()) {
-        std::istringstream options(knob);
-        std::string kv;
-        while (std::getline(options, kv, ',')) {
-            const std::size_t eq = kv.find('=');
-            texts.push_back(kv.substr(0, eq));
-            texts.push_back(eq == std::string::npos ? "" : kv.substr(eq + 1));
-        }
-        for (std::size_t i = 0; i < texts.size(); i += 2) {
-            extra.emplace_back(texts[i].c_str(), texts[i + 1].c_str());
-        }
-    }
+    // Kept for the run: the settings point into it.
+    static const std::vector<test::KnobOption> extra = test::knob_options("BRON_MIXED_OPTIONS");
     Settings out(settings);
-    out.insert(out.end(), extra.begin(), extra.end());
+    for (const test::KnobOption& o : extra) {
+        out.emplace_back(o.key.c_str(), o.value.c_str());
+    }
     return out;
 }
 

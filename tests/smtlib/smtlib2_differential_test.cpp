@@ -726,13 +726,9 @@ bron_config make_config(bool models)
     if (models) {
         bron_set_option(cfg, "model_generation", "true");
     }
-    const char* knob = std::getenv("BRON_SMTDIFF_OPTIONS");
-    std::istringstream options(knob != nullptr ? knob : "");
-    std::string kv;
-    while (std::getline(options, kv, ',')) {
-        std::size_t eq = kv.find('=');
-        EXPECT_TRUE(eq != std::string::npos && bron_set_option(cfg, kv.substr(0, eq).c_str(), kv.substr(eq + 1).c_str()) == 0)
-            << "bad option " << kv;
+    for (const test::KnobOption& o : test::knob_options("BRON_SMTDIFF_OPTIONS")) {
+        EXPECT_TRUE(o.has_value && bron_set_option(cfg, o.key.c_str(), o.value.c_str()) == 0)
+            << "bad option " << o.key << (o.has_value ? "=" + o.value : "");
     }
     return cfg;
 }
