@@ -282,4 +282,39 @@ TEST(CApiIncrementalModels, VariableLeavingTheBasisOnRetractionIsNoLongerRepaire
     }
 }
 
+// The assumed equality is told inside the point, and the graph has dropped
+// its node by the pop: the pop must still retract it, or the equality the
+// graph makes again later is implied with no variable in the search (under
+// cores, which the external engine does not serve).
+TEST(CApiIncrementalModels, AssumedAtomOfAPoppedPointIsNoLongerImplied)
+{
+    char const* const decls =
+        "(declare-fun p0 () Bool)(declare-fun r0 () Real)(declare-fun p1 () Bool)(declare-fun r1 () Real)";
+    const std::vector<Script> scripts = {
+        {"assumed equality after an unsat answer, then a pop",
+         {{'a',
+           "(and (and (ite p0 p1 p0) p1) (or (= (+ (ite (not p0) r0 0.0) r0) (/ 1 2)) (< (ite (not p1) (* 2.0 r1) r1) "
+           "(ite p0 (ite p0 r0 r1) 0.0))))",
+           0},
+          {'a',
+           "(and (or (ite p0 p1 p0) (< (ite p1 (* (/ 1 3) (- 3.0)) (* 2.0 r0)) 1.0)) (or (< (ite p0 r0 r1) (+ r1 "
+           "(ite p0 r1 1.0))) (= r1 r0)))",
+           0},
+          {'+', "", 0},
+          {'+', "", 0},
+          {'a', "(or (not (<= (* (/ 1 3) (+ r0 r0)) r0)) (= (< 0.0 (ite p1 r0 (/ 1 2))) (<= r1 (- 3.0))))", 0},
+          {'s', "", BRON_UNSAT},
+          {'A', "(not (= (* (/ 1 3) r0) (* 2.0 r0)))", BRON_UNSAT},
+          {'-', "", 0},
+          {'s', "", BRON_SAT}}},
+    };
+    for (Script const& s : scripts) {
+        for (char const* cores : {"1", "2"}) {
+            for (bool propagation : {false, true}) {
+                run(s, false, propagation, {{"unsat_core_generation", cores}}, decls);
+            }
+        }
+    }
+}
+
 } // namespace
