@@ -175,6 +175,22 @@ Clause* DpllSolver::add_clause_inplace(std::vector<Lit>& lits, bool theory_flag,
         log_begin() << "adding clause (size " << lits.size() << "): " << dpll::outlits{lits};
         log_end();
     }
+    if (decision_level() > num_btpoints()) {
+        // Clauses told during search (words with bits in common bit-blasted) may
+        // repeat a literal or hold both signs of one: the watches need two
+        // distinct literals, and a tautology is no clause.
+        sortimpl::sort(lits.data(), lits.size(), std::less<Lit>());
+        std::size_t j = 0;
+        for (std::size_t i = 0; i < lits.size(); ++i) {
+            if (j > 0 && lits[i] == neg(lits[j - 1])) {
+                return nullptr;
+            }
+            if (j == 0 || lits[i] != lits[j - 1]) {
+                lits[j++] = lits[i];
+            }
+        }
+        lits.resize(j);
+    }
     if (!btpoint_labels_.empty()) {
         lits.push_back(neg(btpoint_labels_.back()));
     }

@@ -44,7 +44,7 @@ bron_term parse(bron_env e, char const* text)
 
 using Options = std::vector<std::pair<char const*, char const*>>;
 
-void run(Script const& s, bool external, bool propagation, Options const& extra = {})
+void run(Script const& s, bool external, bool propagation, Options const& extra = {}, char const* decls = kDecls)
 {
     SCOPED_TRACE(std::string(s.name) + (external ? " external" : " built-in") +
                  (propagation ? " propagation" : ""));
@@ -61,7 +61,7 @@ void run(Script const& s, bool external, bool propagation, Options const& extra 
     if (external) {
         ASSERT_EQ(0, bron_set_external_dpll_engine(e, &engine.base)) << bron_last_error_message(e);
     }
-    ASSERT_FALSE(BRON_ERROR_TERM(bron_from_smtlib2(e, kDecls))) << bron_last_error_message(e);
+    ASSERT_FALSE(BRON_ERROR_TERM(bron_from_smtlib2(e, decls))) << bron_last_error_message(e);
     std::vector<std::vector<bron_term>> frames(1);
     std::vector<bron_term> assumed;
     int step = 0;
@@ -248,6 +248,71 @@ TEST(CApiIncrementalModels, ReeliminationAfterTheLastLemmasSearchesOn)
     for (Script const& s : scripts) {
         for (int mode = 0; mode < 4; ++mode) {
             run(s, mode & 1, mode & 2, {{"dpll.preprocessor.mode", "1"}, {"theory.interface_eq_policy", "1"}});
+        }
+    }
+}
+
+// Popping the point retracts the equation of a slack that is not basic: the
+// tableau pivots it in, and the basic variable that leaves must no longer be
+// repaired through a row (the next check read its missing row).
+TEST(CApiIncrementalModels, VariableLeavingTheBasisOnRetractionIsNoLongerRepaired)
+{
+    char const* const decls =
+        "(declare-sort U 0)(declare-fun f (U) U)(declare-fun g (U U) U)(declare-fun P (U) Bool)"
+        "(declare-fun h (Int) Int)(declare-fun p0 () Bool)(declare-fun u0 () U)(declare-fun x0 () Int)"
+        "(declare-fun p1 () Bool)(declare-fun u1 () U)(declare-fun x1 () Int)";
+    const std::vector<Script> scripts = {
+        {"slack retracted on pop",
+         {{'a', "(not (>= (h (ite (= u1 u0) x1 (- 1))) (ite (not (= u1 u1)) (+ x0 x0) (ite (<= x1 (- 1)) 0 3))))", 0},
+          {'a', "(= (* 2 (+ 2 x1)) 2)", 0},
+          {'A', "(>= 2 (ite (not p1) 1 (+ x1 2)));(< (- (+ x0 x1) (+ x0 x0)) x1)", BRON_SAT},
+          {'a', "(and (or (>= (+ (h x0) (+ x0 x0)) (- 2)) (= u0 u1)) (not p1))", 0},
+          {'a', "(or p1 (<= x0 (ite (<= x1 2) x1 x1)))", 0},
+          {'A', "(not (P u1))", BRON_SAT},
+          {'+', "", 0},
+          {'a', "(< (ite (<= x0 1) (ite (not p0) x1 x0) (* (- 1) x0)) x0)", 0},
+          {'A', "(not (= (f (g u1 u1)) u0));(P (g u1 u0));(not p1)", BRON_UNSAT},
+          {'-', "", 0},
+          {'s', "", BRON_SAT}}},
+    };
+    for (Script const& s : scripts) {
+        for (int mode = 0; mode < 4; ++mode) {
+            run(s, mode & 1, mode & 2, {{"preprocessor.partial_nnf_conversion", "true"}}, decls);
+        }
+    }
+}
+
+// The assumed equality is told inside the point, and the graph has dropped
+// its node by the pop: the pop must still retract it, or the equality the
+// graph makes again later is implied with no variable in the search (under
+// cores, which the external engine does not serve).
+TEST(CApiIncrementalModels, AssumedAtomOfAPoppedPointIsNoLongerImplied)
+{
+    char const* const decls =
+        "(declare-fun p0 () Bool)(declare-fun r0 () Real)(declare-fun p1 () Bool)(declare-fun r1 () Real)";
+    const std::vector<Script> scripts = {
+        {"assumed equality after an unsat answer, then a pop",
+         {{'a',
+           "(and (and (ite p0 p1 p0) p1) (or (= (+ (ite (not p0) r0 0.0) r0) (/ 1 2)) (< (ite (not p1) (* 2.0 r1) r1) "
+           "(ite p0 (ite p0 r0 r1) 0.0))))",
+           0},
+          {'a',
+           "(and (or (ite p0 p1 p0) (< (ite p1 (* (/ 1 3) (- 3.0)) (* 2.0 r0)) 1.0)) (or (< (ite p0 r0 r1) (+ r1 "
+           "(ite p0 r1 1.0))) (= r1 r0)))",
+           0},
+          {'+', "", 0},
+          {'+', "", 0},
+          {'a', "(or (not (<= (* (/ 1 3) (+ r0 r0)) r0)) (= (< 0.0 (ite p1 r0 (/ 1 2))) (<= r1 (- 3.0))))", 0},
+          {'s', "", BRON_UNSAT},
+          {'A', "(not (= (* (/ 1 3) r0) (* 2.0 r0)))", BRON_UNSAT},
+          {'-', "", 0},
+          {'s', "", BRON_SAT}}},
+    };
+    for (Script const& s : scripts) {
+        for (char const* cores : {"1", "2"}) {
+            for (bool propagation : {false, true}) {
+                run(s, false, propagation, {{"unsat_core_generation", cores}}, decls);
+            }
         }
     }
 }

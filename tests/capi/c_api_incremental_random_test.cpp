@@ -1000,8 +1000,15 @@ private:
                 break;
             }
             std::vector<bron_term> negation;
+            bool witness = false;
             for (bron_term l : lemma) {
                 negation.push_back(bron_make_not(env, l));
+                witness = witness || mentions_system_symbol(l, ".array_witness");
+            }
+            // An extensionality lemma reads both arrays at an index of its
+            // own: it holds by that index's choice, not by the theory alone.
+            if (witness) {
+                continue;
             }
             expect_unsat(negation, ("the negated theory lemma of " + std::to_string(lemma.size()) + " literals").c_str());
             ++counts.proof_lemmas;
@@ -1029,13 +1036,13 @@ private:
         ++counts.proofs;
     }
 
-    bool mentions_system_symbol(bron_term t) const
+    bool mentions_system_symbol(bron_term t, std::string const& prefix = ".") const
     {
         if (bron_term_arity(t) == 0) {
-            return repr(t).compare(0, 1, ".") == 0;
+            return repr(t).compare(0, prefix.size(), prefix) == 0;
         }
         for (std::size_t i = 0; i < bron_term_arity(t); ++i) {
-            if (mentions_system_symbol(bron_term_get_arg(t, i))) {
+            if (mentions_system_symbol(bron_term_get_arg(t, i), prefix)) {
                 return true;
             }
         }

@@ -159,15 +159,17 @@ std::pair<bool, bool> EufSolverInterface::tell_atom(Term_ const* atom)
 
 void EufSolverInterface::retract_atom(Term_ const* atom)
 {
+    // The count goes down even when the graph lost the atom's node on a
+    // backtrack: a node made again later must not pass for a told atom.
+    auto it = told_atoms_.find(atom);
+    if (it != told_atoms_.end() && --it->second == 0) {
+        told_atoms_.erase(atom);
+    }
     if (egraph_->find_node(atom) == nullptr) {
         return;
     }
     log(4) << "retract_atom: " << atom->to_shallow_str() << endlog;
     egraph_->retract_atom(atom);
-    auto it = told_atoms_.find(atom);
-    if (it != told_atoms_.end() && --it->second == 0) {
-        told_atoms_.erase(atom);
-    }
 }
 
 bool EufSolverInterface::is_alien(Term_ const* t)

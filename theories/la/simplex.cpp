@@ -189,6 +189,24 @@ void Solver::retract_equation(int id, int var)
     tableau_.remove_variable(var);
     equation_ids_.erase(id);
     reset_value(var);
+    to_check_.erase(&var, &var + 1);
+    // Removing a non-basic variable pivots it into the basis first: the basic
+    // variable that left is no longer repaired through a row, so it leaves
+    // to_check_ and, when out of bounds, moves to the bound it violates.
+    std::vector<int> left;
+    for (int b : to_check_) {
+        if (!tableau_.is_basic(b)) {
+            left.push_back(b);
+        }
+    }
+    to_check_.erase(left.data(), left.data() + left.size());
+    for (int b : left) {
+        if (cur_beta_[b] < lower(b)) {
+            update(b, lower(b), cur_beta_);
+        } else if (cur_beta_[b] > upper(b)) {
+            update(b, upper(b), cur_beta_);
+        }
+    }
 }
 
 void Solver::retract_bound(int id)
