@@ -83,16 +83,28 @@ void Solver::identify_defining_constraints(la::Solver* s)
     defining.clear();
     alpha = QNumber();
     int32_t count = 0;
+    reduced_defining.clear();
     for_each_stack_position(s, [&](int q, int) {
+        const int original = q;
         Equation* e = get_equation(q);
         if (e == nullptr) {
             // A constraint over non-integer variables takes part through the
-            // bound the mixed rows reduced it to, when that is over integers.
+            // bound the mixed rows reduced it to, when that is over integers,
+            // else as the rows reduce it (that bound names the fresh variables
+            // of their combinations' solution, which have no value here).
             auto derived = subst_constraints.find(q);
             if (derived != subst_constraints.end() && derived->second > 0 &&
                 linear_terms.count(derived->second) != 0) {
                 q = derived->second;
                 e = get_equation(q);
+            }
+            if (e == nullptr) {
+                q = original;
+                Equation reduced;
+                std::vector<int> sources;
+                if (reduce_by_mixed_rows(q, &reduced, &sources)) {
+                    e = &(reduced_defining[q] = std::move(reduced));
+                }
             }
         }
         if (e == nullptr || bb_atom_constraints.count(q) != 0) {
@@ -180,7 +192,8 @@ bool Solver::build_branch_and_bound_clause_from_defining_constraint()
     log(4) << "building extended B&B clause from defining constraint" << endlog;
     std::vector<int> inequalities;
     for (auto const& kv : defining) {
-        if (linear_term(kv.first).relation != la::LinearTerm::EQ &&
+        // One reduced by the mixed rows is integral only under them: it is not split.
+        if (linear_term(kv.first).relation != la::LinearTerm::EQ && get_equation(kv.first) != nullptr &&
             mapper->constraint_to_lit(kv.first).atom() != nullptr) {
             inequalities.push_back(kv.first);
         }

@@ -200,6 +200,8 @@ public:
     std::vector<int> candidate_eqs;
     hsh::HashMap<int, Equation*> equation_cache;
     hsh::HashMap<int, Equation*> defining;
+    // The defining forms of constraints over non-integer variables, as the mixed rows reduce them.
+    hsh::HashMap<int, Equation> reduced_defining;
     QNumber alpha;
     DiophantineSystem dioph;
     int model_state = 0;
