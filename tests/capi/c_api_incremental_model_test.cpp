@@ -165,6 +165,23 @@ TEST(CApiIncrementalModels, LaterChecksKeepWhatEarlierOnesLeft)
           {'a', "(not (= (h (h x0)) 0))", 0},
           {'A', "(>= (h (- 1)) 0)", sat},
           {'A', "(= x1 (- 1))", sat}}},
+#if BRON_LINUX_BUILD
+        // After a first check the search reaches a quotient by a term with
+        // the equality that gives an if-then-else its value false: the
+        // product model check took that negation as binding (and tried no
+        // divisor of 1 or -1), so no point passed and the lemmas ran on.
+        {"quotient by a term after an earlier check",
+         {{'s', "", sat},
+          {'a', "(< 0 (abs (div 15241578753238836750437433565526596567801 (- (- 9223372036854775808) x0))))", 0},
+          {'s', "", sat}}},
+        {"quotient by a term after an earlier check, then a choice",
+         {{'a', "(or true q)", 0},
+          {'s', "", sat},
+          {'a', "(< 0 (abs (div 15241578753238836750437433565526596567801 (- (- 9223372036854775808) x0))))", 0},
+          {'a', "(ite q true (= (< 0 (- 9223372036854775808)) true (<= x1 (- 9223372036854775808))))", 0},
+          {'s', "", sat},
+          {'s', "", sat}}},
+#endif
     };
     for (Script const& s : scripts) {
         for (int mode = 0; mode < 4; ++mode) {

@@ -173,6 +173,11 @@ public:
     // the linear solver's split of a disequality), valid clauses whatever its
     // value.
     bool is_lemma_inequality(TheoryLit lit) const;
+    // Whether the nested check may leave out the negation of an equality
+    // that the input names only positively (such as one that gives an
+    // if-then-else its value): no input clause needs it, and the linear
+    // solver does not keep it either.
+    bool is_unneeded_disequality(TheoryLit lit) const;
     // The value search without the search's choices: a nested model bound
     // only by the literals of level 0; the later literals are asked to take
     // their values in it (the default false-first phase otherwise keeps

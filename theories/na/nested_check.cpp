@@ -62,6 +62,13 @@ bool NaSolverInterface::is_lemma_inequality(TheoryLit lit) const
     return polarity_checker != nullptr && !polarity_checker->is_input_atom(atom);
 }
 
+bool NaSolverInterface::is_unneeded_disequality(TheoryLit lit) const
+{
+    Term_ const* atom = lit.atom();
+    return lit.is_negated() && term_manager->get_tag(atom->get_symbol()) == SymbolTag::EQ &&
+           polarity_checker != nullptr && polarity_checker->polarity(atom) == 2;
+}
+
 namespace {
 
 // The non-negative rational whose square is q, when there is one.
@@ -103,6 +110,40 @@ bool has_quotient_by_term(TermManager* tm, Term_ const* f, hsh::HashSet<Term_ co
         }
     }
     return false;
+}
+
+// Whether f is a*x + b for numerals a and b, and then its x.
+bool linear_in_one(TermManager* tm, Term_ const* f, Term_ const*& x, QNumber& a, QNumber& b)
+{
+    if (f->get_symbol() != tm->get_int_plus_symbol() && f->get_symbol() != tm->get_rat_plus_symbol()) {
+        return false;
+    }
+    x = nullptr;
+    b = QNumber(0);
+    for (std::size_t i = 0; i < f->get_arity(); ++i) {
+        Term_ const* u = f->get_child(i);
+        QNumber c;
+        if (tm->is_number(u->get_symbol(), &c)) {
+            b += c;
+            continue;
+        }
+        if (x != nullptr) {
+            return false;
+        }
+        x = u;
+        a = QNumber(1);
+        Symbol const* s = u->get_symbol();
+        if ((s == tm->get_int_times_symbol() || s == tm->get_rat_times_symbol()) && u->get_arity() == 2) {
+            for (int k = 0; k < 2; ++k) {
+                if (tm->is_number(u->get_child(k)->get_symbol(), &c)) {
+                    x = u->get_child(1 - k);
+                    a = c;
+                    break;
+                }
+            }
+        }
+    }
+    return x != nullptr;
 }
 
 } // namespace
@@ -187,7 +228,23 @@ bool NaSolverInterface::check_sat()
     }
     // Besides the values near the model, a factor may take the constants the
     // assignment bounds it by (x <= k, k <= x, x = k): planted points often
-    // sit on a bound.
+    // sit on a bound. The normaliser states a bound on a factor a*x + b (the
+    // sign of a divisor k - x) as one on x, which bounds the factor all the
+    // same; and an integer off a bound k is one past it (a divisor of 1 or
+    // -1 makes every quotient by it an integer).
+    struct Offset {
+        Term_ const* factor;
+        QNumber a, b;
+    };
+    hsh::HashMap<Term_ const*, std::vector<Offset>> offsets;
+    for (auto const& entry : factor_products) {
+        offsets[entry.first].push_back(Offset{entry.first, QNumber(1), QNumber(0)});
+        Offset o{entry.first, QNumber(), QNumber()};
+        Term_ const* x = nullptr;
+        if (linear_in_one(term_manager, entry.first, x, o.a, o.b)) {
+            offsets[x].push_back(o);
+        }
+    }
     hsh::HashMap<Term_ const*, std::vector<QNumber>> extra;
     for (TheoryLit lit : trail) {
         Term_ const* atom = lit.atom();
@@ -198,9 +255,15 @@ bool NaSolverInterface::check_sat()
         for (int side = 0; side < 2; ++side) {
             QNumber k;
             Term_ const* x = atom->get_child(side);
-            if (factor_products.find(x) != factor_products.end() &&
-                term_manager->is_number(atom->get_child(1 - side)->get_symbol(), &k)) {
-                extra[x].push_back(k);
+            auto found = offsets.find(x);
+            if (found == offsets.end() || !term_manager->is_number(atom->get_child(1 - side)->get_symbol(), &k)) {
+                continue;
+            }
+            if (lit.is_negated() && x->get_symbol()->get_output_type() == term_manager->get_integer_type()) {
+                k += QNumber(side == 0 ? 1 : -1);
+            }
+            for (Offset const& o : found->second) {
+                extra[o.factor].push_back(o.a * k + o.b);
             }
         }
     }
@@ -411,7 +474,7 @@ int NaSolverInterface::nested_check(NestedSolver* env, std::vector<FactorValues>
         TheoryLit lit = trail[i];
         // The search decides a lemma's inequalities too, often on the side
         // away from the simple rational points; only the input's bind.
-        if (is_lemma_inequality(lit)) {
+        if (is_lemma_inequality(lit) || is_unneeded_disequality(lit)) {
             continue;
         }
         put(lit.is_negated() ? term_manager->make_not(lit.atom()) : lit.atom());
