@@ -155,16 +155,18 @@ public:
     int budgeted_check(NestedSolver* env);
     // One nested check in env: every product but free_square (only
     // non-negative) linear through a fixed factor value, extra adding values
-    // to a factor's list; the nested answer (1 sat).
+    // to a factor's list, and with squares a square factor (x*x in (x*x)*y)
+    // taking the squares of x's values too; the nested answer (1 sat).
     // Only the first `bound` literals and `eq_bound` equalities of the
     // trails bind it; with `hints`, the truth of the later literals in the
     // nested model goes there.
     int nested_check(NestedSolver* env, std::vector<FactorValues> const& values, Term_ const* free_square,
-                     hsh::HashMap<Term_ const*, std::vector<QNumber>> const& extra, std::size_t bound = SIZE_MAX,
-                     std::size_t eq_bound = SIZE_MAX, std::vector<TheoryLit>* hints = nullptr);
+                     hsh::HashMap<Term_ const*, std::vector<QNumber>> const& extra, bool squares,
+                     std::size_t bound = SIZE_MAX, std::size_t eq_bound = SIZE_MAX,
+                     std::vector<TheoryLit>* hints = nullptr);
     // Nested checks in env until one finds a model: the fixed factor values,
-    // then each violated square left free in turn, whose models add values
-    // to extra for a last check. Bound and hints as in nested_check.
+    // then each square left free in turn, whose models add values to extra
+    // for a last check, with squares. Bound and hints as in nested_check.
     bool find_model(NestedSolver* env, std::vector<FactorValues> const& values,
                     hsh::HashMap<Term_ const*, std::vector<QNumber>>& extra, std::size_t bound = SIZE_MAX,
                     std::size_t eq_bound = SIZE_MAX, std::vector<TheoryLit>* hints = nullptr);

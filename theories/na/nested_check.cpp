@@ -15,6 +15,7 @@
 #if BRON_LINUX_BUILD
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
 
 #include "foundation/system_utils.h"
@@ -285,7 +286,7 @@ bool NaSolverInterface::check_sat()
             f.a = x != point.end() ? x->second : f.a;
             f.b = y != point.end() ? y->second : f.b;
         }
-        ok = nested_check(nested_env, at_point, nullptr, {}) == 1;
+        ok = nested_check(nested_env, at_point, nullptr, {}, true) == 1;
     }
     ok = ok || find_model(nested_env, values, extra);
     if (!ok) {
@@ -299,7 +300,7 @@ bool NaSolverInterface::find_model(NestedSolver* env, std::vector<FactorValues> 
                                    hsh::HashMap<Term_ const*, std::vector<QNumber>>& extra, std::size_t bound,
                                    std::size_t eq_bound, std::vector<TheoryLit>* hints)
 {
-    if (nested_check(env, values, nullptr, extra, bound, eq_bound, hints) == 1) {
+    if (nested_check(env, values, nullptr, extra, false, bound, eq_bound, hints) == 1) {
         return true;
     }
     // A square whose factor sits next to an irrational root: left free (but
@@ -307,15 +308,25 @@ bool NaSolverInterface::find_model(NestedSolver* env, std::vector<FactorValues> 
     // nested models may give it a rational square, whose roots are then tried.
     // The factors' values in that model are tried as well: a factor that the
     // linear part fixes there (x*y = k with y fixed) is then the square's
-    // rational root.
+    // rational root. A square the model has right is left free too: x*x
+    // right at an x off every rational point that the other products allow
+    // keeps x fixed to the wrong values, while free, the linear part gives x.
+    // From here on a factor that is a square of its own (x*x in (x*x)*y) also
+    // takes the squares of x's values.
     bool more = false;
+    bool square_factor = false;
     for (std::size_t i = 0; i < values.size(); ++i) {
         Term_ const* p = values[i].p;
-        if (p->get_child(0) != p->get_child(1) || !is_product_violated(p)) {
+        for (int side = 0; side < 2; ++side) {
+            Term_ const* f = p->get_child(side);
+            square_factor = square_factor || (f->get_arity() == 2 && f->get_child(0) == f->get_child(1) &&
+                                              products.find(f) != products.end());
+        }
+        if (p->get_child(0) != p->get_child(1)) {
             continue;
         }
         Term_ const* v = make_product_var(p);
-        int r = nested_check(env, values, p, extra, bound, eq_bound, nullptr);
+        int r = nested_check(env, values, p, extra, true, bound, eq_bound, nullptr);
         if (r == 1) {
             more = add_factor_values(env, extra) || more;
         }
@@ -336,7 +347,7 @@ bool NaSolverInterface::find_model(NestedSolver* env, std::vector<FactorValues> 
             r = budgeted_check(env);
         }
     }
-    return more && nested_check(env, values, nullptr, extra, bound, eq_bound, hints) == 1;
+    return (more || square_factor) && nested_check(env, values, nullptr, extra, true, bound, eq_bound, hints) == 1;
 }
 
 bool NaSolverInterface::search_relaxed_point(std::vector<FactorValues> const& values,
@@ -415,13 +426,49 @@ bool NaSolverInterface::search_relaxed_point(std::vector<FactorValues> const& va
 
 int NaSolverInterface::nested_check(NestedSolver* env, std::vector<FactorValues> const& values,
                                     Term_ const* free_square,
-                                    hsh::HashMap<Term_ const*, std::vector<QNumber>> const& extra, std::size_t bound,
-                                    std::size_t eq_bound, std::vector<TheoryLit>* hints)
+                                    hsh::HashMap<Term_ const*, std::vector<QNumber>> const& extra, bool squares,
+                                    std::size_t bound, std::size_t eq_bound, std::vector<TheoryLit>* hints)
 {
     env->reset();
     std::vector<Term_ const*> from;
     std::vector<Term_ const*> to;
     std::vector<Term_ const*> formulas;
+    // The values a factor may be fixed to. With squares, a factor that is a
+    // square of its own also takes the squares of its factor's values: fixed
+    // to c, x makes x*x exactly c*c, which no value near x*x's model value
+    // need be.
+    hsh::HashMap<Term_ const*, FactorValues const*> by_product;
+    for (FactorValues const& f : values) {
+        by_product[f.p] = &f;
+    }
+    hsh::HashMap<Term_ const*, std::vector<QNumber>> lists;
+    std::function<std::vector<QNumber> const&(Term_ const*, QNumber const&)> candidates_of =
+        [&](Term_ const* fixed, QNumber const& value) -> std::vector<QNumber> const& {
+        auto known = lists.find(fixed);
+        if (known != lists.end()) {
+            return known->second;
+        }
+        const bool integer = fixed->get_symbol()->get_output_type() == term_manager->get_integer_type();
+        std::vector<QNumber> out = fixed_values(value, integer);
+        auto add = [&](QNumber const& c) {
+            if ((!integer || c.is_integral()) && std::find(out.begin(), out.end(), c) == out.end()) {
+                out.push_back(c);
+            }
+        };
+        auto found = extra.find(fixed);
+        if (found != extra.end()) {
+            for (QNumber const& c : found->second) {
+                add(c);
+            }
+        }
+        auto square = by_product.find(fixed);
+        if (squares && square != by_product.end() && fixed->get_child(0) == fixed->get_child(1)) {
+            for (QNumber const& c : candidates_of(fixed->get_child(0), square->second->a)) {
+                add(c * c);
+            }
+        }
+        return lists[fixed] = std::move(out);
+    };
     for (FactorValues const& f : values) {
         Term_ const* p = f.p;
         from.push_back(p);
@@ -438,18 +485,7 @@ int NaSolverInterface::nested_check(NestedSolver* env, std::vector<FactorValues>
         for (int side = 0; side < (x == y ? 1 : 2); ++side) {
             Term_ const* fixed = side == 0 ? x : y;
             Term_ const* other = side == 0 ? y : x;
-            const bool integer = fixed->get_symbol()->get_output_type() == term_manager->get_integer_type();
-            std::vector<QNumber> candidates = fixed_values(side == 0 ? f.a : f.b, integer);
-            auto found = extra.find(fixed);
-            if (found != extra.end()) {
-                for (QNumber const& c : found->second) {
-                    if ((!integer || c.is_integral()) &&
-                        std::find(candidates.begin(), candidates.end(), c) == candidates.end()) {
-                        candidates.push_back(c);
-                    }
-                }
-            }
-            for (QNumber const& c : candidates) {
+            for (QNumber const& c : candidates_of(fixed, side == 0 ? f.a : f.b)) {
                 Term_ const* C = term_manager->make_number(c);
                 choices = term_manager->make_or(
                     choices, term_manager->make_and(term_manager->make_equal(fixed, C),

@@ -278,9 +278,14 @@ unsigned NaSolverInterface::generate_tangent_lemmas(Term_ const* p)
     QNumber b;
     QNumber pv;
     // A factor over a product has no value from its factors; a tangent plane
-    // holds at any point, and for an integer product the linear values make
-    // one that cuts the model off (a real one would be cut without end).
-    const bool integer = p->get_symbol()->get_output_type() == term_manager->get_integer_type();
+    // holds at any point, and with an integer factor the linear values make
+    // one that cuts the model off: at an integer x = a it makes x*y exactly
+    // a*y (with two real factors the model would be cut without end). A real
+    // product may have one, such as a quotient's divisor times the quotient.
+    DataType const* int_type = term_manager->get_integer_type();
+    const bool integer = p->get_symbol()->get_output_type() == int_type ||
+                         p->get_child(0)->get_symbol()->get_output_type() == int_type ||
+                         p->get_child(1)->get_symbol()->get_output_type() == int_type;
     if (!value_cache.value(p, pv) ||
         (!(evaluate(p->get_child(0), a, true) && evaluate(p->get_child(1), b, true)) &&
          !(integer && evaluate(p->get_child(0), a, false) && evaluate(p->get_child(1), b, false)))) {
