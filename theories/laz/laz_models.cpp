@@ -157,6 +157,15 @@ bool Solver::get_model_value(int v, QNumber* out)
         }
         return internal_bb_get_value(x, w);
     };
+    // Under proofs the private problem keeps the original constraints, so
+    // a variable it holds has its own value there; the equality system's
+    // form may rest on values that problem never saw.
+    if (proof_generation && model_state != 1 && eliminated_values.count(v) == 0 && internal_bb_get_value(v, out)) {
+        if (is_int_var(v) && !out->is_integral()) {
+            throw Exception("non-integer model value");
+        }
+        return true;
+    }
     Equation e;
     if (dioph.get_model_value(v, &e)) {
         *out = e.constant() != nullptr ? *e.constant() : QNumber();
@@ -211,6 +220,10 @@ bool Solver::get_abstract_model_value(int v, la::DNumber* out)
         }
         return true;
     };
+    // As in get_model_value: under proofs the private problem's own value.
+    if (internal && proof_generation && eliminated_set.count(v) == 0 && internal_bb_get_abstract_value(v, out)) {
+        return true;
+    }
     Equation e;
     if (model_state != 2 && dioph.get_model_value(v, &e)) {
         *out = e.constant() != nullptr ? la::DNumber(*e.constant()) : la::DNumber();
