@@ -260,6 +260,17 @@ TEST_F(LazFixture, TighteningThroughMixedEqualitiesCarriesItsMultipliers)
                                            TheoryLit(m.make_leq(m.make_plus(fl, f.num(1)), r), true),
                                            TheoryLit(m.make_equal(m.make_plus(r, i0), f.num(0)), false)};
          }},
+        {"an integer-only bound between two multiples of 3 that two is_int rows make x",
+         [&](LazFixture& f) {
+             Term_ const* r = real(f, "r3");
+             Term_ const* x = f.var("x3");
+             Term_ const* k = f.var("k3");
+             TermManager& m = f.tm;
+             return std::vector<TheoryLit>{TheoryLit(m.make_equal(m.make_times(q(f, 1, 3), x), r), false),
+                                           TheoryLit(m.make_equal(r, k), false),
+                                           TheoryLit(m.make_leq(f.num(1), x), false),
+                                           TheoryLit(m.make_leq(x, f.num(2)), false)};
+         }},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
