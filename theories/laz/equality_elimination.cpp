@@ -171,15 +171,23 @@ int Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& skip, boo
         ids.clear();
         coeffs.clear();
         Equation t;
-        // The combinations constrain the integers beyond the integer
-        // equalities, so a bound over integers only is tightened through
-        // them too: with x = 11k among them, the branches x <= -14 and
-        // x >= -14 clash, where dioph alone leaves x = -14 and the branches
-        // walk off for ever.
-        const bool through_mixed = mixed_system_current;
-        const bool changed = (through_mixed ? mixed_dioph : dioph)
-                                 .apply_substitution(*e, &t, &ids, proof_generation ? &g : nullptr,
+        bool through_mixed = !sources.empty() && mixed_system_current;
+        bool changed = (through_mixed ? mixed_dioph : dioph)
+                           .apply_substitution(*e, &t, &ids, proof_generation ? &g : nullptr,
+                                               proof_generation ? &coeffs : nullptr);
+        if (!changed && sources.empty() && mixed_system_current) {
+            // The combinations constrain the integers beyond the integer
+            // equalities, so a bound over integers that dioph leaves alone is
+            // tightened through them: with x = 11k among them, the branches
+            // x <= -14 and x >= -14 clash, where alone they leave x = -14 and
+            // the branches walk off for ever. A bound dioph rewrites keeps
+            // that form, which a model in state 1 relies on.
+            t = Equation();
+            coeffs.clear();
+            through_mixed = true;
+            changed = mixed_dioph.apply_substitution(*e, &t, &ids, proof_generation ? &g : nullptr,
                                                      proof_generation ? &coeffs : nullptr);
+        }
         if (!changed && sources.empty()) {
             subst_constraints.erase(c);
             return true;

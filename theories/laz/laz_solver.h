@@ -233,10 +233,10 @@ public:
     // The equalities (integer ones, then the combinations' ids) of the last
     // test that found a solution.
     std::vector<int> mixed_checked;
-    // Whether mixed_dioph holds that solution for the stack as it is now:
-    // every bound, over integers or reduced by the mixed rows, is then
-    // tightened through it, since the combinations constrain the integers
-    // beyond the integer equalities.
+    // Whether mixed_dioph holds that solution for the stack as it is now: a
+    // bound reduced by the mixed rows, or one over integers that dioph leaves
+    // alone, is then tightened through it, since the combinations constrain
+    // the integers beyond the integer equalities.
     bool mixed_system_current = false;
     // The derived bounds made through mixed_dioph: their fresh variables are
     // not the equality system's, so the internal branch and bound keeps the
