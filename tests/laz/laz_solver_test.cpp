@@ -647,6 +647,50 @@ TEST_F(LazFixture, TightInequalitySplit)
     EXPECT_FALSE(z->cut_atom_constraints.empty());
 }
 
+TEST_F(LazFixture, ModeThreeCutsByTheProofWhenTheProofSplitsNoInequality)
+{
+    // x = 2y and x = 2z + 1 have no common integer solution. Splitting a tight
+    // inequality helps only when the proof uses one; else (only equalities, or
+    // a tight w the proof does not use) the proof's own cut is made, as the
+    // variable split would move x, y, z along their line for ever.
+    struct Case {
+        const char* name;
+        bool x_2y_as_bounds;
+        bool tight_w;
+        std::size_t literals;
+    } cases[] = {
+        {"equalities only", false, false, 2},
+        {"an unused tight inequality", false, true, 2},
+        {"the proof uses an inequality", true, false, 3},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        conf.theory.la.laz_cuts_from_proofs_mode = 3;
+        make();
+        Term_ const* x = var("x");
+        Term_ const* y = var("y");
+        Term_ const* z2 = var("z");
+        Term_ const* w = var("w");
+        Term_ const* x_2y = tm.make_plus(x, times(-2, y));
+        std::vector<Term_ const*> atoms{tm.make_equal(tm.make_plus(x, times(-2, z2)), num(1))};
+        if (c.x_2y_as_bounds) {
+            atoms.push_back(tm.make_leq(x_2y, num(0)));
+            atoms.push_back(tm.make_leq(num(0), x_2y));
+        } else {
+            atoms.push_back(tm.make_equal(x_2y, num(0)));
+        }
+        if (c.tight_w) {
+            atoms.push_back(tm.make_leq(w, num(4)));
+            atoms.push_back(tm.make_leq(num(4), w));
+        }
+        ASSERT_TRUE(assume_all(atoms));
+        ASSERT_FALSE(z->model_is_integral());
+        z->branch_and_bound(hsh::HashSet<TheoryLit>(), nullptr);
+        EXPECT_TRUE(z->bb_clause_extended);
+        EXPECT_EQ(c.literals, z->bb_clause.size());
+    }
+}
+
 TEST_F(LazFixture, TighteningProofRewritesHypothesesOnDerivedBounds)
 {
     make(true);

@@ -57,12 +57,17 @@ bool Solver::branch_and_bound(const hsh::HashSet<TheoryLit>& /*literals*/, itp::
         cut_countdown = cut_period;
         identify_defining_constraints(solver);
         if (defining_constraints_infeasible() && good_unsat_proof()) {
+            // Mode 3 splits a tight inequality so that the proof's constraints
+            // become equalities; when none of them can be split (equalities,
+            // or bounds derived through the equalities), the proof's own cut
+            // is made, as a variable split would only move along its strip.
+            const bool split = config->laz_cuts_from_proofs_mode == 3;
             bool built = true;
-            if (config->laz_cuts_from_proofs_mode == 3) {
+            if (split && proof_has_splittable_inequality()) {
                 built = build_branch_and_bound_clause_from_defining_constraint();
             } else if (classifier != nullptr &&
                        classifier->get_compatible_groups(linear_sum(cut_equation, nullptr), false).empty()) {
-                built = build_branch_and_bound_clause_from_defining_constraint();
+                built = !split && build_branch_and_bound_clause_from_defining_constraint();
             } else {
                 build_branch_and_bound_clause_from_unsat_proof();
             }
@@ -187,14 +192,30 @@ void Solver::build_branch_and_bound_clause_from_unsat_proof()
     mark_extended_bb_constraint(atom_of(tm, bb_clause[1]));
 }
 
+bool Solver::is_splittable_inequality(int q)
+{
+    // One reduced by the mixed rows is integral only under them, and a bound
+    // derived through the equalities has no atom: neither is split.
+    return linear_term(q).relation != la::LinearTerm::EQ && get_equation(q) != nullptr &&
+           mapper->constraint_to_lit(q).atom() != nullptr;
+}
+
+bool Solver::proof_has_splittable_inequality()
+{
+    for (int q : cut_proof_ids) {
+        if (is_splittable_inequality(q)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool Solver::build_branch_and_bound_clause_from_defining_constraint()
 {
     log(4) << "building extended B&B clause from defining constraint" << endlog;
     std::vector<int> inequalities;
     for (auto const& kv : defining) {
-        // One reduced by the mixed rows is integral only under them: it is not split.
-        if (linear_term(kv.first).relation != la::LinearTerm::EQ && get_equation(kv.first) != nullptr &&
-            mapper->constraint_to_lit(kv.first).atom() != nullptr) {
+        if (is_splittable_inequality(kv.first)) {
             inequalities.push_back(kv.first);
         }
     }

@@ -150,6 +150,10 @@ public:
     bool good_unsat_proof();
     // The split t <= k or k + 1 <= t of the certificate.
     void build_branch_and_bound_clause_from_unsat_proof();
+    // Whether q is an inequality over integers with an atom, which the split below can take.
+    bool is_splittable_inequality(int q);
+    // Whether the certificate of good_unsat_proof uses such an inequality.
+    bool proof_has_splittable_inequality();
     // The split of one tight inequality into its equality and its strict part; false when none is tight.
     bool build_branch_and_bound_clause_from_defining_constraint();
     // The split x <= floor(v) or floor(v) + 1 <= x of a non-integral variable.
