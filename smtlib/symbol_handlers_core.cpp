@@ -361,12 +361,24 @@ BRON_PLAIN_HANDLER(IntModHandler)
 
 #else
 
-// The quotient where d is not 0: floor(x/d) for d > 0, -floor(x/-d) for d < 0.
-const Term_* int_div(TermManager* m, const Term_* x, const Term_* d)
+// Where d is not 0, the quotient: floor(x/d) for d > 0, -floor(x/-d) for
+// d < 0; or the remainder: x - d*floor(x/d) and x + d*floor(-(x/d)). The
+// remainder takes the product by d in each case and over x/d alone: the
+// floor's bounds (floor(x/d) > x/d - 1) then carry over to the product, next
+// to the quotient's own d*(x/d) = x, which bounds the remainder by |d|. A
+// product of d with the whole case split leaves that out of reach.
+const Term_* int_div(TermManager* m, bool mod, const Term_* x, const Term_* d)
 {
     const Term_* m1 = minus_one(m);
-    return m->make_term_ite(m->make_leq(m->make_number(QNumber(0)), d), m->make_floor(m->make_divide(x, d)),
-                            m->make_times(m1, m->make_floor(m->make_divide(x, m->make_times(m1, d)))));
+    const Term_* positive = m->make_leq(m->make_number(QNumber(0)), d);
+    const Term_* q_pos = m->make_floor(m->make_divide(x, d));
+    if (!mod) {
+        const Term_* q_neg = m->make_floor(m->make_divide(x, m->make_times(m1, d)));
+        return m->make_term_ite(positive, q_pos, m->make_times(m1, q_neg));
+    }
+    const Term_* q_neg = m->make_floor(m->make_times(m1, m->make_divide(x, d)));
+    return m->make_term_ite(positive, m->make_plus(x, m->make_times(m1, m->make_times(d, q_pos))),
+                            m->make_plus(x, m->make_times(d, q_neg)));
 }
 
 // (op x d) with its value by zero; a numeral divisor keeps only its own case.
@@ -376,8 +388,7 @@ const Term_* int_div_mod(TermManager* m, bool mod, const Term_* x, const Term_* 
     if (is_zero_numeral(m, d)) {
         return by_zero(m, op, x);
     }
-    const Term_* q = int_div(m, x, d);
-    const Term_* r = mod ? m->make_plus(x, m->make_times(minus_one(m), m->make_times(d, q))) : q;
+    const Term_* r = int_div(m, mod, x, d);
     if (m->is_number(d->get_symbol(), nullptr)) {
         return r;
     }
