@@ -937,6 +937,17 @@ int ModelStore::set_theory_array_value(Term_ const* t, int counter, bool fresh)
     if (value == nullptr || !in_progress.insert(r).second) {
         return counter;
     }
+    // A definition by cases stands for its branch taken: as a term it
+    // normalizes to the class itself, which then took a constant array of
+    // its own against the write the branch defines it by.
+    while (tm->is_term_ite(value->get_symbol(), nullptr)) {
+        counter = value_operation(value->get_child(0), counter, fresh);
+        Term_ const* c = get_normalized(value->get_child(0), false);
+        if (c != tm->make_true() && c != tm->make_false()) {
+            break;
+        }
+        value = value->get_child(c == tm->make_true() ? 1 : 2);
+    }
     // The indices and elements first (a part that is itself an open array
     // comes here again), then the writes over them.
     std::vector<Term_ const*> chain;
