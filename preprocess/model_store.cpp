@@ -666,6 +666,7 @@ void ModelStore::reconstruct()
     int counter = 0;
     // Non-array definitions that were no value when their step came up.
     std::vector<Term_ const*> open_definitions;
+    open_definition_of.clear();
     while (!rewrites.empty()) {
         ModelData r = rewrites.back();
         rewrites.pop_back();
@@ -693,6 +694,9 @@ void ModelStore::reconstruct()
                 // Without a theory value an array class takes the definition's.
                 bool array = tm->is_array_type(r.first->get_symbol()->get_output_type(), nullptr, nullptr);
                 (array ? array_values : open_definitions).push_back(r.second);
+                if (!array && r.first->get_arity() == 0) {
+                    open_definition_of[r.first] = r.second;
+                }
             }
             Term_ const* e = interface_eq(r.first, m);
             if (log_on(4)) {
@@ -716,6 +720,7 @@ void ModelStore::reconstruct()
     for (Term_ const* d : open_definitions) {
         evaluate_definition(d, &counter, 0);
     }
+    open_definition_of.clear();
     if (!graph->check()) {
         throw error("Invalid model");
     }
@@ -937,6 +942,17 @@ int ModelStore::set_theory_array_value(Term_ const* t, int counter, bool fresh)
     if (value == nullptr || !in_progress.insert(r).second) {
         return counter;
     }
+    // A definition by cases stands for its branch taken: as a term it
+    // normalizes to the class itself, which then took a constant array of
+    // its own against the write the branch defines it by.
+    while (tm->is_term_ite(value->get_symbol(), nullptr)) {
+        counter = value_operation(value->get_child(0), counter, fresh);
+        Term_ const* c = get_normalized(value->get_child(0), false);
+        if (c != tm->make_true() && c != tm->make_false()) {
+            break;
+        }
+        value = value->get_child(c == tm->make_true() ? 1 : 2);
+    }
     // The indices and elements first (a part that is itself an open array
     // comes here again), then the writes over them.
     std::vector<Term_ const*> chain;
@@ -1103,6 +1119,19 @@ Term_ const* ModelStore::evaluate_definition(Term_ const* t, int* counter, int d
         return n;
     }
     Symbol const* s = t->get_symbol();
+    // A constant another step defines is valued by that definition first:
+    // a free value now (it occurs in an older step's definition) would
+    // contradict it.
+    auto own = t->get_arity() == 0 ? open_definition_of.find(t) : open_definition_of.end();
+    if (own != open_definition_of.end() && depth <= 64) {
+        Term_ const* d = own->second;
+        open_definition_of.erase(t);
+        evaluate_definition(d, counter, depth + 1);
+        n = get_normalized(t, false);
+        if (is_good_model_value(n)) {
+            return n;
+        }
+    }
     // Deep definitions are rare: past a bound they take free values.
     if (t->get_arity() == 0 || tm->get_tag(s) == SymbolTag::UNKNOWN || is_bool(t) || depth > 64) {
         return assign_free_constants(t, counter);

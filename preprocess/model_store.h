@@ -253,6 +253,9 @@ private:
     // The theories' array values, then the array definitions of the rewrites,
     // evaluated again when their classes need a value.
     std::vector<Term_ const*> array_values;
+    // The constants the rewrites define by a non-array term that was no
+    // value yet, while those definitions wait to be evaluated.
+    hsh::HashMap<Term_ const*, Term_ const*> open_definition_of;
     // The classes whose values are being evaluated: arrays, and reads
     // waiting for their array and index.
     hsh::HashSet<Term_ const*> in_progress;

@@ -622,16 +622,16 @@ inline std::vector<std::string> alia_script_faults(int mode, unsigned long seed,
 }
 
 // The model faults, each with its array mode and step, of an incremental
-// script over Int-indexed arrays, arithmetic off, in both array modes. A
+// script over Int-indexed arrays, arithmetic off unless `arith`, in both array modes. A
 // step is "push", "pop", or SMT-LIB text whose assertions are added and
 // checked (none: the same assertions checked again); each check must be
 // satisfiable and its model must hold for every active assertion.
-inline std::vector<std::string> incremental_script_faults(std::vector<std::string> const& steps)
+inline std::vector<std::string> incremental_script_faults(std::vector<std::string> const& steps, bool arith = false)
 {
     std::vector<std::string> faults;
     for (int mode : {0, 1}) {
         Configuration c = script_configuration();
-        c.theory.la.enabled = false;
+        c.theory.la.enabled = arith;
         c.theory.arr.mode = mode;
         Environment env(c);
         auto model = [&env](Term_ const* t) { return env.get_model_value(t); };
@@ -708,6 +708,26 @@ inline std::vector<std::string> const row_rewritten_to_eliminated_array_after_po
     "(declare-fun k () Int)\n"
     "(declare-fun cc () (Array Int (Array Int Int)))\n"
     "(assert (= (select b i) (select (store (select cc j) j 0) k)))\n"};
+
+// With arithmetic on: the first check's simplification rewrites the read
+// over two writes to the read under them, a step the pop leaves. After it e
+// is eliminated as a sum over d; that older step's definition mentions e,
+// and evaluated first it gave e a free value against its own definition
+// (the model falsified the sum).
+inline std::vector<std::string> const constant_defined_by_sum_after_pop = {
+    "push",
+    "(declare-fun b () (Array Int Int))\n"
+    "(declare-fun i () Int)\n"
+    "(declare-fun j () Int)\n"
+    "(declare-fun k () Int)\n"
+    "(declare-fun d () Int)\n"
+    "(declare-fun e () Int)\n"
+    "(assert (or (= (- d e) 1) (not (= d (select (store (store b (+ i 1) 1) j 0) k)))))\n"
+    "(assert (or (= d 0) (not (= (select (store (store ((as const (Array Int Int)) 0) k e) (- 3) d) 0) 0))))\n",
+    "pop",
+    "(declare-fun d () Int)\n"
+    "(declare-fun e () Int)\n"
+    "(assert (= (+ d e) (- 2)))\n"};
 
 // One kind of random script for check_random_scripts: the prefix of its
 // knobs (PREFIX_SEED, PREFIX_ROUNDS, PREFIX_MODE), its default seed and

@@ -8,6 +8,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -118,13 +119,15 @@ TEST(ArrRandom, NestedScriptWithCongruentRowReads)
 }
 
 // Terms rewritten to constants that older steps eliminate, over several
-// checks: read_rewritten_to_eliminated_constant and
-// row_rewritten_to_eliminated_array_after_pop.
+// checks: read_rewritten_to_eliminated_constant,
+// row_rewritten_to_eliminated_array_after_pop and, with arithmetic,
+// constant_defined_by_sum_after_pop.
 TEST(ArrRandom, TermsRewrittenToEliminatedConstantsAtLaterChecks)
 {
-    for (auto const* steps :
-         {&test::read_rewritten_to_eliminated_constant, &test::row_rewritten_to_eliminated_array_after_pop}) {
-        for (std::string const& f : test::incremental_script_faults(*steps)) {
+    for (auto const& steps : {std::make_pair(&test::read_rewritten_to_eliminated_constant, false),
+                              std::make_pair(&test::row_rewritten_to_eliminated_array_after_pop, false),
+                              std::make_pair(&test::constant_defined_by_sum_after_pop, true)}) {
+        for (std::string const& f : test::incremental_script_faults(*steps.first, steps.second)) {
             ADD_FAILURE() << f;
         }
     }
