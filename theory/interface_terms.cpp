@@ -226,6 +226,18 @@ int TheoryManager::InterfaceTermDetector::visit(Term_ const* t, bool preorder)
                 Term_ const* other = t->get_child(1 - p);
                 found = other->get_arity() > 0 && owner_in(0, c) != nullptr;
             }
+            // Arithmetic takes an equality of one of its constants with an
+            // application as well and gives the constant a value of its own,
+            // which combination must compare with the other interface terms'.
+            for (int p = 0; p < 2; ++p) {
+                Term_ const* c = t->get_child(p);
+                if (t->get_child(1 - p)->get_arity() > 0 && is_const_or_ite(c) && owner_in(1, c) != nullptr) {
+                    mark_group(c, 1);
+                    if (count_of(c) > 1) {
+                        add_interface_term(c);
+                    }
+                }
+            }
             if (found && owner->const_eqs_.find(t) == owner->const_eqs_.end()) {
                 Logger& l = owner->log(4);
                 if (l.is_active()) {

@@ -334,4 +334,24 @@ TEST(CApiIncrementalModels, AssumedAtomOfAPoppedPointIsNoLongerImplied)
     }
 }
 
+// A congruence lemma of g(u0, u0) against g(u1, u1) named u0 = u1 once per
+// argument: the engine watched the same literal twice and stopped.
+TEST(CApiIncrementalModels, CongruenceLemmaOfRepeatedArgumentsUnderAssumptions)
+{
+    char const* const decls = "(declare-sort U 0)(declare-fun f (U) U)(declare-fun g (U U) U)(declare-fun p0 () Bool)"
+                              "(declare-fun p1 () Bool)(declare-fun u0 () U)(declare-fun u1 () U)";
+    const std::vector<Script> scripts = {
+        {"repeated argument equality",
+         {{'a', "(or (or (= (f u0) u1) (= u0 (f u0))) (or (= (g (g u1 u0) u1) u0) p1))", 0},
+          {'A', "(= u0 (ite (not p0) u1 u1))", BRON_SAT},
+          {'A',
+           "(= (ite p1 (ite p1 u0 u1) (g u0 u0)) (ite p0 (f u0) u0));"
+           "(= (ite (not p0) u0 (g u1 u1)) (ite (= u0 u1) (ite (= u0 u0) u1 u0) (f u1)))",
+           BRON_SAT}}},
+    };
+    for (Script const& s : scripts) {
+        run(s, false, false, {{"theory.euf.dyn_ack", "2"}, {"preprocessor.simplification", "0"}}, decls);
+    }
+}
+
 } // namespace

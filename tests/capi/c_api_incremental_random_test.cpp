@@ -1003,10 +1003,11 @@ private:
             bool witness = false;
             for (bron_term l : lemma) {
                 negation.push_back(bron_make_not(env, l));
-                witness = witness || mentions_system_symbol(l, ".array_witness");
+                witness = witness || mentions_system_symbol(l, ".array_witness") || mentions_system_symbol(l, ".idx");
             }
             // An extensionality lemma reads both arrays at an index of its
-            // own: it holds by that index's choice, not by the theory alone.
+            // own (each array engine names it its way): it holds by that
+            // index's choice, not by the theory alone.
             if (witness) {
                 continue;
             }

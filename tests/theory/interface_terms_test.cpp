@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -60,12 +61,17 @@ TEST(InterfaceTerms, ConstantEqualitySpreadsMarksToBothSides)
     EXPECT_EQ(2u, mask_of(*f.mgr, y));
     f.var(f.leq(x, f.c("z")));
     EXPECT_TRUE(TheoryManagerProbe::interface_terms(*f.mgr).empty());
-    f.var(f.eq(f.F(y), f.c("w"))); // y: argument of an EUF application (group 0)
+    Term_ const* w = f.c("w");
+    f.var(f.eq(f.F(y), w)); // y: argument of an EUF application (group 0)
     EXPECT_EQ(3u, mask_of(*f.mgr, x));
     EXPECT_EQ(3u, mask_of(*f.mgr, y));
     EXPECT_TRUE(has(TheoryManagerProbe::interface_terms(*f.mgr), x));
     EXPECT_TRUE(has(TheoryManagerProbe::interface_terms(*f.mgr), y));
-    EXPECT_EQ(2u, TheoryManagerProbe::interface_terms(*f.mgr).size());
+    // The order solver takes w = f(y) as well and gives w a value of its
+    // own, which must meet the other values: w and, along the equality, f(y).
+    EXPECT_TRUE(has(TheoryManagerProbe::interface_terms(*f.mgr), w));
+    EXPECT_TRUE(has(TheoryManagerProbe::interface_terms(*f.mgr), f.F(y)));
+    EXPECT_EQ(4u, TheoryManagerProbe::interface_terms(*f.mgr).size());
 }
 
 // f(x) <= y: the order solver owns the atom, f(x) is alien to it (and so is
@@ -151,16 +157,22 @@ TEST(InterfaceTerms, RetractingTheNewestAtomRestoresTheStateBeforeIt)
     f.engine->push_backtrack_point();
     std::size_t trail = TheoryManagerProbe::comb_undo_trail(*f.mgr).size();
     hsh::HashMap<Term_ const*, TheoryManager::TSolverIndexSet> groups = TheoryManagerProbe::term_solver_groups(*f.mgr);
+    std::size_t told = f.factory.order->notified.size(); // w and f(y), from the equality
+    std::size_t interface_before = TheoryManagerProbe::interface_terms(*f.mgr).size();
     Term_ const* fx = f.F(x);
     Term_ const* atom = f.leq(fx, y);
     f.var(atom);
-    std::vector<Term_ const*> added = f.factory.order->notified;
+    std::vector<Term_ const*> added(f.factory.order->notified.begin() + static_cast<std::ptrdiff_t>(told),
+                                    f.factory.order->notified.end());
     ASSERT_EQ(3u, added.size()); // f(x), x and y (both groups now)
     f.engine->pop_backtrack_point();
     std::vector<Term_ const*> expected(added.rbegin(), added.rend());
     EXPECT_EQ(expected, f.factory.order->retracted);
     EXPECT_EQ(trail, TheoryManagerProbe::comb_undo_trail(*f.mgr).size());
-    EXPECT_TRUE(TheoryManagerProbe::interface_terms(*f.mgr).empty());
+    EXPECT_EQ(interface_before, TheoryManagerProbe::interface_terms(*f.mgr).size());
+    for (Term_ const* t : added) {
+        EXPECT_FALSE(has(TheoryManagerProbe::interface_terms(*f.mgr), t));
+    }
     EXPECT_EQ(groups.size(), TheoryManagerProbe::term_solver_groups(*f.mgr).size());
     for (auto const& g : groups) {
         EXPECT_EQ(g.second.mask, mask_of(*f.mgr, g.first));

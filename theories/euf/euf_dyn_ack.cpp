@@ -3,6 +3,9 @@
 // applications", so the search can learn over the argument equalities
 // instead of rediscovering the congruence in every conflict. Transitivity
 // lemmas do the same for two equalities chained in conflicts.
+#include <algorithm>
+#include <cstddef>
+
 #include "terms/term.h"
 #include "terms/term_manager.h"
 #include "theories/euf/euf_solver_interface.h"
@@ -155,8 +158,11 @@ void* EufSolverInterface::make_dyn_ack_lemma(std::pair<Term_ const*, Term_ const
         Term_ const* b = q->get_child(i);
         // Without the simplifier, a = a is not folded to true.
         Term_ const* e = a == b ? t : term_manager->make_equal(a, b);
-        if (e != t) {
-            out.push_back(TheoryLit(e, true));
+        // Once per equality: g(a, a) against g(b, b) names a = b twice, and
+        // the engine watches two different literals of a clause.
+        TheoryLit const lit(e, true);
+        if (e != t && std::find(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(), lit) == out.end()) {
+            out.push_back(lit);
         }
     }
     if (p->get_symbol()->get_output_type() == term_manager->get_bool_type()) {

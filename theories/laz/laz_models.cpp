@@ -157,14 +157,18 @@ bool Solver::get_model_value(int v, QNumber* out)
         }
         return internal_bb_get_value(x, w);
     };
-    // Under proofs the private problem keeps the original constraints, so
-    // a variable it holds has its own value there; the equality system's
-    // form may rest on values that problem never saw.
-    if (proof_generation && model_state != 1 && eliminated_values.count(v) == 0 && internal_bb_get_value(v, out)) {
+    // An integer variable must come out integral, whichever way it was computed.
+    auto integral_checked = [&] {
         if (is_int_var(v) && !out->is_integral()) {
             throw Exception("non-integer model value");
         }
         return true;
+    };
+    // Under proofs the private problem keeps the original constraints, so
+    // a variable it holds has its own value there; the equality system's
+    // form may rest on values that problem never saw.
+    if (proof_generation && model_state != 1 && eliminated_values.count(v) == 0 && internal_bb_get_value(v, out)) {
+        return integral_checked();
     }
     Equation e;
     if (dioph.get_model_value(v, &e)) {
@@ -178,10 +182,7 @@ bool Solver::get_model_value(int v, QNumber* out)
             }
             *out += vc.coeff * w;
         }
-        if (is_int_var(v) && !out->is_integral()) {
-            throw Exception("non-integer model value");
-        }
-        return true;
+        return integral_checked();
     }
     if (model_state == 1) {
         return solver->get_value(v, out);
@@ -192,10 +193,7 @@ bool Solver::get_model_value(int v, QNumber* out)
         return true;
     }
     if (internal_bb_get_value(v, out)) {
-        if (is_int_var(v) && !out->is_integral()) {
-            throw Exception("non-integer model value");
-        }
-        return true;
+        return integral_checked();
     }
     if (solver->tableau_.is_basic(v) || solver->tableau_.is_eliminated(v)) {
         *out = QNumber();
