@@ -231,7 +231,9 @@ void Environment::init()
         register_preprocessing_normalizations(&config, normalizer, rewrite_stack);
     }
 
-    if (config.preprocessor.free_input_propagation) {
+    // The constants that stand for free inputs belong to no group: under
+    // interpolation they would reach the interpolant.
+    if (config.preprocessor.free_input_propagation && !config.interpolation) {
         free_coder = new FreeCoder(manager, rewrite_stack);
         free_coder->set_logger(&logger);
     }

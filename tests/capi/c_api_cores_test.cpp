@@ -1,6 +1,7 @@
 // Cores computed by a C callback (what the callback is given, how the
 // capacity of its buffer binds its answer, and that the adapter never
-// stays installed after the call), and the walk over an exported proof.
+// stays installed after the call), the walk over an exported proof, and
+// interpolants checked by solving.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -369,3 +370,73 @@ TEST(CApiProofs, EveryUnsatAnswerHasAProofThatReplays)
 }
 
 } // namespace
+
+#if BRON_LINUX_BUILD
+namespace {
+
+// Whether the conjunction of the SMT-LIB formulas is unsatisfiable, by a
+// plain environment of its own.
+bool unsat_by_library(std::string const& decls, std::vector<std::string> const& formulas)
+{
+    bron_config cfg = bron_create_config();
+    bron_env e = bron_create_env(cfg);
+    bron_destroy_config(cfg);
+    for (std::string const& f : formulas) {
+        bron_assert_formula(e, bron_from_smtlib2(e, (decls + "(assert " + f + ")").c_str()));
+    }
+    bool unsat = bron_solve(e) == BRON_UNSAT;
+    bron_destroy_env(e);
+    return unsat;
+}
+
+// Free-input propagation stands fresh constants for terms an input leaves
+// unconstrained; under interpolation those reached the interpolant. The
+// macOS build's array interpolation refuses this proof (an uncoloured atom).
+TEST(CApiInterpolation, FreeInputPropagationLeavesTheSharedSymbols)
+{
+    std::string decls;
+    for (char const* c : {"a0", "a1", "a2", "b0", "s0", "s1", "s2"}) {
+        decls += std::string("(declare-fun ") + c + " () (Array Int Int))";
+    }
+    std::vector<std::string> const a = {"(= (select s2 1) 1)",
+                                        "(and (not (= s2 (store a2 2 2))) (= a2 (store a2 2 1)))",
+                                        "(not (= (select a1 1) (select a0 2)))",
+                                        "(= s0 a2)",
+                                        "(or (=> (= a1 s0) (<= (select s1 0) (select a0 0))) (= s0 (store a2 0 (select s2 1))))",
+                                        "(= s1 (store s0 1 (select a0 2)))"};
+    std::vector<std::string> const b = {"(= (select s1 0) 1)", "(<= (select b0 2) (select s0 0))", "(= (select b0 2) 2)",
+                                        "(<= (select s2 0) (select b0 1))"};
+    for (char const* mode : {"0", "1"}) {
+        SCOPED_TRACE(std::string("dpll.interpolation_mode ") + mode);
+        bron_config cfg = bron_create_config();
+        bron_set_option(cfg, "interpolation", "true");
+        bron_set_option(cfg, "preprocessor.free_input_propagation", "true");
+        bron_set_option(cfg, "dpll.interpolation_mode", mode);
+        bron_env e = bron_create_env(cfg);
+        bron_destroy_config(cfg);
+        int ga = bron_create_itp_group(e);
+        int gb = bron_create_itp_group(e);
+        for (auto const* side : {&a, &b}) {
+            bron_set_itp_group(e, side == &a ? ga : gb);
+            for (std::string const& f : *side) {
+                ASSERT_EQ(0, bron_assert_formula(e, bron_from_smtlib2(e, (decls + "(assert " + f + ")").c_str())));
+            }
+        }
+        ASSERT_EQ(BRON_UNSAT, bron_solve(e));
+        bron_term itp = bron_get_interpolant(e, &ga, 1);
+        ASSERT_FALSE(BRON_ERROR_TERM(itp)) << bron_last_error_message(e);
+        char* text = bron_to_smtlib2_term(e, itp);
+        std::string const i = text;
+        bron_free(text);
+        bron_destroy_env(e);
+        std::vector<std::string> a_not_i = a;
+        a_not_i.push_back("(not " + i + ")");
+        std::vector<std::string> i_b = b;
+        i_b.push_back(i);
+        EXPECT_TRUE(unsat_by_library(decls, a_not_i)) << "A does not imply " << i;
+        EXPECT_TRUE(unsat_by_library(decls, i_b)) << "B meets " << i;
+    }
+}
+
+} // namespace
+#endif
