@@ -178,6 +178,7 @@ Term_ const* Interpolator::hyp_interpolant(dp::ClauseHyp* hyp)
 Term_ const* Interpolator::lemma_interpolant(dp::TheoryLemma* lemma)
 {
     TheoryAtomClassifier tac(classifier);
+    tac.set_common_atoms_to_A(algorithm == MCMILLAN_PRIME);
     tac.add_clause(*lemma->clause, false);
     Term_ const* out = theories->get_theory_interpolant(&tac, lemma->theory_proof);
     if (out == nullptr) {

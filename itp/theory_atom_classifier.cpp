@@ -81,15 +81,16 @@ void TheoryAtomClassifier::do_add_atom(int var, std::vector<Term_ const*>* mixed
     if (t == nullptr) {
         return;
     }
-    // An atom on both sides becomes a B term, not a common one.
-    if (classifier->atom_is_of_B(var)) {
-        do_add_term(t, B_symbols, B_terms);
-    } else if (classifier->atom_is_of_A(var)) {
+    // An atom on both sides becomes a term of one side, not a common one.
+    bool of_A = classifier->atom_is_of_A(var);
+    bool of_B = classifier->atom_is_of_B(var);
+    bool pure_A = !of_A && !of_B && classifier->term_is_A_pure(t);
+    bool pure_B = !of_A && !of_B && classifier->term_is_B_pure(t);
+    bool to_A = of_A || of_B ? of_A && (common_to_A || !of_B) : pure_A && (common_to_A || !pure_B);
+    if (to_A) {
         do_add_term(t, A_symbols, A_terms);
-    } else if (classifier->term_is_B_pure(t)) {
+    } else if (of_B || pure_B) {
         do_add_term(t, B_symbols, B_terms);
-    } else if (classifier->term_is_A_pure(t)) {
-        do_add_term(t, A_symbols, A_terms);
     } else if (mixed != nullptr) {
         walk(t, [mixed](Term_ const* u) { mixed->push_back(u); });
     }

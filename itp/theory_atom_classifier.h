@@ -41,6 +41,10 @@ public:
     // Takes in the atoms of a theory lemma; with split, also splits its mixed
     // interface equalities.
     void add_clause(dpll::Clause const& clause, bool split);
+    // Where an atom both sides hold goes: B by default; A when the Boolean
+    // labelling colours such atoms A, so that the lemma's interpolant keeps
+    // the invariant the resolution steps rely on.
+    void set_common_atoms_to_A(bool on) { common_to_A = on; }
     // Splits one AB-mixed equality between the sides.
     void add_mixed_interface_equality(int var);
 
@@ -86,6 +90,7 @@ private:
     hsh::HashSet<Term_ const*> A_terms;
     hsh::HashSet<Symbol const*> B_symbols;
     hsh::HashSet<Term_ const*> B_terms;
+    bool common_to_A = false;
     mutable std::vector<Term_ const*> stack;
     mutable hsh::HashSet<Term_ const*> visited;
 };

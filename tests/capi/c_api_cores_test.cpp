@@ -389,29 +389,36 @@ bool unsat_by_library(std::string const& decls, std::vector<std::string> const& 
     return unsat;
 }
 
-// Free-input propagation stands fresh constants for terms an input leaves
-// unconstrained; under interpolation those reached the interpolant. The
-// macOS build's array interpolation refuses this proof (an uncoloured atom).
-TEST(CApiInterpolation, FreeInputPropagationLeavesTheSharedSymbols)
-{
+// The A and B halves of an unsat array problem: only s0, s1 and s2 are
+// shared, and B alone is satisfiable, so true is no interpolant.
+struct ArrayItpProblem {
     std::string decls;
-    for (char const* c : {"a0", "a1", "a2", "b0", "s0", "s1", "s2"}) {
-        decls += std::string("(declare-fun ") + c + " () (Array Int Int))";
+    std::vector<std::string> a = {"(= (select s2 1) 1)",
+                                  "(and (not (= s2 (store a2 2 2))) (= a2 (store a2 2 1)))",
+                                  "(not (= (select a1 1) (select a0 2)))",
+                                  "(= s0 a2)",
+                                  "(or (=> (= a1 s0) (<= (select s1 0) (select a0 0))) (= s0 (store a2 0 (select s2 1))))",
+                                  "(= s1 (store s0 1 (select a0 2)))"};
+    std::vector<std::string> b = {"(= (select s1 0) 1)", "(<= (select b0 2) (select s0 0))", "(= (select b0 2) 2)",
+                                  "(<= (select s2 0) (select b0 1))"};
+    std::vector<std::string> locals = {"a0", "a1", "a2", "b0"};
+
+    ArrayItpProblem()
+    {
+        for (char const* c : {"a0", "a1", "a2", "b0", "s0", "s1", "s2"}) {
+            decls += std::string("(declare-fun ") + c + " () (Array Int Int))";
+        }
     }
-    std::vector<std::string> const a = {"(= (select s2 1) 1)",
-                                        "(and (not (= s2 (store a2 2 2))) (= a2 (store a2 2 1)))",
-                                        "(not (= (select a1 1) (select a0 2)))",
-                                        "(= s0 a2)",
-                                        "(or (=> (= a1 s0) (<= (select s1 0) (select a0 0))) (= s0 (store a2 0 (select s2 1))))",
-                                        "(= s1 (store s0 1 (select a0 2)))"};
-    std::vector<std::string> const b = {"(= (select s1 0) 1)", "(<= (select b0 2) (select s0 0))", "(= (select b0 2) 2)",
-                                        "(<= (select s2 0) (select b0 1))"};
-    for (char const* mode : {"0", "1"}) {
-        SCOPED_TRACE(std::string("dpll.interpolation_mode ") + mode);
+
+    // Asks for the interpolant of a under the options and checks it by
+    // solving: a implies it, it meets b in no model, and it names no local.
+    void check(std::vector<std::pair<char const*, char const*>> const& options) const
+    {
         bron_config cfg = bron_create_config();
         bron_set_option(cfg, "interpolation", "true");
-        bron_set_option(cfg, "preprocessor.free_input_propagation", "true");
-        bron_set_option(cfg, "dpll.interpolation_mode", mode);
+        for (auto const& o : options) {
+            ASSERT_EQ(0, bron_set_option(cfg, o.first, o.second)) << o.first;
+        }
         bron_env e = bron_create_env(cfg);
         bron_destroy_config(cfg);
         int ga = bron_create_itp_group(e);
@@ -435,6 +442,35 @@ TEST(CApiInterpolation, FreeInputPropagationLeavesTheSharedSymbols)
         i_b.push_back(i);
         EXPECT_TRUE(unsat_by_library(decls, a_not_i)) << "A does not imply " << i;
         EXPECT_TRUE(unsat_by_library(decls, i_b)) << "B meets " << i;
+        std::string spaced = i;
+        std::replace(spaced.begin(), spaced.end(), '(', ' ');
+        std::replace(spaced.begin(), spaced.end(), ')', ' ');
+        spaced = " " + spaced + " ";
+        for (std::string const& l : locals) {
+            EXPECT_EQ(std::string::npos, spaced.find(" " + l + " ")) << l << " in " << i;
+        }
+    }
+};
+
+// Free-input propagation stands fresh constants for terms an input leaves
+// unconstrained; under interpolation those reached the interpolant. The
+// macOS build's array interpolation refuses this proof (an uncoloured atom).
+TEST(CApiInterpolation, FreeInputPropagationLeavesTheSharedSymbols)
+{
+    for (char const* mode : {"0", "1"}) {
+        SCOPED_TRACE(std::string("dpll.interpolation_mode ") + mode);
+        ArrayItpProblem().check({{"preprocessor.free_input_propagation", "true"}, {"dpll.interpolation_mode", mode}});
+    }
+}
+
+// Each Boolean labelling gives an interpolant; the one colouring shared
+// atoms A once took the array lemmas' interpolants with shared atoms on B,
+// and the answer came out true.
+TEST(CApiInterpolation, EveryLabellingInterpolatesTheArrayLemmas)
+{
+    for (char const* mode : {"0", "1", "2"}) {
+        SCOPED_TRACE(std::string("dpll.interpolation_mode ") + mode);
+        ArrayItpProblem().check({{"dpll.interpolation_mode", mode}});
     }
 }
 
