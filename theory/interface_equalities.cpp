@@ -235,6 +235,37 @@ void TheoryManager::get_interface_eqs_model(std::vector<Term_ const*>& out, int 
     }
 }
 
+void TheoryManager::get_split_class_eqs(std::vector<Term_ const*>& out, int k)
+{
+    // Equality propagation compares one representative per EUF class, so a
+    // merge whose equality never reached another solver (two reads linked
+    // through an array equality and a lemma of the lazy array engine) left
+    // it free to give the members different values: the model then held two
+    // values for one class.
+    hsh::HashMap<Term_ const*, std::vector<Term_ const*>> members;
+    for (Term_ const* t : interface_terms_) {
+        members[euf_representative(t)].push_back(t);
+    }
+    for (auto const& cls : members) {
+        std::vector<Term_ const*> const& list = cls.second;
+        for (std::size_t y = 1; y < list.size(); ++y) {
+            Term_ const* a = list[0];
+            Term_ const* b = list[y];
+            bool split = false;
+            for (std::size_t i = 1; i < solvers_.size() && !split; ++i) {
+                split = solver_enabled_[i] && solvers_[i]->equal_in_model(a, b) == 1;
+            }
+            if (!split || (k == 0 && !fits_one_group(classifier_, a, b))) {
+                continue;
+            }
+            out.push_back(make_interface_equality(term_manager_, a, b));
+            if (out.size() > interface_eq_batch_size_) {
+                return;
+            }
+        }
+    }
+}
+
 bool TheoryManager::tell_interface_equality_to_classifier(int /*var*/, Term_ const* /*eq*/)
 {
     // Interpolation groups of atoms come with the atom classifier.
@@ -299,6 +330,9 @@ int TheoryManager::generate_interface_equalities(bool* added)
             get_interface_eqs_model(candidates, k);
         } else {
             get_interface_eqs_abstract_model(candidates, k);
+        }
+        if (candidates.empty() && config_->eq_propagation) {
+            get_split_class_eqs(candidates, k);
         }
     }
     FlagRestore restore{generating_interface_eqs_, generating_interface_eqs_};

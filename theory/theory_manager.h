@@ -195,6 +195,8 @@ public:
     void get_interface_eqs_model(std::vector<Term_ const*>& out, int k);
     // Candidate equalities on which the abstract models disagree.
     void get_interface_eqs_abstract_model(std::vector<Term_ const*>& out, int k);
+    // Pairs of interface terms EUF merged that another solver's model separates.
+    void get_split_class_eqs(std::vector<Term_ const*>& out, int k);
     // Whether a and b (or members of their classes) are arguments of one
     // function at one position; true when pairwise equalities are off.
     bool check_same_args(Term_ const* a, Term_ const* b);

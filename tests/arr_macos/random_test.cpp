@@ -130,6 +130,22 @@ TEST(ArrMacRandom, AliaScriptWithAWriteInItsArraysClassEnds)
     }
 }
 
+// Scripts of the long run whose last check left two reads in one EUF class
+// (a read of c and a read of b at j, linked through c = (store b k (select c j)))
+// at different arithmetic values: equality propagation compared one term per
+// class, so no interface equality told arithmetic, and the model held two
+// values for one cell.
+TEST(ArrMacRandom, AliaScriptsWithOneClassAtTwoArithmeticValues)
+{
+    for (unsigned long seed : {452835ul, 453075ul}) {
+        for (int mode : {0, 1}) {
+            for (std::string const& f : test::alia_script_faults(mode, seed)) {
+                ADD_FAILURE() << "seed " << seed << " mode " << mode << ": " << f;
+            }
+        }
+    }
+}
+
 // A nested script of the long run whose check met a write the E-graph no
 // longer held: the classes linked through writes were looked up with no
 // class for it (a call through a null term).
