@@ -81,15 +81,19 @@ void TheoryAtomClassifier::do_add_atom(int var, std::vector<Term_ const*>* mixed
     if (t == nullptr) {
         return;
     }
-    // An atom on both sides becomes a term of one side, not a common one.
-    bool of_A = classifier->atom_is_of_A(var);
-    bool of_B = classifier->atom_is_of_B(var);
-    bool pure_A = !of_A && !of_B && classifier->term_is_A_pure(t);
-    bool pure_B = !of_A && !of_B && classifier->term_is_B_pure(t);
-    bool to_A = of_A || of_B ? of_A && (common_to_A || !of_B) : pure_A && (common_to_A || !pure_B);
+    // The groups place an atom filed in one; the symbols place any other.
+    bool in_A = classifier->atom_is_of_A(var);
+    bool in_B = classifier->atom_is_of_B(var);
+    if (!in_A && !in_B) {
+        in_A = classifier->term_is_A_pure(t);
+        in_B = classifier->term_is_B_pure(t);
+    }
+    // An atom on both sides becomes a term of one side, not a common one:
+    // of B, unless the labelling colours shared atoms A.
+    bool const to_A = in_A && (!in_B || common_to_A);
     if (to_A) {
         do_add_term(t, A_symbols, A_terms);
-    } else if (of_B || pure_B) {
+    } else if (in_B) {
         do_add_term(t, B_symbols, B_terms);
     } else if (mixed != nullptr) {
         walk(t, [mixed](Term_ const* u) { mixed->push_back(u); });
