@@ -361,6 +361,8 @@ private:
     // every preprocessing step an asserted formula takes. A label is reused
     // while its definition is in the solver.
     Term_ const* assumption_label(Term_ const* atom, std::vector<Term_ const*>& definitions);
+    // Under interpolation, the variable an assumed atom already has, else -1.
+    int interpolation_assumption_var(Term_ const* atom) const;
     // Appends the constraints the free-input pass must restore once the atom
     // is mentioned outside the assertions; the atom as the pass rewrote it.
     Term_ const* restore_freed_input(Term_ const* atom, std::vector<Term_ const*>& definitions);

@@ -492,13 +492,15 @@ int Environment::do_check_with_assumptions(std::vector<TheoryLit> const& assumpt
         for (TheoryLit const& a : assumptions) {
             Term_ const* atom = a.atom();
             assumed_rounding = assumed_rounding || fp::has_symbolic_rounding(manager, atom);
-            std::size_t before = definitions.size();
-            Term_ const* label = assumption_label(atom, definitions);
-            if (definitions.size() != before) {
-                labelled.push_back(atom);
+            int var = interpolation_assumption_var(atom);
+            if (var == -1) {
+                std::size_t before = definitions.size();
+                Term_ const* label = assumption_label(atom, definitions);
+                if (definitions.size() != before) {
+                    labelled.push_back(atom);
+                }
+                dpll->make_proxy(label, &var);
             }
-            int var;
-            dpll->make_proxy(label, &var);
             lits.push_back(dpll::mk_lit(var, a.is_negated()));
             caller_assumptions[lits.back()] = a;
             dpll->set_frozen(var, true);
@@ -626,6 +628,18 @@ int Environment::variable_of_constant(Term_ const* atom)
         }
     }
     return found == dpll->term_to_var().end() ? -1 : found->second;
+}
+
+int Environment::interpolation_assumption_var(Term_ const* atom) const
+{
+    // A label's definition would be filed in the current interpolation
+    // group and carry the atom's symbols to that side: an atom the formulas
+    // already hold, as they see it, is assumed as itself.
+    if (!config.interpolation || toplevel_propagator != nullptr || free_coder != nullptr) {
+        return -1;
+    }
+    auto known = dpll->term_to_var().find(atom);
+    return known == dpll->term_to_var().end() ? -1 : known->second;
 }
 
 Term_ const* Environment::assumption_label(Term_ const* atom, std::vector<Term_ const*>& definitions)

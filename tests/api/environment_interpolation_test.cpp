@@ -150,6 +150,41 @@ TEST(EnvironmentInterpolation, RandomSplitsUnderEachAlgorithm)
     }
 }
 
+// An assumption takes the side its atom's formulas give it, whichever group
+// is current at the check: p is A's alone, q shared, r B's alone. Assuming
+// p once went through a label whose definition the current group (B) took,
+// and the interpolant of A named p.
+TEST(EnvironmentInterpolation, AssumptionsKeepTheSideOfTheirAtoms)
+{
+    for (char const* mode : {"0", "1", "2"}) {
+        for (int last : {0, 1}) {
+            auto env = make_env({{"interpolation", "true"}, {"dpll.interpolation_mode", mode}});
+            TermManager* m = env->get_manager();
+            auto in = envtest::bool_inputs(*env, 3);
+            Term_ const* p = in[0];
+            Term_ const* q = in[1];
+            Term_ const* r = in[2];
+            env->new_interpolation_group();
+            env->new_interpolation_group();
+            std::vector<Asserted> all{{m->make_or(m->make_not(p), q), 0}, {m->make_or(r, m->make_not(q)), 1},
+                                      {m->make_not(r), 1}};
+            // The group asserted last is current at the check.
+            std::stable_sort(all.begin(), all.end(),
+                             [last](Asserted const& x, Asserted const& y) { return (x.group == last) < (y.group == last); });
+            for (Asserted const& f : all) {
+                env->set_interpolation_group(f.group);
+                env->assert_formula(f.formula);
+            }
+            ASSERT_EQ(0, env->check_with_assumptions({TheoryLit(p, false)}));
+            all.push_back({p, 0});
+            for (std::vector<int> a : {std::vector<int>{0}, {1}}) {
+                Term_ const* I = env->get_interpolant(a);
+                EXPECT_EQ("", itp_fault(*m, in, all, a, I)) << "mode " << mode << " last group " << last;
+            }
+        }
+    }
+}
+
 // Whether the formulas have no common model, asked of a fresh environment
 // over the same terms.
 bool unsat_together(Environment& env, std::vector<Term_ const*> const& formulas)
