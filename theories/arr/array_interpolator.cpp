@@ -43,11 +43,11 @@ Term_ const* Interpolator::get_interpolant(itp::TheoryAtomClassifier* classifier
     if (WriteProof* p = dynamic_cast<WriteProof*>(proof)) {
         Term_ const* w = p->write;
         Term_ const* read = make_unsimplified_read(tm, w, p->index);
-        return get_trivial_interpolant(classifier, tm->make_equal(read, w->get_child(2)), nullptr);
+        return get_trivial_interpolant(classifier, TheoryLit(tm->make_equal(read, w->get_child(2)), false), nullptr);
     }
 #if BRON_LINUX_BUILD
     if (ConstProof* p = dynamic_cast<ConstProof*>(proof)) {
-        return get_trivial_interpolant(classifier, p->array_equality, p->value_equality);
+        return const_interpolant(classifier, p);
     }
     if (RoWProof* p = dynamic_cast<RoWProof*>(proof)) {
         return get_lemma_interpolant(classifier, p->clause);
@@ -56,14 +56,14 @@ Term_ const* Interpolator::get_interpolant(itp::TheoryAtomClassifier* classifier
     if (RoWProof* p = dynamic_cast<RoWProof*>(proof)) {
         Term_ const* w = p->write;
         Term_ const* j = p->index;
-        Term_ const* first = tm->make_equal(w->get_child(1), j);
+        TheoryLit const first(tm->make_equal(w->get_child(1), j), false);
         // The lemma's own atoms: its reads were built unsimplified.
-        Term_ const* second =
-            tm->make_equal(make_unsimplified_read(tm, w->get_child(0), j), make_unsimplified_read(tm, w, j));
-        return get_trivial_interpolant(classifier, first, second);
+        TheoryLit const second(
+            tm->make_equal(make_unsimplified_read(tm, w->get_child(0), j), make_unsimplified_read(tm, w, j)), false);
+        return get_trivial_interpolant(classifier, first, &second);
     }
     if (ConstProof* p = dynamic_cast<ConstProof*>(proof)) {
-        return get_trivial_interpolant(classifier, p->array_equality, p->value_equality);
+        return const_interpolant(classifier, p);
     }
 #endif
     if (dynamic_cast<ExtProof*>(proof) != nullptr) {
@@ -72,14 +72,24 @@ Term_ const* Interpolator::get_interpolant(itp::TheoryAtomClassifier* classifier
     throw error(std::string("unknown proof type: ") + (proof != nullptr ? typeid(*proof).name() : "null"));
 }
 
-Term_ const* Interpolator::get_trivial_interpolant(itp::TheoryAtomClassifier* classifier, Term_ const* first,
-                                                   Term_ const* second)
+Term_ const* Interpolator::const_interpolant(itp::TheoryAtomClassifier* classifier, ConstProof* p)
 {
-    TAC::status c1 = classifier->classify_atom(first);
+    // The lemma is: the arrays differ, or the values are equal.
+    TheoryLit const arrays(p->array_equality, true);
+    Term_ const* values = p->value_equality;
+    bool const negated = values->get_symbol() == tm->get_not_symbol();
+    TheoryLit const value(negated ? values->get_child(0) : values, negated);
+    return get_trivial_interpolant(classifier, arrays, &value);
+}
+
+Term_ const* Interpolator::get_trivial_interpolant(itp::TheoryAtomClassifier* classifier, TheoryLit first,
+                                                   TheoryLit const* second)
+{
+    TAC::status c1 = classifier->classify_atom(first.atom());
     TAC::status c2 = c1;
     TAC::status c = c1;
     if (second != nullptr) {
-        c2 = classifier->classify_atom(second);
+        c2 = classifier->classify_atom(second->atom());
         if (c1 == TAC::AB_MIXED || c2 == TAC::AB_MIXED) {
             throw error("uncolorable atom found in Array proof");
         }
@@ -97,15 +107,16 @@ Term_ const* Interpolator::get_trivial_interpolant(itp::TheoryAtomClassifier* cl
     if (second == nullptr) {
         throw error("uncolored atom found in Array proof");
     }
+    // The two sides of the lemma's negation, the conflict it rules out.
     std::vector<TheoryLit> a_side;
     std::vector<TheoryLit> b_side;
-    for (auto const& atom : {std::make_pair(first, c1), std::make_pair(second, c2)}) {
-        bool in_a = classifier->is_A_colorable(atom.second);
-        bool in_b = classifier->is_B_colorable(atom.second);
+    for (auto const& lit : {std::make_pair(first, c1), std::make_pair(*second, c2)}) {
+        bool in_a = classifier->is_A_colorable(lit.second);
+        bool in_b = classifier->is_B_colorable(lit.second);
         if (in_a && !in_b) {
-            a_side.push_back(TheoryLit(atom.first, false));
+            a_side.push_back(lit.first.negation());
         } else if (in_b && !in_a) {
-            b_side.push_back(TheoryLit(atom.first, false));
+            b_side.push_back(lit.first.negation());
         }
     }
     if (a_side.size() + b_side.size() == 2) {

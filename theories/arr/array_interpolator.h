@@ -19,6 +19,7 @@ class TheoryAtomClassifier;
 
 namespace arr {
 
+class ConstProof;
 class LemmaProof;
 
 // The interpolator of array lemmas.
@@ -31,15 +32,18 @@ public:
 
     // The interpolant of the lemma whose proof is given.
     Term_ const* get_interpolant(itp::TheoryAtomClassifier* classifier, LemmaProof* proof);
-    // The interpolant of a lemma of one or two atoms.
-    Term_ const* get_trivial_interpolant(itp::TheoryAtomClassifier* classifier, Term_ const* first,
-                                         Term_ const* second);
+    // The interpolant of a lemma of one or two literals (second null for one).
+    Term_ const* get_trivial_interpolant(itp::TheoryAtomClassifier* classifier, TheoryLit first,
+                                         TheoryLit const* second);
 #if BRON_LINUX_BUILD
     // The interpolant of a lemma given as its clause.
     Term_ const* get_lemma_interpolant(itp::TheoryAtomClassifier* classifier, std::vector<TheoryLit> const& clause);
 #endif
 
 private:
+    // The lemma of a constant array: its arrays differ or its values are equal.
+    Term_ const* const_interpolant(itp::TheoryAtomClassifier* classifier, ConstProof* proof);
+
     TermManager* tm;
 };
 

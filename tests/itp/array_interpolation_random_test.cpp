@@ -1,0 +1,533 @@
+// Random interpolation problems over arrays, in both array engines and the
+// three Boolean labellings, with push and pop, assumptions and the other
+// options drawn at random: every answer must be z3's, every model must make
+// the active assertions true, and every interpolant I of the A groups must
+// follow from A, contradict B and name only symbols both sides name (the
+// first two asked of z3).
+#include <iostream>
+#include <memory>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "api/environment.h"
+#include "foundation/configuration_setter.h"
+#include "foundation/exception.h"
+#include "random_array_scripts.h"
+#include "terms/term_manager.h"
+#include "z3_oracle.h"
+
+namespace bron {
+namespace {
+
+enum Side { SIDE_A = 0, SIDE_B = 1 };
+
+// Terms over the symbols one side may use: its own and the shared ones.
+struct SidedTerms {
+    SidedTerms(TermManager* m, std::mt19937& rng, bool arith) : m(m), rng(rng), arith(arith)
+    {
+        DataType const* index = arith ? m->get_integer_type() : m->get_simple_type("I", false);
+        DataType const* element = arith ? index : m->get_simple_type("E", false);
+        DataType const* array = m->get_array_type(index, element);
+        char const* names[3] = {"a", "b", "s"};
+        for (int k = 0; k < 3; ++k) {
+            std::string n = names[k];
+            auto add = [&](std::vector<Term_ const*>* pool, std::string const& name, DataType const* t) {
+                Term_ const* c = m->make_constant(m->make_symbol(name, t));
+                for (int side = 0; side < 2; ++side) {
+                    if (k == 2 || k == side) {
+                        pool[side].push_back(c);
+                    }
+                }
+            };
+            add(arrays, n + "1", array);
+            add(arrays, n + "2", array);
+            add(indices, "i" + n, index);
+            add(elements, "x" + n, element);
+            if (k == 2) {
+                add(indices, "j" + n, index);
+                add(elements, "y" + n, element);
+            }
+            if (k < 2) {
+                add(flags, "p" + n, m->get_bool_type());
+            }
+        }
+        if (arith) {
+            for (int side = 0; side < 2; ++side) {
+                Term_ const* zero = m->make_number(QNumber(0));
+                indices[side].push_back(zero);
+                elements[side].push_back(zero);
+                elements[side].push_back(m->make_number(QNumber(1)));
+                arrays[side].push_back(m->make_array_const(array, zero));
+            }
+        }
+    }
+    template <typename T> T pick(std::vector<T> const& v) { return v[rng() % v.size()]; }
+    Term_ const* array_term(int side, int depth)
+    {
+        if (depth == 0 || rng() % 2 == 0) {
+            return pick(arrays[side]);
+        }
+        Term_ const* a = array_term(side, depth - 1);
+        Term_ const* i = index_term(side);
+        return m->make_array_write(a, i, element_term(side, depth - 1));
+    }
+    Term_ const* index_term(int side)
+    {
+        if (arith && rng() % 5 == 0) {
+            return m->make_plus(pick(indices[side]), m->make_number(QNumber(1)));
+        }
+        return pick(indices[side]);
+    }
+    Term_ const* element_term(int side, int depth)
+    {
+        if (depth == 0 || rng() % 2 == 0) {
+            return pick(elements[side]);
+        }
+        Term_ const* a = array_term(side, depth - 1);
+        return m->make_array_read(a, index_term(side));
+    }
+    Term_ const* atom(int side)
+    {
+        switch (rng() % 8) {
+        case 0: {
+            Term_ const* a = array_term(side, 1);
+            return m->make_equal(a, array_term(side, 1));
+        }
+        case 1: {
+            Term_ const* i = index_term(side);
+            return m->make_equal(i, index_term(side));
+        }
+        case 2:
+            if (arith) {
+                Term_ const* x = element_term(side, 2);
+                return m->make_leq(x, element_term(side, 1));
+            }
+            return pick(flags[side]);
+        case 3: return pick(flags[side]);
+        default: {
+            Term_ const* x = element_term(side, 2);
+            return m->make_equal(x, element_term(side, 2));
+        }
+        }
+    }
+    // Mostly units, so that the sides soon contradict each other.
+    Term_ const* clause(int side)
+    {
+        Term_ const* c = m->make_false();
+        for (int n = rng() % 3 == 0 ? 2 : 1; n > 0; --n) {
+            Term_ const* a = atom(side);
+            c = m->make_or(c, rng() % 3 == 0 ? m->make_not(a) : a);
+        }
+        return c;
+    }
+
+    TermManager* m;
+    std::mt19937& rng;
+    bool arith;
+    std::vector<Term_ const*> arrays[2];
+    std::vector<Term_ const*> indices[2];
+    std::vector<Term_ const*> elements[2];
+    std::vector<Term_ const*> flags[2];
+};
+
+// Calls visit on every distinct subterm of t.
+template <typename Visit> void each_subterm(Term_ const* t, Visit visit)
+{
+    std::vector<Term_ const*> stack{t};
+    std::set<Term_ const*> seen;
+    while (!stack.empty()) {
+        Term_ const* x = stack.back();
+        stack.pop_back();
+        if (!seen.insert(x).second) {
+            continue;
+        }
+        visit(x);
+        for (std::uint64_t k = 0; k < x->get_arity(); ++k) {
+            stack.push_back(x->get_child(k));
+        }
+    }
+}
+
+// The uninterpreted constants of t.
+void constants_of(TermManager* m, Term_ const* t, std::set<Term_ const*>& out)
+{
+    each_subterm(t, [&](Term_ const* x) {
+        if (x->get_arity() == 0 && m->is_constant(x->get_symbol()) && x != m->make_true() && x != m->make_false()) {
+            out.insert(x);
+        }
+    });
+}
+
+// Whether t equates two arrays somewhere (only then can extensionality
+// lemmas come).
+bool has_array_equality(TermManager* m, Term_ const* t)
+{
+    bool found = false;
+    each_subterm(t, [&](Term_ const* x) {
+        found = found || (m->is_equality(x->get_symbol()) &&
+                          m->is_array_type(x->get_child(0)->get_symbol()->get_output_type(), nullptr, nullptr));
+    });
+    return found;
+}
+
+// One setting of a round: the options it was drawn with, for messages.
+struct RoundSetting {
+    int arr_mode;
+    int labelling;
+    bool arith;
+    std::string text;
+};
+
+// The options of a round, through the setter as a caller gives them
+// (interpolation brings proof generation with it).
+RoundSetting draw_setting(std::mt19937& rng, Configuration& c)
+{
+    RoundSetting s;
+    unsigned const arr_mode = test::knob("BRON_ARRITP_MODE", 2);
+    unsigned const labelling = test::knob("BRON_ARRITP_LABEL", 3);
+    s.arr_mode = arr_mode < 2 ? static_cast<int>(arr_mode) : static_cast<int>(rng() % 2);
+    s.labelling = labelling < 3 ? static_cast<int>(labelling) : static_cast<int>(rng() % 3);
+    s.arith = rng() % 4 != 0;
+    std::vector<std::pair<std::string, std::string>> options = {
+        {"interpolation", "true"},
+        {"model_generation", "true"},
+        {"theory.arr.mode", std::to_string(s.arr_mode)},
+        {"dpll.interpolation_mode", std::to_string(s.labelling)},
+        {"theory.la.enabled", s.arith ? "true" : "false"},
+        {"theory.arr.lazy_lemmas", rng() % 2 == 0 ? "true" : "false"},
+        {"random_seed", std::to_string(1 + rng() % 7)},
+        {"preprocessor.free_input_propagation", rng() % 4 == 0 ? "true" : "false"},
+        {"theory.eq_propagation", rng() % 2 == 0 ? "true" : "false"},
+    };
+#if BRON_MACOS_BUILD
+    options.push_back({"theory.arr.permanent_lemma_inst", rng() % 4 == 0 ? "false" : "true"});
+#endif
+    if (rng() % 3 == 0) {
+        options.push_back({"preprocessor.simplification", "0"});
+    }
+    // BRON_ARRITP_OPTIONS (key=value,...) overrides the options drawn.
+    for (test::KnobOption const& o : test::knob_options("BRON_ARRITP_OPTIONS")) {
+        options.push_back({o.key, o.value});
+    }
+    ConfigurationSetter setter;
+    setter.initialize_options();
+    for (auto const& o : options) {
+        EXPECT_TRUE(setter.set_option(o.first, o.second, 0)) << o.first;
+        s.text += (s.text.empty() ? "" : " ") + o.first + "=" + o.second;
+    }
+    Configuration base;
+    setter.update_config_copy(base, &c);
+    return s;
+}
+
+// What a run met, for the summary line.
+struct ItpTally {
+    int checks = 0;
+    int unsat = 0;
+    int interpolants = 0;
+    int refused = 0; // proofs through extensionality lemmas, which are not interpolated
+};
+
+// The checks z3 answers at the end: each is a script whose expected answer is known.
+struct OracleQueries {
+    std::vector<std::string> scripts;
+    std::vector<std::string> expected;
+    std::vector<std::string> where;
+    void add(TermManager* m, Term_ const* f, std::string const& answer, std::string const& at)
+    {
+        scripts.push_back(test::check_script(m, f));
+        expected.push_back(answer);
+        where.push_back(at + ": " + f->to_str());
+    }
+    // The interpolant i of a against b: both queries for z3, and its constants checked here.
+    void check_interpolant(TermManager* m, Term_ const* a, Term_ const* b, Term_ const* i, std::string const& at)
+    {
+        add(m, m->make_and(a, m->make_not(i)), "unsat", at + " A implies " + i->to_str());
+        add(m, m->make_and(i, b), "unsat", at + " " + i->to_str() + " contradicts B");
+        std::set<Term_ const*> in_a;
+        std::set<Term_ const*> in_b;
+        std::set<Term_ const*> in_i;
+        constants_of(m, a, in_a);
+        constants_of(m, b, in_b);
+        constants_of(m, i, in_i);
+        for (Term_ const* x : in_i) {
+            EXPECT_TRUE(in_a.count(x) != 0 && in_b.count(x) != 0) << at << ": " << x->to_str() << " in the interpolant "
+                                                                  << i->to_str();
+        }
+    }
+};
+
+// One random script of a seed: groups of both sides, pushes and pops,
+// checks with and without assumptions, an interpolant after each unsat one.
+void run_round(unsigned long seed, ItpTally& tally, OracleQueries& oracle)
+{
+    std::mt19937 rng(static_cast<std::uint32_t>(seed));
+    Configuration c;
+    RoundSetting setting = draw_setting(rng, c);
+    std::unique_ptr<Environment> env(new Environment(c));
+    TermManager* m = env->get_manager();
+    SidedTerms terms(m, rng, setting.arith);
+    // Group 0 is A; a third group, when there is one, is on a random side.
+    std::vector<int> sides{SIDE_A, SIDE_B};
+    if (rng() % 2 == 0) {
+        sides.push_back(rng() % 2 == 0 ? SIDE_A : SIDE_B);
+    }
+    for (std::size_t g = 0; g < sides.size(); ++g) {
+        env->new_interpolation_group();
+    }
+    struct Asserted {
+        Term_ const* formula;
+        int side;
+    };
+    std::vector<std::vector<Asserted>> frames(1);
+    auto model = [&env](Term_ const* t) { return env->get_model_value(t); };
+    test::ArrayModelCheck<decltype(model)> models(m, model);
+    bool const debug = test::knob("BRON_ARRITP_DEBUG", 0) != 0;
+    if (debug) {
+        std::cerr << "seed " << seed << ": " << setting.text << ", groups";
+        for (int side : sides) {
+            std::cerr << (side == SIDE_A ? " A" : " B");
+        }
+        std::cerr << "\n";
+    }
+    for (int step = 0; step < 14; ++step) {
+        std::string const at = "seed " + std::to_string(seed) + " step " + std::to_string(step) + " (" + setting.text + ")";
+        unsigned r = rng() % 10;
+        if (r == 0 && frames.size() < 3) {
+            if (debug) {
+                std::cerr << "(push 1)\n";
+            }
+            env->push_backtrack_point();
+            frames.emplace_back();
+            continue;
+        }
+        if (r == 1 && frames.size() > 1) {
+            if (debug) {
+                std::cerr << "(pop 1)\n";
+            }
+            env->pop_backtrack_point();
+            frames.pop_back();
+            continue;
+        }
+        int group = static_cast<int>(rng() % sides.size());
+        Term_ const* f = terms.clause(sides[group]);
+        if (debug) {
+            std::cerr << "; group " << group << "\n(assert " << f->to_str() << ")\n";
+        }
+        env->set_interpolation_group(group);
+        env->assert_formula(f);
+        frames.back().push_back({f, sides[group]});
+        if (step % 3 != 2) {
+            continue;
+        }
+        // Assumptions: the flags of either side that its active formulas
+        // name, each with its side.
+        std::set<Term_ const*> named[2];
+        for (auto const& frame : frames) {
+            for (Asserted const& a : frame) {
+                constants_of(m, a.formula, named[a.side]);
+            }
+        }
+        std::vector<TheoryLit> assumed;
+        std::vector<Asserted> assumed_on;
+        if (rng() % 3 == 0) {
+            for (int side = 0; side < 2; ++side) {
+                if (rng() % 2 == 0 && named[side].count(terms.flags[side][0]) != 0) {
+                    bool negated = rng() % 2 == 0;
+                    Term_ const* p = terms.flags[side][0];
+                    assumed.push_back(TheoryLit(p, negated));
+                    assumed_on.push_back({negated ? m->make_not(p) : p, side});
+                }
+            }
+        }
+        Term_ const* side_formula[2] = {m->make_true(), m->make_true()};
+        for (auto const& frame : frames) {
+            for (Asserted const& a : frame) {
+                side_formula[a.side] = m->make_and(side_formula[a.side], a.formula);
+            }
+        }
+        for (Asserted const& a : assumed_on) {
+            side_formula[a.side] = m->make_and(side_formula[a.side], a.formula);
+        }
+        Term_ const* all = m->make_and(side_formula[SIDE_A], side_formula[SIDE_B]);
+        if (debug) {
+            std::cerr << "; check, assuming";
+            for (Asserted const& a : assumed_on) {
+                std::cerr << " " << a.formula->to_str();
+            }
+            std::cerr << "\n";
+        }
+        int answer = -1;
+        try {
+            answer = assumed.empty() ? env->check() : env->check_with_assumptions(assumed);
+        } catch (Exception const& e) {
+            ADD_FAILURE() << at << ": the check failed: " << e.what();
+            return;
+        }
+        ++tally.checks;
+        oracle.add(m, all, answer == 1 ? "sat" : answer == 0 ? "unsat" : "unknown", at + " answer");
+        if (answer == 1) {
+            std::vector<std::vector<Term_ const*>> active(1);
+            for (auto const& frame : frames) {
+                for (Asserted const& a : frame) {
+                    active[0].push_back(a.formula);
+                }
+            }
+            for (Asserted const& a : assumed_on) {
+                active[0].push_back(a.formula);
+            }
+            for (std::string const& fault : models.failures(active, model)) {
+                ADD_FAILURE() << at << ": model: " << fault;
+            }
+            continue;
+        }
+        if (answer != 0) {
+            continue;
+        }
+        ++tally.unsat;
+        std::vector<int> a_groups;
+        for (std::size_t g = 0; g < sides.size(); ++g) {
+            if (sides[g] == SIDE_A) {
+                a_groups.push_back(static_cast<int>(g));
+            }
+        }
+        Term_ const* itp = nullptr;
+        try {
+            itp = env->get_interpolant(a_groups);
+        } catch (Exception const& e) {
+            std::string what = e.what();
+            // Extensionality lemmas are not interpolated: their own proof is
+            // refused, and the atoms over their fresh index belong to no
+            // group, so a sub-proof on them asks the array solver for a split.
+            if ((what.find("unsupported proof type arr::ExtProof") != std::string::npos ||
+                 what.find("arr: proof splitting not supported") != std::string::npos) &&
+                has_array_equality(m, all)) {
+                ++tally.refused;
+            } else {
+                ADD_FAILURE() << at << ": no interpolant: " << what << "\n"
+                              << test::check_script(m, side_formula[SIDE_A]) << test::check_script(m, side_formula[SIDE_B]);
+            }
+            continue;
+        }
+        ++tally.interpolants;
+        oracle.check_interpolant(m, side_formula[SIDE_A], side_formula[SIDE_B], itp, at);
+    }
+}
+
+// Interpolation problems the random runs met, each given as the formulas
+// of A and of B over the declarations, interpolated in both array engines
+// under each labelling and checked like the random ones.
+struct FixedProblem {
+    char const* name;
+    char const* decls;
+    std::vector<char const*> a;
+    std::vector<char const*> b;
+};
+
+TEST(ArrayInterpolationRandom, ProblemsOfEarlierRuns)
+{
+    BRON_REQUIRE_ORACLE("z3");
+    std::vector<FixedProblem> const problems = {
+        // A constant-array lemma (s differs from the constant array, or s[i]
+        // is 0) with its two atoms on two sides: the lemma's negation was
+        // split as its atoms, positive, and the interpolant said s[i] = 0.
+        {"constant array against a shared read",
+         "(declare-fun s () (Array Int Int)) (declare-fun ib () Int)",
+         {"(= s ((as const (Array Int Int)) 0))"},
+         {"(= (select s ib) 1)"}},
+        {"constant array against a read of A",
+         "(declare-fun s () (Array Int Int)) (declare-fun ib () Int) (declare-fun xa () Int)",
+         {"(= (select s 0) 1)", "(<= xa (select s 0))"},
+         {"(= s ((as const (Array Int Int)) 0))", "(<= 0 ib)"}},
+        {"write lemma across the sides",
+         "(declare-fun s () (Array Int Int)) (declare-fun a () (Array Int Int)) (declare-fun b () (Array Int Int))"
+         " (declare-fun i () Int) (declare-fun x () Int)",
+         {"(= s (store a i x))"},
+         {"(not (= (select s i) x))", "(= b s)"}},
+    };
+    int checked = 0;
+    OracleQueries oracle;
+    for (FixedProblem const& p : problems) {
+        for (char const* arr_mode : {"0", "1"}) {
+            for (char const* labelling : {"0", "1", "2"}) {
+                std::string const at = std::string(p.name) + ", arr.mode " + arr_mode + ", interpolation_mode " + labelling;
+                ConfigurationSetter setter;
+                setter.initialize_options();
+                for (auto const& o : std::vector<std::pair<char const*, char const*>>{
+                         {"interpolation", "true"}, {"theory.arr.mode", arr_mode}, {"dpll.interpolation_mode", labelling}}) {
+                    ASSERT_TRUE(setter.set_option(o.first, o.second, 0));
+                }
+                Configuration base;
+                Configuration c;
+                setter.update_config_copy(base, &c);
+                Environment env(c);
+                TermManager* m = env.get_manager();
+                Term_ const* side[2] = {m->make_true(), m->make_true()};
+                for (int g = 0; g < 2; ++g) {
+                    env.new_interpolation_group();
+                }
+                for (int g = 0; g < 2; ++g) {
+                    env.set_interpolation_group(g);
+                    for (char const* f : g == 0 ? p.a : p.b) {
+                        std::istringstream script(std::string(p.decls) + "(assert " + f + ")");
+                        Term_ const* t = env.from_smt2_script(script);
+                        env.assert_formula(t);
+                        side[g] = m->make_and(side[g], t);
+                    }
+                }
+                ASSERT_EQ(0, env.check()) << at;
+                Term_ const* itp = nullptr;
+                try {
+                    itp = env.get_interpolant({0});
+                } catch (Exception const& e) {
+                    ADD_FAILURE() << at << ": " << e.what();
+                    continue;
+                }
+                ++checked;
+                oracle.check_interpolant(m, side[0], side[1], itp, at);
+            }
+        }
+    }
+    std::vector<std::string> got = test::z3_answers_of(oracle.scripts);
+    ASSERT_EQ(oracle.scripts.size(), got.size());
+    for (std::size_t k = 0; k < got.size(); ++k) {
+        EXPECT_EQ(oracle.expected[k], got[k]) << oracle.where[k];
+    }
+    EXPECT_EQ(static_cast<int>(problems.size()) * 6, checked);
+}
+
+// BRON_ARRITP_SEED and BRON_ARRITP_ROUNDS set the run; BRON_ARRITP_MODE (0
+// or 1) and BRON_ARRITP_LABEL (0, 1 or 2) fix the array mode and the
+// labelling; BRON_ARRITP_DEBUG=1 prints each script on standard error.
+TEST(ArrayInterpolationRandom, InterpolantsModelsAndAnswersHold)
+{
+    BRON_REQUIRE_ORACLE("z3");
+    unsigned long const seed = test::knob("BRON_ARRITP_SEED", 1000);
+    unsigned long const rounds = test::knob("BRON_ARRITP_ROUNDS", 20);
+    ItpTally tally;
+    unsigned long const batch = 100;
+    for (unsigned long first = 0; first < rounds; first += batch) {
+        OracleQueries oracle;
+        for (unsigned long round = first; round < rounds && round < first + batch; ++round) {
+            run_round(seed + round, tally, oracle);
+        }
+        std::vector<std::string> got = test::z3_answers_of(oracle.scripts);
+        ASSERT_EQ(oracle.scripts.size(), got.size());
+        for (std::size_t k = 0; k < got.size(); ++k) {
+            if (oracle.expected[k] != "unknown") {
+                EXPECT_EQ(oracle.expected[k], got[k]) << oracle.where[k] << "\n" << oracle.scripts[k];
+            }
+        }
+    }
+    std::cout << rounds << " scripts, " << tally.checks << " checks, " << tally.unsat << " unsat, "
+              << tally.interpolants << " interpolants checked, " << tally.refused << " refused (extensionality)\n";
+    EXPECT_GT(tally.interpolants, 0);
+}
+
+} // namespace
+} // namespace bron
