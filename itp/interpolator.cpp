@@ -358,7 +358,9 @@ Term_ const* Interpolator::get_ie_local_interpolant(dp::BooleanResolutionChain* 
             pairs[n] = Pair(out, nullptr);
         } else if (auto* lemma = dynamic_cast<dp::TheoryLemma*>(n)) {
             stack.pop_back();
+            // Its shared atoms go where the labelling puts them, as for a lemma outside.
             TheoryAtomClassifier tac(classifier);
+            tac.set_common_atoms_to_A(algorithm == MCMILLAN_PRIME);
             tac.add_clause(*lemma->clause, true);
             map.set_classifier(&tac);
             try {
