@@ -165,6 +165,11 @@ void TheoryAtomClassifier::add_mixed_interface_equality(int var)
     do_add_term(r, B_symbols, B_terms);
 }
 
+bool TheoryAtomClassifier::is_shared(Term_ const* t) const
+{
+    return classifier->term_is_A_pure(t) && classifier->term_is_B_pure(t);
+}
+
 TheoryAtomClassifier::status TheoryAtomClassifier::classify(Term_ const* t, bool interpreted) const
 {
     visited.clear();

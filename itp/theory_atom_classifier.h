@@ -68,6 +68,9 @@ public:
         }
         return y == AB_COMMON || x == y ? x : UNKNOWN;
     }
+    // Whether t speaks only of symbols both partitions of the query share
+    // (the lemma's own sides may know fewer of them).
+    bool is_shared(Term_ const* t) const;
     bool is_A_colorable(status s) const { return s == A_LOCAL || s == AB_COMMON; }
     bool is_B_colorable(status s) const { return s == B_LOCAL || s == AB_COMMON; }
     // The same sides swapped.

@@ -244,16 +244,27 @@ struct OracleQueries {
         expected.push_back(answer);
         where.push_back(at + ": " + f->to_str());
     }
-    // The interpolant i of a against b: both queries for z3, and its constants checked here.
-    void check_interpolant(TermManager* m, Term_ const* a, Term_ const* b, Term_ const* i, std::string const& at)
+    // The interpolant i of the formulas a against the formulas b: both
+    // queries for z3, and its constants checked here (against those of each
+    // formula: a conjunction may fold to false).
+    void check_interpolant(TermManager* m, std::vector<Term_ const*> const& a, std::vector<Term_ const*> const& b,
+                           Term_ const* i, std::string const& at)
     {
-        add(m, m->make_and(a, m->make_not(i)), "unsat", at + " A implies " + i->to_str());
-        add(m, m->make_and(i, b), "unsat", at + " " + i->to_str() + " contradicts B");
         std::set<Term_ const*> in_a;
         std::set<Term_ const*> in_b;
         std::set<Term_ const*> in_i;
-        constants_of(m, a, in_a);
-        constants_of(m, b, in_b);
+        Term_ const* fa = m->make_true();
+        Term_ const* fb = m->make_true();
+        for (Term_ const* f : a) {
+            fa = m->make_and(fa, f);
+            constants_of(m, f, in_a);
+        }
+        for (Term_ const* f : b) {
+            fb = m->make_and(fb, f);
+            constants_of(m, f, in_b);
+        }
+        add(m, m->make_and(fa, m->make_not(i)), "unsat", at + " A implies " + i->to_str());
+        add(m, m->make_and(i, fb), "unsat", at + " " + i->to_str() + " contradicts B");
         constants_of(m, i, in_i);
         for (Term_ const* x : in_i) {
             EXPECT_TRUE(in_a.count(x) != 0 && in_b.count(x) != 0) << at << ": " << x->to_str() << " in the interpolant "
@@ -346,13 +357,19 @@ void run_round(unsigned long seed, ItpTally& tally, OracleQueries& oracle)
             }
         }
         Term_ const* side_formula[2] = {m->make_true(), m->make_true()};
+        std::vector<Term_ const*> side_list[2];
         for (auto const& frame : frames) {
             for (Asserted const& a : frame) {
-                side_formula[a.side] = m->make_and(side_formula[a.side], a.formula);
+                side_list[a.side].push_back(a.formula);
             }
         }
         for (Asserted const& a : assumed_on) {
-            side_formula[a.side] = m->make_and(side_formula[a.side], a.formula);
+            side_list[a.side].push_back(a.formula);
+        }
+        for (int side = 0; side < 2; ++side) {
+            for (Term_ const* f : side_list[side]) {
+                side_formula[side] = m->make_and(side_formula[side], f);
+            }
         }
         Term_ const* all = m->make_and(side_formula[SIDE_A], side_formula[SIDE_B]);
         if (debug) {
@@ -415,7 +432,7 @@ void run_round(unsigned long seed, ItpTally& tally, OracleQueries& oracle)
             continue;
         }
         ++tally.interpolants;
-        oracle.check_interpolant(m, side_formula[SIDE_A], side_formula[SIDE_B], itp, at);
+        oracle.check_interpolant(m, side_list[SIDE_A], side_list[SIDE_B], itp, at);
     }
 }
 
@@ -444,6 +461,15 @@ TEST(ArrayInterpolationRandom, ProblemsOfEarlierRuns)
          "(declare-fun s () (Array Int Int)) (declare-fun ib () Int) (declare-fun xa () Int)",
          {"(= (select s 0) 1)", "(<= xa (select s 0))"},
          {"(= s ((as const (Array Int Int)) 0))", "(<= 0 ib)"}},
+        // A read-over-write lemma whose A atom alone names xs and whose B
+        // atoms alone name is, both shared by the problem: equality
+        // substitution, which knows only the lemma's own sides, found nothing
+        // ("uncolorable Array proof"), though A's atom is over shared symbols.
+        {"read over a write, symbols shared beyond the lemma",
+         "(declare-fun s1 () (Array Int Int)) (declare-fun s2 () (Array Int Int)) (declare-fun xs () Int)"
+         " (declare-fun is () Int)",
+         {"(= s1 (store s2 0 xs))", "(<= 0 is)"},
+         {"(not (= (select s1 is) (select s2 is)))", "(not (= is 0))", "(<= xs 5)"}},
         {"write lemma across the sides",
          "(declare-fun s () (Array Int Int)) (declare-fun a () (Array Int Int)) (declare-fun b () (Array Int Int))"
          " (declare-fun i () Int) (declare-fun x () Int)",
@@ -467,7 +493,7 @@ TEST(ArrayInterpolationRandom, ProblemsOfEarlierRuns)
                 setter.update_config_copy(base, &c);
                 Environment env(c);
                 TermManager* m = env.get_manager();
-                Term_ const* side[2] = {m->make_true(), m->make_true()};
+                std::vector<Term_ const*> side[2];
                 for (int g = 0; g < 2; ++g) {
                     env.new_interpolation_group();
                 }
@@ -477,7 +503,7 @@ TEST(ArrayInterpolationRandom, ProblemsOfEarlierRuns)
                         std::istringstream script(std::string(p.decls) + "(assert " + f + ")");
                         Term_ const* t = env.from_smt2_script(script);
                         env.assert_formula(t);
-                        side[g] = m->make_and(side[g], t);
+                        side[g].push_back(t);
                     }
                 }
                 ASSERT_EQ(0, env.check()) << at;

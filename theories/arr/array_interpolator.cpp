@@ -124,8 +124,33 @@ Term_ const* Interpolator::get_trivial_interpolant(itp::TheoryAtomClassifier* cl
         if (Term_ const* itp = eqs.get_interpolant(a_side, b_side)) {
             return itp;
         }
+        if (Term_ const* itp = shared_side_interpolant(classifier, a_side, b_side)) {
+            return itp;
+        }
     }
     throw error("uncolored atom found in Array proof");
+}
+
+Term_ const* Interpolator::shared_side_interpolant(itp::TheoryAtomClassifier* classifier,
+                                                   std::vector<TheoryLit> const& a_side,
+                                                   std::vector<TheoryLit> const& b_side)
+{
+    // Equality substitution knows only the symbols the lemma's own atoms put
+    // on both sides. A side whose literals all speak of symbols the query's
+    // partitions share is an interpolant itself: A's conjunction follows from
+    // A and contradicts B by the lemma; the negation of B's likewise.
+    for (auto const* side : {&a_side, &b_side}) {
+        Term_ const* all = tm->make_true();
+        bool shared = true;
+        for (TheoryLit l : *side) {
+            shared = shared && classifier->is_shared(l.atom());
+            all = tm->make_and(all, l.is_negated() ? tm->make_not(l.atom()) : l.atom());
+        }
+        if (shared) {
+            return side == &a_side ? all : tm->make_not(all);
+        }
+    }
+    return nullptr;
 }
 
 #if BRON_LINUX_BUILD
@@ -164,6 +189,9 @@ Term_ const* Interpolator::get_lemma_interpolant(itp::TheoryAtomClassifier* clas
     }
     itp::EqSubstInterpolator eqs(tm, classifier);
     Term_ const* itp = eqs.get_interpolant(a_side, b_side);
+    if (itp == nullptr) {
+        itp = shared_side_interpolant(classifier, a_side, b_side);
+    }
     if (itp == nullptr) {
         throw error("uncolorable Array proof");
     }

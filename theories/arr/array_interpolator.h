@@ -41,6 +41,10 @@ public:
 #endif
 
 private:
+    // The conjunction of the A literals, or the negated one of the B
+    // literals, when all its literals are over shared symbols; else null.
+    Term_ const* shared_side_interpolant(itp::TheoryAtomClassifier* classifier, std::vector<TheoryLit> const& a_side,
+                                        std::vector<TheoryLit> const& b_side);
     // The lemma of a constant array: its arrays differ or its values are equal.
     Term_ const* const_interpolant(itp::TheoryAtomClassifier* classifier, ConstProof* proof);
 
