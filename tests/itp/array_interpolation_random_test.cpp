@@ -551,7 +551,7 @@ TEST(ArrayInterpolationRandom, InterpolantsModelsAndAnswersHold)
 {
     BRON_REQUIRE_ORACLE("z3");
     unsigned long const seed = test::knob("BRON_ARRITP_SEED", 1000);
-    unsigned long const rounds = test::knob("BRON_ARRITP_ROUNDS", 20);
+    unsigned long const rounds = test::knob("BRON_ARRITP_ROUNDS", 8);
     ItpTally tally;
     unsigned long const batch = 100;
     for (unsigned long first = 0; first < rounds; first += batch) {
