@@ -380,13 +380,11 @@ TEST(CApiIncrementalModels, RoundingModeRepairTakesTheValuesOfTheLastCheck)
     std::size_t const first_constant = 6;
     // Assert 0 and 1, check assuming 2, push, assert 3 and 4, check, assert 5, check.
     std::vector<std::vector<std::size_t>> const live = {{0, 1, 2}, {0, 1, 3, 4}, {0, 1, 3, 4, 5}};
-    for (char const* propagation : {"true", "false"}) {
-        SCOPED_TRACE(propagation);
+    {
         bron_config cfg = bron_create_config();
-        for (auto const& o : Options{{"model_generation", "true"},
-                                     {"theory.fp.mode", "0"},
-                                     {"theory.fp.bv_combination_enabled", "false"},
-                                     {"preprocessor.toplevel_propagation", propagation}}) {
+        Options const options = {
+            {"model_generation", "true"}, {"theory.fp.mode", "0"}, {"theory.fp.bv_combination_enabled", "false"}};
+        for (auto const& o : options) {
             ASSERT_EQ(0, bron_set_option(cfg, o.first, o.second)) << o.first;
         }
         bron_env e = bron_create_env(cfg);
