@@ -1,8 +1,11 @@
 #!/bin/sh
 # Small-format floating point, all unsat, where an interval search should
 # never take longer than enumerating the format's values: operands repeated
-# (x - x, x * x) and operands equal by fp.eq (x - z with x = z), one or two
-# assertions, over (_ FloatingPoint 3 4) (128 values), (4 5) and (5 6).
+# (x - x, x * x), operands equal by fp.eq (x - z with x = z), a sum and its
+# swap (x + y against y + x) and a sum undone ((x + y) - y against x), one or
+# two assertions, over (_ FloatingPoint 3 4) (128 values), (4 5) and (5 6).
+# The last two refute only on single values of x and y: each conflict is cheap
+# or the search takes minutes.
 # Runs the example solver with theory.fp.mode 2 (intervals) and 1 (eager
 # bit-blasting) beside z3 and cvc5 --fp-exp (black boxes, when installed),
 # each at most LIMIT seconds (default 60), and prints per instance and per
@@ -35,6 +38,15 @@ write() {
             echo "(assert (fp.lt (fp.sub RNE x z) (fp.sub RNE y w)))"
             [ "$4" -ge 2 ] && echo "(assert (fp.lt (fp.sub RNE w y) (fp.sub RNE z x)))"
             ;;
+        swap)
+            echo "(assert (fp.lt (fp.add RNE x y) z)) (assert (fp.lt z (fp.add RNE y x)))"
+            [ "$4" -ge 2 ] && echo "(assert (fp.lt w (fp.add RNE x y)))"
+            ;;
+        undone)
+            echo "(assert (fp.lt (fp.sub RNE (fp.add RNE x y) y) x))"
+            echo "(assert (fp.lt x (fp.sub RNE (fp.add RNE x y) y)))"
+            [ "$4" -ge 2 ] && echo "(assert (fp.isNormal y))"
+            ;;
         esac
         echo "(check-sat)"
     } > "$dir/p.smt2"
@@ -55,7 +67,7 @@ timed() {
 
 have_z3=$(command -v z3 || true)
 have_cvc5=$(command -v cvc5 || true)
-for family in self square equal; do
+for family in self square equal swap undone; do
     sum2=0
     sum1=0
     sumz=0

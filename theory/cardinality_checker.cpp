@@ -101,18 +101,23 @@ void CardinalityChecker::quietly(bool detach, F f)
     f();
 }
 
-bool CardinalityChecker::check()
+void CardinalityChecker::count_classes(std::vector<Term_ const*>& reps, OccMap& map)
 {
-    std::vector<Term_ const*> reps;
     solver->get_all_representatives(reps);
     log(2) << "Number of representants = " << reps.size() << endlog;
-    OccMap map;
     for (Term_ const* r : reps) {
         DataType const* type = r->get_symbol()->get_output_type();
         if (type != term_manager->get_bool_type() && term_manager->is_finite_domain_type(type, nullptr)) {
             ++map[type];
         }
     }
+}
+
+bool CardinalityChecker::check()
+{
+    std::vector<Term_ const*> reps;
+    OccMap map;
+    count_classes(reps, map);
     if (do_check_fix_euf_model(reps, map)) {
         return false;
     }
@@ -341,6 +346,16 @@ Term_ const* CardinalityChecker::get_theory_interpolant(itp::TheoryAtomClassifie
 void CardinalityChecker::begin_build_model()
 {
     if (!model_fixed) {
+        return;
+    }
+    // A complete check after this one may have changed the solvers' values
+    // (a lazy solver searches again): the repair is taken from them anew,
+    // or a stale one overrides a value the assertions were solved with.
+    std::vector<Term_ const*> reps;
+    OccMap map;
+    count_classes(reps, map);
+    if (!do_check_fix_euf_model(reps, map)) {
+        value_equalities.clear();
         return;
     }
     solver->push_checkpoint();

@@ -69,6 +69,7 @@ public:
     // Always fails: these lemmas have no interpolants.
     Term_ const* get_theory_interpolant(itp::TheoryAtomClassifier* classifier, proof::Proof* p);
     // Puts the value equalities of the last repair into the engine for model building.
+    bool repairs_model() const override { return model_fixed; }
     void begin_build_model() override;
     // Takes them out again.
     void end_build_model() override;
@@ -76,6 +77,8 @@ public:
     // the rounding-mode type).
     void create_numbers(DataType const* type, std::size_t n, std::vector<Term_ const*>& out);
     // Repairs the model with value equalities; false when that is inconsistent.
+    // The representatives of EUF and the number of classes of each finite type but Bool.
+    void count_classes(std::vector<Term_ const*>& reps, OccMap& map);
     bool do_check_fix_euf_model(std::vector<Term_ const*> const& reps, OccMap const& map);
     // Queues lemmas for the types in trouble; true when any was queued.
     bool do_check_generate_lemmas(std::vector<Term_ const*> const& reps, OccMap const& map);

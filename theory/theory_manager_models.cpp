@@ -32,6 +32,10 @@ void TheoryManager::build_model()
     // The cardinality check's repair holds while the models are built.
     TheoryLemmaSource* checker = solver_enabled_[0] ? cardinality_checker_ : nullptr;
     if (checker != nullptr) {
+        if (checker->repairs_model()) {
+            // The repair reads the solvers' current values.
+            do_build_model();
+        }
         checker->begin_build_model();
     }
     struct End {

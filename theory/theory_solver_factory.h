@@ -66,6 +66,8 @@ public:
     // Examines the models built for a full Boolean assignment; true when it
     // produced lemmas.
     virtual bool check() { return false; }
+    // Whether begin_build_model repairs the model: it reads the solvers' values then.
+    virtual bool repairs_model() const { return false; }
     // Puts its model repairs into the EUF solver before the EUF model is built.
     virtual void begin_build_model() {}
     // Takes them out again after all models are built.

@@ -12,6 +12,7 @@
 
 #include "api/brontal.h"
 #include "capi/plain_dpll_engine.h"
+#include "z3_oracle.h"
 
 namespace {
 
@@ -351,6 +352,84 @@ TEST(CApiIncrementalModels, CongruenceLemmaOfRepeatedArgumentsUnderAssumptions)
     };
     for (Script const& s : scripts) {
         run(s, false, false, {{"theory.euf.dyn_ack", "2"}, {"preprocessor.simplification", "0"}}, decls);
+    }
+}
+
+
+// The cardinality check repairs the model of a rounding-mode variable to its
+// value then (r3 is RTP); the complete check that follows searches the lazy
+// floating-point solver again and finds r3 = RTN, yet the model kept RTP, under
+// which the last assertion is false (+oo against 15.5). The atom's own value
+// stayed true, so z3 judges the constants' values.
+TEST(CApiIncrementalModels, RoundingModeRepairTakesTheValuesOfTheLastCheck)
+{
+    BRON_REQUIRE_ORACLE("z3");
+    std::string const decls =
+        "(declare-fun f0 () (_ FloatingPoint 3 5))(declare-fun f1 () (_ FloatingPoint 3 5))"
+        "(declare-fun f2 () (_ FloatingPoint 5 11))(declare-fun r3 () RoundingMode)";
+    std::vector<std::string> const texts = {
+        "(fp.lt (fp.div RTN (fp.sub RTN f2 f2) (fp.add RTP f2 f2)) ((_ to_fp 5 11) RTP (fp.add RTP f2 f2)))",
+        "(xor (xor (or (fp.isZero f0) (fp.isInfinite f2)) (fp.leq f1 f1)) "
+        "(fp.isSubnormal (fp.add RTZ (_ NaN 5 11) (_ +oo 5 11))))",
+        "(not (fp.lt f0 (fp.neg f1)))",
+        "(fp.lt (ite (fp.eq f2 f2) f2 f2) (fp.add r3 (fp.sub r3 f2 f2) (fp.add RTZ f2 f2)))",
+        "(fp.lt (fp.sub RTP (fp.add r3 f2 f2) (fp.add r3 f2 (_ -zero 5 11))) (fp.div RNE (fp.abs f2) f2))",
+        "(fp.eq (fp.sub r3 (fp.roundToIntegral RNE f1) (fp.sub RNE f0 f1)) (fp.add RTN (fp.add RTN f1 f1) "
+        "(ite (fp.leq ((_ to_fp 5 11) RTN 100.0) f2) f1 f1)))",
+        "f0", "f1", "f2", "r3"};
+    std::size_t const first_constant = 6;
+    // Assert 0 and 1, check assuming 2, push, assert 3 and 4, check, assert 5, check.
+    std::vector<std::vector<std::size_t>> const live = {{0, 1, 2}, {0, 1, 3, 4}, {0, 1, 3, 4, 5}};
+    {
+        bron_config cfg = bron_create_config();
+        Options const options = {
+            {"model_generation", "true"}, {"theory.fp.mode", "0"}, {"theory.fp.bv_combination_enabled", "false"}};
+        for (auto const& o : options) {
+            ASSERT_EQ(0, bron_set_option(cfg, o.first, o.second)) << o.first;
+        }
+        bron_env e = bron_create_env(cfg);
+        bron_destroy_config(cfg);
+        // Every term made in one text before the first check, as a script reader makes them.
+        std::string naming = decls;
+        for (std::size_t k = 0; k < texts.size(); ++k) {
+            naming += "(assert (let ((b (! " + texts[k] + " :named t" + std::to_string(k) + "))) true))";
+        }
+        std::size_t n = 0;
+        char** names = nullptr;
+        bron_term* terms = nullptr;
+        ASSERT_EQ(0, bron_named_list_from_smtlib2(e, naming.c_str(), &n, &names, &terms))
+            << bron_last_error_message(e);
+        std::vector<bron_term> f(texts.size());
+        for (std::size_t k = 0; k < n; ++k) {
+            f[std::stoul(std::string(names[k]).substr(1))] = terms[k];
+            bron_free(names[k]);
+        }
+        bron_free(names);
+        bron_free(terms);
+        auto check = [&](std::size_t c, int r) {
+            ASSERT_EQ(BRON_SAT, r) << "check " << c;
+            std::string z3 = decls;
+            for (std::size_t k : live[c]) {
+                z3 += "(assert " + texts[k] + ")";
+            }
+            for (std::size_t k = first_constant; k < texts.size(); ++k) {
+                char* v = bron_to_smtlib2_term(e, bron_get_model_value(e, f[k]));
+                ASSERT_NE(nullptr, v) << texts[k] << ": " << bron_last_error_message(e);
+                z3 += "(assert (= " + texts[k] + " " + v + "))";
+                bron_free(v);
+            }
+            EXPECT_EQ("sat", bron::test::run_z3(z3 + "(check-sat)")) << "check " << c << ": " << z3;
+        };
+        EXPECT_EQ(0, bron_assert_formula(e, f[0]));
+        EXPECT_EQ(0, bron_assert_formula(e, f[1]));
+        check(0, bron_solve_with_assumptions(e, &f[2], 1));
+        EXPECT_EQ(0, bron_push_backtrack_point(e));
+        EXPECT_EQ(0, bron_assert_formula(e, f[3]));
+        EXPECT_EQ(0, bron_assert_formula(e, f[4]));
+        check(1, bron_solve(e));
+        EXPECT_EQ(0, bron_assert_formula(e, f[5]));
+        check(2, bron_solve(e));
+        bron_destroy_env(e);
     }
 }
 

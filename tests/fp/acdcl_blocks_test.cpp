@@ -274,12 +274,20 @@ TEST_F(AcdclTest, ConstraintIndex)
     twice.push_back(FpBoundElement(true, x, val(1.0)));
     twice.push_back(FpBoundElement(false, x, val(2.0)));
     cm.register_constraint(&twice);
-    EXPECT_EQ(cm.registry[x].size(), 2u);
+    // A clause is watched, not indexed: each element under the bound kind
+    // that makes it false (x >= 1 under upper bounds of x, x <= 2 under lower ones).
+    EXPECT_EQ(cm.registry[x].size(), 0u);
+    const std::uintptr_t upper_x = twice[0].term_word ^ 1, lower_x = twice[1].term_word ^ 1;
+    ASSERT_EQ(cm.watches[upper_x].size(), 1u);
+    ASSERT_EQ(cm.watches[lower_x].size(), 1u);
+    EXPECT_EQ(cm.watches[upper_x][0].watched->clause, &twice);
+    EXPECT_EQ(cm.watches[upper_x][0].watched->index[cm.watches[upper_x][0].slot], 0u);
+    EXPECT_EQ(cm.watches[lower_x][0].watched->index[cm.watches[lower_x][0].slot], 1u);
     const Term_* r = tm.make_constant(tm.make_symbol("r", tm.get_fprounding_type()));
     const Term_* one = num(1.0);
     FpTLitConstraint lit(TheoryLit(tm.make_fp_lt(x, tm.make_fp_add(r, y, one)), true));
     cm.register_constraint(&lit);
-    EXPECT_EQ(cm.registry[x], (std::vector<const FpConstraint*>{&twice, &twice, &lit}));
+    EXPECT_EQ(cm.registry[x], (std::vector<const FpConstraint*>{&lit}));
     for (const Term_* t : {y, one, r}) {
         EXPECT_EQ(cm.registry[t], std::vector<const FpConstraint*>{&lit});
     }

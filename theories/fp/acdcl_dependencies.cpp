@@ -11,6 +11,7 @@
 #include "terms/term_manager.h"
 #include "terms/term_visitor.h"
 #include "theories/fp/fp_front.h"
+#include "theories/fp/fp_packed.h"
 
 #include <utility>
 
@@ -200,11 +201,52 @@ int FpIntervalConstraintDepManager::DepVisitor::visit(const Term_* t, bool pre)
     return 2;
 }
 
+long FpIntervalConstraintDepManager::falsified_at(const FpBoundElement& e) const
+{
+    if (trail == nullptr) {
+        return 0;
+    }
+    auto it = trail->values.find(e.term());
+    if (it == trail->values.end() || !it->second.initialised() || it->second.eval(e) != 1) {
+        return static_cast<long>(trail->elements.size());
+    }
+    for (std::size_t k = 0; k < trail->elements.size(); ++k) {
+        const FpBoundElement* x = trail->elements[k];
+        if (x->term_word == (e.term_word ^ 1) &&
+            (x->is_lower() ? packed_lt(e.value, x->value) : packed_lt(x->value, e.value))) {
+            return static_cast<long>(k);
+        }
+    }
+    return -1;
+}
+
 void FpIntervalConstraintDepManager::register_constraint(const FpConstraint* c)
 {
     if (const FpBoundsConstraint* clause = dynamic_cast<const FpBoundsConstraint*>(c)) {
-        for (const FpBoundElement& e : *clause) {
-            registry[e.term()].push_back(c);
+        if (clause->empty()) {
+            return;
+        }
+        // Watch the two elements made false last (or not at all): after a
+        // backjump they are the first to be free again.
+        std::size_t best[2] = {0, 0};
+        long at[2] = {-2, -2};
+        for (std::size_t i = 0; i < clause->size(); ++i) {
+            const long a = falsified_at((*clause)[i]);
+            if (a > at[0]) {
+                best[1] = best[0];
+                at[1] = at[0];
+                best[0] = i;
+                at[0] = a;
+            } else if (a > at[1]) {
+                best[1] = i;
+                at[1] = a;
+            }
+        }
+        watched.push_back(std::unique_ptr<Watched>(new Watched{clause, {best[0], best[1]}}));
+        Watched* w = watched.back().get();
+        const int slots = clause->size() > 1 ? 2 : 1;
+        for (int k = 0; k < slots; ++k) {
+            watches[(*clause)[w->index[k]].term_word ^ 1].push_back({w, k});
         }
         return;
     }

@@ -11,6 +11,7 @@
 #include "theory/theory_lit.h"
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 namespace bron {
@@ -63,7 +64,8 @@ public:
     FpIntervalConstraintDepManager(const FpIntervalConstraintDepManager&) = delete;
     FpIntervalConstraintDepManager& operator=(const FpIntervalConstraintDepManager&) = delete;
 
-    // Appends c under every leaf it mentions.
+    // Appends a literal constraint under every leaf it mentions, and each
+    // element of a clause under the kind of bound that makes it false.
     void register_constraint(const FpConstraint* c);
 
     // The walk that registers a literal constraint under its leaves.
@@ -81,6 +83,29 @@ public:
     TermManager* term_manager;
     FpIntervalDomain& domain;
     hsh::HashMap<const Term_*, std::vector<const FpConstraint*>> registry;
+
+    // Two watched elements per clause. A clause can only turn unit or false
+    // when a bound makes a watched element false: examining every learnt
+    // clause on each bound of its terms made the search quadratic in the
+    // number learnt.
+    struct Watched {
+        const FpBoundsConstraint* clause;
+        std::size_t index[2];
+    };
+    struct Watch {
+        Watched* watched;
+        int slot;
+    };
+    // Watches keyed by term and kind of the falsifying bound (a lower bound
+    // falsifies upper elements); the trail chooses the first watches.
+    hsh::HashMap<std::uintptr_t, std::vector<Watch>> watches;
+    std::vector<std::unique_ptr<Watched>> watched;
+    const FpBoundsTrail* trail = nullptr;
+
+private:
+    // The trail position that first makes e false, one past the trail when
+    // nothing does, -1 when e is false from the start.
+    long falsified_at(const FpBoundElement& e) const;
 };
 
 } // namespace fp

@@ -13,6 +13,7 @@
 #include "terms/term_visitor.h"
 #include "theories/fp/fp_front.h"
 #include "theories/fp/fp_model_eval.h"
+#include "theories/fp/fp_packed.h"
 
 namespace bron {
 namespace fp {
@@ -55,6 +56,7 @@ FpAcdclSearch::FpAcdclSearch(Logger* logger, TermManager* t, FpDecDepManager& de
       engine(logger, domain, deduction, trail, constraint_deps, decisions, abduction, choice,
              o.proofs ? &proof_manager : nullptr, o.conflict_generalization == 0)
 {
+    constraint_deps.trail = &trail;
 }
 
 void FpAcdclSearch::set_stats(FpIcp::stats& icp, FpIntervalAbductionManager::stats& abd)
@@ -81,21 +83,70 @@ bool FpAcdclSearch::propagate_from_head()
         }
         lg << endlog;
         auto it = constraint_deps.registry.find(x->term());
-        if (it == constraint_deps.registry.end()) {
-            continue;
+        if (it != constraint_deps.registry.end()) {
+            // Indexing, not iterators: nothing registers while propagating, but stay safe.
+            for (std::size_t i = 0; i < it->second.size(); ++i) {
+                if (!engine.propagate(it->second[i])) {
+                    return false;
+                }
+            }
         }
-        // Indexing, not iterators: nothing registers while propagating, but stay safe.
-        for (std::size_t i = 0; i < it->second.size(); ++i) {
-            // A clause with two bounds on the term stands there twice in a row: one check does.
-            if (i > 0 && it->second[i] == it->second[i - 1]) {
-                continue;
-            }
-            if (!engine.propagate(it->second[i])) {
-                return false;
-            }
+        if (!propagate_watches(x)) {
+            return false;
         }
     }
     return true;
+}
+
+bool FpAcdclSearch::propagate_watches(const FpBoundElement* x)
+{
+    using Deps = FpIntervalConstraintDepManager;
+    auto it = constraint_deps.watches.find(x->term_word);
+    if (it == constraint_deps.watches.end()) {
+        return true;
+    }
+    moved.clear();
+    std::vector<Deps::Watch>& list = it->second;
+    std::size_t kept = 0;
+    bool ok = true;
+    std::size_t i = 0;
+    for (; i < list.size() && ok; ++i) {
+        const Deps::Watch w = list[i];
+        const FpBoundsConstraint& clause = *w.watched->clause;
+        const FpBoundElement& e = clause[w.watched->index[w.slot]];
+        const bool falsified = x->is_lower() ? packed_lt(e.value, x->value) : packed_lt(x->value, e.value);
+        if (falsified && clause.size() > 1) {
+            const std::size_t other = w.watched->index[1 - w.slot];
+            std::size_t j = 0;
+            for (; j < clause.size(); ++j) {
+                if (j == other || j == w.watched->index[w.slot]) {
+                    continue;
+                }
+                auto v = trail.values.find(clause[j].term());
+                if (v == trail.values.end() || !v->second.initialised() || v->second.eval(clause[j]) != 1) {
+                    break;
+                }
+            }
+            if (j < clause.size()) {
+                w.watched->index[w.slot] = j;
+                moved.push_back({clause[j].term_word ^ 1, w});
+                continue;
+            }
+        }
+        list[kept++] = w;
+        // No other element is free: the clause is unit, false or held by the other watch.
+        if (falsified && !engine.propagate(&clause)) {
+            ok = false;
+        }
+    }
+    for (; i < list.size(); ++i) {
+        list[kept++] = list[i];
+    }
+    list.resize(kept);
+    for (const auto& m : moved) {
+        constraint_deps.watches[m.first].push_back(m.second);
+    }
+    return ok;
 }
 
 bool FpAcdclSearch::run(std::vector<std::pair<TheoryLit, unsigned long>> literals)

@@ -107,6 +107,8 @@ public:
 private:
     // Runs propagation from the head; false at the first conflict.
     bool propagate_from_head();
+    // Moves the watches x falsifies and propagates the clauses left without a free element.
+    bool propagate_watches(const FpBoundElement* x);
     // Fills the model from the trail's terminals (only those with one value when fixed_only).
     void finish_model(bool fixed_only);
     void finish_conflict();
@@ -121,6 +123,8 @@ private:
     // The fixed rounding-mode terms and their constants.
     std::vector<const Term_*> rounding_terms;
     std::vector<const Term_*> rounding_constants;
+    // Watches moved while a watch list is walked, added after it.
+    std::vector<std::pair<std::uintptr_t, FpIntervalConstraintDepManager::Watch>> moved;
 };
 
 } // namespace fp
