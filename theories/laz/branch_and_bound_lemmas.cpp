@@ -141,7 +141,10 @@ bool Solver::defining_constraints_infeasible()
             provider->free_set.erase(vc.var);
         }
         if (!cut_dioph.add_equation(kv.first, *kv.second)) {
-            return false;
+            // One reduced through the mixed rows is its own certificate: r = f1
+            // and r = f2 + 1/2 leave f1 - f2 = 1/2 alone, and splitting f1 or
+            // f2 walks along the strip for ever.
+            return reduced_defining.count(kv.first) != 0;
         }
     }
     return !cut_dioph.check();
