@@ -45,6 +45,7 @@ const std::vector<Settings> kSettings = {
     {{"preprocessor.toplevel_propagation", "false"}, {"preprocessor.simplification", "0"}},
     {{"theory.la.laz_internal_branch_and_bound", "false"}},
     {{"proof_generation", "true"}},
+    {{"theory.la.laz_equality_elimination", "false"}},
 };
 
 // The settings with the options of BRON_MIXED_OPTIONS after them.

@@ -63,8 +63,8 @@ bool Solver::branch_and_bound(const hsh::HashSet<TheoryLit>& /*literals*/, itp::
             // is made, as a variable split would only move along its strip.
             const bool split = config->laz_cuts_from_proofs_mode == 3;
             bool built = true;
-            if (split && proof_has_splittable_inequality()) {
-                built = build_branch_and_bound_clause_from_defining_constraint();
+            if (split && proof_has_splittable_inequality() && build_branch_and_bound_clause_from_defining_constraint()) {
+                // The inequality split is made.
             } else if (classifier != nullptr &&
                        classifier->get_compatible_groups(linear_sum(cut_equation, nullptr), false).empty()) {
                 built = !split && build_branch_and_bound_clause_from_defining_constraint();
@@ -141,7 +141,10 @@ bool Solver::defining_constraints_infeasible()
             provider->free_set.erase(vc.var);
         }
         if (!cut_dioph.add_equation(kv.first, *kv.second)) {
-            return false;
+            // One reduced through the mixed rows is its own certificate: r = f1
+            // and r = f2 + 1/2 leave f1 - f2 = 1/2 alone, and splitting f1 or
+            // f2 walks along the strip for ever.
+            return reduced_defining.count(kv.first) != 0;
         }
     }
     return !cut_dioph.check();
@@ -213,41 +216,50 @@ bool Solver::proof_has_splittable_inequality()
 bool Solver::build_branch_and_bound_clause_from_defining_constraint()
 {
     log(4) << "building extended B&B clause from defining constraint" << endlog;
+    // The split of q: f on its bound k, the equality returned, or f a unit
+    // beyond it, the strict part h.
+    auto split_of = [&](int q, const Term_** h) {
+        const la::LinearTerm& lt = linear_term(q);
+        const Term_* f = linear_sum(lt.sum, number(QNumber()));
+        const QNumber& b = lt.constant;
+        QNumber k;
+        switch (lt.relation) {
+        case la::LinearTerm::LE:
+            k = b;
+            *h = tm->make_leq(f, number(k - 1L));
+            break;
+        case la::LinearTerm::LT:
+            k = b - 1L;
+            *h = tm->make_leq(f, number(k - 1L));
+            break;
+        case la::LinearTerm::GE:
+            k = b;
+            *h = tm->make_leq(number(k + 1L), f);
+            break;
+        default:
+            k = b + 1L;
+            *h = tm->make_leq(number(k + 1L), f);
+            break;
+        }
+        return tm->make_equal(f, number(k));
+    };
     std::vector<int> inequalities;
     for (auto const& kv : defining) {
-        if (is_splittable_inequality(kv.first)) {
+        const Term_* h = nullptr;
+        // One whose equality already holds was split before: its lemma again
+        // would change nothing, and the same cut came back for ever.
+        if (is_splittable_inequality(kv.first) &&
+            defining.count(mapper->lit_to_constraint(TheoryLit(split_of(kv.first, &h), false))) == 0) {
             inequalities.push_back(kv.first);
         }
     }
     if (inequalities.empty()) {
-        // Only equalities are tight: the variable split below takes over.
+        // Only equalities are tight, or split already: another cut takes over.
         return false;
     }
     const int q = inequalities[random_draw() % inequalities.size()];
-    const la::LinearTerm& lt = linear_term(q);
-    const Term_* f = linear_sum(lt.sum, number(QNumber()));
-    const QNumber& b = lt.constant;
-    QNumber k;
     const Term_* h = nullptr;
-    switch (lt.relation) {
-    case la::LinearTerm::LE:
-        k = b;
-        h = tm->make_leq(f, number(k - 1L));
-        break;
-    case la::LinearTerm::LT:
-        k = b - 1L;
-        h = tm->make_leq(f, number(k - 1L));
-        break;
-    case la::LinearTerm::GE:
-        k = b;
-        h = tm->make_leq(number(k + 1L), f);
-        break;
-    default:
-        k = b + 1L;
-        h = tm->make_leq(number(k + 1L), f);
-        break;
-    }
-    const Term_* g = tm->make_equal(f, number(k));
+    const Term_* g = split_of(q, &h);
     const TheoryLit lit = mapper->constraint_to_lit(q);
     bb_clause.clear();
     bb_clause.push_back(lit.is_negated() ? lit.atom() : tm->make_not(lit.atom()));

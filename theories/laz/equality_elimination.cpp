@@ -138,7 +138,10 @@ int Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& skip, boo
     if (model_state != 0) {
         return 0;
     }
-    if (config->laz_equality_elimination && sync_mixed_rows()) {
+    // The mixed rows only eliminate reals over the rationals, so bounds over
+    // reals tied to integers are tightened even without the Diophantine
+    // system: branching alone walks along such a bound for ever.
+    if (sync_mixed_rows()) {
         subst_mark = -1;
         subst_constraints.clear();
         mixed_system_current = false;
@@ -160,8 +163,7 @@ int Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& skip, boo
         std::vector<QNumber> source_coeffs;
         QNumber scale;
         if (e == nullptr) {
-            if (!config->laz_equality_elimination ||
-                !reduce_by_mixed_rows(c, &reduced, &sources, &source_coeffs, &scale)) {
+            if (!reduce_by_mixed_rows(c, &reduced, &sources, &source_coeffs, &scale)) {
                 return true;
             }
             e = &reduced;
