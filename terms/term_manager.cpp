@@ -595,12 +595,14 @@ bool TermManager::is_uninterpreted_function(const Symbol* s) const
 bool TermManager::is_constant(const Symbol* s) const
 {
     char c = s->get_name()[0];
-    return s->get_arity() == 0 && c != '\'' && c != '`' && numeral_values.find(s) == numeral_values.end();
+    return s->get_arity() == 0 && c != '`' && numeral_values.find(s) == numeral_values.end() && !is_variable(s);
 }
 
+// The apostrophe marks the variables this manager made; a caller's |'x| is a
+// constant like any other, or its models would leave it out.
 bool TermManager::is_variable(const Symbol* s) const
 {
-    return s->get_arity() == 0 && s->get_name()[0] == '\'';
+    return s->get_arity() == 0 && s->get_name()[0] == '\'' && is_system_symbol(s);
 }
 
 bool TermManager::is_equality(const Symbol* s) const

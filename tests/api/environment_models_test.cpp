@@ -4,7 +4,9 @@
 // and the Boolean structure are checked independently of the model store.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <sstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -397,6 +399,45 @@ TEST(EnvironmentModels, CallersAtNamesAreNoAbstractValues)
         EXPECT_EQ(join, uf.env->get_model_value(at0) == uf.env->get_model_value(at1));
         EXPECT_NE(at0->get_symbol(), va->get_symbol());
         EXPECT_NE(at1->get_symbol(), va->get_symbol());
+    }
+}
+
+// Names like the reader's parameter variables ("'0", "'1"), declared by the
+// caller before or after a definition that makes such variables: constants
+// with values of their own, listed by the iterator, the definition applied
+// to them as to any argument.
+TEST(EnvironmentModels, CallersApostropheNamesAreConstants)
+{
+    char const* const scripts[] = {
+        "(declare-fun |'0| () Int)(declare-fun |'1| () Int)(define-fun f ((x Int) (y Int)) Int (- x y))"
+        "(assert (= (f |'1| |'0|) 2))(assert (= (f |'0| 3) 1))",
+        "(define-fun f ((x Int) (y Int)) Int (- x y))(declare-fun |'0| () Int)(declare-fun |'1| () Int)"
+        "(assert (= (f |'1| |'0|) 2))(assert (= (f |'0| 3) 1))",
+        "(declare-fun |'1| () Bool)(declare-fun |'2| () Int)(assert (and |'1| (< 5 |'2| 7)))",
+    };
+    for (char const* script : scripts) {
+        SCOPED_TRACE(script);
+        auto env = make_env({{"model_generation", "true"}});
+        TermManager* m = env->get_manager();
+        std::istringstream in(script);
+        Term_ const* f = env->from_smt2_script(in);
+        env->assert_formula(f);
+        ASSERT_EQ(1, env->check());
+        EXPECT_EQ(m->make_true(), env->get_model_value(f));
+        std::vector<std::string> listed;
+        for (auto it = env->model_begin(), end = env->model_end(); !(it == end); ++it) {
+            listed.push_back((*it).first->to_str());
+        }
+        for (char const* name : {"'0", "'1", "'2"}) {
+            Symbol const* s = m->get_user_symbol(name);
+            if (s == nullptr) {
+                continue;
+            }
+            EXPECT_TRUE(m->is_constant(s)) << name;
+            Term_ const* v = env->get_model_value(m->make_constant(s));
+            EXPECT_TRUE(m->is_number(v->get_symbol(), nullptr) || v == m->make_true()) << name << " " << v->to_str();
+            EXPECT_NE(listed.end(), std::find(listed.begin(), listed.end(), m->make_constant(s)->to_str())) << name;
+        }
     }
 }
 

@@ -369,6 +369,48 @@ TEST(CApiProofs, EveryUnsatAnswerHasAProofThatReplays)
     }
 }
 
+// Dynamic Ackermann lemmas learnt in earlier checks under assumptions end up
+// in the last refutation: its proof exports and replays (the export failed
+// on the lemma's EUF proof, which has no rule of its own), and every theory
+// lemma in it is valid.
+TEST(CApiProofs, ProofsWithDynamicAckermannLemmasExport)
+{
+    bron_env e = env_with({{"proof_generation", "true"}, {"unsat_core_generation", "3"}, {"theory.euf.dyn_ack", "1"}});
+    ASSERT_FALSE(BRON_ERROR_TERM(bron_from_smtlib2(e, "(declare-sort U 0)(declare-fun f (U) U)(declare-fun g (U U) U)"
+                                                      "(declare-fun P (U) Bool)(declare-fun p0 () Bool)"
+                                                      "(declare-fun p1 () Bool)(declare-fun u0 () U)"
+                                                      "(declare-fun u1 () U)")));
+    auto check = [&](std::vector<char const*> const& literals) {
+        std::vector<bron_term> as;
+        for (char const* l : literals) {
+            as.push_back(bron_from_string(e, l));
+        }
+        return bron_solve_with_assumptions(e, as.data(), as.size());
+    };
+    EXPECT_EQ(BRON_SAT, check({"p0", "p1", "(P u0)"}));
+    for (char const* f : {"(= u1 (f u1))", "(or (P (f u1)) (P (g u0 u1)) p0)", "(=> (= (= u1 u0) (not (P u1))) (P u0))"}) {
+        ASSERT_EQ(0, bron_assert_formula(e, bron_from_string(e, f)));
+    }
+    EXPECT_EQ(BRON_SAT, check({"(P u1)", "(= u1 (ite (not (= u1 u1)) (f u0) (f u1)))"}));
+    ASSERT_EQ(BRON_UNSAT, check({"(not (P u0))", "(P (f u1))"}));
+    bron_proof_manager pm = bron_get_proof_manager(e);
+    ASSERT_FALSE(BRON_ERROR_PROOF_MANAGER(pm)) << bron_last_error_message(e);
+    bron_proof root = bron_get_proof(pm);
+    ASSERT_FALSE(BRON_ERROR_PROOF(root)) << bron_last_error_message(bron_env{nullptr});
+    capitest::ProofChecker checker(e);
+    EXPECT_EQ("", checker.replay(root));
+    EXPECT_FALSE(checker.lemmas.empty());
+    for (auto const& lemma : checker.lemmas) {
+        std::vector<bron_term> negated;
+        for (bron_term l : lemma) {
+            negated.push_back(bron_make_not(e, l));
+        }
+        EXPECT_EQ(0, capitest::fresh_answer(e, negated)) << "a theory lemma that is not valid";
+    }
+    bron_destroy_proof_manager(pm);
+    bron_destroy_env(e);
+}
+
 } // namespace
 
 #if BRON_LINUX_BUILD

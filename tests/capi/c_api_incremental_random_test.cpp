@@ -36,6 +36,7 @@
 namespace {
 
 using capitest::ExtractorRecord;
+using capitest::fresh_answer;
 using capitest::ProofChecker;
 using capitest::library_extractor;
 using capitest::repr;
@@ -683,24 +684,6 @@ struct Counts {
         return o.str();
     }
 };
-
-// Answers of a fresh environment with default options over copies of the terms.
-int fresh_answer(bron_env src, std::vector<bron_term> const& formulas)
-{
-    bron_config cfg = bron_create_config();
-    bron_env e = bron_create_env(cfg);
-    bron_destroy_config(cfg);
-    for (bron_term f : formulas) {
-        bron_term c = bron_make_copy_from(e, f, src);
-        if (BRON_ERROR_TERM(c) || bron_assert_formula(e, c) != 0) {
-            bron_destroy_env(e);
-            return -2;
-        }
-    }
-    int r = bron_solve(e);
-    bron_destroy_env(e);
-    return r;
-}
 
 // Runs one script under one setting; failures are reported with the script.
 class ScriptRun {

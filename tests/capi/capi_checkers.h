@@ -26,6 +26,25 @@ inline std::string repr(bron_term t)
     return out;
 }
 
+// The answer of a fresh environment with default options over copies of the
+// formulas (-2 when one cannot be copied or asserted).
+inline int fresh_answer(bron_env src, std::vector<bron_term> const& formulas)
+{
+    bron_config cfg = bron_create_config();
+    bron_env e = bron_create_env(cfg);
+    bron_destroy_config(cfg);
+    for (bron_term f : formulas) {
+        bron_term c = bron_make_copy_from(e, f, src);
+        if (BRON_ERROR_TERM(c) || bron_assert_formula(e, c) != 0) {
+            bron_destroy_env(e);
+            return -2;
+        }
+    }
+    int r = bron_solve(e);
+    bron_destroy_env(e);
+    return r;
+}
+
 // The lemma-lifting core extractor the scripts hand the library: the clause
 // groups solved by the library itself, each group under a selector.
 struct ExtractorRecord {

@@ -129,13 +129,19 @@ TEST_F(ExternalProofTest, NumericDisequalityHasItsNumerals)
     EXPECT_EQ("euf-trans", root->children[2]->rule);
 }
 
-// Steps without a rule are errors, not a silently missing proof.
+// Steps without a rule inside a proof are errors, not a silently missing
+// step; a lemma or conflict without a rule, as the root, exports to nothing
+// (its theory lemma stands by its clause) and never fails the whole proof.
 TEST_F(ExternalProofTest, StepsWithoutRuleAreErrors)
 {
     Term_ const* a = sig.c("a");
     Term_ const* b = sig.c("b");
     euf::EqDynAck ack(sig.F(a), sig.F(b));
-    EXPECT_THROW(run(&ack), euf::ExternalProofExport::error);
+    EXPECT_EQ(nullptr, run(&ack));
+    Term_ const* one = tm.make_number(QNumber(1));
+    euf::EqNumericRel rel(one, one, sig.eq(a, b), nullptr, nullptr);
+    EXPECT_EQ(nullptr, run(&rel));
+    EXPECT_EQ(0, m.rules);
 
     auto* inner = new euf::EqDynAck(a, b);
     auto* trans = new euf::EqTrans(a, b);
@@ -143,9 +149,11 @@ TEST_F(ExternalProofTest, StepsWithoutRuleAreErrors)
     euf::EqNeq neq(sig.eq(a, b), trans, nullptr);
     EXPECT_THROW(run(&neq), euf::ExternalProofExport::error);
 
-    Term_ const* one = tm.make_number(QNumber(1));
-    euf::EqNumericRel rel(one, one, sig.eq(a, b), nullptr, nullptr);
-    EXPECT_THROW(run(&rel), euf::ExternalProofExport::error);
+    auto* inner_rel = new euf::EqNumericRel(one, one, sig.eq(a, b), nullptr, nullptr);
+    auto* through = new euf::EqTrans(a, b);
+    through->steps = {inner_rel};
+    euf::EqNeq neq_rel(sig.eq(a, b), through, nullptr);
+    EXPECT_THROW(run(&neq_rel), euf::ExternalProofExport::error);
 
     auto* gap = new euf::EqTrans(a, b);
     gap->steps = {nullptr};

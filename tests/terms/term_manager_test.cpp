@@ -241,7 +241,8 @@ TEST_F(TermManagerTest, Classification)
         {tm.get_fprounding_even(), true, false, false, false},
         {tm.get_and_symbol(), true, false, false, false},
         {v->get_symbol(), false, false, false, true},
-        {tm.make_symbol("'q", i), false, false, false, true},
+        // A caller's name may start with the apostrophe too: still a constant.
+        {tm.make_symbol("'q", i), false, false, true, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.s->get_name());

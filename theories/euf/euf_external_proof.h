@@ -19,18 +19,24 @@ namespace euf {
 
 class ExternalProofExport {
 public:
-    // A step without an external rule (a numeric relation, a dynamic
-    // Ackermann lemma, a null step, another theory's proof): exporting the
-    // proof without it would hand out a proof that proves nothing.
+    // A step without an external rule inside a proof (a numeric relation, a
+    // dynamic Ackermann lemma, a null step, another theory's proof):
+    // exporting the proof without it would hand out a proof that proves
+    // nothing.
     BRON_NESTED_ERROR(error);
 
     // The external node of `root`; `true_term` stands for an argument pair of
-    // identical terms in a congruence.
+    // identical terms in a congruence. A dynamic Ackermann lemma or a numeric
+    // relation conflict as the root has none: the theory lemma stands by its
+    // clause alone, as the lemmas of solvers without an export do.
     template <class Manager>
     static auto run(Manager* manager, proof::Proof* root, Term_ const* true_term)
         -> decltype(manager->get_term_proof(true_term))
     {
         typedef decltype(manager->get_term_proof(true_term)) Node;
+        if (dynamic_cast<EqDynAck*>(root) != nullptr || dynamic_cast<EqNumericRel*>(root) != nullptr) {
+            return nullptr;
+        }
         std::vector<proof::Proof*> stack{root};
         std::vector<Node> children;
         while (!stack.empty()) {
