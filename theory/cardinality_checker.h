@@ -76,9 +76,9 @@ public:
     // The value terms 0 to n - 1 of a finite type (the rounding modes for
     // the rounding-mode type).
     void create_numbers(DataType const* type, std::size_t n, std::vector<Term_ const*>& out);
-    // Repairs the model with value equalities; false when that is inconsistent.
     // The representatives of EUF and the number of classes of each finite type but Bool.
     void count_classes(std::vector<Term_ const*>& reps, OccMap& map);
+    // Repairs the model with value equalities; false when that is inconsistent.
     bool do_check_fix_euf_model(std::vector<Term_ const*> const& reps, OccMap const& map);
     // Queues lemmas for the types in trouble; true when any was queued.
     bool do_check_generate_lemmas(std::vector<Term_ const*> const& reps, OccMap const& map);

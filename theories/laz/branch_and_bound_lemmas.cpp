@@ -217,39 +217,29 @@ bool Solver::build_branch_and_bound_clause_from_defining_constraint()
 {
     log(4) << "building extended B&B clause from defining constraint" << endlog;
     // The split of q: f on its bound k, the equality returned, or f a unit
-    // beyond it, the strict part h.
+    // beyond it, the strict part h (made only when asked for).
     auto split_of = [&](int q, const Term_** h) {
         const la::LinearTerm& lt = linear_term(q);
         const Term_* f = linear_sum(lt.sum, number(QNumber()));
         const QNumber& b = lt.constant;
-        QNumber k;
-        switch (lt.relation) {
-        case la::LinearTerm::LE:
-            k = b;
-            *h = tm->make_leq(f, number(k - 1L));
-            break;
-        case la::LinearTerm::LT:
+        const bool upper = lt.relation == la::LinearTerm::LE || lt.relation == la::LinearTerm::LT;
+        QNumber k = b;
+        if (lt.relation == la::LinearTerm::LT) {
             k = b - 1L;
-            *h = tm->make_leq(f, number(k - 1L));
-            break;
-        case la::LinearTerm::GE:
-            k = b;
-            *h = tm->make_leq(number(k + 1L), f);
-            break;
-        default:
+        } else if (lt.relation != la::LinearTerm::LE && lt.relation != la::LinearTerm::GE) {
             k = b + 1L;
-            *h = tm->make_leq(number(k + 1L), f);
-            break;
+        }
+        if (h != nullptr) {
+            *h = upper ? tm->make_leq(f, number(k - 1L)) : tm->make_leq(number(k + 1L), f);
         }
         return tm->make_equal(f, number(k));
     };
     std::vector<int> inequalities;
     for (auto const& kv : defining) {
-        const Term_* h = nullptr;
         // One whose equality already holds was split before: its lemma again
         // would change nothing, and the same cut came back for ever.
         if (is_splittable_inequality(kv.first) &&
-            defining.count(mapper->lit_to_constraint(TheoryLit(split_of(kv.first, &h), false))) == 0) {
+            defining.count(mapper->lit_to_constraint(TheoryLit(split_of(kv.first, nullptr), false))) == 0) {
             inequalities.push_back(kv.first);
         }
     }
