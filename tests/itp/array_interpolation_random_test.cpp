@@ -450,6 +450,18 @@ void run_round(unsigned long seed, ItpTally& tally, OracleQueries& oracle)
     }
 }
 
+// The configuration of the options, set as a caller sets them.
+void configure(std::vector<std::pair<char const*, char const*>> const& options, Configuration* c)
+{
+    ConfigurationSetter setter;
+    setter.initialize_options();
+    for (auto const& o : options) {
+        EXPECT_TRUE(setter.set_option(o.first, o.second, 0)) << o.first;
+    }
+    Configuration base;
+    setter.update_config_copy(base, c);
+}
+
 // Interpolation problems the random runs met, each given as the formulas
 // of A and of B over the declarations, interpolated in both array engines
 // under each labelling and checked like the random ones.
@@ -499,15 +511,10 @@ TEST(ArrayInterpolationRandom, ProblemsOfEarlierRuns)
             }
             for (char const* labelling : {"0", "1", "2"}) {
                 std::string const at = std::string(p.name) + ", arr.mode " + arr_mode + ", interpolation_mode " + labelling;
-                ConfigurationSetter setter;
-                setter.initialize_options();
-                for (auto const& o : std::vector<std::pair<char const*, char const*>>{
-                         {"interpolation", "true"}, {"theory.arr.mode", arr_mode}, {"dpll.interpolation_mode", labelling}}) {
-                    ASSERT_TRUE(setter.set_option(o.first, o.second, 0));
-                }
-                Configuration base;
                 Configuration c;
-                setter.update_config_copy(base, &c);
+                configure(
+                    {{"interpolation", "true"}, {"theory.arr.mode", arr_mode}, {"dpll.interpolation_mode", labelling}},
+                    &c);
                 Environment env(c);
                 TermManager* m = env.get_manager();
                 std::vector<Term_ const*> side[2];
@@ -542,6 +549,71 @@ TEST(ArrayInterpolationRandom, ProblemsOfEarlierRuns)
         EXPECT_EQ(oracle.expected[k], got[k]) << oracle.where[k];
     }
     EXPECT_EQ(static_cast<int>(problems.size()) * (lemmas_without_proofs(1, "unknown proof type") ? 3 : 6), checked);
+}
+
+// Satisfiable problems the random runs met, each a list of formulas with
+// their interpolation groups: the model must make every one true, in both
+// array engines, with and without the internal branch and bound.
+struct FixedSatProblem {
+    char const* name;
+    char const* decls;
+    int groups;
+    std::vector<std::pair<int, char const*>> formulas;
+};
+
+TEST(ArrayInterpolationRandom, ModelsOfEarlierRuns)
+{
+    // The extensionality witness of s1 against the constant array is in no
+    // group, so the integer equality s1[k] = 0 was not split: the integral
+    // assignment met its excluded value, the internal branch and bound then
+    // gave a model that combination never saw, with the reads s1[ib] and
+    // s1[k] apart but ib and k equal ("Invalid model").
+    std::vector<FixedSatProblem> const problems = {
+        {"read against a constant array, both in the first of three groups",
+         "(declare-fun s1 () (Array Int Int)) (declare-fun ib () Int) (declare-fun xb () Int)",
+         3,
+         {{0, "(<= xb (select s1 ib))"}, {0, "(not (= s1 ((as const (Array Int Int)) 0)))"}}},
+        {"read against a constant array on two sides",
+         "(declare-fun s1 () (Array Int Int)) (declare-fun ib () Int) (declare-fun xb () Int)",
+         2,
+         {{0, "(<= xb (select s1 ib))"}, {0, "(<= 0 xb)"}, {1, "(not (= s1 ((as const (Array Int Int)) 0)))"}}},
+    };
+    for (FixedSatProblem const& p : problems) {
+        for (char const* arr_mode : {"0", "1"}) {
+            for (char const* internal_bb : {"true", "false"}) {
+                for (char const* seed : {"1", "3"}) {
+                    std::string const at = std::string(p.name) + ", arr.mode " + arr_mode + ", internal B&B " +
+                                           internal_bb + ", seed " + seed;
+                    Configuration c;
+                    configure({{"interpolation", "true"},
+                               {"model_generation", "true"},
+                               {"theory.arr.mode", arr_mode},
+                               {"theory.la.laz_internal_branch_and_bound", internal_bb},
+                               {"random_seed", seed}},
+                              &c);
+                    Environment env(c);
+                    TermManager* m = env.get_manager();
+                    for (int g = 0; g < p.groups; ++g) {
+                        env.new_interpolation_group();
+                    }
+                    std::vector<std::vector<Term_ const*>> active(1);
+                    for (auto const& f : p.formulas) {
+                        env.set_interpolation_group(f.first);
+                        std::istringstream script(std::string(p.decls) + "(assert " + f.second + ")");
+                        Term_ const* t = env.from_smt2_script(script);
+                        env.assert_formula(t);
+                        active[0].push_back(t);
+                    }
+                    ASSERT_EQ(1, env.check()) << at;
+                    auto model = [&env](Term_ const* t) { return env.get_model_value(t); };
+                    test::ArrayModelCheck<decltype(model)> models(m, model);
+                    for (std::string const& fault : models.failures(active, model)) {
+                        ADD_FAILURE() << at << ": model: " << fault;
+                    }
+                }
+            }
+        }
+    }
 }
 
 // BRON_ARRITP_SEED and BRON_ARRITP_ROUNDS set the run; BRON_ARRITP_MODE (0

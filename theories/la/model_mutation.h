@@ -152,6 +152,33 @@ void Solver::do_model_mutation(const IntTest& test)
         return integral;
     };
 
+    // A move must not put a disequality on its excluded value: only the
+    // delta of a strict side would take it off again, and no integer has one.
+    std::vector<int> kept_diseqs;
+    auto off_excluded = [&](int k) {
+        const RangeConstraint& c = constraints_[k];
+        DNumber value;
+        return !get_abstract_value(c.var, &value) || full_cmp(value, c.bound) != 0;
+    };
+    clear_abstract_value_cache();
+    for (int k : active_diseqs_) {
+        if (off_excluded(k)) {
+            kept_diseqs.push_back(k);
+        }
+    }
+    auto diseqs_kept = [&]() {
+        clear_abstract_value_cache();
+        bool kept = true;
+        for (int k : kept_diseqs) {
+            if (!off_excluded(k)) {
+                kept = false;
+                break;
+            }
+        }
+        clear_abstract_value_cache();
+        return kept;
+    };
+
     // Step 3: move shared values apart.
     const DNumber one(1, 0), delta(0, 1);
     bool changed = false;
@@ -167,7 +194,8 @@ void Solver::do_model_mutation(const IntTest& test)
         auto accept = [&](const DNumber& n) {
             update(v, n, cur_beta_);
             const VarSet& col = tableau_.get_col(v);
-            if (to_check_.size() == 0 && beta_is_integral(col.begin(), col.end(), test) && eliminated_integral()) {
+            if (to_check_.size() == 0 && beta_is_integral(col.begin(), col.end(), test) && eliminated_integral() &&
+                diseqs_kept()) {
                 classes[old].erase(v);
                 classes[n].insert(v);
                 changed = true;

@@ -1,7 +1,9 @@
 // Lemmas that cut a non-integral assignment off: the split of one variable,
 // the split on a combination of tight constraints whose integer infeasibility
-// the Diophantine system proved (cuts from proofs), or the split of one tight
-// inequality into its equality and its strict part.
+// the Diophantine system proved (cuts from proofs), the split of one tight
+// inequality into its equality and its strict part, or the split of an
+// integer equality whose negation the integral assignment violates.
+#include "foundation/exception.h"
 #include "terms/term.h"
 #include "terms/term_manager.h"
 #include "itp/atom_classifier.h"
@@ -50,6 +52,11 @@ bool Solver::branch_and_bound(const hsh::HashSet<TheoryLit>& /*literals*/, itp::
 {
     if (model_is_integral(false)) {
         log(4) << "found integral model" << endlog;
+        return true;
+    }
+    if (nonint_vars.empty() && violated_diseq != 0) {
+        build_branch_and_bound_clause_from_disequality();
+        ++num_bb_lemmas;
         return true;
     }
     log(4) << "non-integral solution found," << " determining constraints for B&B" << endlog;
@@ -292,6 +299,40 @@ void Solver::build_branch_and_bound_clause_from_var()
         bb_atom_constraints.insert(mapper->map_term(a, true, nullptr, false));
     }
     nonint_vars.clear();
+}
+
+void Solver::build_branch_and_bound_clause_from_disequality()
+{
+    const TheoryLit lit = mapper->constraint_to_lit(violated_diseq);
+    const Term_* e = lit.atom();
+    if (e == nullptr || !lit.is_negated() || !tm->is_equality(e->get_symbol())) {
+        throw Exception("internal error: a violated integer disequality without its equality atom");
+    }
+    // The split of the equality, as the solver makes it for the ones it
+    // splits from the start: the strict sides tighten over the integers.
+    const bool simplify = tm->simplification_enabled;
+    tm->set_simplification(false);
+    const Term_* le = nullptr;
+    const Term_* ge = nullptr;
+    try {
+        le = tm->make_leq(e->get_child(0), e->get_child(1));
+        ge = tm->make_leq(e->get_child(1), e->get_child(0));
+        bb_clause.clear();
+        bb_clause.push_back(e);
+        bb_clause.push_back(tm->make_not(le));
+        bb_clause.push_back(tm->make_not(ge));
+    } catch (...) {
+        tm->set_simplification(simplify);
+        throw;
+    }
+    tm->set_simplification(simplify);
+    log_clause(log(4), bb_clause);
+    bb_clause_extended = false;
+    for (const Term_* a : {le, ge}) {
+        bb_atom_constraints.insert(mapper->map_term(a, false, nullptr, false));
+        bb_atom_constraints.insert(mapper->map_term(a, true, nullptr, false));
+    }
+    violated_diseq = 0;
 }
 
 } // namespace laz

@@ -91,9 +91,37 @@ bool Solver::model_is_integral()
 {
     if (solver->all_integral_ && solver->tableau_.elim_integral()) {
         model_state = 2;
-        return true;
+        return keeps_int_disequalities();
     }
     return model_is_integral(true);
+}
+
+bool Solver::keeps_int_disequalities()
+{
+    violated_diseq = 0;
+    // The simplex keeps a disequality by a strict side (delta), which no
+    // integer value takes: an unsplit one over integers (an atom that no
+    // interpolation group can hold) must hold at the integral values.
+    for (int k : solver->active_diseqs_) {
+        if (!constr_is_int(k)) {
+            continue;
+        }
+        const la::LinearTerm& t = linear_term(k);
+        la::DNumber sum;
+        bool known = true;
+        for (const la::Equation::VarCoeff& vc : t.sum) {
+            la::DNumber w;
+            known = known && get_abstract_model_value(vc.var, &w);
+            sum += w * vc.coeff;
+        }
+        if (known && la::full_cmp(sum, la::DNumber(t.constant)) == 0) {
+            log(4) << "integral model meets the excluded value of constraint " << k << endlog;
+            violated_diseq = k;
+            model_state = 0;
+            return false;
+        }
+    }
+    return true;
 }
 
 bool Solver::substitution_meets_non_integer()
@@ -147,7 +175,7 @@ bool Solver::model_is_integral(bool full)
     if (full) {
         if (nonint_vars.empty()) {
             model_state = 2;
-            return true;
+            return keeps_int_disequalities();
         }
         return false;
     }
@@ -181,13 +209,13 @@ bool Solver::model_is_integral(bool full)
             }
         }
         if (nonint_vars.empty()) {
-            return true;
+            return keeps_int_disequalities();
         }
         model_state = 0;
         return false;
     }
     model_state = 1;
-    return true;
+    return keeps_int_disequalities();
 }
 
 bool Solver::get_conflict(std::vector<int>& out)

@@ -101,6 +101,10 @@ public:
     bool substitution_meets_non_integer();
     // The integrality test proper; the partial one (full false) passes substituted variables.
     bool model_is_integral(bool full);
+    // Whether the model of model_state keeps every active disequality over
+    // integers off its excluded value; else the state goes back to 0 and
+    // violated_diseq names one it meets.
+    bool keeps_int_disequalities();
     // Equality elimination; false when it stored a conflict.
     bool check_equalities() override;
     // Eliminates the non-integer variables of the equalities on the stack and
@@ -158,6 +162,8 @@ public:
     bool build_branch_and_bound_clause_from_defining_constraint();
     // The split x <= floor(v) or floor(v) + 1 <= x of a non-integral variable.
     void build_branch_and_bound_clause_from_var();
+    // The split a = b, a < b or b < a of the violated disequality not (a = b).
+    void build_branch_and_bound_clause_from_disequality();
     // Rewrites a simplex proof so that hypotheses on derived bounds become tightening nodes.
     proof::Proof* get_tightening_proof(proof::Proof* root);
     // The node limit of the internal branch and bound (the option's 1 scales with the problem).
@@ -201,6 +207,8 @@ public:
     proof::Proof* conflict_proof = nullptr;
     bool conflict_proof_set = false;
     std::vector<int> nonint_vars;
+    // An integer disequality the last integrality test found on its excluded value (0 none).
+    int violated_diseq = 0;
     std::vector<int> candidate_eqs;
     hsh::HashMap<int, Equation*> equation_cache;
     hsh::HashMap<int, Equation*> defining;
