@@ -107,8 +107,14 @@ Term_ const* TManagerModelComputer::operator()(Term_ const* t)
         // value is then its EUF class's, as for other terms, else it could
         // meet the value of a class EUF keeps apart from it.
         bool shared = manager->interface_terms_.find(t) != manager->interface_terms_.end();
-        if (owner == nullptr || shared || !owner->is_alien(t) || owner == manager->solvers()[0]) {
+        if (owner == nullptr || owner == manager->solvers()[0]) {
             return owner != nullptr ? owner->get_model_value(t) : nullptr;
+        }
+        // The owner's value as the combined model gives it: a later solver
+        // of the same type (the non-linear one over the linear one) may
+        // override it, and a read must have the value its class shows.
+        if (shared || !owner->is_alien(t)) {
+            return manager->solver_value(t, 1u << 1);
         }
     }
     Term_ const* v = manager->get_model_value(t);

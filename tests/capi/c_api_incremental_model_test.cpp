@@ -254,6 +254,35 @@ TEST(CApiIncrementalModels, ClassValueOfATermArithmeticDoesNotShare)
     }
 }
 
+#if BRON_LINUX_BUILD
+// A product's factor that is also an array read: the model the product check
+// confirmed holds the read's value, not the linear relaxation's (which made
+// x*y = 4 under x*y > 7), in both array solvers.
+TEST(CApiIncrementalModels, ArrayReadFactorTakesTheCheckedProductValue)
+{
+    char const* const decls = "(declare-const a (Array Int Int))(declare-const x Int)(declare-const y Int)"
+                              "(declare-const p Bool)";
+    const std::vector<Script> scripts = {
+        {"read equal to the factor",
+         {{'a', "(= (ite p x y) (mod x 3))", 0},
+          {'a', "(> (* x y) 7)", 0},
+          {'a', "(= (select a 0) x)", 0},
+          {'s', "", BRON_SAT}}},
+        {"read as the factor",
+         {{'a', "(= (ite p (select a 0) y) (mod (select a 0) 3))", 0},
+          {'a', "(> (* (select a 0) y) 7)", 0},
+          {'s', "", BRON_SAT}}},
+    };
+    for (Script const& s : scripts) {
+        for (char const* mode : {"0", "1"}) {
+            for (int run_mode = 0; run_mode < 4; ++run_mode) {
+                run(s, run_mode & 1, run_mode & 2, {{"theory.arr.mode", mode}}, decls);
+            }
+        }
+    }
+}
+#endif
+
 // The preprocessor re-eliminates at the root while the theory lemmas are
 // taken: a final round that brings no lemma but undoes the assignment must
 // not end the search with the undone variables open.
