@@ -4,6 +4,7 @@
 // mode with floors on and off, each interpolant checked by the library.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -92,6 +93,62 @@ TEST(LaItpLiaEnv, RandomSplitsInEachModeWithAndWithoutFloors)
                                   std::string("floor ") + floor + " mode " + mode + " round " + std::to_string(round));
             }
             EXPECT_GE(unsat, 12) << floor << " " << mode;
+        }
+    }
+}
+
+// A refuted through bounds over reals that equalities tie to integers: the
+// integer layer tightens the strict bound r - x > 0 with r = 0 to -x >= 1, and
+// the A-side summary must keep that step (x > -1 alone refutes nothing).
+TEST(LaItpLiaEnv, StrictMixedBoundsTightenedOnASide)
+{
+    struct Case {
+        char const* what;
+        // Over the real r and the integers x, y; y is B's only symbol.
+        std::function<std::vector<Term_ const*>(TermManager*, Term_ const*, Term_ const*)> a;
+    };
+    auto num = [](TermManager* m, long p, long q = 1) { return m->make_number(QNumber(p, q)); };
+    auto lt = [](TermManager* m, Term_ const* u, Term_ const* v) { return m->make_not(m->make_leq(v, u)); };
+    const Case cases[] = {
+        {"x < r < x + 1 at r = 0",
+         [&](TermManager* m, Term_ const* r, Term_ const* x) {
+             return std::vector<Term_ const*>{m->make_equal(r, num(m, 0)), lt(m, x, r),
+                                              lt(m, r, m->make_plus(x, num(m, 1)))};
+         }},
+        {"floor(r) < r at r = 0",
+         [&](TermManager* m, Term_ const* r, Term_ const*) {
+             return std::vector<Term_ const*>{m->make_equal(r, num(m, 0)), lt(m, m->make_floor(r), r)};
+         }},
+        {"r = 5r and r/3 not integral",
+         [&](TermManager* m, Term_ const* r, Term_ const*) {
+             Term_ const* third = m->make_times(num(m, 1, 3), r);
+             return std::vector<Term_ const*>{m->make_equal(r, m->make_times(num(m, 5), r)),
+                                              m->make_not(m->make_equal(third, m->make_floor(third)))};
+         }},
+        {"2x < r < 2x + 1 at r = 3",
+         [&](TermManager* m, Term_ const* r, Term_ const* x) {
+             Term_ const* twice = m->make_times(num(m, 2), x);
+             return std::vector<Term_ const*>{m->make_equal(r, num(m, 3)), lt(m, twice, r),
+                                              lt(m, r, m->make_plus(twice, num(m, 1)))};
+         }},
+    };
+    for (Case const& c : cases) {
+        for (char const* floor : {"true", "false"}) {
+            for (char const* mode : {"0", "1", "2"}) {
+                auto env = make_env({{"interpolation", "true"},
+                                     {"theory.la.interpolation_mode", mode},
+                                     {"theory.la.interpolation_laz_use_floor", floor}});
+                TermManager* m = env->get_manager();
+                Term_ const* r = m->make_constant(m->make_symbol("r", m->get_rational_type()));
+                Term_ const* x = m->make_constant(m->make_symbol("x", m->get_integer_type()));
+                Term_ const* y = m->make_constant(m->make_symbol("y", m->get_integer_type()));
+                Problem p;
+                p.a = c.a(m, r, x);
+                p.b = {m->make_equal(y, num(m, 1))};
+                assert_split(*env, p);
+                ASSERT_EQ(0, env->check()) << c.what;
+                check_interpolant(*env, p, {}, std::string(c.what) + ", floor " + floor + " mode " + mode);
+            }
         }
     }
 }

@@ -190,6 +190,7 @@ private:
     void fold_list(SummaryList& list);
     // The full sum of a tightening node and its parts; unknown is the error of a constraint without literal.
     Equation* tight_parts(laz::LaZTighteningProof* p, char const* unknown, TightParts& parts);
+    void strict_to_unit(Equation* e) const;
     // Whether B may see a term (its symbols, not its atom entry).
     bool is_b_term(Term_ const* t) const;
     // The literal of a constraint of an integer node; msg when it has none.

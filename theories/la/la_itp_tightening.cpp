@@ -44,6 +44,30 @@ void tighten(Equation* x, QNumber const& k)
 
 } // namespace
 
+void Interpolator::strict_to_unit(Equation* e) const
+{
+    // A strict bound (the mixed rows bring them) leaves the infinitesimal in
+    // a sum over integers, where no rounding would see it: there E > 0 is
+    // E >= 1/D, with D clearing every denominator of E.
+    const QNumber strict = e->coeff(epsilon_var);
+    if (strict.is_zero()) {
+        return;
+    }
+    QNumber d(1);
+    for (auto const& vc : *e) {
+        if (vc.var != epsilon_var) {
+            d = lcm(d, vc.coeff.get_den());
+        }
+    }
+    if (e->constant() != nullptr) {
+        d = lcm(d, e->constant()->get_den());
+    }
+    e->add_var(strict.neg(), epsilon_var);
+    if (strict.sign() < 0) {
+        e->add_const(d.inv().neg());
+    }
+}
+
 Term_ const* Interpolator::b_visible_sum(Equation const* e, QNumber* g_others, QNumber* g_all)
 {
     NoSimplification off(tm);
@@ -132,6 +156,7 @@ void Interpolator::handle_tightproof(laz::LaZTighteningProof* p, hsh::HashSet<Te
         return;
     }
     if (all_a) {
+        strict_to_unit(e);
         if (!k.is_zero()) {
             tighten(e, k);
         }
@@ -175,6 +200,7 @@ void Interpolator::handle_tightproof_floor(laz::LaZTighteningProof* p, hsh::Hash
     TightParts parts;
     Equation* e = tight_parts(p, "unknown constraint in LaZTighteningProof", parts);
     Equation* a_sum = &zero;
+    bool all_a = true;
     // A first: a constraint both sides see counts as A.
     for (auto const& part : parts) {
         itp::TheoryAtomClassifier::status sc = classify(part.first.atom());
@@ -182,7 +208,14 @@ void Interpolator::handle_tightproof_floor(laz::LaZTighteningProof* p, hsh::Hash
             a_sum = get_comb(nullptr, a_sum, nullptr, part.second);
         } else if (!classifier->is_B_colorable(sc)) {
             throw error("AB-mixed term in LaHyp");
+        } else {
+            all_a = false;
         }
+    }
+    // Only a sum of every part is over the integers alone.
+    strict_to_unit(e);
+    if (all_a && a_sum != &zero) {
+        strict_to_unit(a_sum);
     }
     QNumber g;
     for (auto const& vc : *e) {
