@@ -195,7 +195,8 @@ TEST_F(Smtlib2TracerTest, AppliedSortsAreDeclaredWithTheirArity)
     tr.trace_assert_formula(tm.make_equal(constant("k", ssi), constant("k", ssi)));
     std::string body_text = body(start);
     EXPECT_EQ(0u, body_text.find("(push 1)\n(declare-sort |S s| 1)\n(declare-fun n () (|S s| Int))\n")) << body_text;
-    EXPECT_NE(std::string::npos, body_text.find("(pop 1)\n(declare-sort |S s| 1)\n(declare-fun k () (|S s| (|S s| Int)))\n"))
+    EXPECT_NE(std::string::npos,
+              body_text.find("(pop 1)\n(declare-sort |S s| 1)\n(declare-fun k () (|S s| (|S s| Int)))\n"))
         << body_text;
 }
 
