@@ -85,7 +85,13 @@ void SmtLib2ApiTracer::find_sorts(const DataType* type)
     while (!sort_work.empty()) {
         const DataType* d = sort_work.back();
         sort_work.pop_back();
-        if (!d->is_simple()) {
+        if (TermPrinter::is_sort_application(manager, d)) {
+            // The sort is declared with the arity of its application.
+            sort_work.insert(sort_work.end(), d->get_components().begin() + 1, d->get_components().end());
+            if (declared_types.find(d->get_component(0)) == declared_types.end()) {
+                new_types.insert(d);
+            }
+        } else if (!d->is_simple()) {
             sort_work.insert(sort_work.end(), d->get_components().begin(), d->get_components().end());
         } else if (manager->get_simple_type(d->get_name(), true) == d &&
                    declared_types.find(d) == declared_types.end()) {
@@ -120,9 +126,17 @@ void SmtLib2ApiTracer::do_print_new_declarations(const Term_* t)
 
 void SmtLib2ApiTracer::trace_type_declaration(const DataType* t)
 {
+    std::size_t const arity = TermPrinter::is_sort_application(manager, t) ? t->get_num_components() - 1 : 0;
+    if (arity > 0) {
+        t = t->get_component(0);
+    }
     if (declared_types.find(t) == declared_types.end()) {
         std::ostringstream text;
-        printer.print_type_declaration(text, t);
+        if (arity > 0) {
+            text << "(declare-sort " << printer.to_smtlib(t) << " " << arity << ")\n";
+        } else {
+            printer.print_type_declaration(text, t);
+        }
         declared_types.insert(t);
         out << text.str();
         if (!global_decls) {

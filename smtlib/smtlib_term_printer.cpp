@@ -392,7 +392,8 @@ std::string SmtLibTermPrinter::to_smtlib(const DataType* t)
             }
         } else if (manager->is_bv_type(t, &w)) {
             o << "BitVec[" << w << "]";
-        } else if (manager->is_fp_type(t, nullptr) || t == manager->get_fprounding_type()) {
+        } else if (manager->is_fp_type(t, nullptr) || t == manager->get_fprounding_type() ||
+                   is_sort_application(manager, t)) {
             throw error("type " + t->to_str() + " unsupported in SMT-LIB v1");
         } else {
             return "";
@@ -405,6 +406,12 @@ std::string SmtLibTermPrinter::to_smtlib(const DataType* t)
         o << "(_ BitVec " << w << ")";
     } else if (manager->is_fp_type(t, &f)) {
         o << "(_ FloatingPoint " << f.exp_width << " " << f.mant_width + 1 << ")";
+    } else if (is_sort_application(manager, t)) {
+        o << "(" << quote_v2(t->get_component(0)->to_str());
+        for (std::size_t i = 1; i < t->get_num_components(); ++i) {
+            o << " " << to_smtlib(t->get_component(i));
+        }
+        o << ")";
     } else {
         return "";
     }
@@ -470,6 +477,7 @@ std::string SmtLibTermPrinter::to_smtlib(const std::string& name)
 void SmtLibTermPrinter::print_start(std::ostream& out)
 {
     open_bindings = 0;
+    declared_heads.clear();
     if (single_term) {
         return;
     }
@@ -495,6 +503,17 @@ void SmtLibTermPrinter::print_start(std::ostream& out)
 
 void SmtLibTermPrinter::print_type_declaration(std::ostream& out, const DataType* t)
 {
+    if (!single_term && is_sort_application(manager, t)) {
+        // The sort is declared with its arity, once, by its first application.
+        const DataType* head = t->get_component(0);
+        if (smtlib1) {
+            throw error("type " + t->to_str() + " unsupported in SMT-LIB v1");
+        }
+        if (declared_heads.insert(head).second) {
+            out << "(declare-sort " << quote_v2(head->to_str()) << " " << t->get_num_components() - 1 << ")\n";
+        }
+        return;
+    }
     if (single_term || !t->is_simple() || t == manager->get_bool_type() || t == manager->get_rational_type() ||
         t == manager->get_integer_type() || t == manager->get_fprounding_type()) {
         return;

@@ -85,6 +85,8 @@ protected:
     hsh::HashMap<SymbolTag::tag, std::string, TagHash> operator_names;
     hsh::HashMap<const DataType*, std::string> type_names;
     unsigned sort_counter;
+    // Sorts declared by their applications in the current output.
+    std::set<const DataType*> declared_heads;
     bool single_term;
     bool multi_line;
 

@@ -148,6 +148,8 @@ struct SymbolCollector {
             } else if (mgr->is_array_type(ty, &index, &element)) {
                 work.push_back(index);
                 work.push_back(element);
+            } else if (TermPrinter::is_sort_application(mgr, ty)) {
+                work.insert(work.end(), ty->get_components().begin() + 1, ty->get_components().end());
             }
         }
         return 2;
@@ -155,6 +157,13 @@ struct SymbolCollector {
 };
 
 } // namespace
+
+bool TermPrinter::is_sort_application(const TermManager* mgr, const DataType* t)
+{
+    return !t->is_simple() && t->get_num_components() > 1 && t->get_component(0)->is_simple() &&
+           !mgr->is_function_type(t, nullptr, nullptr) && !mgr->is_array_type(t, nullptr, nullptr) &&
+           !mgr->is_bv_type(t, nullptr) && !mgr->is_fp_type(t, nullptr);
+}
 
 void TermPrinter::collect_symbols_and_types(const TermManager* mgr, const Term_* t, SymbolSet& symbols,
                                             TypeSet& types)

@@ -45,6 +45,8 @@ public:
     // function signatures included) to the two sets.
     static void collect_symbols_and_types(const TermManager* mgr, const Term_* t, SymbolSet& symbols,
                                           TypeSet& types);
+    // A declared sort applied to arguments, as (S Int): component 0 is the sort.
+    static bool is_sort_application(const TermManager* mgr, const DataType* t);
 
 protected:
     // Renders the subterms of t not yet in texts (definitions go to out) and

@@ -329,6 +329,32 @@ TEST(CApiIncrementalModels, VariableLeavingTheBasisOnRetractionIsNoLongerRepaire
     }
 }
 
+// A pop frees the numbers of the arithmetic terms told inside the point; the
+// next new term took one with the value its old term (a real) had, and as an
+// integer in no constraint kept it: the array model got 1/2 for an index.
+TEST(CApiIncrementalModels, FreedArithmeticNumberStartsFromZero)
+{
+    char const* const decls = "(declare-fun A0 () (Array Int Int))(declare-fun x1 () Int)(declare-fun x2 () Int)"
+                              "(declare-fun r0 () Real)(declare-fun r1 () Real)";
+    const std::vector<Script> scripts = {
+        {"integer index after a popped assumption over reals",
+         {{'a', "(= (>= (- 2) (select (store A0 x1 3) (- 3))) (not (<= (select A0 2) (* 2 (- 3 x1)))))", 0},
+          {'+', "", 0},
+          {'A', "(= (ite (not (<= x2 2)) (* 2.0 r1) r1) r0)", BRON_SAT},
+          {'-', "", 0},
+          {'s', "", BRON_SAT},
+          {'a', "(< 2 (- (select A0 3) (select A0 x2)))", 0},
+          {'s', "", BRON_SAT}}},
+    };
+    for (Script const& s : scripts) {
+        for (char const* split : {"false", "true"}) {
+            for (char const* mode : {"0", "1"}) {
+                run(s, false, true, {{"theory.la.split_rat_eq", split}, {"theory.arr.mode", mode}}, decls);
+            }
+        }
+    }
+}
+
 // The assumed equality is told inside the point, and the graph has dropped
 // its node by the pop: the pop must still retract it, or the equality the
 // graph makes again later is implied with no variable in the search (under

@@ -15,7 +15,12 @@
 // output), BRON_INC_KEEP_GOING=1 (go on after a failing script),
 // BRON_INC_ARRAYS=0 and BRON_INC_ARR_MODE1=0 (see below), BRON_INC_WIDE=0
 // (only the settings the test first varied), BRON_INC_DEBUG=1
-// (each script on standard error before each check).
+// (each script on standard error before each check). The wider series
+// (BRON_INC_WIDE_SEED, BRON_INC_WIDE_ROUNDS) mixes every theory in one
+// script and adds resets, pops to level 0, deep stacks, collections, checks
+// the caller stops, a growing set of assumptions with repeats, values of
+// terms no formula holds, declarations read again and names dressed as the
+// system's own.
 #include <gtest/gtest.h>
 #include <gmpxx.h>
 
@@ -195,8 +200,10 @@ private:
         fail("model value " + repr(v) + " is no value", of);
     }
 
+public:
     Value leaf(bron_term t) { return from_model(bron_get_model_value(env, t), t); }
 
+private:
     mpq_class num(bron_term t)
     {
         Value v = eval(t);
@@ -368,7 +375,9 @@ struct Mix {
 // Random terms and formulas over the mix's declarations, as SMT-LIB text.
 class Generator {
 public:
-    Generator(Mix const& mix, unsigned seed) : mix(mix), rng(seed) {}
+    // style > 0 dresses every constant's name as the system's own names look
+    // (quoted, leading apostrophe, dot or at sign, a '!' inside).
+    Generator(Mix const& mix, unsigned seed, int style = 0) : mix(mix), rng(seed), style(style) {}
 
     std::string declarations()
     {
@@ -588,13 +597,37 @@ private:
     }
     std::string declare_const(std::string const& stem, std::string const& sort)
     {
-        std::string name = stem + std::to_string(declared[stem]++);
+        std::string name = dress(stem + std::to_string(declared[stem]++));
         return "(declare-fun " + name + " () " + sort + ")";
     }
-    std::string constant(std::string const& stem) { return stem + std::to_string(pick(declared[stem])); }
+    std::string constant(std::string const& stem) { return dress(stem + std::to_string(pick(declared[stem]))); }
+    std::string dress(std::string const& name) const
+    {
+        static char const* const styles[][2] = {{"", ""},   {"|'", "|"}, {"|.def_", "|"}, {"@", ""},    {"", "!1"},
+                                                {".", ""},  {"|@", "!0|"}, {"|.", " x|"}, {"|'", "!2|"}, {"|", "|"}};
+        return styles[style][0] + name + styles[style][1];
+    }
 
+public:
+    static constexpr int kStyles = 10;
+    std::string boolean_constant() { return constant("p"); }
+    // A term of a sort the script has: its sort letter and its text.
+    std::pair<char, std::string> any_term()
+    {
+        std::string sorts = "P";
+        sorts += mix.uf ? "U" : "";
+        sorts += mix.lia || mix.arr ? "I" : "";
+        sorts += mix.lra ? "R" : "";
+        sorts += mix.bv ? "B" : "";
+        sorts += mix.arr ? "A" : "";
+        char c = sorts[pick(sorts.size())];
+        return {c, c == 'P' ? formula(1) : term(c, 2)};
+    }
+
+private:
     Mix mix;
     std::mt19937 rng;
+    int style;
     std::map<std::string, int> declared;
 };
 
@@ -669,7 +702,7 @@ void widen_setting(Setting& s, unsigned seed)
 // Counts over a run.
 struct Counts {
     int scripts = 0, checks = 0, sat = 0, unsat = 0, models = 0, cores = 0, unsat_assumptions = 0, proofs = 0,
-        proof_lemmas = 0, proof_hyps = 0, oracle = 0, refused = 0;
+        proof_lemmas = 0, proof_hyps = 0, oracle = 0, refused = 0, values = 0, stopped = 0;
     std::map<std::string, int> refusals;
     std::string text() const
     {
@@ -677,7 +710,8 @@ struct Counts {
         o << scripts << " scripts, " << checks << " checks (" << sat << " sat, " << unsat << " unsat), " << models
           << " models evaluated, " << cores << " cores, " << unsat_assumptions << " unsat-assumption sets, " << proofs
           << " proofs (" << proof_lemmas << " theory lemmas, " << proof_hyps << " input clauses checked), " << oracle
-          << " z3 answers, " << refused << " refusals";
+          << " z3 answers, " << values << " values of other terms, " << stopped << " stopped checks, " << refused
+          << " refusals";
         for (auto const& r : refusals) {
             o << "\n  refused " << r.second << "x: " << r.first;
         }
@@ -690,6 +724,14 @@ class ScriptRun {
 public:
     ScriptRun(Mix const& mix, Setting const& setting, unsigned seed, int steps, bool oracle, Counts& counts)
         : gen(mix, seed), setting(setting), steps(steps), oracle(oracle), counts(counts)
+    {
+    }
+    // The wider run: names dressed as system names, resets, pops to level
+    // 0, deep stacks, a growing set of assumptions with repeats, values of
+    // terms no formula holds.
+    ScriptRun(Mix const& mix, Setting const& setting, unsigned seed, int steps, bool oracle, Counts& counts,
+              int style)
+        : gen(mix, seed, style), setting(setting), steps(steps), oracle(oracle), counts(counts), wide(true)
     {
     }
 
@@ -738,8 +780,10 @@ private:
 
     void step()
     {
-        std::size_t k = gen.pick(20);
-        if (k < 8) {
+        std::size_t k = gen.pick(wide ? 30 : 20);
+        if (k >= 20) {
+            wide_step(k);
+        } else if (k < 8) {
             std::string text = gen.formula();
             bron_term f = parse(text);
             script << "(assert " << text << ")\n";
@@ -762,23 +806,111 @@ private:
         } else {
             std::vector<std::pair<bron_term, std::string>> assumed;
             for (std::size_t n = 1 + gen.pick(3); n > 0; --n) {
-                std::string a = gen.atom();
-                bron_term t = parse(a);
-                // A literal the simplifier folded into a connective or a
-                // constant is no assumption the caller could make.
-                bron_term atom = bron_term_is_not(env, t) ? bron_term_get_arg(t, 0) : t;
-                if (bron_term_is_true(env, atom) || bron_term_is_false(env, atom) || bron_term_is_and(env, atom) ||
-                    bron_term_is_or(env, atom) || bron_term_is_iff(env, atom) || bron_term_is_not(env, atom)) {
-                    continue;
-                }
-                if (gen.pick(3) == 0) {
-                    t = bron_make_not(env, t);
-                    a = "(not " + a + ")";
-                }
-                assumed.push_back({t, a});
+                add_assumption(assumed);
             }
             check(assumed);
         }
+    }
+
+    // A random literal to assume, unless the simplifier folded it into a
+    // connective or a constant, which is no assumption a caller could make.
+    void add_assumption(std::vector<std::pair<bron_term, std::string>>& assumed)
+    {
+        std::string a = gen.atom();
+        bron_term t = parse(a);
+        bron_term atom = bron_term_is_not(env, t) ? bron_term_get_arg(t, 0) : t;
+        if (bron_term_is_true(env, atom) || bron_term_is_false(env, atom) || bron_term_is_and(env, atom) ||
+            bron_term_is_or(env, atom) || bron_term_is_iff(env, atom) || bron_term_is_not(env, atom)) {
+            return;
+        }
+        if (gen.pick(3) == 0) {
+            t = bron_make_not(env, t);
+            a = "(not " + a + ")";
+        }
+        assumed.push_back({t, a});
+    }
+
+    void wide_step(std::size_t k)
+    {
+        switch (k) {
+        case 20: // reset: the declarations stay, every formula and level goes
+            script << "(reset-assertions)\n";
+            EXPECT_EQ(0, bron_reset_env(env)) << bron_last_error_message(env);
+            frames.assign(1, {});
+            break;
+        case 21: // back to level 0, then a check
+            while (frames.size() > 1) {
+                script << "(pop 1)\n";
+                EXPECT_EQ(0, bron_pop_backtrack_point(env)) << bron_last_error_message(env);
+                frames.pop_back();
+            }
+            check({});
+            break;
+        case 22: // a deep stack, a formula now and then
+            for (std::size_t n = 8 + gen.pick(40); n > 0; --n) {
+                script << "(push 1)\n";
+                EXPECT_EQ(0, bron_push_backtrack_point(env));
+                frames.emplace_back();
+                if (gen.pick(8) == 0) {
+                    std::string text = gen.formula(1);
+                    script << "(assert " << text << ")\n";
+                    bron_term f = parse(text);
+                    EXPECT_EQ(0, bron_assert_formula(env, f)) << bron_last_error_message(env);
+                    frames.back().push_back({f, text});
+                }
+            }
+            break;
+        case 23: // a pop of many levels at once
+            for (std::size_t n = gen.pick(frames.size()); n > 0; --n) {
+                script << "(pop 1)\n";
+                EXPECT_EQ(0, bron_pop_backtrack_point(env));
+                frames.pop_back();
+            }
+            break;
+        case 24: // the same name declared again: the same symbol, or a clear refusal
+            redeclare();
+            break;
+        case 25: { // a collection keeping the assumptions; the formulas are the library's to keep
+            std::vector<bron_term> keep;
+            for (auto const& a : growing) {
+                keep.push_back(a.first);
+            }
+            script << "; collection\n";
+            EXPECT_EQ(0, bron_gc_env(env, keep.data(), keep.size())) << bron_last_error_message(env);
+            // The symbols no kept term held are gone: declared anew.
+            EXPECT_FALSE(BRON_ERROR_TERM(bron_from_smtlib2(env, decls.c_str()))) << bron_last_error_message(env);
+            break;
+        }
+        case 26: // a check the caller stops after some polls, then the next ones
+            check({}, 1 + static_cast<int>(gen.pick(40)));
+            break;
+        default: // the growing set of assumptions, now and then one twice
+            if (growing.size() > 10 || gen.pick(6) == 0) {
+                growing.clear();
+            }
+            add_assumption(growing);
+            if (!growing.empty() && gen.pick(3) == 0) {
+                growing.push_back(growing[gen.pick(growing.size())]);
+            }
+            check(growing);
+            break;
+        }
+    }
+
+    // Every declaration read again (the same names, the same sorts), and one
+    // name declared with another sort: the same symbols as before, and a
+    // clear refusal of the other sort.
+    void redeclare()
+    {
+        std::string name = gen.boolean_constant();
+        bron_term before = parse(name);
+        script << "; the declarations read again\n";
+        EXPECT_FALSE(BRON_ERROR_TERM(bron_from_smtlib2(env, decls.c_str()))) << bron_last_error_message(env)
+                                                                              << "\n" << where();
+        EXPECT_EQ(before.ptr, parse(name).ptr) << name << " names another symbol\n" << where();
+        std::string other = "(declare-fun " + name + " () (Array Int Bool))";
+        EXPECT_TRUE(BRON_ERROR_TERM(bron_from_smtlib2(env, other.c_str()))) << other << "\n" << where();
+        EXPECT_EQ(before.ptr, parse(name).ptr) << name << " names another symbol\n" << where();
     }
 
     std::vector<bron_term> live() const
@@ -810,7 +942,15 @@ private:
         return r == "sat" ? 1 : r == "unsat" ? 0 : -1;
     }
 
-    void check(std::vector<std::pair<bron_term, std::string>> const& assumed)
+    static int stop_after(void* data)
+    {
+        int& polls = *static_cast<int*>(data);
+        return --polls <= 0 ? 1 : 0;
+    }
+
+    // polls > 0: the caller's termination test stops the check after that
+    // many polls; an unknown answer is then no failure.
+    void check(std::vector<std::pair<bron_term, std::string>> const& assumed, int polls = 0)
     {
         std::vector<bron_term> terms;
         script << (assumed.empty() ? "(check-sat" : "(check-sat-assuming (");
@@ -823,8 +963,21 @@ private:
             // A checked build stops inside a check: the script so far comes first.
             std::fprintf(stderr, "%s\n---\n", where().c_str());
         }
+        EXPECT_EQ(frames.size() - 1, bron_num_backtrack_points(env)) << where();
+        bool const stoppable = polls > 0;
+        if (stoppable) {
+            script << "; stopped after " << polls << " polls\n";
+            EXPECT_EQ(0, bron_set_termination_test(env, stop_after, &polls));
+        }
         int r = assumed.empty() ? bron_solve(env) : bron_solve_with_assumptions(env, terms.data(), terms.size());
+        if (stoppable) {
+            EXPECT_EQ(0, bron_set_termination_test(env, nullptr, nullptr));
+        }
         ++counts.checks;
+        if (r == BRON_UNKNOWN && stoppable && polls <= 0) {
+            ++counts.stopped;
+            return;
+        }
         if (r == BRON_UNKNOWN) {
             std::string msg = bron_last_error_message(env);
             if (is_refusal(msg)) {
@@ -873,6 +1026,25 @@ private:
             }
         }
         ++counts.models;
+        // Terms no formula holds, some over constants no formula names: the
+        // library's value of the whole against the value built from its leaves.
+        for (int i = 0; wide && i < 3 && !stopped; ++i) {
+            std::string text = gen.any_term().second;
+            bron_term t = parse(text);
+            try {
+                std::string mine = ev.eval(t).key();
+                std::string its = ev.leaf(t).key();
+                if (mine != its) {
+                    ADD_FAILURE() << "the value of " << text << " is " << its << ", its leaves make " << mine << "\n"
+                                  << where();
+                    stopped = true;
+                }
+            } catch (EvalError const& e) {
+                ADD_FAILURE() << "value of " << text << ": " << e.what << "\n" << where();
+                stopped = true;
+            }
+            ++counts.values;
+        }
     }
 
     void expect_unsat(std::vector<bron_term> const& set, char const* what)
@@ -1046,6 +1218,8 @@ private:
     int steps;
     bool oracle;
     Counts& counts;
+    bool wide = false;
+    std::vector<std::pair<bron_term, std::string>> growing;
     bron_env env{nullptr};
     std::string decls;
     std::ostringstream script;
@@ -1062,10 +1236,10 @@ std::vector<Mix> const kMixes = {
     {"QF_UFLRA", true, false, true, false, false},
 };
 
-TEST(CApiIncrementalRandom, ModelsCoresProofsAndAnswersHold)
+// Runs rounds scripts from seed base over the mixes; wide: the wider steps
+// and names dressed in one of the generator's styles.
+void run_series(std::vector<Mix> const& mixes, unsigned base, int rounds, bool wide)
 {
-    unsigned base = static_cast<unsigned>(knob("BRON_INC_SEED", 1));
-    int rounds = knob("BRON_INC_ROUNDS", 10);
     int steps = knob("BRON_INC_STEPS", 16);
     bool oracle = knob("BRON_INC_Z3", 1) != 0;
     if (oracle && !bron::test::z3_installed()) {
@@ -1077,18 +1251,16 @@ TEST(CApiIncrementalRandom, ModelsCoresProofsAndAnswersHold)
     for (int round = 0; round < rounds; ++round) {
         unsigned seed = base + static_cast<unsigned>(round);
         std::mt19937 rng(seed * 7919u);
-        std::vector<Mix> mixes;
-        for (Mix const& m : kMixes) {
-            if (!m.arr || knob("BRON_INC_ARRAYS", 1) != 0) {
-                mixes.push_back(m);
-            }
-        }
         Mix const& mix = mixes[seed % mixes.size()];
         Setting setting = random_setting(rng);
         widen_setting(setting, seed);
         SCOPED_TRACE(std::string(mix.name) + " seed " + std::to_string(seed));
-        ScriptRun(mix, setting, seed, steps, oracle, counts).go();
-        if (HasFailure() && knob("BRON_INC_KEEP_GOING", 0) == 0) {
+        if (wide) {
+            ScriptRun(mix, setting, seed, steps, oracle, counts, static_cast<int>(seed / 7 % Generator::kStyles)).go();
+        } else {
+            ScriptRun(mix, setting, seed, steps, oracle, counts).go();
+        }
+        if (::testing::Test::HasFailure() && knob("BRON_INC_KEEP_GOING", 0) == 0) {
             break;
         }
         if (knob("BRON_INC_VERBOSE", 0) != 0 && round % 100 == 99) {
@@ -1101,6 +1273,32 @@ TEST(CApiIncrementalRandom, ModelsCoresProofsAndAnswersHold)
     }
     EXPECT_GT(counts.sat, 0);
     EXPECT_GT(counts.unsat, 0);
+}
+
+TEST(CApiIncrementalRandom, ModelsCoresProofsAndAnswersHold)
+{
+    std::vector<Mix> mixes;
+    for (Mix const& m : kMixes) {
+        if (!m.arr || knob("BRON_INC_ARRAYS", 1) != 0) {
+            mixes.push_back(m);
+        }
+    }
+    run_series(mixes, static_cast<unsigned>(knob("BRON_INC_SEED", 1)), knob("BRON_INC_ROUNDS", 10), false);
+}
+
+// Every theory in one script, resets, pops to level 0, deep stacks, a
+// growing set of assumptions, values of other terms, declarations read
+// again, names like the system's own. Knobs: BRON_INC_WIDE_SEED,
+// BRON_INC_WIDE_ROUNDS, and the ones above.
+TEST(CApiIncrementalRandom, WideScriptsOverAllTheoriesHold)
+{
+    std::vector<Mix> const mixes = {
+        {"QF_AUFBVLIA", true, true, false, true, true},
+        {"QF_AUFBVLIRA", true, true, true, true, true},
+        {"QF_UFBVLIA", true, true, false, true, false},
+        {"QF_ABV", false, false, false, true, true},
+    };
+    run_series(mixes, static_cast<unsigned>(knob("BRON_INC_WIDE_SEED", 1)), knob("BRON_INC_WIDE_ROUNDS", 4), true);
 }
 
 } // namespace

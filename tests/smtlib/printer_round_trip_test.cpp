@@ -48,6 +48,15 @@ struct RoundTripTest : test::PrinterFixture {
         const DataType* u = tm.get_simple_type("U u", false);
         const Symbol* f = tm.make_symbol("f", tm.get_function_type({u, tm.get_integer_type()}, tm.get_bool_type()));
         formulas.push_back(tm.make_uninterpreted_function(f, {constant("e", u), x}));
+
+        // Declared sorts of arity 1 and 2 applied, one inside the other: each
+        // declared once with its arity (they printed as nothing).
+        const DataType* s1 = tm.get_compound_type({tm.get_simple_type("T t", false), u});
+        const DataType* s2 = tm.get_compound_type({tm.get_simple_type("S", false), tm.get_integer_type(), s1});
+        const Symbol* g = tm.make_symbol("sg", tm.get_function_type({s2}, s1));
+        const Term_* m = constant("sm", s2);
+        formulas.push_back(tm.make_and(tm.make_not(tm.make_equal(m, constant("sn", s2))),
+                                       tm.make_equal(tm.make_uninterpreted_function(g, {m}), constant("so", s1))));
     }
 
     std::vector<const Term_*> fp_formulas()
@@ -163,6 +172,17 @@ TEST_F(RoundTripTest, ReservedWordsAsNamesReadBackInVersionOne)
     SmtLib1Parser reader(&fresh);
     std::istringstream in(o.str());
     EXPECT_EQ(expected, reader.parse(in)) << o.str();
+}
+
+// Version 1 has no sort applications: a clear refusal, not a declaration
+// without its sort.
+TEST_F(RoundTripTest, SortApplicationsAreRefusedInVersionOne)
+{
+    const DataType* s = tm.get_compound_type({tm.get_simple_type("S", false), tm.get_integer_type()});
+    const Term_* f = tm.make_equal(constant("vm", s), constant("vn", s));
+    SmtLib1TermPrinter pr(&tm, &config.printer, "", "");
+    std::ostringstream o;
+    EXPECT_THROW(pr.print_formula(o, f), TermPrinter::error);
 }
 
 TEST_F(RoundTripTest, BenchmarksReadBackInVersionOne)

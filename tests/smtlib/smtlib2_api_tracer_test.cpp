@@ -180,6 +180,26 @@ TEST_F(Smtlib2TracerTest, SortsInsideDeclarationsAreDeclared)
         << body_text;
 }
 
+// A declared sort applied to arguments is declared once with its arity
+// (it was declared with arity 0), in the scope it was first needed in.
+TEST_F(Smtlib2TracerTest, AppliedSortsAreDeclaredWithTheirArity)
+{
+    const DataType* s = tm.get_simple_type("S s", false);
+    const DataType* si = tm.get_compound_type({s, tm.get_integer_type()});
+    const DataType* ssi = tm.get_compound_type({s, si});
+    SmtLib2ApiTracer tr(&config, &tm, out, false, false);
+    size_t start = masked(out.str()).size();
+    tr.trace_push_backtrack_point();
+    tr.trace_assert_formula(tm.make_equal(constant("m", si), constant("n", si)));
+    tr.trace_pop_backtrack_point();
+    tr.trace_assert_formula(tm.make_equal(constant("k", ssi), constant("k", ssi)));
+    std::string body_text = body(start);
+    EXPECT_EQ(0u, body_text.find("(push 1)\n(declare-sort |S s| 1)\n(declare-fun n () (|S s| Int))\n")) << body_text;
+    EXPECT_NE(std::string::npos,
+              body_text.find("(pop 1)\n(declare-sort |S s| 1)\n(declare-fun k () (|S s| (|S s| Int)))\n"))
+        << body_text;
+}
+
 TEST_F(Smtlib2TracerTest, UnmatchedPopStaysInsideTheStacks)
 {
     SmtLib2ApiTracer tr(&config, &tm, out, false, false);

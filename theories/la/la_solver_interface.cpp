@@ -264,6 +264,15 @@ void LaSolverInterface::retract_atom(Term_ const* atom)
     mapper_.unmap_term(atom);
     const int v = tell_trail_.back().second;
     tell_trail_.pop_back();
+    // A freed number goes to the next new term: a value left from its old
+    // term would be that term's (an integer constraining nothing kept a
+    // real's fraction in the model).
+    for (int x = v; x < mapper_.next_var_; ++x) {
+        if (!simplex_->tableau_.is_basic(x) && !simplex_->tableau_.is_eliminated(x) &&
+            simplex_->tableau_.get_col(x).empty()) {
+            simplex_->reset_value(x);
+        }
+    }
     if (mapper_.next_var_ - 1 >= v) {
         mapper_.free_vars_upto(v);
     }

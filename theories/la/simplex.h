@@ -242,6 +242,9 @@ public:
     // Where internal errors go; none by default.
     Logger* logger_ = nullptr;
 
+    // Sets the variable's value to 0 in both assignments.
+    void reset_value(int x);
+
 private:
     // Tests' access to internals (tests/la/simplex_probe.h).
     friend class SimplexProbe;
@@ -302,7 +305,6 @@ private:
     bool out_of_bounds(int x, const DNumber& v);
     void set_to_check(int x, bool violated);
     void commit_integral(const DNumber& v);
-    void reset_value(int x);
 };
 
 } // namespace la

@@ -421,16 +421,16 @@ void Solver::build_model(const std::vector<Equation>& eqs)
             }
             model_values_[x] = sum;
         }
-        bool collision = false;
-        for (auto a = groups.begin(); a != groups.end() && !collision; ++a) {
-            auto b = a;
-            for (++b; b != groups.end(); ++b) {
-                if (model_values_[a->second.front()] == model_values_[b->second.front()]) {
-                    collision = true;
-                    break;
-                }
-            }
+        // Variables of distinct abstract values must get distinct values:
+        // sorted, so that each check is linear in the groups (comparing every
+        // pair made each model of an incremental run quadratic in its size).
+        std::vector<QNumber> values;
+        values.reserve(groups.size());
+        for (auto const& g : groups) {
+            values.push_back(model_values_[g.second.front()]);
         }
+        std::sort(values.begin(), values.end());
+        bool collision = std::adjacent_find(values.begin(), values.end()) != values.end();
         for (size_t j = 0; j < eqs.size() && !collision; ++j) {
             if (zero[j]) {
                 continue;

@@ -593,6 +593,246 @@ public final class Brontal5NativeApiTest {
         });
     }
 
+    /** A random term or formula over b0..b2 (Bool) and x0..x2 (Int), as text and as its value under an assignment. */
+    private static final class Expr {
+        final String text;
+        final java.util.function.ToIntFunction<int[]> value;
+
+        Expr(String text, java.util.function.ToIntFunction<int[]> value) {
+            this.text = text;
+            this.value = value;
+        }
+
+        static final int BOOLS = 3;
+        static final int INTS = 3;
+        static final int LO = -1;
+        static final int HI = 2;
+
+        static String num(int v) {
+            return v < 0 ? "(- " + -v + ")" : Integer.toString(v);
+        }
+
+        static Expr term(Random r, int depth) {
+            int k = depth == 0 ? r.nextInt(2) : r.nextInt(6);
+            if (k == 0) {
+                int i = r.nextInt(INTS);
+                return new Expr("x" + i, a -> a[BOOLS + i]);
+            }
+            if (k == 1) {
+                int c = r.nextInt(6) - 2;
+                return new Expr(num(c), a -> c);
+            }
+            if (k == 5) {
+                Expr c = formula(r, 0);
+                Expr t = term(r, depth - 1);
+                Expr e = term(r, depth - 1);
+                return new Expr("(ite " + c.text + " " + t.text + " " + e.text + ")",
+                                a -> c.value.applyAsInt(a) != 0 ? t.value.applyAsInt(a) : e.value.applyAsInt(a));
+            }
+            if (k == 4) {
+                int c = r.nextInt(5) - 2;
+                Expr t = term(r, depth - 1);
+                return new Expr("(* " + num(c) + " " + t.text + ")", a -> c * t.value.applyAsInt(a));
+            }
+            Expr x = term(r, depth - 1);
+            Expr y = term(r, depth - 1);
+            String op = k == 2 ? "+" : "-";
+            return new Expr("(" + op + " " + x.text + " " + y.text + ")", a -> {
+                int u = x.value.applyAsInt(a);
+                int v = y.value.applyAsInt(a);
+                return k == 2 ? u + v : u - v;
+            });
+        }
+
+        static Expr atom(Random r) {
+            int k = r.nextInt(4);
+            if (k == 0) {
+                int i = r.nextInt(BOOLS);
+                return new Expr("b" + i, a -> a[i]);
+            }
+            Expr x = term(r, 2);
+            Expr y = term(r, 2);
+            String op = new String[] {"<=", "<", "="}[k - 1];
+            return new Expr("(" + op + " " + x.text + " " + y.text + ")", a -> {
+                int u = x.value.applyAsInt(a);
+                int v = y.value.applyAsInt(a);
+                return (k == 1 ? u <= v : k == 2 ? u < v : u == v) ? 1 : 0;
+            });
+        }
+
+        static Expr formula(Random r, int depth) {
+            int k = depth == 0 ? 0 : r.nextInt(6);
+            if (k == 0) {
+                return atom(r);
+            }
+            if (k == 1) {
+                Expr f = formula(r, depth - 1);
+                return new Expr("(not " + f.text + ")", a -> 1 - f.value.applyAsInt(a));
+            }
+            Expr f = formula(r, depth - 1);
+            Expr g = formula(r, depth - 1);
+            String op = new String[] {"and", "or", "=>", "="}[k - 2];
+            return new Expr("(" + op + " " + f.text + " " + g.text + ")", a -> {
+                boolean u = f.value.applyAsInt(a) != 0;
+                boolean v = g.value.applyAsInt(a) != 0;
+                return (k == 2 ? u && v : k == 3 ? u || v : k == 4 ? !u || v : u == v) ? 1 : 0;
+            });
+        }
+
+        /** Whether some assignment in the domain makes every formula true. */
+        static boolean satisfiable(List<Expr> formulas) {
+            int n = BOOLS + INTS;
+            int[] a = new int[n];
+            int size = HI - LO + 1;
+            int total = (1 << BOOLS) * (int) Math.pow(size, INTS);
+            for (int code = 0; code < total; code++) {
+                int c = code;
+                for (int i = 0; i < BOOLS; i++) {
+                    a[i] = c & 1;
+                    c >>= 1;
+                }
+                for (int i = 0; i < INTS; i++) {
+                    a[BOOLS + i] = LO + c % size;
+                    c /= size;
+                }
+                boolean all = true;
+                for (Expr f : formulas) {
+                    all = all && f.value.applyAsInt(a) != 0;
+                }
+                if (all) {
+                    return true;
+                }
+            }
+            return false;
+        }
+    }
+
+    /** An integer or Boolean model value read from its text. */
+    private static int modelValue(long env, long t) {
+        long v = bron_get_model_value(env, t);
+        String s = bron_to_smtlib2_term(env, v);
+        if (s.equals("true") || s.equals("false")) {
+            return s.equals("true") ? 1 : 0;
+        }
+        return s.startsWith("(- ") ? -Integer.parseInt(s.substring(3, s.length() - 1)) : Integer.parseInt(s);
+    }
+
+    private static void incremental() {
+        test("random incremental scripts: answers against brute force, models, unsat assumptions, refusals", () -> {
+            long seed = Long.parseLong(System.getProperty("bron.jni.seed", "11"));
+            int scripts = Integer.parseInt(System.getProperty("bron.jni.scripts", "12"));
+            Random r = new Random(seed);
+            int[] answers = new int[2];
+            int refusals = 0;
+            for (int script = 0; script < scripts; script++) {
+                long cfg = bron_create_config();
+                bron_set_option(cfg, "model_generation", "true");
+                bron_set_option(cfg, "preprocessor.toplevel_propagation", r.nextBoolean() ? "true" : "false");
+                bron_set_option(cfg, "theory.la.split_rat_eq", r.nextBoolean() ? "true" : "false");
+                long env = bron_create_env(cfg);
+                bron_destroy_config(cfg);
+                try {
+                    StringBuilder decls = new StringBuilder();
+                    for (int i = 0; i < Expr.BOOLS; i++) {
+                        decls.append("(declare-fun b").append(i).append(" () Bool)");
+                    }
+                    for (int i = 0; i < Expr.INTS; i++) {
+                        decls.append("(declare-fun x").append(i).append(" () Int)");
+                    }
+                    for (int i = 0; i < Expr.INTS; i++) {
+                        decls.append("(assert (and (<= ").append(Expr.num(Expr.LO)).append(" x").append(i)
+                             .append(") (<= x").append(i).append(" ").append(Expr.HI).append(")))");
+                    }
+                    bron_assert_formula(env, bron_from_smtlib2(env, decls.toString()));
+                    long[] vars = new long[Expr.BOOLS + Expr.INTS];
+                    for (int i = 0; i < vars.length; i++) {
+                        vars[i] = bron_from_string(env, i < Expr.BOOLS ? "b" + i : "x" + (i - Expr.BOOLS));
+                    }
+                    List<List<Expr>> frames = new ArrayList<>();
+                    frames.add(new ArrayList<>());
+                    String where = "seed " + seed + " script " + script;
+                    for (int step = 0; step < 24; step++) {
+                        int k = r.nextInt(10);
+                        if (k < 4) {
+                            Expr f = Expr.formula(r, 2);
+                            bron_assert_formula(env, bron_from_string(env, f.text));
+                            frames.get(frames.size() - 1).add(f);
+                        } else if (k == 4) {
+                            bron_push_backtrack_point(env);
+                            frames.add(new ArrayList<>());
+                        } else if (k == 5) {
+                            if (frames.size() > 1) {
+                                bron_pop_backtrack_point(env);
+                                frames.remove(frames.size() - 1);
+                            } else {
+                                // A pop at level 0 and ill-typed input: exceptions, and the environment goes on.
+                                raises(IllegalArgumentException.class, () -> bron_pop_backtrack_point(env));
+                                raises(IllegalArgumentException.class, () -> bron_from_string(env, "(+ b0 x0)"));
+                                raises(IllegalArgumentException.class, () -> bron_from_string(env, "(<= x0"));
+                                refusals += 3;
+                            }
+                        } else {
+                            List<Expr> live = new ArrayList<>();
+                            frames.forEach(live::addAll);
+                            List<Expr> assumed = new ArrayList<>();
+                            List<Long> handles = new ArrayList<>();
+                            for (int n = k < 8 ? 0 : 1 + r.nextInt(3); n > 0; n--) {
+                                Expr a = Expr.atom(r);
+                                long t = bron_from_string(env, a.text);
+                                long atom = bron_term_is_not(env, t) == 1 ? bron_term_get_arg(t, 0) : t;
+                                if (bron_term_is_atom(env, atom) != 1) {
+                                    continue;
+                                }
+                                if (r.nextBoolean()) {
+                                    Expr b = a;
+                                    a = new Expr("(not " + b.text + ")", x -> 1 - b.value.applyAsInt(x));
+                                    t = bron_make_not(env, t);
+                                }
+                                assumed.add(a);
+                                handles.add(t);
+                                if (r.nextInt(4) == 0) {
+                                    assumed.add(a);
+                                    handles.add(t);
+                                }
+                            }
+                            long[] list = handles.stream().mapToLong(Long::longValue).toArray();
+                            int got = list.length == 0 ? bron_solve(env)
+                                                       : bron_solve_with_assumptions(env, list, list.length);
+                            List<Expr> all = new ArrayList<>(live);
+                            all.addAll(assumed);
+                            equal(Expr.satisfiable(all) ? 1 : 0, got, "answer, " + where + " step " + step);
+                            answers[got]++;
+                            if (got == 1) {
+                                int[] model = new int[vars.length];
+                                for (int i = 0; i < vars.length; i++) {
+                                    model[i] = modelValue(env, vars[i]);
+                                }
+                                for (Expr f : all) {
+                                    check(f.value.applyAsInt(model) == 1,
+                                          "the model falsifies " + f.text + ", " + where);
+                                }
+                            } else if (list.length > 0) {
+                                List<Expr> core = new ArrayList<>(live);
+                                for (long u : bron_get_unsat_assumptions(env)) {
+                                    int i = handles.indexOf(u);
+                                    check(i >= 0, "an unsat assumption that was not assumed, " + where);
+                                    core.add(assumed.get(i));
+                                }
+                                check(!Expr.satisfiable(core), "the unsat assumptions are satisfiable, " + where);
+                            }
+                        }
+                    }
+                } finally {
+                    bron_destroy_env(env);
+                }
+            }
+            check(answers[0] > 0 && answers[1] > 0 && refusals > 0, "sat and unsat answers and refusals were met");
+            if (System.getProperty("bron.jni.scripts") != null) {
+                System.out.println(answers[1] + " sat, " + answers[0] + " unsat, " + refusals + " refusals");
+            }
+        });
+    }
+
     private static void divisions() {
         test("division terms and integer numerals", () -> {
             long env = newEnv();
@@ -639,6 +879,7 @@ public final class Brontal5NativeApiTest {
         }
         callbacks();
         solving();
+        incremental();
         System.out.println(passed + " passed, " + failed + " failed");
         System.exit(failed == 0 ? 0 : 1);
     }
