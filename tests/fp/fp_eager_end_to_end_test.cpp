@@ -92,6 +92,27 @@ TEST(FpEagerEndToEnd, FixedCases)
         std::string const script = f32 + c.script;
         EXPECT_EQ(c.expected, solve(script)) << c.script;
     }
+    // Floats that only applications and arrays hold, in no atom of the back
+    // end: equal values must still meet through interface equalities, in
+    // both bit-blasting back ends (both answered sat).
+    Case const held[] = {
+        {"(declare-fun g (Float32) (_ BitVec 1)) (assert (fp.isZero x)) (assert (fp.isZero y))"
+         "(assert (fp.isPositive x)) (assert (not (= (g (fp.max x x)) (g (fp.abs y)))))",
+         0},
+        {"(declare-fun g (Float32) (_ BitVec 1)) (assert (fp.isZero x)) (assert (fp.isZero y))"
+         "(assert (not (= (g (fp.max x x)) (g (fp.abs y)))))",
+         1},
+        {"(declare-fun g (Float32) (_ BitVec 1)) (declare-fun a () (Array (_ BitVec 2) Float32))"
+         "(declare-fun b () (Array (_ BitVec 2) Float32)) (assert (= a (store b #b01 (fp.abs y))))"
+         "(assert (not (= (g (select a #b01)) (g (fp.neg (fp.neg (fp.abs y)))))))",
+         0},
+    };
+    envtest::Options const lazy = {{"theory.fp.mode", "0"}, {"theory.fp.bv_combination_enabled", "false"}};
+    for (Case const& c : held) {
+        std::string const script = f32 + c.script;
+        EXPECT_EQ(c.expected, solve(script)) << c.script;
+        EXPECT_EQ(c.expected, solve(script, lazy)) << "lazy: " << c.script;
+    }
     // The same in bit-blast mode 0.
     EXPECT_EQ(0, solve(f32 + "(assert (fp.lt (fp.add RNE x y) x)) (assert (fp.gt y (_ +zero 8 24)))",
                        {{"theory.fp.bit_blast_mode", "0"}}));
