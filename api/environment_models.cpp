@@ -101,6 +101,7 @@ void Environment::make_model_store()
     model->set_termination_test(termination_test);
     model->set_logger(&logger);
     model->set_bv_div_by_zero_hardware(config.theory.bv.div_by_zero_mode == 0);
+    model->set_fp_minmax_zero_mode(config.theory.fp.minmax_zero_mode);
     if (config.model_generation) {
         // The formulas the check saw; ones recorded later are not in this model.
         for (std::size_t i = 0; i < num_processed && i < pending_assertions.size(); ++i) {

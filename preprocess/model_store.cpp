@@ -75,8 +75,9 @@ private:
 // are the same constant, and array values are compared index by index.
 class ModelStore::ModelTermSimplifier : public TermSimplifier {
 public:
-    ModelTermSimplifier(TermManager* tm, bool div_hardware)
-        : tm(tm), previous(tm->simplifier), div_hardware(div_hardware)
+    ModelTermSimplifier(TermManager* tm, ModelStore const* store)
+        : tm(tm), previous(tm->simplifier), div_hardware(store->bv_div_by_zero_hardware),
+          minmax_zero_mode(store->fp_minmax_zero_mode)
     {
         tm->simplifier = this;
     }
@@ -85,6 +86,11 @@ public:
     {
         if (div_hardware && args.size() == 2) {
             if (Term_ const* v = divide_by_zero(s, args)) {
+                return v;
+            }
+        }
+        if (args.size() == 2) {
+            if (Term_ const* v = min_max_of_zeros(s, args)) {
                 return v;
             }
         }
@@ -178,9 +184,44 @@ private:
         return tm->make_bv_number(negative ? QNumber(1) : ones, w);
     }
 
+    // fp.min and fp.max of +0 and -0, as the bit-blasters encode them under
+    // the mode (the simplifier leaves these alone: SMT-LIB allows either).
+    // Left open, the model gave such a term a free value, not even a zero.
+    Term_ const* min_max_of_zeros(Symbol const* s, std::vector<Term_ const*>& args) const
+    {
+        std::size_t e = 0;
+        std::size_t m = 0;
+        bool const is_max = tm->is_fp_max(s, &e, &m);
+        if ((!is_max && !tm->is_fp_min(s, &e, &m)) || minmax_zero_mode < 0 || minmax_zero_mode > 3) {
+            return nullptr;
+        }
+        QNumber a;
+        QNumber b;
+        if (!tm->is_number(args[0]->get_symbol(), &a) || !tm->is_number(args[1]->get_symbol(), &b)) {
+            return nullptr;
+        }
+        QNumber negative_zero;
+        BVNumber::pow2(e + m, &negative_zero);
+        bool const opposite = (a.is_zero() && b == negative_zero) || (b.is_zero() && a == negative_zero);
+        if (!opposite) {
+            return nullptr;
+        }
+        switch (minmax_zero_mode) {
+        case 0:
+            return tm->make_fp_bits_number(is_max ? QNumber(0) : negative_zero, e, m);
+        case 1:
+            return tm->make_fp_bits_number(QNumber(0), e, m);
+        case 2:
+            return args[0];
+        default:
+            return args[1];
+        }
+    }
+
     TermManager* tm;
     TermSimplifier* previous;
     bool div_hardware;
+    int minmax_zero_mode;
 };
 
 // Installs a simplifier with simplification on; puts both back on exit.
@@ -758,7 +799,7 @@ bool ModelStore::different_values(Term_ const* a, Term_ const* b)
     if (tm->is_array_type(a->get_symbol()->get_output_type(), nullptr, nullptr)) {
         return termsimpl::compare_array_values(tm, a, b) == termsimpl::ValueCmp::DIFFERENT;
     }
-    ModelTermSimplifier simpl(tm, bv_div_by_zero_hardware);
+    ModelTermSimplifier simpl(tm, this);
     return tm->make_equal(a, b) == tm->make_false();
 }
 
@@ -800,7 +841,7 @@ void ModelStore::check_operations(std::vector<Term_ const*> const& roots)
         }
         Term_ const* applied;
         {
-            ModelTermSimplifier simpl(tm, bv_div_by_zero_hardware);
+            ModelTermSimplifier simpl(tm, this);
             applied = tm->make_term(s, parts);
         }
         if (is_good_model_value(own) && is_good_model_value(applied) && different_values(own, applied)) {
@@ -862,7 +903,7 @@ Term_ const* ModelStore::get_normalized(Term_ const* t, bool apply_normalizer)
     if (graph == nullptr) {
         throw error("the model has not been reconstructed");
     }
-    ModelTermSimplifier simpl(tm, bv_div_by_zero_hardware);
+    ModelTermSimplifier simpl(tm, this);
     memo.clear();
     work.clear();
     if (apply_normalizer && normalizer != nullptr) {
@@ -1010,7 +1051,7 @@ int ModelStore::set_theory_array_value(Term_ const* t, int counter, bool fresh)
         for (std::uint64_t i = 0; i < e->get_arity(); ++i) {
             parts.push_back(i == 1 ? get_normalized(e->get_child(i), false) : rebuilt(e->get_child(i)));
         }
-        ModelTermSimplifier simpl(tm, bv_div_by_zero_hardware);
+        ModelTermSimplifier simpl(tm, this);
         return tm->make_term(e->get_symbol(), parts);
     };
     Term_ const* done = open_bottom ? get_normalized(bottom, false) : nullptr;
@@ -1021,7 +1062,7 @@ int ModelStore::set_theory_array_value(Term_ const* t, int counter, bool fresh)
             parts.push_back(i == 0 && done != nullptr ? done : i == 1 ? get_normalized(w->get_child(i), false)
                                                                       : rebuilt(w->get_child(i)));
         }
-        ModelTermSimplifier simpl(tm, bv_div_by_zero_hardware);
+        ModelTermSimplifier simpl(tm, this);
         done = tm->make_term(w->get_symbol(), parts);
     }
     if (done != value) {
@@ -1156,7 +1197,7 @@ Term_ const* ModelStore::evaluate_definition(Term_ const* t, int* counter, int d
     }
     Term_ const* v;
     {
-        ModelTermSimplifier simpl(tm, bv_div_by_zero_hardware);
+        ModelTermSimplifier simpl(tm, this);
         v = tm->make_term(s, parts);
     }
     if (!is_good_model_value(v)) {
@@ -1325,7 +1366,7 @@ Term_ const* ModelStore::value_from_arguments(Term_ const* t, hsh::HashMap<Term_
                 }
             }
             if (parts.size() == t->get_arity() && is_good_model_value(parts.back())) {
-                ModelTermSimplifier simpl(tm, bv_div_by_zero_hardware);
+                ModelTermSimplifier simpl(tm, this);
                 Term_ const* w = tm->make_term(s, parts);
                 if (is_good_model_value(w)) {
                     v = w;

@@ -108,6 +108,9 @@ public:
     // Whether bit-vector division by zero has the hardware results (the
     // bit-blaster's default), so that evaluation can fold it.
     void set_bv_div_by_zero_hardware(bool on) { bv_div_by_zero_hardware = on; }
+    // The semantics of fp.min and fp.max of zeros of opposite signs
+    // (theory.fp.minmax_zero_mode), so that evaluation can fold them.
+    void set_fp_minmax_zero_mode(int mode) { fp_minmax_zero_mode = mode; }
     // Appends an asserted formula.
     void add_formula(Term_ const* f);
     // Collects the engine's, the theories' and the rewrite stack's facts.
@@ -235,6 +238,7 @@ private:
     PolarityQuery* polarity;
     TermNormalizer* normalizer;
     bool bv_div_by_zero_hardware = false;
+    int fp_minmax_zero_mode = 4;
     TerminationTest const* termination_test;
     Logger* logger;
     bool owns_logger;

@@ -484,6 +484,34 @@ TEST(EnvironmentModels, QueriedTermEqualToItsOwnArgument)
     EXPECT_EQ(b + (c == m->make_true() ? QNumber(10) : a + 5), v) << "g0(r1) = " << c->to_str();
 }
 
+// Queried fp.min and fp.max of zeros of opposite signs, in no assertion:
+// the model left such a term open and gave it a free value (a subnormal),
+// so (fp.eq x (fp.min -0 x)) with x a zero came out false. The value must be
+// the zero the mode names, as the bit-blasters encode it.
+TEST(EnvironmentModels, QueriedMinMaxOfOppositeZeros)
+{
+    for (int mode = 0; mode <= 3; ++mode) {
+        auto env = make_env({{"model_generation", "true"}, {"theory.fp.minmax_zero_mode", std::to_string(mode)}});
+        TermManager* m = env->get_manager();
+        Term_ const* x = m->make_constant(env->declare_function("x", m->get_fp_type(2, 3)));
+        Term_ const* plus = m->make_fp_bits_number(QNumber(0), 2, 3);
+        Term_ const* minus = m->make_fp_bits_number(QNumber(32), 2, 3);
+        env->assert_formula(m->make_fp_iszero(x));
+        env->assert_formula(m->make_not(m->make_fp_isneg(x)));
+        ASSERT_EQ(1, env->check());
+        ASSERT_EQ(plus, env->get_model_value(x));
+        // Operands as written: -0 first, then x (+0).
+        Term_ const* expect_min[] = {minus, plus, minus, plus};
+        Term_ const* expect_max[] = {plus, plus, minus, plus};
+        EXPECT_EQ(expect_min[mode], env->get_model_value(m->make_fp_min(minus, x))) << "mode " << mode;
+        EXPECT_EQ(expect_max[mode], env->get_model_value(m->make_fp_max(minus, x))) << "mode " << mode;
+        EXPECT_EQ(m->make_true(), env->get_model_value(m->make_fp_equal(x, m->make_fp_min(minus, x))))
+            << "mode " << mode;
+        EXPECT_EQ(m->make_false(), env->get_model_value(m->make_fp_lt(x, m->make_fp_max(x, minus))))
+            << "mode " << mode;
+    }
+}
+
 #if BRON_LINUX_BUILD
 // A queried sum over quotients by zero, asked before its parts: the sum took
 // a default while the quotients, valued later, made it another number.

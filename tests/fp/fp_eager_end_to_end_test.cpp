@@ -92,9 +92,64 @@ TEST(FpEagerEndToEnd, FixedCases)
         std::string const script = f32 + c.script;
         EXPECT_EQ(c.expected, solve(script)) << c.script;
     }
+    // Floats that only applications and arrays hold, in no atom of the back
+    // end: equal values must still meet through interface equalities, in
+    // both bit-blasting back ends (both answered sat).
+    std::string const small = "(declare-fun x () (_ FloatingPoint 2 4)) (declare-fun y () (_ FloatingPoint 2 4))"
+                              "(declare-fun g ((_ FloatingPoint 2 4)) (_ BitVec 1))";
+    Case const held[] = {
+        {"(assert (fp.isZero x)) (assert (fp.isZero y)) (assert (fp.isPositive x))"
+         "(assert (not (= (g (fp.max x x)) (g (fp.abs y)))))",
+         0},
+        {"(assert (fp.isZero x)) (assert (fp.isZero y)) (assert (not (= (g (fp.max x x)) (g (fp.abs y)))))", 1},
+        {"(declare-fun a () (Array (_ BitVec 2) (_ FloatingPoint 2 4)))"
+         "(declare-fun b () (Array (_ BitVec 2) (_ FloatingPoint 2 4))) (assert (= a (store b #b01 (fp.abs y))))"
+         "(assert (not (= (g (select a #b01)) (g (fp.neg (fp.neg (fp.abs y)))))))",
+         0},
+    };
+    envtest::Options const lazy = {{"theory.fp.mode", "0"}, {"theory.fp.bv_combination_enabled", "false"}};
+    for (Case const& c : held) {
+        std::string const script = small + c.script;
+        EXPECT_EQ(c.expected, solve(script)) << c.script;
+        EXPECT_EQ(c.expected, solve(script, lazy)) << "lazy: " << c.script;
+    }
     // The same in bit-blast mode 0.
     EXPECT_EQ(0, solve(f32 + "(assert (fp.lt (fp.add RNE x y) x)) (assert (fp.gt y (_ +zero 8 24)))",
                        {{"theory.fp.bit_blast_mode", "0"}}));
+}
+
+// Floats only applications hold, across backtrack points and assumptions,
+// in both bit-blasting back ends: after a pop retracted their atoms they are
+// encoded again.
+TEST(FpEagerEndToEnd, HeldFloatsAcrossBacktrackPoints)
+{
+    envtest::Options const lazy = {{"theory.fp.mode", "0"}, {"theory.fp.bv_combination_enabled", "false"}};
+    for (envtest::Options const& options : {envtest::Options{}, lazy}) {
+        envtest::Options o = options;
+        o.push_back({"model_generation", "true"});
+        std::unique_ptr<Environment> env = envtest::make_env(o);
+        TermManager* m = env->get_manager();
+        Term_ const* x = m->make_constant(env->declare_function("x", m->get_fp_type(2, 3)));
+        Term_ const* y = m->make_constant(env->declare_function("y", m->get_fp_type(2, 3)));
+        Symbol const* g = env->declare_function("g", m->get_function_type({m->get_fp_type(2, 3)}, m->get_bv_type(1)));
+        auto same = [&](Term_ const* a, Term_ const* b) {
+            return m->make_equal(m->make_term(g, {a}), m->make_term(g, {b}));
+        };
+        env->assert_formula(m->make_fp_iszero(x));
+        for (int round = 0; round < 2; ++round) {
+            env->push_backtrack_point();
+            env->assert_formula(m->make_not(same(m->make_fp_max(x, x), m->make_fp_abs(y))));
+            env->assert_formula(m->make_fp_iszero(y));
+            EXPECT_EQ(1, env->check()) << "round " << round;
+            EXPECT_EQ(0, env->check_with_assumptions({TheoryLit(m->make_fp_ispos(x), false)})) << "round " << round;
+            env->pop_backtrack_point();
+        }
+        Term_ const* held = same(m->make_fp_min(x, x), m->make_fp_neg(y));
+        EXPECT_EQ(0, env->check_with_assumptions({TheoryLit(held, true), TheoryLit(m->make_fp_iszero(y), false),
+                                                  TheoryLit(m->make_fp_isneg(y), false),
+                                                  TheoryLit(m->make_fp_ispos(x), false)}));
+        EXPECT_EQ(1, env->check());
+    }
 }
 
 TEST(FpEagerEndToEnd, Refusals)

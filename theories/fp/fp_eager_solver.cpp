@@ -144,6 +144,22 @@ void FpBvEagerSolver::check_proofs_off() const
     }
 }
 
+Term_ const* FpBvEagerSolver::encode_bound(Term_ const* t)
+{
+    std::size_t const mark = encoder.trail_mark();
+    Term_ const* e = encoder.get_bv_encoding(t, &side);
+    try {
+        bind_new_bv_terms();
+    } catch (...) {
+        // Nothing made for t stays cached over operands left unbound.
+        encoder.get_new_bv_terms(scratch_terms);
+        scratch_terms.clear();
+        encoder.retract_to(mark);
+        throw;
+    }
+    return e;
+}
+
 void FpBvEagerSolver::tell_with_literal(Term_ const* atom, BvLit l)
 {
     if (Term_ const* cached = encoder.get_cached(atom)) {
@@ -153,15 +169,7 @@ void FpBvEagerSolver::tell_with_literal(Term_ const* atom, BvLit l)
         add_clause({-l, b});
         return;
     }
-    Term_ const* e = encoder.get_bv_encoding(atom, &side);
-    try {
-        bind_new_bv_terms();
-    } catch (...) {
-        encoder.get_new_bv_terms(scratch_terms);
-        scratch_terms.clear();
-        encoder.retract_upto(atom);
-        throw;
-    }
+    Term_ const* e = encode_bound(atom);
     encoding_map[e] = atom;
     bool const fresh = !clausifier->is_cached(e);
     BvLit b = clausifier->bit_blast(e, &sink);
@@ -412,7 +420,17 @@ void FpBvEagerSolver::notify_interface_term(Term_ const* t)
 {
     Term_ const* c = encoder.get_cached(t);
     if (c == nullptr) {
-        return;
+        // A floating-point term that only applications or arrays hold, as
+        // (g (fp.max x x)), is in no atom: without bits it has no value, no
+        // interface equality joins it with a term of the same value, and
+        // congruence over it is lost (a wrong sat, or an invalid model).
+        DataType const* type = t->get_symbol()->get_output_type();
+        if (!term_manager->is_fp_type(type, nullptr) && type != term_manager->get_fprounding_type()) {
+            return;
+        }
+        c = encode_bound(t);
+        add_side_constraints(side);
+        encoding_map[c] = t;
     }
     clausifier->notify_interface_term(c, &sink);
     if (!interface_flag) {

@@ -86,6 +86,9 @@ public:
 private:
     // Raises when proofs are to be generated: this solver makes none.
     void check_proofs_off() const;
+    // The encoding of t with its bit-vector operands bound, side constraints
+    // in `side`; on failure nothing made for it stays cached.
+    Term_ const* encode_bound(Term_ const* t);
     // Encodes and bit-blasts an atom tied to literal l.
     void tell_with_literal(Term_ const* atom, bv::BvLit l);
     // Encodes an interface equality q tied to l; false when it cannot hold.

@@ -79,33 +79,53 @@ std::pair<bool, bool> FpBvLazySolver::tell_atom(Term_ const* atom)
     return {true, true};
 }
 
-void FpBvLazySolver::do_tell_atom(Term_ const* a)
+FpBvLazySolver::Encoded FpBvLazySolver::encode(Term_ const* t)
 {
     side_list.clear();
-    Term_ const* e = encoder.get_bv_encoding(a, &side_list);
+    Term_ const* e = encoder.get_bv_encoding(t, &side_list);
     std::vector<Term_ const*> free_bv;
     if (encoder.get_new_bv_terms(free_bv)) {
         // Without the FP/BV combination nothing ties such an operand to the
         // bit-vector solver's value: left free, it would give wrong answers.
-        encoder.retract_upto(a);
+        encoder.retract_upto(t);
         throw Exception("theory.fp.mode 0 cannot relate a bit-vector operand of a floating-point term to the "
                         "bit-vector solver: ")
             << free_bv.front()->to_str();
     }
-    if (!inner->tell_atom(e).first) {
+    return Encoded{e, nullptr};
+}
+
+Term_ const* FpBvLazySolver::tell_side_list()
+{
+    if (side_list.empty()) {
+        return nullptr;
+    }
+    Term_ const* k = bv_manager.make_true();
+    for (Term_ const* c : side_list) {
+        k = bv_manager.make_and(k, c);
+    }
+    inner->tell_unlabeled_atom(k);
+    return k;
+}
+
+void FpBvLazySolver::do_tell_atom(Term_ const* a)
+{
+    Encoded x = encode(a);
+    if (!inner->tell_atom(x.encoding).first) {
         encoder.retract_upto(a);
-        throw TheorySolver::error("fp: encoding of an atom is not a bit-vector atom: ") << e->to_str();
+        throw TheorySolver::error("fp: encoding of an atom is not a bit-vector atom: ") << x.encoding->to_str();
     }
-    Term_ const* k = nullptr;
-    if (!side_list.empty()) {
-        k = bv_manager.make_true();
-        for (Term_ const* c : side_list) {
-            k = bv_manager.make_and(k, c);
-        }
-        inner->tell_unlabeled_atom(k);
-    }
-    atom_info[a] = Encoded{e, k};
-    atoms_of[e].push_back(a);
+    x.side = tell_side_list();
+    atom_info[a] = x;
+    atoms_of[x.encoding].push_back(a);
+}
+
+void FpBvLazySolver::do_tell_term(Term_ const* t)
+{
+    Encoded x = encode(t);
+    inner->notify_interface_term(x.encoding);
+    x.side = tell_side_list();
+    term_info[t] = x;
 }
 
 void FpBvLazySolver::encode_pending()
@@ -113,7 +133,11 @@ void FpBvLazySolver::encode_pending()
     while (!pending.empty()) {
         Term_ const* a = pending.front();
         pending.pop_front();
-        if (!has_atom(a)) {
+        if (pending_terms.erase(a) != 0) {
+            if (encoder.get_cached(a) == nullptr) {
+                do_tell_term(a);
+            }
+        } else if (!has_atom(a)) {
             do_tell_atom(a);
         }
     }
@@ -152,6 +176,9 @@ void FpBvLazySolver::retract_atom(Term_ const* atom)
     }
     for (std::size_t i = pending.size(); i-- > 0;) {
         if (pending[i] == atom) {
+            for (std::size_t j = i; j < pending.size(); ++j) {
+                pending_terms.erase(pending[j]);
+            }
             pending.resize(i);
             break;
         }
@@ -396,13 +423,41 @@ bool FpBvLazySolver::is_alien(Term_ const* t) { return fp::is_alien(term_manager
 
 void FpBvLazySolver::notify_interface_term(Term_ const* t)
 {
+    DataType const* type = t->get_symbol()->get_output_type();
     if (Term_ const* e = encoder.get_cached(t)) {
         inner->notify_interface_term(e);
+    } else if (term_manager->is_fp_type(type, nullptr) || type == term_manager->get_fprounding_type()) {
+        // A term that only applications or arrays hold, as (g (fp.max x x)),
+        // is in no atom: it is encoded on its own next to the atom being told,
+        // or it has no value and congruence over it is lost.
+        if (pending_terms.insert(t).second) {
+            pending.push_back(t);
+        }
     }
-    if (term_manager->is_fp_type(t->get_symbol()->get_output_type(), nullptr) && !alien_terms) {
+    if (term_manager->is_fp_type(type, nullptr) && !alien_terms) {
         alien_terms = true;
         interface_atom = last_atom;
     }
+}
+
+void FpBvLazySolver::retract_interface_term(Term_ const* t)
+{
+    if (pending_terms.erase(t) != 0) {
+        for (std::size_t i = pending.size(); i-- > 0;) {
+            if (pending[i] == t) {
+                pending.erase(pending.begin() + static_cast<long>(i));
+                break;
+            }
+        }
+    }
+    auto it = term_info.find(t);
+    if (it == term_info.end()) {
+        return;
+    }
+    if (it->second.side != nullptr) {
+        inner->retract_atom(it->second.side);
+    }
+    term_info.erase(t);
 }
 
 TheorySolver::Stats FpBvLazySolver::get_stats() const

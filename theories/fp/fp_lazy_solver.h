@@ -74,7 +74,8 @@ public:
     bool is_alien(Term_ const* t) override;
     // Bits for a shared term; interface equalities count from the first floating-point one.
     void notify_interface_term(Term_ const* t) override;
-    void retract_interface_term(Term_ const*) override { }
+    // Drops the encoding's side constraints of a term encoded on its own.
+    void retract_interface_term(Term_ const* t) override;
     // "fpbv calls", then the inner solver's statistics prefixed "fpbv ".
     Stats get_stats() const override;
     // The interpolant of one of its conflict proofs; the interpolator is made on first use.
@@ -106,8 +107,20 @@ public:
     bv::lazy::LazyBVSolverInterface* get_inner() const { return inner; }
 
 private:
-    // Encodes a queued term and tells the inner solver.
+    // What a main atom or term became: its encoding and its side constraints (or null).
+    struct Encoded {
+        Term_ const* encoding;
+        Term_ const* side;
+    };
+
+    // The encoding of t, its side constraints left in side_list; refuses free bit-vector operands.
+    Encoded encode(Term_ const* t);
+    // Tells the inner solver the conjunction of side_list as a fact; null when empty.
+    Term_ const* tell_side_list();
+    // Encodes a queued atom and tells the inner solver.
     void do_tell_atom(Term_ const* a);
+    // Encodes a queued interface term that no atom holds and gives it bits.
+    void do_tell_term(Term_ const* t);
     // Encodes every queued term.
     void encode_pending();
     // The main atom assumed with the sign of inner literal x.
@@ -116,12 +129,6 @@ private:
     bool proofs_wanted() const;
     // The inner model value of t's encoding, or null.
     Term_ const* encoded_value(Term_ const* t);
-
-    // What a main atom became: its encoding and its side constraints (or null).
-    struct Encoded {
-        Term_ const* encoding;
-        Term_ const* side;
-    };
 
     Configuration::Theory::Fp* section; // not owned
     TermManager bv_manager;
@@ -132,6 +139,9 @@ private:
     std::vector<TheoryLit> trail;
     hsh::HashMap<TheoryLit, int> assumed;
     hsh::HashMap<Term_ const*, Encoded> atom_info;
+    // Interface terms encoded on their own, and those queued for it.
+    hsh::HashMap<Term_ const*, Encoded> term_info;
+    hsh::HashSet<Term_ const*> pending_terms;
     // Every main atom of an encoding: atoms may share one (a same-format cast).
     hsh::HashMap<Term_ const*, std::vector<Term_ const*>> atoms_of;
     std::vector<std::size_t> level_starts;
