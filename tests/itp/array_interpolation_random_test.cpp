@@ -552,31 +552,49 @@ TEST(ArrayInterpolationRandom, ProblemsOfEarlierRuns)
 }
 
 // Satisfiable problems the random runs met, each a list of formulas with
-// their interpolation groups: the model must make every one true, in both
-// array engines, with and without the internal branch and bound.
+// their interpolation groups, and the commands push, pop and check: each
+// check must answer sat with a model that makes every active formula true,
+// in both array engines, with and without the internal branch and bound.
 struct FixedSatProblem {
     char const* name;
     char const* decls;
     int groups;
-    std::vector<std::pair<int, char const*>> formulas;
+    std::vector<std::pair<int, char const*>> steps;
 };
 
 TEST(ArrayInterpolationRandom, ModelsOfEarlierRuns)
 {
-    // The extensionality witness of s1 against the constant array is in no
-    // group, so the integer equality s1[k] = 0 was not split: the integral
-    // assignment met its excluded value, the internal branch and bound then
-    // gave a model that combination never saw, with the reads s1[ib] and
-    // s1[k] apart but ib and k equal ("Invalid model").
     std::vector<FixedSatProblem> const problems = {
+        // The extensionality witness of s1 against the constant array is in
+        // no group, so the integer equality s1[k] = 0 was not split: the
+        // integral assignment met its excluded value, the internal branch and
+        // bound then gave a model that combination never saw, with the reads
+        // s1[ib] and s1[k] apart but ib and k equal ("Invalid model").
         {"read against a constant array, both in the first of three groups",
          "(declare-fun s1 () (Array Int Int)) (declare-fun ib () Int) (declare-fun xb () Int)",
          3,
-         {{0, "(<= xb (select s1 ib))"}, {0, "(not (= s1 ((as const (Array Int Int)) 0)))"}}},
+         {{0, "(<= xb (select s1 ib))"}, {0, "(not (= s1 ((as const (Array Int Int)) 0)))"}, {0, "check"}}},
         {"read against a constant array on two sides",
          "(declare-fun s1 () (Array Int Int)) (declare-fun ib () Int) (declare-fun xb () Int)",
          2,
-         {{0, "(<= xb (select s1 ib))"}, {0, "(<= 0 xb)"}, {1, "(not (= s1 ((as const (Array Int Int)) 0)))"}}},
+         {{0, "(<= xb (select s1 ib))"},
+          {0, "(<= 0 xb)"},
+          {1, "(not (= s1 ((as const (Array Int Int)) 0)))"},
+          {0, "check"}}},
+        // The equalities combination gave the arithmetic before any atom
+        // needed the integer layer had no linear terms in the layer made
+        // later, which read them from the atoms they lack (a crash).
+        {"an arithmetic index after a popped frame",
+         "(declare-fun s2 () (Array Int Int)) (declare-fun b2 () (Array Int Int)) (declare-fun ib () Int)"
+         " (declare-fun ia () Int) (declare-fun ys () Int)",
+         2,
+         {{0, "(= b2 s2)"},
+          {0, "push"},
+          {0, "(= (select (store s2 ib 0) ib) 0)"},
+          {0, "check"},
+          {0, "pop"},
+          {0, "(not (= s2 (store s2 (+ ia 1) ys)))"},
+          {0, "check"}}},
     };
     for (FixedSatProblem const& p : problems) {
         for (char const* arr_mode : {"0", "1"}) {
@@ -596,19 +614,29 @@ TEST(ArrayInterpolationRandom, ModelsOfEarlierRuns)
                     for (int g = 0; g < p.groups; ++g) {
                         env.new_interpolation_group();
                     }
-                    std::vector<std::vector<Term_ const*>> active(1);
-                    for (auto const& f : p.formulas) {
-                        env.set_interpolation_group(f.first);
-                        std::istringstream script(std::string(p.decls) + "(assert " + f.second + ")");
-                        Term_ const* t = env.from_smt2_script(script);
-                        env.assert_formula(t);
-                        active[0].push_back(t);
-                    }
-                    ASSERT_EQ(1, env.check()) << at;
                     auto model = [&env](Term_ const* t) { return env.get_model_value(t); };
                     test::ArrayModelCheck<decltype(model)> models(m, model);
-                    for (std::string const& fault : models.failures(active, model)) {
-                        ADD_FAILURE() << at << ": model: " << fault;
+                    std::vector<std::vector<Term_ const*>> frames(1);
+                    for (auto const& step : p.steps) {
+                        std::string const command = step.second;
+                        if (command == "push") {
+                            env.push_backtrack_point();
+                            frames.emplace_back();
+                        } else if (command == "pop") {
+                            env.pop_backtrack_point();
+                            frames.pop_back();
+                        } else if (command == "check") {
+                            ASSERT_EQ(1, env.check()) << at;
+                            for (std::string const& fault : models.failures(frames, model)) {
+                                ADD_FAILURE() << at << ": model: " << fault;
+                            }
+                        } else {
+                            env.set_interpolation_group(step.first);
+                            std::istringstream script(std::string(p.decls) + "(assert " + command + ")");
+                            Term_ const* t = env.from_smt2_script(script);
+                            env.assert_formula(t);
+                            frames.back().push_back(t);
+                        }
                     }
                 }
             }

@@ -370,6 +370,17 @@ void LaSolverInterface::ensure_integer_layer()
         if (laz_ != nullptr && termination_test != nullptr) {
             laz_->set_termination_test(termination_test);
         }
+        if (laz_ == nullptr) {
+            return;
+        }
+        // Equalities from theory combination taken before the layer existed
+        // have no atom that would give their linear terms.
+        for (auto const& kv : teq_by_constraint_) {
+            la::LinearTerm lt;
+            if (mapper_.map_teq(kv.second, &lt) == kv.first) {
+                laz_->set_linear_term(kv.first, lt);
+            }
+        }
     }
 }
 
