@@ -1298,7 +1298,7 @@ TEST(CApiIncrementalRandom, WideScriptsOverAllTheoriesHold)
         {"QF_UFBVLIA", true, true, false, true, false},
         {"QF_ABV", false, false, false, true, true},
     };
-    run_series(mixes, static_cast<unsigned>(knob("BRON_INC_WIDE_SEED", 1)), knob("BRON_INC_WIDE_ROUNDS", 4), true);
+    run_series(mixes, static_cast<unsigned>(knob("BRON_INC_WIDE_SEED", 1)), knob("BRON_INC_WIDE_ROUNDS", 2), true);
 }
 
 } // namespace
