@@ -167,6 +167,9 @@ void Solver::do_model_mutation(const IntTest& test)
         }
     }
     auto diseqs_kept = [&]() {
+        if (kept_diseqs.empty()) {
+            return true;
+        }
         clear_abstract_value_cache();
         bool kept = true;
         for (int k : kept_diseqs) {
