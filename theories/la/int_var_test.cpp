@@ -13,5 +13,12 @@ bool IntVarTest::operator()(int v) const
     return t != nullptr && t->get_symbol()->get_output_type() == term_manager_->get_integer_type();
 }
 
+bool is_integer_atom(Term_ const* atom, TermManager const* term_manager)
+{
+    return atom->get_arity() >= 2 &&
+           atom->get_child(0)->get_symbol()->get_output_type() == term_manager->get_integer_type() &&
+           atom->get_child(1)->get_symbol()->get_output_type() == term_manager->get_integer_type();
+}
+
 } // namespace la
 } // namespace bron

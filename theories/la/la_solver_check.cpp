@@ -172,9 +172,7 @@ void LaSolverInterface::check_integral_without_layer()
         Term_ const* atom = mapper_.constraint_to_lit(k).atom();
         la::RangeConstraint const& c = simplex_->constraints_[k];
         la::DNumber value;
-        if (atom != nullptr && atom->get_arity() == 2 &&
-            atom->get_child(0)->get_symbol()->get_output_type() == term_manager->get_integer_type() &&
-            atom->get_child(1)->get_symbol()->get_output_type() == term_manager->get_integer_type() &&
+        if (atom != nullptr && la::is_integer_atom(atom, term_manager) &&
             simplex_->get_abstract_value(c.var, &value) && la::full_cmp(value, c.bound) == 0) {
             throw error("integer layer off: the rational model meets the excluded value of " + atom->to_shallow_str());
         }

@@ -27,6 +27,9 @@ struct IntVarTest {
     bool operator()(int v) const;
 };
 
+// Whether atom relates two integer terms (its first two arguments have type Int).
+bool is_integer_atom(Term_ const* atom, TermManager const* term_manager);
+
 template <typename It, typename IntTest>
 bool Solver::beta_is_integral(It first, It last, const IntTest& test)
 {

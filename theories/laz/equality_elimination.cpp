@@ -8,6 +8,7 @@
 #include "terms/term_manager.h"
 #include "theories/la/constraint_mapper.h"
 #include "theories/la/linear_term_mapper.h"
+#include "theories/la/model_mutation.h"
 #include "theories/la/simplex.h"
 #include "theories/laz/laz_proof.h"
 #include "theories/laz/laz_solver.h"
@@ -69,9 +70,7 @@ bool Solver::constr_is_int(int id)
 {
     const TheoryLit lit = mapper->constraint_to_lit(id);
     if (lit.atom() != nullptr) {
-        const Term_* a = lit.atom();
-        return a->get_arity() >= 2 && a->get_child(0)->get_symbol()->get_output_type() == tm->get_integer_type() &&
-               a->get_child(1)->get_symbol()->get_output_type() == tm->get_integer_type();
+        return la::is_integer_atom(lit.atom(), tm);
     }
     const la::LinearTerm& t = linear_term(id);
     if (!t.constant.is_integral()) {
