@@ -577,6 +577,29 @@ void DpllSolver::analyze_final(Lit p, std::vector<Lit>& out)
         return;
     }
     seen_[var(p)] = SEEN_IN_CLAUSE;
+    trace_final(out);
+    seen_[var(p)] = SEEN_CLEAR;
+}
+
+void DpllSolver::analyze_final(Clause const& c, std::vector<Lit>& out)
+{
+    // No literal of c is an assumption itself: each is false by the
+    // assumptions and facts behind it, which the walk finds.
+    out.clear();
+    if (decision_level() == 0) {
+        return;
+    }
+    for (Lit l : c) {
+        if (levels_[var(l)] > 0) {
+            seen_[var(l)] = SEEN_IN_CLAUSE;
+        }
+    }
+    trace_final(out);
+}
+
+void DpllSolver::trace_final(std::vector<Lit>& out)
+{
+    hsh::HashSet<int> const& labels = btpoint_vars_;
     for (int t = static_cast<int>(trail_.size()) - 1; t >= trail_lim_[0]; --t) {
         int x = var(trail_[t]);
         if (!seen_[x]) {
@@ -614,7 +637,6 @@ void DpllSolver::analyze_final(Lit p, std::vector<Lit>& out)
         }
         seen_[x] = SEEN_CLEAR;
     }
-    seen_[var(p)] = SEEN_CLEAR;
 }
 
 void DpllSolver::build_toplevel_conflict_proof(Clause* conflict)

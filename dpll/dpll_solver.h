@@ -184,6 +184,11 @@ public:
     bool backjump_and_learn(Clause* conflict);
     // The assumptions responsible for p being false, into out.
     void analyze_final(Lit p, std::vector<Lit>& out);
+    // The assumptions responsible for every literal of c being false, into out.
+    void analyze_final(Clause const& c, std::vector<Lit>& out);
+    // Walks the trail back from the marked variables, adding the
+    // assumptions reached to out.
+    void trace_final(std::vector<Lit>& out);
     // Records the proof of a conflict at the root (when proofs or theory lemmas are stored).
     void build_toplevel_conflict_proof(Clause* conflict);
     // The same for a label or assumption l found false at the root.

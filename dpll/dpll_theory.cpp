@@ -383,7 +383,7 @@ lbool DpllSolver::add_theory_lemmas()
         int lv0 = levels_[var((*p)[0])];
         int lv1 = levels_[var((*p)[1])];
         if (lv0 == lv1 && lv1 <= num_btpoints()) {
-            analyze_final((*p)[0], final_conflict_);
+            analyze_final(*p, final_conflict_);
             build_toplevel_conflict_proof(p);
             unsat_marker_ = lv1;
             return l_False;

@@ -213,14 +213,16 @@ bron_env env_with(std::vector<std::pair<char const*, char const*>> const& option
 
 // Lemma-lifting cores: the extractor (the library solving the clause groups)
 // gets a clause set that is unsatisfiable, also when the assumptions decide
-// the answer and when the formulas are popped to below a check.
+// the answer and when the formulas are popped to below a check, and the core
+// is the formulas that make it so.
 TEST(CApiCoresLemmaLifting, ExtractorGetsAnUnsatisfiableClauseSet)
 {
     struct Case {
         char const* name;
-        std::vector<char const*> asserted; // "+" pushes, "-" pops
+        std::vector<char const*> asserted; // "+" pushes, "-" pops, "?" checks
         char const* assumed;               // null: a plain check
         std::vector<char const*> core;
+        std::vector<std::pair<char const*, char const*>> options = {};
     };
     const std::vector<Case> cases = {
         {"x < 0 and x > 0", {"(< x 0)", "(> x 0)"}, nullptr, {"(< x 0)", "(> x 0)"}},
@@ -228,16 +230,29 @@ TEST(CApiCoresLemmaLifting, ExtractorGetsAnUnsatisfiableClauseSet)
         {"an assumption against a formula", {"q", "(<= 0 x)"}, "(not q)", {"q"}},
         {"after push, push, pop", {"(= a b)", "+", "(= b c)", "+", "(= c a)", "-", "(not (= (f a) (f c)))"}, nullptr,
          {"(= a b)", "(= b c)", "(not (= (f a) (f c)))"}},
+        // The array lemma that ends the search under the points is no
+        // assumption: the final conflict holds none of its literals, whose
+        // units would stand in for the other formula. Both array engines.
+        {"a conflict lemma under the backtrack points, array engine 0",
+         {"(= (select m x) (- 1))", "(= ((as const (Array Int Int)) 1) m)", "+", "+", "?", "-"}, nullptr,
+         {"(= (select m x) (- 1))", "(= ((as const (Array Int Int)) 1) m)"}, {{"theory.arr.mode", "0"}}},
+        {"a conflict lemma under the backtrack points, array engine 1",
+         {"(= (select m x) (- 1))", "(= ((as const (Array Int Int)) 1) m)", "+", "+", "?", "-"}, nullptr,
+         {"(= (select m x) (- 1))", "(= ((as const (Array Int Int)) 1) m)"}, {{"theory.arr.mode", "1"}}},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
-        bron_env e = env_with({{"unsat_core_generation", "2"}});
+        std::vector<std::pair<char const*, char const*>> options = c.options;
+        options.push_back({"unsat_core_generation", "2"});
+        bron_env e = env_with(options);
         ASSERT_FALSE(BRON_ERROR_TERM(bron_from_smtlib2(
             e, "(declare-fun x () Int)(declare-fun q () Bool)(declare-sort U 0)(declare-fun a () U)"
-               "(declare-fun b () U)(declare-fun c () U)(declare-fun f (U) U)")));
+               "(declare-fun b () U)(declare-fun c () U)(declare-fun f (U) U)(declare-fun m () (Array Int Int))")));
         for (char const* f : c.asserted) {
             if (f[0] == '+' || f[0] == '-') {
                 ASSERT_EQ(0, f[0] == '+' ? bron_push_backtrack_point(e) : bron_pop_backtrack_point(e));
+            } else if (f[0] == '?') {
+                ASSERT_NE(BRON_UNKNOWN, bron_solve(e)) << bron_last_error_message(e);
             } else {
                 ASSERT_EQ(0, bron_assert_formula(e, bron_from_string(e, f)));
             }

@@ -14,8 +14,9 @@
 // it, a missing z3 fails under CI), BRON_INC_VERBOSE=1 (counts on standard
 // output), BRON_INC_KEEP_GOING=1 (go on after a failing script),
 // BRON_INC_ARRAYS=0 and BRON_INC_ARR_MODE1=0 (see below), BRON_INC_WIDE=0
-// (only the settings the test first varied), BRON_INC_DEBUG=1
-// (each script on standard error before each check). The wider series
+// (only the settings the test first varied), BRON_INC_OPTIONS=key=value,...
+// (options over the ones drawn, say one core method across seeds),
+// BRON_INC_DEBUG=1 (each script on standard error before each check). The wider series
 // (BRON_INC_WIDE_SEED, BRON_INC_WIDE_ROUNDS) mixes every theory in one
 // script and adds resets, pops to level 0, deep stacks, collections, checks
 // the caller stops, a growing set of assumptions with repeats, values of
@@ -699,6 +700,35 @@ void widen_setting(Setting& s, unsigned seed)
     s.options.push_back({"random_seed", std::to_string(1 + pick(1000))});
 }
 
+// BRON_INC_OPTIONS over the options drawn; the checks follow the core
+// method and the proofs it sets.
+void override_setting(Setting& s)
+{
+    for (bron::test::KnobOption const& o : bron::test::knob_options("BRON_INC_OPTIONS")) {
+        bool found = false;
+        for (auto& have : s.options) {
+            if (have.first == o.key) {
+                have.second = o.value;
+                found = true;
+            }
+        }
+        if (!found) {
+            s.options.push_back({o.key, o.value});
+        }
+    }
+    for (auto const& o : s.options) {
+        if (o.first == "unsat_core_generation") {
+            s.cores = std::atoi(o.second.c_str());
+        }
+    }
+    s.proofs = s.cores == 1;
+    for (auto const& o : s.options) {
+        if (o.first == "proof_generation" && o.second == "true") {
+            s.proofs = true;
+        }
+    }
+}
+
 // Counts over a run.
 struct Counts {
     int scripts = 0, checks = 0, sat = 0, unsat = 0, models = 0, cores = 0, unsat_assumptions = 0, proofs = 0,
@@ -1254,6 +1284,7 @@ void run_series(std::vector<Mix> const& mixes, unsigned base, int rounds, bool w
         Mix const& mix = mixes[seed % mixes.size()];
         Setting setting = random_setting(rng);
         widen_setting(setting, seed);
+        override_setting(setting);
         SCOPED_TRACE(std::string(mix.name) + " seed " + std::to_string(seed));
         if (wide) {
             ScriptRun(mix, setting, seed, steps, oracle, counts, static_cast<int>(seed / 7 % Generator::kStyles)).go();
