@@ -297,32 +297,17 @@ bool TheoryManager::stale_candidate(int v, Term_ const* e) const
            ghosts->is_ghost(dpll::mk_lit(v, !is_true), true);
 }
 
-int TheoryManager::generate_interface_equalities(bool* added)
+void TheoryManager::collect_candidates(std::vector<Term_ const*>& candidates)
 {
-    *added = false;
-    if (!solver_enabled_[0]) {
-        Logger& l = log(2);
-        l << "not generating interface equalities because the EUF solver" << " is not enabled" << endlog;
-        return -1;
-    }
-    int policy = config_->interface_eq_policy;
-    if (policy == 3) {
-        Logger& l = log(2);
-        l << "not generating interface equalities because policy is OFF " << "in the configuration" << endlog;
-        return -1;
-    }
     for (std::size_t i = 0; i < solvers_.size(); ++i) {
         if (solver_enabled_[i]) {
             solvers_[i]->build_abstract_model();
         }
     }
-    bool retracted = atoms_retracted_;
-    atoms_retracted_ = false;
     interface_eq_terms_.clear();
     for (Term_ const* t : interface_terms_) {
         interface_eq_terms_.insert(config_->eq_propagation ? euf_representative(t) : t);
     }
-    std::vector<Term_ const*> candidates;
     Configuration const* parent = config_->parent;
     int k = parent != nullptr && parent->interpolation ? 0 : 1;
     for (; candidates.empty() && k < 2; ++k) {
@@ -335,6 +320,63 @@ int TheoryManager::generate_interface_equalities(bool* added)
             get_split_class_eqs(candidates, k);
         }
     }
+}
+
+bool TheoryManager::models_unjoined()
+{
+    // No interface equality is decided, so nothing makes the solvers agree:
+    // an assignment whose models disagree on a pair that matters is no model
+    // of the combination (two arguments of one function equal in arithmetic
+    // but apart in EUF, and the applications' values apart: (f x) = 1,
+    // (f y) = 2 with x = y = 0), and a sat answer on it is not known to be
+    // right. Values that merely coincide elsewhere do no harm.
+    std::vector<Term_ const*> candidates;
+    std::size_t const batch = interface_eq_batch_size_;
+    interface_eq_batch_size_ = static_cast<std::size_t>(-1);
+    try {
+        collect_candidates(candidates);
+    } catch (...) {
+        interface_eq_batch_size_ = batch;
+        throw;
+    }
+    interface_eq_batch_size_ = batch;
+    for (Term_ const* e : candidates) {
+        if (e->get_arity() != 2) {
+            continue;
+        }
+        Term_ const* a = e->get_child(0);
+        Term_ const* b = e->get_child(1);
+        if (solvers_[0]->equal_in_model(a, b) == 0 || check_same_args(a, b)) {
+            Logger& l = log(2);
+            if (l.is_active()) {
+                l << "models disagree on " << a->to_str() << " and " << b->to_str();
+            }
+            l << endlog;
+            return true;
+        }
+    }
+    return false;
+}
+
+int TheoryManager::generate_interface_equalities(bool* added)
+{
+    *added = false;
+    if (!solver_enabled_[0]) {
+        Logger& l = log(2);
+        l << "not generating interface equalities because the EUF solver" << " is not enabled" << endlog;
+        return -1;
+    }
+    int policy = config_->interface_eq_policy;
+    if (policy == 3) {
+        Logger& l = log(2);
+        l << "not generating interface equalities because policy is OFF " << "in the configuration" << endlog;
+        models_unjoined_ = models_unjoined();
+        return -1;
+    }
+    bool retracted = atoms_retracted_;
+    atoms_retracted_ = false;
+    std::vector<Term_ const*> candidates;
+    collect_candidates(candidates);
     FlagRestore restore{generating_interface_eqs_, generating_interface_eqs_};
     generating_interface_eqs_ = true;
     bool ghosts = dpll_->config()->ghost_filtering && dpll_->ghost_filter() != nullptr;
@@ -451,6 +493,8 @@ int TheoryManager::generate_interface_equalities(bool* added)
 
 int TheoryManager::boolean_model_found()
 {
+    // Only the assignment accepted last speaks for the answer.
+    models_unjoined_ = false;
     if (bare()) {
         return -1;
     }

@@ -190,6 +190,12 @@ public:
     // Interface equalities as new atoms of the engine: a level to backjump
     // to, or -1; sets *added when it made new decision atoms.
     int generate_interface_equalities(bool* added);
+    // The solvers' abstract models built and the candidate equalities of
+    // this assignment collected, at most a batch of them.
+    void collect_candidates(std::vector<Term_ const*>& candidates);
+    // With interface equalities off: whether the solvers' models disagree
+    // on a pair that a function application or EUF's classes make matter.
+    bool models_unjoined();
     // Candidate equalities grouped by the solvers' model values (k 0: only
     // pairs one interpolation group can hold).
     void get_interface_eqs_model(std::vector<Term_ const*>& out, int k);
@@ -306,6 +312,9 @@ private:
     bool generating_interface_eqs_ = false;
     // Atoms were retracted since the last generation.
     bool atoms_retracted_ = true;
+    // The accepted assignment's models disagree with no interface equality
+    // to settle them (interface equalities off).
+    bool models_unjoined_ = false;
     // Candidates taken per generation.
     std::size_t interface_eq_batch_size_ = 0;
     // Combination bookkeeping, undone with atoms.

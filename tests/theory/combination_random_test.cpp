@@ -47,25 +47,19 @@ bool some_values(Pred pred)
     return false;
 }
 
-// Random clause sets over equalities and bounds of EUF and order terms, solved
-// by the engine with EUF and the order solver combined through interface
-// equalities, against brute force over the integer values of the terms; a
-// satisfiable answer's atom values must be realisable too.
-TEST(CombinationRandom, AnswersMatchBruteForce)
-{
-    std::mt19937 rng(2531);
-    int sat = 0;
-    int unsat = 0;
-    std::uint64_t necessary = 0;
-    for (int round = 0; round < 120; ++round) {
-        CombinationFixture f;
-        f.conf.theory.interface_eq_policy = round % 3; // lazy, eager, interesting
-        f.build();
+// A random clause set over equalities and bounds of EUF and order terms,
+// given to the engine, with its answer by brute force over the integer
+// values of the terms.
+struct Round {
+    std::vector<Atom> atoms;
+    std::vector<int> vars;
+    bool expected = false;
+
+    Round(std::mt19937& rng, CombinationFixture& f)
+    {
         Term_ const* a = f.c("a");
         Term_ const* b = f.c("b");
         std::vector<Term_ const*> terms{a, b, f.c("c"), f.F(a), f.F(b)};
-        std::vector<Atom> atoms;
-        std::vector<int> vars;
         while (atoms.size() < 5) {
             Atom at{static_cast<int>(rng() % 2), static_cast<int>(rng() % 5), static_cast<int>(rng() % 5)};
             if (at.left == at.right) {
@@ -81,7 +75,7 @@ TEST(CombinationRandom, AnswersMatchBruteForce)
             vars.push_back(v);
         }
         testutil::Cnf cnf = testutil::random_cnf(rng, 5, 3 + static_cast<int>(rng() % 8), 3);
-        bool expected = some_values([&](std::vector<int> const& v) {
+        expected = some_values([&](std::vector<int> const& v) {
             for (auto const& c : cnf) {
                 bool any = false;
                 for (Lit l : c) {
@@ -99,27 +93,79 @@ TEST(CombinationRandom, AnswersMatchBruteForce)
             }
             f.engine->add_clause_inplace(c, false, false);
         }
-        bool got = f.engine->solve();
-        ASSERT_EQ(expected, got) << "round " << round;
-        necessary += TheoryManagerProbe::necessary_interface_eqs(*f.mgr);
-        if (!got) {
-            ++unsat;
-            continue;
-        }
-        ++sat;
-        std::vector<lbool> const& m = f.engine->model();
-        EXPECT_TRUE(some_values([&](std::vector<int> const& v) {
+    }
+
+    // Whether some values of the terms give every atom the model's truth.
+    bool realisable(std::vector<lbool> const& m) const
+    {
+        return some_values([&](std::vector<int> const& v) {
             for (std::size_t i = 0; i < atoms.size(); ++i) {
                 if (holds(atoms[i], v) != (m[vars[i]] == l_True)) {
                     return false;
                 }
             }
             return true;
-        })) << "round " << round;
+        });
+    }
+};
+
+// The engine with EUF and the order solver combined through interface
+// equalities agrees with brute force; a satisfiable answer's atom values
+// must be realisable too.
+TEST(CombinationRandom, AnswersMatchBruteForce)
+{
+    std::mt19937 rng(2531);
+    int sat = 0;
+    int unsat = 0;
+    std::uint64_t necessary = 0;
+    for (int round = 0; round < 120; ++round) {
+        CombinationFixture f;
+        f.conf.theory.interface_eq_policy = round % 3; // lazy, eager, interesting
+        f.build();
+        Round r(rng, f);
+        bool got = f.engine->solve();
+        ASSERT_EQ(r.expected, got) << "round " << round;
+        necessary += TheoryManagerProbe::necessary_interface_eqs(*f.mgr);
+        if (!got) {
+            ++unsat;
+            continue;
+        }
+        ++sat;
+        EXPECT_TRUE(r.realisable(f.engine->model())) << "round " << round;
     }
     EXPECT_GT(sat, 20);
     EXPECT_GT(unsat, 20);
     EXPECT_GT(necessary, 0u);
+}
+
+// With interface equalities off nothing joins the two models: an accepted
+// assignment they disagree on (a = b in the order, f(a) and f(b) apart in
+// EUF) must leave the answer open, and an answer not left open must be right.
+TEST(CombinationRandom, InterfaceEqualitiesOffLeaveDisagreeingModelsOpen)
+{
+    std::mt19937 rng(2531);
+    int open = 0;
+    int sat = 0;
+    for (int round = 0; round < 120; ++round) {
+        CombinationFixture f;
+        f.conf.theory.interface_eq_policy = 3;
+        f.build();
+        Round r(rng, f);
+        bool got = f.engine->solve();
+        if (!got) {
+            EXPECT_FALSE(r.expected) << "round " << round;
+            continue;
+        }
+        if (f.mgr->answer_incomplete()) {
+            ++open;
+            continue;
+        }
+        ++sat;
+        EXPECT_TRUE(r.expected) << "round " << round;
+        EXPECT_TRUE(r.realisable(f.engine->model())) << "round " << round;
+    }
+    EXPECT_GT(open, 0);
+    EXPECT_GT(sat, 20);
 }
 
 } // namespace
