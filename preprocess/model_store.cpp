@@ -69,6 +69,32 @@ private:
     bool on_enter;
 };
 
+// Whether s over args is fp.min or fp.max of two zeros of opposite signs;
+// then zeros holds +0 and -0 of the format.
+bool opposite_zeros(TermManager* tm, Symbol const* s, std::vector<Term_ const*> const& args, bool* is_max,
+                    Term_ const* zeros[2])
+{
+    std::size_t e = 0;
+    std::size_t m = 0;
+    *is_max = tm->is_fp_max(s, &e, &m);
+    if (args.size() != 2 || (!*is_max && !tm->is_fp_min(s, &e, &m))) {
+        return false;
+    }
+    QNumber a;
+    QNumber b;
+    if (!tm->is_number(args[0]->get_symbol(), &a) || !tm->is_number(args[1]->get_symbol(), &b)) {
+        return false;
+    }
+    QNumber negative_zero;
+    BVNumber::pow2(e + m, &negative_zero);
+    if (!((a.is_zero() && b == negative_zero) || (b.is_zero() && a == negative_zero))) {
+        return false;
+    }
+    zeros[0] = tm->make_fp_bits_number(QNumber(0), e, m);
+    zeros[1] = tm->make_fp_bits_number(negative_zero, e, m);
+    return true;
+}
+
 } // namespace
 
 // While one evaluation runs: two abstract values are equal only when they
@@ -189,28 +215,16 @@ private:
     // Left open, the model gave such a term a free value, not even a zero.
     Term_ const* min_max_of_zeros(Symbol const* s, std::vector<Term_ const*>& args) const
     {
-        std::size_t e = 0;
-        std::size_t m = 0;
-        bool const is_max = tm->is_fp_max(s, &e, &m);
-        if ((!is_max && !tm->is_fp_min(s, &e, &m)) || minmax_zero_mode < 0 || minmax_zero_mode > 3) {
-            return nullptr;
-        }
-        QNumber a;
-        QNumber b;
-        if (!tm->is_number(args[0]->get_symbol(), &a) || !tm->is_number(args[1]->get_symbol(), &b)) {
-            return nullptr;
-        }
-        QNumber negative_zero;
-        BVNumber::pow2(e + m, &negative_zero);
-        bool const opposite = (a.is_zero() && b == negative_zero) || (b.is_zero() && a == negative_zero);
-        if (!opposite) {
+        bool is_max = false;
+        Term_ const* zeros[2];
+        if (minmax_zero_mode < 0 || minmax_zero_mode > 3 || !opposite_zeros(tm, s, args, &is_max, zeros)) {
             return nullptr;
         }
         switch (minmax_zero_mode) {
         case 0:
-            return tm->make_fp_bits_number(is_max ? QNumber(0) : negative_zero, e, m);
+            return zeros[is_max ? 0 : 1];
         case 1:
-            return tm->make_fp_bits_number(QNumber(0), e, m);
+            return zeros[0];
         case 2:
             return args[0];
         default:
@@ -1409,6 +1423,22 @@ int ModelStore::set_abstract_model_value(Term_ const* t, int counter, bool fresh
         tm->is_fp_type(type, nullptr)) {
         if (tm->is_number(t->get_symbol(), nullptr)) {
             return counter;
+        }
+        // With the result of min/max of opposite zeros left open (mode 4) the
+        // solver knows it only as a zero: a free value (no zero) breaks that.
+        bool is_max = false;
+        Term_ const* zeros[2];
+        std::vector<Term_ const*> operands(t->get_arity() == 2 ? 2 : 0);
+        for (std::size_t i = 0; i < operands.size(); ++i) {
+            operands[i] = t->get_child(i);
+        }
+        if (opposite_zeros(tm, t->get_symbol(), operands, &is_max, zeros)) {
+            for (Term_ const* z : {zeros[is_max ? 0 : 1], zeros[is_max ? 1 : 0]}) {
+                if (!graph->has_node(z) || !unmergeable_terms(z, t)) {
+                    add_model_constraint(interface_eq(t, z), true);
+                    return counter;
+                }
+            }
         }
         QNumber size;
         Term_ const* v = nullptr;

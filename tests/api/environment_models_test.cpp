@@ -512,6 +512,61 @@ TEST(EnvironmentModels, QueriedMinMaxOfOppositeZeros)
     }
 }
 
+// Mode 4 leaves that zero open to the solver: a queried term of no assertion
+// took a free value (no zero), so (fp.eq x (fp.min -0 x)) read false. It
+// must be a zero, and a term with the operand values of an asserted one the
+// zero the solver chose for that, in each back end that takes the mode.
+TEST(EnvironmentModels, QueriedMinMaxOfOppositeZerosLeftOpen)
+{
+    struct Case {
+        char const* fp_mode;
+        char const* combination;
+    };
+    Case const cases[] = {{"0", "false"}, {"1", "true"}, {"2", "true"}};
+    for (Case const& c : cases) {
+        for (bool negative : {false, true}) {
+            SCOPED_TRACE(std::string("theory.fp.mode=") + c.fp_mode + (negative ? " negative" : " positive"));
+            auto env = make_env({{"model_generation", "true"},
+                                 {"theory.fp.minmax_zero_mode", "4"},
+                                 {"theory.fp.mode", c.fp_mode},
+                                 {"theory.fp.bv_combination_enabled", c.combination}});
+            TermManager* m = env->get_manager();
+            DataType const* type = m->get_fp_type(2, 3);
+            Term_ const* x = m->make_constant(env->declare_function("x", type));
+            Term_ const* y = m->make_constant(env->declare_function("y", type));
+            Term_ const* plus = m->make_fp_bits_number(QNumber(0), 2, 3);
+            Term_ const* minus = m->make_fp_bits_number(QNumber(32), 2, 3);
+            env->assert_formula(m->make_fp_iszero(x));
+            env->assert_formula(m->make_fp_ispos(x));
+            env->assert_formula(m->make_fp_iszero(y));
+            env->assert_formula(m->make_fp_isneg(y));
+            // Only the lazy and eager back ends reason about the operator.
+            if (std::string(c.fp_mode) != "2") {
+                auto sign = [&](Term_ const* t) { return negative ? m->make_fp_isneg(t) : m->make_fp_ispos(t); };
+                env->assert_formula(sign(m->make_fp_max(x, y)));
+                env->assert_formula(sign(m->make_fp_min(y, x)));
+            }
+            ASSERT_EQ(1, env->check());
+            ASSERT_EQ(plus, env->get_model_value(x));
+            ASSERT_EQ(minus, env->get_model_value(y));
+            if (std::string(c.fp_mode) != "2") {
+                Term_ const* chosen = negative ? minus : plus;
+                EXPECT_EQ(chosen, env->get_model_value(m->make_fp_max(plus, y)));
+                EXPECT_EQ(chosen, env->get_model_value(m->make_fp_min(minus, x)));
+            }
+            for (Term_ const* open : {m->make_fp_min(minus, x), m->make_fp_max(x, minus), m->make_fp_max(y, x),
+                                      m->make_fp_min(x, y)}) {
+                // The comparisons first: valued as an operand, the term took a fresh value.
+                EXPECT_EQ(m->make_true(), env->get_model_value(m->make_fp_equal(x, open)));
+                EXPECT_EQ(m->make_false(), env->get_model_value(m->make_fp_lt(x, open)));
+                EXPECT_EQ(m->make_false(), env->get_model_value(m->make_fp_lt(open, y)));
+                Term_ const* v = env->get_model_value(open);
+                EXPECT_TRUE(v == plus || v == minus) << v->to_str();
+            }
+        }
+    }
+}
+
 #if BRON_LINUX_BUILD
 // A queried sum over quotients by zero, asked before its parts: the sum took
 // a default while the quotients, valued later, made it another number.
