@@ -444,7 +444,7 @@ private:
     // The groups of a solver taken down for a collection.
     ItpGroups gc_itp_groups;
     // The engine's final conflict belongs to an earlier search (the last
-    // check under assumptions answered without one).
+    // check answered without one).
     bool stale_final_conflict = false;
     // The literals of the caller's last assumptions, each with the
     // assumption as the caller gave it.

@@ -429,6 +429,9 @@ int Environment::do_check()
         if (core_store != nullptr) {
             core_store->keep_last_answer();
         }
+        // No search: the engine's final conflict is still the one of an
+        // earlier check under assumptions, which none of this check holds.
+        stale_final_conflict = true;
         status = unsat_answer();
         return status;
     }

@@ -140,15 +140,21 @@ TEST(Environment, RefusedAssumptionsLeaveNoLabelBehind)
 
 TEST(Environment, UnsatAssumptionsEmptyWhenTheStackIsAlreadyUnsat)
 {
-    auto env = make_env();
-    TermManager* m = env->get_manager();
-    auto p = envtest::bool_inputs(*env, 2);
-    env->assert_formula(p[0]);
-    EXPECT_EQ(0, env->check_with_assumptions({TheoryLit(p[0], true)}));
-    EXPECT_NE(env->unsat_assumptions_begin(), env->unsat_assumptions_end());
-    env->assert_formula(m->make_false());
-    EXPECT_EQ(0, env->check_with_assumptions({TheoryLit(p[1], false)}));
-    EXPECT_EQ(env->unsat_assumptions_begin(), env->unsat_assumptions_end());
+    // Neither kind of check searches then, so the engine's final conflict is
+    // still the earlier check's, whose assumptions this one does not hold (a
+    // plain check listed them).
+    for (bool plain : {false, true}) {
+        SCOPED_TRACE(plain ? "plain check" : "check under assumptions");
+        auto env = make_env();
+        TermManager* m = env->get_manager();
+        auto p = envtest::bool_inputs(*env, 2);
+        env->assert_formula(p[0]);
+        EXPECT_EQ(0, env->check_with_assumptions({TheoryLit(p[0], true)}));
+        EXPECT_NE(env->unsat_assumptions_begin(), env->unsat_assumptions_end());
+        env->assert_formula(m->make_false());
+        EXPECT_EQ(0, plain ? env->check() : env->check_with_assumptions({TheoryLit(p[1], false)}));
+        EXPECT_EQ(env->unsat_assumptions_begin(), env->unsat_assumptions_end());
+    }
 }
 
 TEST(Environment, SolverDisabledAnswersUnknown)
