@@ -116,6 +116,17 @@ void run(Script const& s, bool external, bool propagation, Options const& extra 
     plain_dpll_free(&engine);
 }
 
+// Every script on the built-in and the external engine, each with and
+// without top-level propagation.
+void run_in_every_mode(std::vector<Script> const& scripts, Options const& extra = {}, char const* decls = kDecls)
+{
+    for (Script const& s : scripts) {
+        for (int mode = 0; mode < 4; ++mode) {
+            run(s, mode & 1, mode & 2, extra, decls);
+        }
+    }
+}
+
 TEST(CApiIncrementalModels, LaterChecksKeepWhatEarlierOnesLeft)
 {
     const int sat = BRON_SAT;
@@ -184,11 +195,7 @@ TEST(CApiIncrementalModels, LaterChecksKeepWhatEarlierOnesLeft)
           {'s', "", sat}}},
 #endif
     };
-    for (Script const& s : scripts) {
-        for (int mode = 0; mode < 4; ++mode) {
-            run(s, mode & 1, mode & 2);
-        }
-    }
+    run_in_every_mode(scripts);
 }
 
 TEST(CApiIncrementalModels, AssumptionsTakeThePreprocessingOfFormulas)
@@ -225,11 +232,7 @@ TEST(CApiIncrementalModels, AssumptionsTakeThePreprocessingOfFormulas)
           {'s', "", sat},
           {'A', "(not (p a));(not z)", sat}}},
     };
-    for (Script const& s : scripts) {
-        for (int mode = 0; mode < 4; ++mode) {
-            run(s, mode & 1, mode & 2);
-        }
-    }
+    run_in_every_mode(scripts);
 }
 
 // (h 0) and x0 share an EUF class apart from the numeral 0: unless the
@@ -244,13 +247,10 @@ TEST(CApiIncrementalModels, ClassValueOfATermArithmeticDoesNotShare)
          {{'a', "(or (not z) (= (h (- 1)) (h (- 1))) (= a a))", 0},
           {'A', "(= (ite (<= x1 (- 1)) x0 x0) (h (- x0 x0)));(= (h (- x0 0)) 2);(= a (f a))", BRON_SAT}}},
     };
-    for (Script const& s : scripts) {
-        for (char const* preprocessor : {"0", "2"}) {
-            for (int mode = 0; mode < 4; ++mode) {
-                run(s, mode & 1, mode & 2,
-                    {{"dpll.preprocessor.mode", preprocessor}, {"unsat_core_generation", "2"}, {"theory.arr.mode", "0"}});
-            }
-        }
+    for (char const* preprocessor : {"0", "2"}) {
+        run_in_every_mode(
+            scripts,
+            {{"dpll.preprocessor.mode", preprocessor}, {"unsat_core_generation", "2"}, {"theory.arr.mode", "0"}});
     }
 }
 
@@ -273,12 +273,8 @@ TEST(CApiIncrementalModels, ArrayReadFactorTakesTheCheckedProductValue)
           {'a', "(> (* (select a 0) y) 7)", 0},
           {'s', "", BRON_SAT}}},
     };
-    for (Script const& s : scripts) {
-        for (char const* mode : {"0", "1"}) {
-            for (int run_mode = 0; run_mode < 4; ++run_mode) {
-                run(s, run_mode & 1, run_mode & 2, {{"theory.arr.mode", mode}}, decls);
-            }
-        }
+    for (char const* mode : {"0", "1"}) {
+        run_in_every_mode(scripts, {{"theory.arr.mode", mode}}, decls);
     }
 }
 #endif
@@ -292,11 +288,7 @@ TEST(CApiIncrementalModels, ReeliminationAfterTheLastLemmasSearchesOn)
         {"eager interface equality under an assumption",
          {{'a', "(and (bvslt v0 (k (ite (= a b) v1 #b0111))) (bvsle (bvnot v0) v1))", 0}, {'A', "q", BRON_SAT}}},
     };
-    for (Script const& s : scripts) {
-        for (int mode = 0; mode < 4; ++mode) {
-            run(s, mode & 1, mode & 2, {{"dpll.preprocessor.mode", "1"}, {"theory.interface_eq_policy", "1"}});
-        }
-    }
+    run_in_every_mode(scripts, {{"dpll.preprocessor.mode", "1"}, {"theory.interface_eq_policy", "1"}});
 }
 
 // Popping the point retracts the equation of a slack that is not basic: the
@@ -322,11 +314,7 @@ TEST(CApiIncrementalModels, VariableLeavingTheBasisOnRetractionIsNoLongerRepaire
           {'-', "", 0},
           {'s', "", BRON_SAT}}},
     };
-    for (Script const& s : scripts) {
-        for (int mode = 0; mode < 4; ++mode) {
-            run(s, mode & 1, mode & 2, {{"preprocessor.partial_nnf_conversion", "true"}}, decls);
-        }
-    }
+    run_in_every_mode(scripts, {{"preprocessor.partial_nnf_conversion", "true"}}, decls);
 }
 
 // A pop frees the numbers of the arithmetic terms told inside the point; the
