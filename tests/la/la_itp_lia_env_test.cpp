@@ -156,12 +156,14 @@ TEST(LaItpLiaEnv, StrictMixedBoundsTightenedOnASide)
     }
 }
 
-// A bound tightened over the integers with its parts on both sides: B's
-// equality ties A's real to the integers, or B's strict bound is rounded by
-// A's integral real. With floors the interpolant is checked by z3 (within a
-// box, where z3 decides these mixed problems); without floors each case has a
-// checked interpolant or the clear refusal, never a wrong interpolant.
-TEST(LaItpLiaEnv, MixedBoundsTightenedAcrossSides)
+// Integrality of a real carried across the sides: a bound tightened over the
+// integers with its parts on both sides (B's equality ties A's real to the
+// integers, or B's strict bound is rounded by A's integral real), and
+// equalities without integer solution whose A part holds a real B sees. With
+// floors the interpolant is checked by z3 (within a box, where z3 decides
+// these mixed problems); without floors each case has a checked interpolant
+// or the clear refusal, never a wrong interpolant or another error.
+TEST(LaItpLiaEnv, MixedIntegralityAcrossSides)
 {
     BRON_REQUIRE_ORACLE("z3");
     struct Case {
@@ -182,13 +184,17 @@ TEST(LaItpLiaEnv, MixedBoundsTightenedAcrossSides)
          "(= x 1)", {}},
         {"2r = x, r < s against s < r + 1/2, s integral",
          "(and (= (* 2.0 r) (to_real x)) (< r s))", "(and (< s (+ r 0.5)) (= s (to_real (to_int s))))", {"r", "s"}},
+        {"r = 2x against r = 2y + 1", "(= r (* 2.0 (to_real x)))", "(= r (+ (* 2.0 (to_real y)) 1.0))", {"r"}},
+        {"3r = 6x + 1 against 3r = 6y", "(= (* 3.0 r) (+ (* 6.0 (to_real x)) 1.0))", "(= (* 3.0 r) (* 6.0 (to_real y)))",
+         {"r"}},
     };
-    const std::string decls = "(declare-fun r () Real)(declare-fun s () Real)(declare-fun x () Int)";
-    const std::string box = "(assert (and (<= (- 6.0) r 6.0) (<= (- 6.0) s 6.0) (<= (- 6) x 6)))";
+    const std::string decls =
+        "(declare-fun r () Real)(declare-fun s () Real)(declare-fun x () Int)(declare-fun y () Int)";
+    const std::string box = "(assert (and (<= (- 6.0) r 6.0) (<= (- 6.0) s 6.0) (<= (- 6) x 6) (<= (- 6) y 6)))";
+    // One z3 run: A and not I, then I and B, for each interpolant.
+    std::string script = decls + box;
+    std::vector<std::string> checked;
     for (Case const& c : cases) {
-        // One z3 run per case: A and not I, then I and B, for each interpolant.
-        std::string script = decls + box;
-        std::vector<std::string> checked;
         for (char const* floor : {"true", "false"}) {
             for (char const* mode : {"0", "1", "2"}) {
                 const std::string what = std::string(c.what) + ", floor " + floor + " mode " + mode;
@@ -224,12 +230,12 @@ TEST(LaItpLiaEnv, MixedBoundsTightenedAcrossSides)
                 EXPECT_EQ("", itpcheck::foreign_symbols(env->get_manager(), I, shared)) << what << " " << i;
             }
         }
-        std::istringstream answers(test::run_z3(script));
-        for (std::string const& claim : checked) {
-            std::string answer;
-            answers >> answer;
-            EXPECT_EQ("unsat", answer) << claim;
-        }
+    }
+    std::istringstream answers(test::run_z3(script));
+    for (std::string const& claim : checked) {
+        std::string answer;
+        answers >> answer;
+        EXPECT_EQ("unsat", answer) << claim;
     }
 }
 
