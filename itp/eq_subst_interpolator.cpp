@@ -131,7 +131,7 @@ Term_ const* EqSubstInterpolator::inline_equalities(std::vector<TheoryLit> const
                 }
                 if (is_common(m)) {
                     facts.push_back(manager->make_equal(r, m));
-                } else if (as_constant(m) && !occurs_test.occurs(m, r, false)) {
+                } else if ((any_term || as_constant(m)) && !occurs_test.occurs(m, r, false)) {
                     from.push_back(m);
                     to.push_back(r);
                 }

@@ -29,10 +29,15 @@ public:
     bool check_good(Term_ const* t, std::vector<TheoryLit> const&) const { return t != nullptr; }
     // A constant or a term-ite: a term that substitution may replace.
     bool as_constant(Term_ const* t) const;
+    // Lets substitution replace any local term equal to a common one, not
+    // only constants: a read of a local write, say, by its common equal. As
+    // sound, but it may give another interpolant than the constants alone.
+    void set_substitute_any_term(bool on) { any_term = on; }
 
 private:
     TermManager* manager;             // not owned
     TheoryAtomClassifier* classifier; // not owned
+    bool any_term = false;
 };
 
 } // namespace itp

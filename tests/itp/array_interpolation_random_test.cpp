@@ -496,6 +496,49 @@ TEST(ArrayInterpolationRandom, ProblemsOfEarlierRuns)
          " (declare-fun is () Int)",
          {"(= s1 (store s2 0 xs))", "(<= 0 is)"},
          {"(not (= (select s1 is) (select s2 is)))", "(not (= is 0))", "(<= xs 5)"}},
+        // A read-over-write lemma along the writes s1 = s1[is := xs] (A),
+        // s1[js := xb] = b1[is + 1 := xb] and b1 = s1[is := 0] (B): its A
+        // literal compares reads of A's write and of B's, so only a
+        // substitution of the write by its common equal s1, not of
+        // constants, puts it over shared symbols ("uncolorable Array proof").
+        {"read-over-write chain through writes of both sides",
+         "(declare-fun s1 () (Array Int Int)) (declare-fun b1 () (Array Int Int)) (declare-fun is () Int)"
+         " (declare-fun js () Int) (declare-fun ia () Int) (declare-fun xs () Int) (declare-fun xb () Int)",
+         {"(= s1 (store s1 is xs))", "(not (= xs 0))", "(<= (select (store s1 js 1) ia) 1)"},
+         {"(= b1 (store s1 is 0))", "(= xb 1)", "(= (store s1 js xb) (store b1 (+ is 1) xb))"}},
+        {"read-over-write chain, as the random run met it",
+         "(declare-fun s1 () (Array Int Int)) (declare-fun s2 () (Array Int Int)) (declare-fun b1 () (Array Int Int))"
+         " (declare-fun b2 () (Array Int Int)) (declare-fun is () Int) (declare-fun js () Int) (declare-fun ib () Int)"
+         " (declare-fun ia () Int) (declare-fun xs () Int) (declare-fun xa () Int) (declare-fun xb () Int)"
+         " (declare-fun pa () Bool) (declare-fun pb () Bool)",
+         {"(or pa (= s1 (store s1 is xs)))", "(not (= xs 0))", "(<= (select (store s1 js 1) ia) 1)", "(= xa 0)",
+          "(not pa)"},
+         {"(= b1 (store s1 is 0))", "(or pb (= b2 (store s2 1 1)))", "(= b1 (store b2 ib 1))", "(= xb 1)",
+          "(= (select s2 (+ js 1)) 0)", "(= (store s1 js xb) (store b1 (+ is 1) xb))"}},
+        // The lazy engine's read-over-write lemma on (const 0)[is + 1 := xs]
+        // read at is: its index literal is + 1 = is was folded to false, which
+        // no side colours ("uncolored atom found in Array proof").
+        {"read-over-write lemma with its index literal folded to false",
+         "(declare-fun s1 () (Array Int Int)) (declare-fun a1 () (Array Int Int)) (declare-fun b2 () (Array Int Int))"
+         " (declare-fun is () Int) (declare-fun js () Int) (declare-fun ib () Int) (declare-fun xa () Int)"
+         " (declare-fun xs () Int) (declare-fun ys () Int)",
+         {"(or (= xa (select a1 js)) (<= 0 (select a1 1)))", "(= (store s1 is xs) (store s1 0 0))"},
+         {"(= (select (store ((as const (Array Int Int)) 0) 0 ys) is) (select b2 ib))",
+          "(not (= xs (select (store ((as const (Array Int Int)) 0) (+ is 1) xs) is)))", "(not (= (select b2 0) 1))",
+          "(not (= (select b2 ib) 0))"}},
+        // The lazy engine's read-over-write lemmas here had an index literal
+        // folded to false or reads of writes of both sides, and raised
+        // "uncolored atom found in Array proof" in every labelling.
+        {"reads of shared arrays written on both sides",
+         "(declare-fun a0 () (Array Int Int)) (declare-fun a1 () (Array Int Int)) (declare-fun a2 () (Array Int Int))"
+         " (declare-fun b0 () (Array Int Int)) (declare-fun s0 () (Array Int Int)) (declare-fun s1 () (Array Int Int))"
+         " (declare-fun s2 () (Array Int Int))",
+         {"(= (select s2 1) 1)", "(and (not (= s2 (store a2 2 2))) (= a2 (store a2 2 1)))",
+          "(not (= (select a1 1) (select a0 2)))", "(= s0 a2)",
+          "(or (=> (= a1 s0) (<= (select s1 0) (select a0 0))) (= s0 (store a2 0 (select s2 1))))",
+          "(= s1 (store s0 1 (select a0 2)))"},
+         {"(= (select s1 0) 1)", "(<= (select b0 2) (select s0 0))", "(= (select b0 2) 2)",
+          "(<= (select s2 0) (select b0 1))"}},
         {"write lemma across the sides",
          "(declare-fun s () (Array Int Int)) (declare-fun a () (Array Int Int)) (declare-fun b () (Array Int Int))"
          " (declare-fun i () Int) (declare-fun x () Int)",

@@ -6,13 +6,16 @@
 
 #include <functional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "api/env_test_util.h"
 #include "la/la_itp_check.h"
+#include "foundation/exception.h"
 #include "terms/term.h"
 #include "terms/term_manager.h"
+#include "z3_oracle.h"
 
 namespace bron {
 namespace {
@@ -150,6 +153,89 @@ TEST(LaItpLiaEnv, StrictMixedBoundsTightenedOnASide)
                 check_interpolant(*env, p, {}, std::string(c.what) + ", floor " + floor + " mode " + mode);
             }
         }
+    }
+}
+
+// Integrality of a real carried across the sides: a bound tightened over the
+// integers with its parts on both sides (B's equality ties A's real to the
+// integers, or B's strict bound is rounded by A's integral real), and
+// equalities without integer solution whose A part holds a real B sees. With
+// floors the interpolant is checked by z3 (within a box, where z3 decides
+// these mixed problems); without floors each case has a checked interpolant
+// or the clear refusal, never a wrong interpolant or another error.
+TEST(LaItpLiaEnv, MixedIntegralityAcrossSides)
+{
+    BRON_REQUIRE_ORACLE("z3");
+    struct Case {
+        char const* what;
+        char const* a;
+        char const* b;
+        std::vector<char const*> shared;
+    };
+    const Case cases[] = {
+        {"floor(r) < r against r = 0", "(< (to_real (to_int r)) r)", "(= r 0.0)", {"r"}},
+        {"r = 0 against floor(r) < r", "(= r 0.0)", "(< (to_real (to_int r)) r)", {"r"}},
+        {"floor(r) < r against r = 2s, s = 3/2", "(< (to_real (to_int r)) r)", "(and (= r (* 2.0 s)) (= s 1.5))", {"r"}},
+        {"r = 2s, 2x < r against r < 2x + 1, s = 0", "(and (= r (* 2.0 s)) (< (* 2.0 (to_real x)) r))",
+         "(and (< r (+ (* 2.0 (to_real x)) 1.0)) (= s 0.0))", {"r", "s", "x"}},
+        {"3x < r against r = 3 floor(s) + 1/2 < 3x + 1/2", "(< (* 3.0 (to_real x)) r)",
+         "(and (= r (+ (* 3.0 (to_real (to_int s))) 0.5)) (< r (+ (* 3.0 (to_real x)) 0.5)))", {"r", "x"}},
+        {"r = 5r, r/3 not integral (A alone unsat)", "(and (= r (* 5.0 r)) (not (is_int (* (/ 1.0 3.0) r))))",
+         "(= x 1)", {}},
+        {"2r = x, r < s against s < r + 1/2, s integral",
+         "(and (= (* 2.0 r) (to_real x)) (< r s))", "(and (< s (+ r 0.5)) (= s (to_real (to_int s))))", {"r", "s"}},
+        {"r = 2x against r = 2y + 1", "(= r (* 2.0 (to_real x)))", "(= r (+ (* 2.0 (to_real y)) 1.0))", {"r"}},
+        {"3r = 6x + 1 against 3r = 6y", "(= (* 3.0 r) (+ (* 6.0 (to_real x)) 1.0))", "(= (* 3.0 r) (* 6.0 (to_real y)))",
+         {"r"}},
+    };
+    const std::string decls =
+        "(declare-fun r () Real)(declare-fun s () Real)(declare-fun x () Int)(declare-fun y () Int)";
+    const std::string box = "(assert (and (<= (- 6.0) r 6.0) (<= (- 6.0) s 6.0) (<= (- 6) x 6) (<= (- 6) y 6)))";
+    // One z3 run: A and not I, then I and B, for each interpolant.
+    std::string script = decls + box;
+    std::vector<std::string> checked;
+    for (Case const& c : cases) {
+        for (char const* floor : {"true", "false"}) {
+            for (char const* mode : {"0", "1", "2"}) {
+                const std::string what = std::string(c.what) + ", floor " + floor + " mode " + mode;
+                auto env = make_env({{"interpolation", "true"},
+                                     {"theory.la.interpolation_mode", mode},
+                                     {"theory.la.interpolation_laz_use_floor", floor}});
+                auto read = [&](char const* f) {
+                    std::istringstream in(decls + "(assert " + f + ")");
+                    return env->from_smt2_script(in);
+                };
+                Problem p;
+                p.a = {read(c.a)};
+                p.b = {read(c.b)};
+                assert_split(*env, p);
+                ASSERT_EQ(0, env->check()) << what;
+                Term_ const* I = nullptr;
+                try {
+                    I = env->get_interpolant({0});
+                } catch (Exception const& e) {
+                    EXPECT_EQ("false", std::string(floor)) << what << ": " << e.what();
+                    EXPECT_NE(std::string::npos, std::string(e.what()).find("without floors")) << what;
+                    continue;
+                }
+                const std::string i = env->to_smt2_string(I);
+                script += "(push 1)(assert " + std::string(c.a) + ")(assert (not " + i + "))(check-sat)(pop 1)";
+                script += "(push 1)(assert " + std::string(c.b) + ")(assert " + i + ")(check-sat)(pop 1)";
+                checked.push_back(what + ": A implies " + i);
+                checked.push_back(what + ": B contradicts " + i);
+                std::vector<Symbol const*> shared;
+                for (char const* name : c.shared) {
+                    shared.push_back(env->from_smt2(name)->get_symbol());
+                }
+                EXPECT_EQ("", itpcheck::foreign_symbols(env->get_manager(), I, shared)) << what << " " << i;
+            }
+        }
+    }
+    std::istringstream answers(test::run_z3(script));
+    for (std::string const& claim : checked) {
+        std::string answer;
+        answers >> answer;
+        EXPECT_EQ("unsat", answer) << claim;
     }
 }
 

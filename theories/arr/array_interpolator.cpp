@@ -85,6 +85,17 @@ Term_ const* Interpolator::const_interpolant(itp::TheoryAtomClassifier* classifi
 Term_ const* Interpolator::get_trivial_interpolant(itp::TheoryAtomClassifier* classifier, TheoryLit first,
                                                    TheoryLit const* second)
 {
+    // A literal the manager folded to false (the index equality of i + 1
+    // and i, say) says nothing: the lemma is its other literal alone.
+    auto folded_false = [this](TheoryLit l) {
+        return l.atom() == (l.is_negated() ? tm->make_true() : tm->make_false());
+    };
+    if (second != nullptr && folded_false(first)) {
+        first = *second;
+        second = nullptr;
+    } else if (second != nullptr && folded_false(*second)) {
+        second = nullptr;
+    }
     TAC::status c1 = classifier->classify_atom(first.atom());
     TAC::status c2 = c1;
     TAC::status c = c1;
@@ -120,15 +131,29 @@ Term_ const* Interpolator::get_trivial_interpolant(itp::TheoryAtomClassifier* cl
         }
     }
     if (a_side.size() + b_side.size() == 2) {
-        itp::EqSubstInterpolator eqs(tm, classifier);
-        if (Term_ const* itp = eqs.get_interpolant(a_side, b_side)) {
-            return itp;
-        }
-        if (Term_ const* itp = shared_side_interpolant(classifier, a_side, b_side)) {
+        if (Term_ const* itp = substitution_interpolant(classifier, a_side, b_side)) {
             return itp;
         }
     }
     throw error("uncolored atom found in Array proof");
+}
+
+Term_ const* Interpolator::substitution_interpolant(itp::TheoryAtomClassifier* classifier,
+                                                    std::vector<TheoryLit> const& a_side,
+                                                    std::vector<TheoryLit> const& b_side)
+{
+    itp::EqSubstInterpolator eqs(tm, classifier);
+    if (Term_ const* itp = eqs.get_interpolant(a_side, b_side)) {
+        return itp;
+    }
+    if (Term_ const* itp = shared_side_interpolant(classifier, a_side, b_side)) {
+        return itp;
+    }
+    // A lemma through a chain of writes equates a read of one side's write
+    // with a read of the other's: the write, not a constant, is what has a
+    // common equal.
+    eqs.set_substitute_any_term(true);
+    return eqs.get_interpolant(a_side, b_side);
 }
 
 Term_ const* Interpolator::shared_side_interpolant(itp::TheoryAtomClassifier* classifier,
@@ -187,11 +212,7 @@ Term_ const* Interpolator::get_lemma_interpolant(itp::TheoryAtomClassifier* clas
             throw error("uncolorable Array proof");
         }
     }
-    itp::EqSubstInterpolator eqs(tm, classifier);
-    Term_ const* itp = eqs.get_interpolant(a_side, b_side);
-    if (itp == nullptr) {
-        itp = shared_side_interpolant(classifier, a_side, b_side);
-    }
+    Term_ const* itp = substitution_interpolant(classifier, a_side, b_side);
     if (itp == nullptr) {
         throw error("uncolorable Array proof");
     }

@@ -45,6 +45,11 @@ private:
     // literals, when all its literals are over shared symbols; else null.
     Term_ const* shared_side_interpolant(itp::TheoryAtomClassifier* classifier, std::vector<TheoryLit> const& a_side,
                                         std::vector<TheoryLit> const& b_side);
+    // An interpolant of the lemma's negation split into its A and B literals,
+    // by substitution of constants, by a shared side, then by substitution of
+    // any local term; null when none of them gives one.
+    Term_ const* substitution_interpolant(itp::TheoryAtomClassifier* classifier, std::vector<TheoryLit> const& a_side,
+                                          std::vector<TheoryLit> const& b_side);
     // The lemma of a constant array: its arrays differ or its values are equal.
     Term_ const* const_interpolant(itp::TheoryAtomClassifier* classifier, ConstProof* proof);
 

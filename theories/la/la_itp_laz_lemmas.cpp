@@ -170,6 +170,15 @@ Term_ const* Interpolator::build_laz_mod_eq_term(Equation* e)
     QNumber quot;
     QNumber rem;
     w.divmod(g, quot, rem);
+    if (sum->get_symbol()->get_output_type() != tm->get_integer_type()) {
+        // A real of A's part that B's equalities tie to the integers: no
+        // congruence states it, only that (sum - rem) / g is integral.
+        if (!use_floor) {
+            throw error("no interpolant without floors: a real in an equality combination across A and B");
+        }
+        Term_ const* q = tm->make_times(tm->make_number(g.inv()), tm->make_plus(sum, tm->make_number(rem.neg())));
+        return tm->make_equal(tm->make_floor(q), q);
+    }
     return tm->make_int_modular_congruence(g, sum, tm->make_number(rem));
 }
 

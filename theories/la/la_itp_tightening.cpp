@@ -185,6 +185,17 @@ void Interpolator::handle_tightproof(laz::LaZTighteningProof* p, hsh::HashSet<Te
         return;
     }
     if (!k.is_zero()) {
+        // The rounding variable stands for integral steps of A's part: a strict
+        // bound rounds by less than a step, and a real that B ties to the
+        // integers needs its own integrality stated, both beyond congruences.
+        bool beyond = !e->coeff(epsilon_var).is_zero();
+        for (auto const& vc : *a_sum) {
+            Term_ const* t = mapper->to_term(vc.var);
+            beyond = beyond || t == nullptr || t->get_symbol()->get_output_type() != tm->get_integer_type();
+        }
+        if (beyond) {
+            throw error("no interpolant without floors: a strict or real bound tightened across A and B");
+        }
         QNumber c0 = e->constant() != nullptr ? *e->constant() : QNumber(0);
         QNumber r = abs(k * (c0 / k).floor() - c0);
         tight_map[p->tight_var] = std::make_pair(r, own(a_sum->new_copy()));
@@ -229,28 +240,41 @@ void Interpolator::handle_tightproof_floor(laz::LaZTighteningProof* p, hsh::Hash
     std::vector<std::pair<QNumber, Term_ const*>> fractions;
     QNumber l(1);
     NoSimplification off(tm);
+    // With N the integral rest of A's part and F what goes inside the floor,
+    // N + F >= 0 gives N + floor(F) >= 0, and N + F > 0 gives
+    // N - floor(-F) - 1 >= 0. A real of A's part is one that B's equalities
+    // tie to the integers, so B sees it and it goes inside the floor too.
+    const bool strict = a_sum->coeff(epsilon_var).sign() < 0;
     for (auto const& vc : *a_sum) {
+        if (strict && vc.var == epsilon_var) {
+            continue;
+        }
         QNumber a = vc.coeff / g;
         Term_ const* t = vc.var == epsilon_var ? nullptr : mapper->to_term(vc.var);
-        if (!a.is_integral() && is_b_term(t)) {
+        const bool integer = t != nullptr && t->get_symbol()->get_output_type() == tm->get_integer_type();
+        if (!integer && t != nullptr && !is_b_term(t)) {
+            throw error("a real private to A in a tightened bound");
+        }
+        if ((!a.is_integral() || !integer) && is_b_term(t)) {
             fractions.emplace_back(a, t);
             l = lcm(l, a.get_den());
         } else {
             out->add_var(a, vc.var);
         }
     }
-    if (a_sum->constant() != nullptr) {
-        QNumber u = *a_sum->constant() / g;
-        if (fractions.empty()) {
-            if (!u.floor().is_zero()) {
-                out->add_const(u.floor());
-            }
-        } else if (u.is_integral()) {
-            out->add_const(u);
-        } else {
-            fractions.emplace_back(u, nullptr);
-            l = lcm(l, u.get_den());
+    const QNumber u = a_sum->constant() != nullptr ? *a_sum->constant() / g : QNumber(0);
+    if (fractions.empty()) {
+        const QNumber c = strict ? u.neg().floor().neg() - QNumber(1) : u.floor();
+        if (!c.is_zero()) {
+            out->add_const(c);
         }
+    } else if (u.is_integral()) {
+        if (!u.is_zero()) {
+            out->add_const(u);
+        }
+    } else {
+        fractions.emplace_back(u, nullptr);
+        l = lcm(l, u.get_den());
     }
     if (!fractions.empty()) {
         Term_ const* sum = nullptr;
@@ -261,8 +285,14 @@ void Interpolator::handle_tightproof_floor(laz::LaZTighteningProof* p, hsh::Hash
             }
             sum = sum == nullptr ? m : tm->make_plus(sum, m);
         }
-        Term_ const* fl = tm->make_floor(tm->make_times(tm->make_number(l.inv()), sum));
-        out->add_var(QNumber(1), mapper->get_fake_variable(fl));
+        if (strict) {
+            Term_ const* fl = tm->make_floor(tm->make_times(tm->make_number(l.inv().neg()), sum));
+            out->add_var(QNumber(-1), mapper->get_fake_variable(fl));
+            out->add_const(QNumber(-1));
+        } else {
+            Term_ const* fl = tm->make_floor(tm->make_times(tm->make_number(l.inv()), sum));
+            out->add_var(QNumber(1), mapper->get_fake_variable(fl));
+        }
     }
     store_in_cache(p)->emplace_back(nullptr, out);
 }
