@@ -404,6 +404,45 @@ TEST(CApiIncrementalModels, CongruenceLemmaOfRepeatedArgumentsUnderAssumptions)
 // floating-point solver again and finds r3 = RTN, yet the model kept RTP, under
 // which the last assertion is false (+oo against 15.5). The atom's own value
 // stayed true, so z3 judges the constants' values.
+TEST(CApiIncrementalModels, ConstantArraysOverBitVectorIndices)
+{
+    // k writes change at most k cells. Over 8-bit indices two writes leave
+    // cells where linked constant arrays agree: after a first check the
+    // lemma for it was missing (wrong sat, a model that failed). Over a 1-bit
+    // index two writes may cover both cells, so the constants may differ.
+    const int sat = BRON_SAT;
+    const int unsat = BRON_UNSAT;
+    char const* const decls = "(declare-fun v3 () (_ BitVec 4))(declare-fun v4 () (_ BitVec 4))"
+                              "(declare-fun x () (_ BitVec 4))(declare-fun v6 () (_ BitVec 8))"
+                              "(declare-fun a8 () (Array (_ BitVec 8) (_ BitVec 4)))"
+                              "(declare-fun b () (Array (_ BitVec 1) (_ BitVec 4)))";
+    const std::vector<Script> scripts = {
+        {"constants linked by two writes over 8-bit indices",
+         {{'a', "(= (store a8 #x79 #x5) (store ((as const (Array (_ BitVec 8) (_ BitVec 4))) v4) v6 v3))", 0},
+          {'s', "", sat},
+          {'a', "(= a8 ((as const (Array (_ BitVec 8) (_ BitVec 4))) #xe))", 0},
+          {'s', "", sat},
+          {'A', "(= v3 v4)", unsat},
+          {'a', "(= v3 v4)", 0},
+          {'s', "", unsat}}},
+        {"two writes cover a 1-bit index",
+         {{'a', "(= b (store (store ((as const (Array (_ BitVec 1) (_ BitVec 4))) v3) #b0 x) #b1 x))", 0},
+          {'s', "", sat},
+          {'a', "(= b ((as const (Array (_ BitVec 1) (_ BitVec 4))) v4))", 0},
+          {'a', "(not (= v3 v4))", 0},
+          {'s', "", sat},
+          {'A', "(not (= x v4))", unsat}}},
+    };
+    for (Script const& s : scripts) {
+        for (char const* mode : {"0", "1"}) {
+            SCOPED_TRACE(std::string("theory.arr.mode=") + mode);
+            for (int m = 0; m < 4; ++m) {
+                run(s, m & 1, m & 2, {{"theory.arr.mode", mode}}, decls);
+            }
+        }
+    }
+}
+
 TEST(CApiIncrementalModels, RoundingModeRepairTakesTheValuesOfTheLastCheck)
 {
     BRON_REQUIRE_ORACLE("z3");

@@ -162,7 +162,7 @@ bool ArraySolverLAI::generate_const_lemmas()
                 continue;
             }
             Term_ const* u = other->second->get_child(0);
-            if (rep(u) == d) {
+            if (rep(u) == d || chains_may_cover(mgr, g, h)) {
                 continue;
             }
             Term_ const* e = make_interface_equality(mgr, g, h);

@@ -1,8 +1,10 @@
 #include "theories/arr/linked_constants.h"
 
+#include <cstdint>
 #include <deque>
 
 #include "foundation/hashtable.h"
+#include "foundation/qnumber.h"
 #include "terms/term.h"
 #include "terms/term_manager.h"
 
@@ -18,18 +20,30 @@ struct Edge {
     Term_ const* next;
 };
 
-// How the search entered a class.
+// How the search entered a class, and over how many writes.
 struct Visit {
     Term_ const* entry;
     Term_ const* parent;
     Term_ const* left_by;
+    std::uint64_t writes;
 };
 
-bool infinite_index(TermManager* tm, Term_ const* array)
+// The number of index values, 0 when no chain of writes covers them all (Int,
+// Real, wide bit-vectors), 1 for the other sorts, which are not looked at.
+// Arrays that k writes link differ in at most k cells, so constant arrays so
+// linked have equal elements when k is below it.
+std::uint64_t index_values(TermManager* tm, Term_ const* array)
 {
     DataType const* index = nullptr;
     tm->is_array_type(array->get_symbol()->get_output_type(), &index, nullptr);
-    return index == tm->get_integer_type() || index == tm->get_rational_type();
+    if (index == tm->get_integer_type() || index == tm->get_rational_type()) {
+        return 0;
+    }
+    std::size_t width = 0;
+    if (tm->is_bv_type(index, &width)) {
+        return width >= 63 ? 0 : std::uint64_t(1) << width;
+    }
+    return 1;
 }
 
 } // namespace
@@ -60,12 +74,13 @@ std::vector<ConstLink> linked_constants(TermManager* tm, std::vector<Term_ const
     std::deque<Term_ const*> queue;
     for (Term_ const* c : consts) {
         Term_ const* start = rep(c);
-        if (start == nullptr || !infinite_index(tm, c)) {
+        std::uint64_t values = index_values(tm, c);
+        if (start == nullptr || values == 1) {
             continue;
         }
         seen.clear();
         queue.clear();
-        seen[start] = Visit{c, nullptr, nullptr};
+        seen[start] = Visit{c, nullptr, nullptr, 0};
         queue.push_back(start);
         bool found = false;
         while (!queue.empty() && !found) {
@@ -76,7 +91,8 @@ std::vector<ConstLink> linked_constants(TermManager* tm, std::vector<Term_ const
                 for (Term_ const* d : here->second) {
                     // Each pair once, from the constant with the smaller id;
                     // two constants of one class are the engines' own case.
-                    if (cls == start || d->get_id() <= c->get_id() || !apart(c->get_child(0), d->get_child(0))) {
+                    if (cls == start || d->get_id() <= c->get_id() || !apart(c->get_child(0), d->get_child(0)) ||
+                        (values != 0 && seen[cls].writes >= values)) {
                         continue;
                     }
                     ConstLink link{c, d, {}};
@@ -98,13 +114,31 @@ std::vector<ConstLink> linked_constants(TermManager* tm, std::vector<Term_ const
             }
             for (Edge const& e : step->second) {
                 if (seen.find(e.next) == seen.end()) {
-                    seen[e.next] = Visit{e.there, cls, e.here};
+                    seen[e.next] = Visit{e.there, cls, e.here, seen[cls].writes + 1};
                     queue.push_back(e.next);
                 }
             }
         }
     }
     return out;
+}
+
+bool chains_may_cover(TermManager* tm, Term_ const* x, Term_ const* y)
+{
+    DataType const* index = nullptr;
+    tm->is_array_type(x->get_symbol()->get_output_type(), &index, nullptr);
+    QNumber size;
+    if (!tm->is_finite_domain_type(index, &size)) {
+        return false;
+    }
+    std::uint64_t writes = 0;
+    for (Term_ const* t : {x, y}) {
+        while (tm->is_array_write(t->get_symbol(), nullptr, nullptr)) {
+            ++writes;
+            t = t->get_child(0);
+        }
+    }
+    return QNumber(static_cast<long>(writes)) >= size;
 }
 
 std::function<bool(Term_ const*, Term_ const*)> apart_classes(std::function<Term_ const*(Term_ const*)> const& rep)

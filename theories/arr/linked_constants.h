@@ -1,7 +1,7 @@
-// Constant arrays that writes and equalities link: over an index type with
-// infinitely many values they differ in no more cells than the writes touch,
-// so their elements are equal. The engines look at cells that reads reach
-// and miss this when no read is at an untouched index.
+// Constant arrays that writes and equalities link: they differ in no more
+// cells than the writes touch, so over an index type with more values than
+// that (Int, Real, bit-vectors) their elements are equal. The engines look at
+// cells that reads reach and miss this when no read is at an untouched index.
 #ifndef BRON_THEORIES_ARR_LINKED_CONSTANTS_H
 #define BRON_THEORIES_ARR_LINKED_CONSTANTS_H
 
@@ -25,8 +25,9 @@ struct ConstLink {
     std::vector<std::pair<Term_ const*, Term_ const*>> same;
 };
 
-// The links between constant arrays over Int or Real indices whose elements
-// `apart` says differ, at most one from each constant. `rep` gives a term's
+// The links between constant arrays whose elements `apart` says differ, over
+// Int or Real indices, or bit-vector indices with more values than the link
+// has writes; at most one from each constant. `rep` gives a term's
 // class (null for a term the classes do not hold); `writes` are the writes
 // that link classes.
 std::vector<ConstLink> linked_constants(TermManager* tm, std::vector<Term_ const*> const& writes,
@@ -50,6 +51,11 @@ std::vector<ConstLink> linked_constants_of(TermManager* tm, Writes const& writes
     }
     return linked_constants(tm, ws, cs, rep, apart);
 }
+
+// Whether the writes of the chains down from x and from y (arrays over two
+// constant arrays, equal) may cover every value of a finite index type: then
+// the two constants may differ.
+bool chains_may_cover(TermManager* tm, Term_ const* x, Term_ const* y);
 
 // `apart` for engines without values: elements in different classes, or
 // outside the classes and not one term.

@@ -737,7 +737,7 @@ void ArraySolverLOD::constant_base_lemmas()
                 continue;
             }
             Term_ const* c2 = other->second;
-            if (value(c2->get_child(0)) == vc || chains_may_cover(x, y)) {
+            if (value(c2->get_child(0)) == vc || chains_may_cover(mgr, x, y)) {
                 continue;
             }
             reason_terms.clear();
@@ -788,26 +788,6 @@ void ArraySolverLOD::linked_constant_lemmas()
         refinement_lemmas.push_back(std::move(lemma_lits));
         lemma_lits.clear();
     }
-}
-
-bool ArraySolverLOD::chains_may_cover(Term_ const* x, Term_ const* y) const
-{
-    // The two constants must agree only at an index that no write of the two
-    // chains covers; over a finite index type the writes may cover them all.
-    DataType const* index = nullptr;
-    mgr->is_array_type(type_of(x), &index, nullptr);
-    QNumber size;
-    if (!mgr->is_finite_domain_type(index, &size)) {
-        return false;
-    }
-    std::uint64_t writes = 0;
-    for (Term_ const* t : {x, y}) {
-        while (mgr->is_array_write(t->get_symbol(), nullptr, nullptr)) {
-            ++writes;
-            t = t->get_child(0);
-        }
-    }
-    return QNumber(static_cast<long>(writes)) >= size;
 }
 
 // ---------------------------------------------------------------- conflicts and lemmas

@@ -189,8 +189,6 @@ private:
     void constant_base_lemmas();
     // Lemmas for constant arrays with values apart that writes link across classes.
     void linked_constant_lemmas();
-    // Whether writes over the index type may cover every index of x's and y's chains.
-    bool chains_may_cover(Term_ const* x, Term_ const* y) const;
     // The lemma of a read whose value is not the constant array's element e.
     void constant_conflict(ToCheck const& x, Term_ const* e);
     // The lemma of two reads with equal index values and different values at one array.

@@ -317,7 +317,7 @@ bool Solver::generate_const_lemmas(std::vector<ConstLemma>& out)
                 continue;
             }
             Term_ const* v2 = base->second->get_child(0);
-            if (rep(v2) != rv) {
+            if (rep(v2) != rv && !chains_may_cover(manager, a, y)) {
                 offer(make_interface_equality(manager, a, y), manager->make_equal(v, v2));
             }
         }
