@@ -398,12 +398,6 @@ TEST(CApiIncrementalModels, CongruenceLemmaOfRepeatedArgumentsUnderAssumptions)
     }
 }
 
-
-// The cardinality check repairs the model of a rounding-mode variable to its
-// value then (r3 is RTP); the complete check that follows searches the lazy
-// floating-point solver again and finds r3 = RTN, yet the model kept RTP, under
-// which the last assertion is false (+oo against 15.5). The atom's own value
-// stayed true, so z3 judges the constants' values.
 TEST(CApiIncrementalModels, ConstantArraysOverBitVectorIndices)
 {
     // k writes change at most k cells. Over 8-bit indices two writes leave
@@ -433,16 +427,17 @@ TEST(CApiIncrementalModels, ConstantArraysOverBitVectorIndices)
           {'s', "", sat},
           {'A', "(not (= x v4))", unsat}}},
     };
-    for (Script const& s : scripts) {
-        for (char const* mode : {"0", "1"}) {
-            SCOPED_TRACE(std::string("theory.arr.mode=") + mode);
-            for (int m = 0; m < 4; ++m) {
-                run(s, m & 1, m & 2, {{"theory.arr.mode", mode}}, decls);
-            }
-        }
+    for (char const* mode : {"0", "1"}) {
+        SCOPED_TRACE(std::string("theory.arr.mode=") + mode);
+        run_in_every_mode(scripts, {{"theory.arr.mode", mode}}, decls);
     }
 }
 
+// The cardinality check repairs the model of a rounding-mode variable to its
+// value then (r3 is RTP); the complete check that follows searches the lazy
+// floating-point solver again and finds r3 = RTN, yet the model kept RTP, under
+// which the last assertion is false (+oo against 15.5). The atom's own value
+// stayed true, so z3 judges the constants' values.
 TEST(CApiIncrementalModels, RoundingModeRepairTakesTheValuesOfTheLastCheck)
 {
     BRON_REQUIRE_ORACLE("z3");
