@@ -69,20 +69,20 @@ private:
     bool on_enter;
 };
 
-// Whether s over args is fp.min or fp.max of two zeros of opposite signs;
+// Whether s over x and y is fp.min or fp.max of two zeros of opposite signs;
 // then zeros holds +0 and -0 of the format.
-bool opposite_zeros(TermManager* tm, Symbol const* s, std::vector<Term_ const*> const& args, bool* is_max,
+bool opposite_zeros(TermManager* tm, Symbol const* s, Term_ const* x, Term_ const* y, bool* is_max,
                     Term_ const* zeros[2])
 {
     std::size_t e = 0;
     std::size_t m = 0;
     *is_max = tm->is_fp_max(s, &e, &m);
-    if (args.size() != 2 || (!*is_max && !tm->is_fp_min(s, &e, &m))) {
+    if (!*is_max && !tm->is_fp_min(s, &e, &m)) {
         return false;
     }
     QNumber a;
     QNumber b;
-    if (!tm->is_number(args[0]->get_symbol(), &a) || !tm->is_number(args[1]->get_symbol(), &b)) {
+    if (!tm->is_number(x->get_symbol(), &a) || !tm->is_number(y->get_symbol(), &b)) {
         return false;
     }
     QNumber negative_zero;
@@ -217,7 +217,8 @@ private:
     {
         bool is_max = false;
         Term_ const* zeros[2];
-        if (minmax_zero_mode < 0 || minmax_zero_mode > 3 || !opposite_zeros(tm, s, args, &is_max, zeros)) {
+        if (minmax_zero_mode < 0 || minmax_zero_mode > 3 || args.size() != 2 ||
+            !opposite_zeros(tm, s, args[0], args[1], &is_max, zeros)) {
             return nullptr;
         }
         switch (minmax_zero_mode) {
@@ -1428,11 +1429,8 @@ int ModelStore::set_abstract_model_value(Term_ const* t, int counter, bool fresh
         // solver knows it only as a zero: a free value (no zero) breaks that.
         bool is_max = false;
         Term_ const* zeros[2];
-        std::vector<Term_ const*> operands(t->get_arity() == 2 ? 2 : 0);
-        for (std::size_t i = 0; i < operands.size(); ++i) {
-            operands[i] = t->get_child(i);
-        }
-        if (opposite_zeros(tm, t->get_symbol(), operands, &is_max, zeros)) {
+        if (t->get_arity() == 2 &&
+            opposite_zeros(tm, t->get_symbol(), t->get_child(0), t->get_child(1), &is_max, zeros)) {
             for (Term_ const* z : {zeros[is_max ? 0 : 1], zeros[is_max ? 1 : 0]}) {
                 if (!graph->has_node(z) || !unmergeable_terms(z, t)) {
                     add_model_constraint(interface_eq(t, z), true);
