@@ -30,11 +30,12 @@ constexpr std::size_t MODEL_CANDIDATES_FROM = 501;
 // classifier does not file atoms into groups yet, so every pair fits.
 bool fits_one_group(itp::AtomClassifier* /*classifier*/, Term_ const* /*a*/, Term_ const* /*b*/) { return true; }
 
-// Restores a flag when the scope ends, also on failure.
-struct FlagRestore {
-    bool& flag;
-    bool saved;
-    ~FlagRestore() { flag = saved; }
+// Restores a member when the scope ends, also on failure.
+template <typename T>
+struct Restore {
+    T& value;
+    T saved;
+    ~Restore() { value = saved; }
 };
 
 } // namespace
@@ -331,15 +332,11 @@ bool TheoryManager::models_unjoined()
     // (f y) = 2 with x = y = 0), and a sat answer on it is not known to be
     // right. Values that merely coincide elsewhere do no harm.
     std::vector<Term_ const*> candidates;
-    std::size_t const batch = interface_eq_batch_size_;
-    interface_eq_batch_size_ = static_cast<std::size_t>(-1);
-    try {
+    {
+        Restore<std::size_t> restore{interface_eq_batch_size_, interface_eq_batch_size_};
+        interface_eq_batch_size_ = static_cast<std::size_t>(-1);
         collect_candidates(candidates);
-    } catch (...) {
-        interface_eq_batch_size_ = batch;
-        throw;
     }
-    interface_eq_batch_size_ = batch;
     for (Term_ const* e : candidates) {
         if (e->get_arity() != 2) {
             continue;
@@ -377,7 +374,7 @@ int TheoryManager::generate_interface_equalities(bool* added)
     atoms_retracted_ = false;
     std::vector<Term_ const*> candidates;
     collect_candidates(candidates);
-    FlagRestore restore{generating_interface_eqs_, generating_interface_eqs_};
+    Restore<bool> restore{generating_interface_eqs_, generating_interface_eqs_};
     generating_interface_eqs_ = true;
     bool ghosts = dpll_->config()->ghost_filtering && dpll_->ghost_filter() != nullptr;
     if (policy == 1 || (policy == 2 && retracted && interface_terms_.size() < MODEL_CANDIDATES_FROM)) {
