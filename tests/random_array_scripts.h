@@ -485,6 +485,20 @@ private:
             c.index = index;
             return c;
         }
+        if (!is_array && m->is_uninterpreted_function(s)) {
+            // Only the function's table comes from the model: its value at
+            // the argument values, so that congruence is checked too.
+            std::vector<Term_ const*> point;
+            for (Value const& a : args) {
+                point.push_back(a.scalar);
+            }
+            if (std::find(point.begin(), point.end(), nullptr) == point.end()) {
+                Term_ const* v = model(m->make_uninterpreted_function(s, point));
+                if (v != nullptr) {
+                    return eval(v, true);
+                }
+            }
+        }
         error = "cannot evaluate " + t->to_str();
         return Value();
     }

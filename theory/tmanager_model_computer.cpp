@@ -4,6 +4,7 @@
 #include "theory/tmanager_model_computer.h"
 
 #include <string>
+#include <vector>
 
 #include "dpll/dpll_solver.h"
 #include "terms/term.h"
@@ -37,6 +38,15 @@ bool TManagerModelComputer::compute()
 {
     if (!rebuild) {
         return false;
+    }
+    // A solver whose check left lemmas pending may have no model before they
+    // are in (the integer layer has none): the rebuild waits for a round
+    // without them, and only such a round can end in an answer.
+    std::vector<TheorySolver*> const& solvers = manager->solvers();
+    for (std::size_t i = 0; i < solvers.size(); ++i) {
+        if (i != array_index && manager->solver_enabled(i) && solvers[i]->has_lemmas()) {
+            return false;
+        }
     }
     ArraysOff off(manager, array_index);
     manager->build_model();
