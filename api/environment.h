@@ -346,6 +346,10 @@ private:
     int do_push_shallow_backtrack_point();
     void do_pop_shallow_backtrack_point();
     int do_check();
+    // The engine's search under the assumptions; when anything escapes it
+    // (a theory refusing an atom a lemma brought in, a stop), the solver is
+    // rebuilt from the stack at the next replay.
+    bool search(std::vector<dpll::Lit> const& assumptions);
     // 1 for a satisfiable search, -1 when a theory could not confirm its model.
     int accepted_answer() const;
     // 0 for an unsatisfiable search, -1 when a formula in force (or an

@@ -443,7 +443,7 @@ int Environment::do_check()
         core_store->new_check();
     }
     stale_final_conflict = false;
-    if (dpll->solve(assumptions)) {
+    if (search(assumptions)) {
         status = accepted_answer();
         if (status == 1) {
             make_model_store();
@@ -454,6 +454,19 @@ int Environment::do_check()
         status = unsat_answer();
     }
     return status;
+}
+
+bool Environment::search(std::vector<dpll::Lit> const& assumptions)
+{
+    try {
+        return dpll->solve(assumptions);
+    } catch (...) {
+        // The engine may hold a variable of an atom a theory refused half-way
+        // (a lemma's new atom): no theory would constrain it in later checks.
+        interrupted = true;
+        status = -1;
+        throw;
+    }
 }
 
 int Environment::check_with_assumptions(std::vector<TheoryLit> const& assumptions)
@@ -542,7 +555,7 @@ int Environment::do_check_with_assumptions(std::vector<TheoryLit> const& assumpt
         core_store->get_assumptions(lits);
         core_store->new_check();
     }
-    status = dpll->solve(lits) ? accepted_answer() : unsat_answer(assumed_rounding);
+    status = search(lits) ? accepted_answer() : unsat_answer(assumed_rounding);
     if (status == 1) {
         make_model_store();
         if (model != nullptr && config.model_generation) {

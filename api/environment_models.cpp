@@ -350,7 +350,7 @@ int Environment::diversify(ModelFoundHook const& hook, std::vector<Term_ const*>
             std::vector<dpll::Lit> assumptions;
             append_shallow_assumptions(assumptions);
             stale_final_conflict = false;
-            if (!dpll->solve(assumptions)) {
+            if (!search(assumptions)) {
                 unsat_level = current_depth();
                 break;
             }

@@ -356,6 +356,33 @@ TEST(CApiCoresLemmaLifting, RefusedAssumptionsLeaveNoHalfDefinition)
     bron_destroy_env(e);
 }
 
+// The refusal comes mid-search, for an index atom an array lemma brings in:
+// the next check must not go on with that atom's variable unconstrained (it
+// answered sat with a model its own check refused).
+TEST(CApiCoresLemmaLifting, RefusalMidSearchLeavesNoUnconstrainedAtom)
+{
+    bron_env e = env_with({{"unsat_core_generation", "2"},
+                           {"model_generation", "true"},
+                           {"theory.fp.mode", "0"},
+                           {"theory.fp.bv_combination_enabled", "false"}});
+    ASSERT_FALSE(BRON_ERROR_TERM(bron_from_smtlib2(e, "(declare-fun v4 () (_ BitVec 4))(declare-fun v8 () (_ BitVec 8))"
+                                                      "(declare-fun a () (Array (_ BitVec 4) (_ FloatingPoint 3 5)))"
+                                                      "(declare-fun m () (Array (_ BitVec 8) (_ BitVec 4)))")));
+    ASSERT_EQ(0, bron_assert_formula(e, bron_from_string(e, "(= m (store m (bvxor #xff v8) v4))")));
+    bron_term assumed = bron_from_string(e, "(not (fp.isNegative (select a v4)))");
+    EXPECT_EQ(BRON_UNKNOWN, bron_solve_with_assumptions(e, &assumed, 1));
+    EXPECT_STREQ("eager bv solver does not support lemma-lifting unsat cores", bron_last_error_message(e));
+    bron_result again = bron_solve(e);
+    if (again == BRON_SAT) {
+        bron_term v = bron_get_model_value(e, bron_from_string(e, "v4"));
+        EXPECT_FALSE(BRON_ERROR_TERM(v)) << bron_last_error_message(e);
+    } else {
+        EXPECT_EQ(BRON_UNKNOWN, again);
+        EXPECT_STREQ("eager bv solver does not support lemma-lifting unsat cores", bron_last_error_message(e));
+    }
+    bron_destroy_env(e);
+}
+
 // With proof generation every unsat answer has a proof, also when a formula
 // preprocesses to false (p then not p, with or without top-level
 // propagation) and when a check under assumptions finds the stack unsat.

@@ -194,8 +194,15 @@ TEST_F(FpLazyTest, RefusalsAndPendingRetraction)
     // A bit-vector operand nothing ties to the bit-vector solver is refused.
     Term_ const* b = tm.make_constant(tm.make_symbol("b", tm.get_bv_type(6)));
     Term_ const* from_bv = tm.make_fp_from_ubv(3, 2, tm.make_fprounding_even(), b);
-    take(tm.make_fp_lt(from_bv, y));
+    Term_ const* refused = tm.make_fp_lt(from_bv, y);
+    take(refused);
     EXPECT_THROW(s->check(false), Exception);
+    // Still assumed, it is refused again at the next check, not read unencoded.
+    EXPECT_THROW(s->check(false), Exception);
+    s->cancel_until(0);
+    s->retract_atom(refused);
+    take(tm.make_fp_lt(x, y));
+    EXPECT_TRUE(s->check(false));
 }
 
 // A factory in theory.fp.mode 0 makes this back end, with its listener.

@@ -130,16 +130,20 @@ void FpBvLazySolver::do_tell_term(Term_ const* t)
 
 void FpBvLazySolver::encode_pending()
 {
+    // A term leaves the queue only once encoded: one refused stays there, so
+    // that every later check is refused too instead of reading its missing
+    // encoding.
     while (!pending.empty()) {
         Term_ const* a = pending.front();
-        pending.pop_front();
-        if (pending_terms.erase(a) != 0) {
+        if (pending_terms.count(a) != 0) {
             if (encoder.get_cached(a) == nullptr) {
                 do_tell_term(a);
             }
+            pending_terms.erase(a);
         } else if (!has_atom(a)) {
             do_tell_atom(a);
         }
+        pending.pop_front();
     }
 }
 
