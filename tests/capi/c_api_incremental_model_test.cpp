@@ -433,6 +433,42 @@ TEST(CApiIncrementalModels, ConstantArraysOverBitVectorIndices)
     }
 }
 
+// Theory combination compared the models of the first complete check on a
+// full assignment; the check after it moved them and the answer took the
+// moved ones, on which the solvers disagreed (one function application, two
+// values). The lazy bit-vector engine solved anew with the bits of the eager
+// equalities, and came back with v1 = 15, where (bvor v0 v1) and the concat
+// are both 15; the integer layer took the main simplex's values instead of
+// its own, with x1 = -1 while EUF kept (h x1) and (h -1) apart.
+TEST(CApiIncrementalModels, ModelsTheLastCompleteCheckLeftAgree)
+{
+    const int sat = BRON_SAT;
+    const std::vector<std::pair<Script, Options>> cases = {
+        {{"lazy bit-vector engine solving anew",
+          {{'a', "(bvult #b1101 (k (bvor v0 v1)))", 0},
+           {'a', "(bvslt #b0000 (k (concat #b11 ((_ extract 3 2) v1))))", 0},
+           {'s', "", sat}}},
+         {{"theory.bv.eager", "false"}, {"theory.interface_eq_policy", "1"}, {"theory.bv.bit_blast_mode", "2"}}},
+        {{"integer layer taking the simplex's values",
+          {{'a',
+            "(= (not (= (h (* (- 2) x0)) (* (- 2) (- 2)))) (or (= (bvor (concat ((_ extract 1 0) v0) "
+            "((_ extract 3 2) #b0110)) (k v1)) #b0000) (not (ite q q q))))",
+            0},
+           {'s', "", sat},
+           {'A',
+            "(= a (f a));(= a (f a));(bvule (ite (not (<= x1 2)) #b1101 #b1110) (ite (<= x0 1) (bvxor #b1001 v0) v1))",
+            sat},
+           {'A',
+            "(not (p (f a)));(= (ite (not (<= x1 2)) (h (- 1)) (ite (not (<= x0 (- 2))) x1 0)) "
+            "(ite (<= x1 (- 1)) (h x1) x0))",
+            sat}}},
+         {{"theory.bv.eager", "false"}, {"preprocessor.partial_nnf_conversion", "true"}}},
+    };
+    for (auto const& c : cases) {
+        run_in_every_mode({c.first}, c.second);
+    }
+}
+
 // The cardinality check repairs the model of a rounding-mode variable to its
 // value then (r3 is RTP); the complete check that follows searches the lazy
 // floating-point solver again and finds r3 = RTN, yet the model kept RTP, under
