@@ -343,6 +343,32 @@ TEST(CApiIncrementalModels, FreedArithmeticNumberStartsFromZero)
     }
 }
 
+// The pop retracts the bound on x1 and the arithmetic solver forgets x1's
+// value alone, so its maps of values and of bounds differ in size: each model
+// built afterwards (the array engine builds one at every complete check)
+// doubled both, and the last check never ended.
+TEST(CApiIncrementalModels, ModelsAfterARetractedBoundTakeNoMoreRoom)
+{
+    char const* const decls = "(declare-fun k ((_ BitVec 4)) (_ BitVec 4))(declare-fun x0 () Int)(declare-fun x1 () Int)"
+                              "(declare-fun b0 () (_ BitVec 4))(declare-fun b1 () (_ BitVec 4))"
+                              "(declare-fun A0 () (Array Int Int))(declare-fun A1 () (Array Int Int))";
+    const std::vector<Script> scripts = {
+        {"array equality after a popped point",
+         {{'a', "(or (= (k b0) #b1110) (= 1 x0))", 0},
+          {'+', "", 0},
+          {'a', "false", 0},
+          {'A', "(= x1 4);(= A1 ((as const (Array Int Int)) 1))", BRON_UNSAT},
+          {'-', "", 0},
+          {'s', "", BRON_SAT},
+          {'A', "(bvslt b1 (k b1))", BRON_SAT},
+          {'A', "(= A1 A0)", BRON_SAT}}},
+    };
+    for (char const* mode : {"0", "1"}) {
+        SCOPED_TRACE(std::string("theory.arr.mode=") + mode);
+        run_in_every_mode(scripts, {{"theory.arr.mode", mode}, {"theory.interface_eq_policy", "1"}}, decls);
+    }
+}
+
 // The assumed equality is told inside the point, and the graph has dropped
 // its node by the pop: the pop must still retract it, or the equality the
 // graph makes again later is implied with no variable in the search (under
