@@ -135,6 +135,11 @@ int DpllCallbackEvents::model_found(std::vector<int>& out)
             scope.end();
             return CONTINUE;
         }
+        // As in the built-in search: the models the last check left are compared too.
+        if (tm != nullptr && (tm->recompare_models() >= 0 || hook->new_var_in_callback_)) {
+            scope.end();
+            return CONTINUE;
+        }
         hook->dump_bool_model();
         // The theories' values belong to this model: the built-in search
         // records them at the same point, before anything is undone.

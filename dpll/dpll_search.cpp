@@ -316,6 +316,20 @@ lbool DpllSolver::approximate_theory_round(std::uint64_t& conflicts)
     return l_Undef;
 }
 
+DpllSolver::FullAssignment DpllSolver::after_combination(int k, Lit& next)
+{
+    if (k >= 0) {
+        cancel_until(static_cast<unsigned long>(k));
+        return FullAssignment::again;
+    }
+    // The theories may have made variables branchable again.
+    next = pick_branch_lit();
+    if (next != dpll::lit_Undef) {
+        return FullAssignment::decide;
+    }
+    return pending_.empty() ? FullAssignment::sat : FullAssignment::again;
+}
+
 DpllSolver::FullAssignment DpllSolver::settle_full_assignment(Lit& next)
 {
     lbool complete = complete_theory_check();
@@ -332,20 +346,10 @@ DpllSolver::FullAssignment DpllSolver::settle_full_assignment(Lit& next)
     if (enqueue_theory_implications()) {
         return FullAssignment::again;
     }
-    if (theory_manager_ != nullptr) {
-        int k = theory_manager_->boolean_model_found();
-        if (k >= 0) {
-            cancel_until(static_cast<unsigned long>(k));
-            return FullAssignment::again;
-        }
-    }
-    // The theories may have made variables branchable again.
-    next = pick_branch_lit();
-    if (next != dpll::lit_Undef) {
-        return FullAssignment::decide;
-    }
-    if (!pending_.empty()) {
-        return FullAssignment::again;
+    FullAssignment after =
+        after_combination(theory_manager_ != nullptr ? theory_manager_->boolean_model_found() : -1, next);
+    if (after != FullAssignment::sat) {
+        return after;
     }
     complete = complete_theory_check();
     if (complete != l_Undef) {
@@ -360,6 +364,19 @@ DpllSolver::FullAssignment DpllSolver::settle_full_assignment(Lit& next)
     }
     if (enqueue_theory_implications()) {
         return FullAssignment::again;
+    }
+    if (theory_manager_ != nullptr) {
+        // That check may have moved the models combination compared (a lazy
+        // bit-vector engine solves anew): the answer's are compared again.
+        int const vars_before = next_var();
+        after = after_combination(theory_manager_->recompare_models(), next);
+        if (after != FullAssignment::sat) {
+            return after;
+        }
+        // Atoms made meanwhile have been through no check.
+        if (next_var() != vars_before) {
+            return FullAssignment::again;
+        }
     }
     if (allsat_) {
         return allsat_backjump_and_learn() ? FullAssignment::again : FullAssignment::unsat;

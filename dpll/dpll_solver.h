@@ -460,6 +460,9 @@ protected:
     lbool approximate_theory_round(std::uint64_t& conflicts);
     // The complete checks once every decision variable is assigned; decide sets next.
     FullAssignment settle_full_assignment(Lit& next);
+    // After theory combination answered k (a level to backjump to, or -1):
+    // the Boolean work it left, decide setting next, or sat when none is left.
+    FullAssignment after_combination(int k, Lit& next);
 
     // Whether reason can be the reason of l now: l is its implied literal (the first,
     // or either literal of a binary clause) and every other literal is false.

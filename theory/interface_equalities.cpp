@@ -160,13 +160,21 @@ bool TheoryManager::check_same_args(Term_ const* a, Term_ const* b)
 
 // --- candidates ------------------------------------------------------------------------
 
-void TheoryManager::get_interface_eqs_abstract_model(std::vector<Term_ const*>& out, int k)
+void TheoryManager::build_abstract_models()
 {
+    if (keep_abstract_models_) {
+        return;
+    }
     for (std::size_t i = 0; i < solvers_.size(); ++i) {
         if (solver_enabled_[i]) {
             solvers_[i]->build_abstract_model();
         }
     }
+}
+
+void TheoryManager::get_interface_eqs_abstract_model(std::vector<Term_ const*>& out, int k)
+{
+    build_abstract_models();
     for (InterfaceEqIterator it = interface_eq_begin(), end = interface_eq_end(); it != end; ++it) {
         Term_ const* a = (*it).first;
         Term_ const* b = (*it).second;
@@ -300,11 +308,7 @@ bool TheoryManager::stale_candidate(int v, Term_ const* e) const
 
 void TheoryManager::collect_candidates(std::vector<Term_ const*>& candidates)
 {
-    for (std::size_t i = 0; i < solvers_.size(); ++i) {
-        if (solver_enabled_[i]) {
-            solvers_[i]->build_abstract_model();
-        }
-    }
+    build_abstract_models();
     interface_eq_terms_.clear();
     for (Term_ const* t : interface_terms_) {
         interface_eq_terms_.insert(config_->eq_propagation ? euf_representative(t) : t);
@@ -511,6 +515,22 @@ int TheoryManager::boolean_model_found()
         log(2) << (found ? "    FOUND" : "    no violation") << endlog;
     }
     return result;
+}
+
+int TheoryManager::recompare_models()
+{
+    // The complete check after boolean_model_found may have moved the models
+    // it compared (the lazy bit-vector engine solves anew, the integer layer
+    // may take its values from elsewhere), and the answer's model is the
+    // moved one. Rebuilding abstract models here would give the array
+    // solvers models no check has confirmed: they are compared as they are.
+    if (bare()) {
+        return -1;
+    }
+    Restore<bool> restore{keep_abstract_models_, keep_abstract_models_};
+    keep_abstract_models_ = true;
+    bool added = false;
+    return generate_interface_equalities(&added);
 }
 
 } // namespace bron

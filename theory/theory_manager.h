@@ -159,6 +159,9 @@ public:
     // Theory combination on a full Boolean model (built with interface
     // equalities): a level to backjump to, or -1 to accept the model.
     virtual int boolean_model_found();
+    // Theory combination once more on the models the last complete check
+    // left, with no abstract model rebuilt: a level to backjump to, or -1.
+    int recompare_models();
     // Whether an enabled solver could not confirm the accepted assignment.
     bool answer_incomplete() const;
     // Models of the enabled solvers, the EUF model first.
@@ -227,6 +230,8 @@ private:
     // Gives the solver's phase hints to the engine as preferred phases.
     void take_phase_hints(TheorySolver* solver);
     bool bare() const { return config_ == nullptr; }
+    // Every enabled solver's abstract model, unless recompare_models keeps them.
+    void build_abstract_models();
     // Interest bits of a variable (bit i: solver i wants its assignments).
     std::uint64_t interested_solvers(int var) const;
     void build(TheorySolverFactory const& factory);
@@ -310,6 +315,8 @@ private:
     hsh::HashSet<int> interface_eq_vars_;
     // Set while generate_interface_equalities runs.
     bool generating_interface_eqs_ = false;
+    // Set while recompare_models runs: candidates come from the models as they are.
+    bool keep_abstract_models_ = false;
     // Atoms were retracted since the last generation.
     bool atoms_retracted_ = true;
     // The accepted assignment's models disagree with no interface equality

@@ -343,6 +343,32 @@ TEST(CApiIncrementalModels, FreedArithmeticNumberStartsFromZero)
     }
 }
 
+// The pop retracts the bound on x1 and the arithmetic solver forgets x1's
+// value alone, so its maps of values and of bounds differ in size: each model
+// built afterwards (the array engine builds one at every complete check)
+// doubled both, and the last check never ended.
+TEST(CApiIncrementalModels, ModelsAfterARetractedBoundTakeNoMoreRoom)
+{
+    char const* const decls = "(declare-fun k ((_ BitVec 4)) (_ BitVec 4))(declare-fun x0 () Int)(declare-fun x1 () Int)"
+                              "(declare-fun b0 () (_ BitVec 4))(declare-fun b1 () (_ BitVec 4))"
+                              "(declare-fun A0 () (Array Int Int))(declare-fun A1 () (Array Int Int))";
+    const std::vector<Script> scripts = {
+        {"array equality after a popped point",
+         {{'a', "(or (= (k b0) #b1110) (= 1 x0))", 0},
+          {'+', "", 0},
+          {'a', "false", 0},
+          {'A', "(= x1 4);(= A1 ((as const (Array Int Int)) 1))", BRON_UNSAT},
+          {'-', "", 0},
+          {'s', "", BRON_SAT},
+          {'A', "(bvslt b1 (k b1))", BRON_SAT},
+          {'A', "(= A1 A0)", BRON_SAT}}},
+    };
+    for (char const* mode : {"0", "1"}) {
+        SCOPED_TRACE(std::string("theory.arr.mode=") + mode);
+        run_in_every_mode(scripts, {{"theory.arr.mode", mode}, {"theory.interface_eq_policy", "1"}}, decls);
+    }
+}
+
 // The assumed equality is told inside the point, and the graph has dropped
 // its node by the pop: the pop must still retract it, or the equality the
 // graph makes again later is implied with no variable in the search (under
@@ -430,6 +456,42 @@ TEST(CApiIncrementalModels, ConstantArraysOverBitVectorIndices)
     for (char const* mode : {"0", "1"}) {
         SCOPED_TRACE(std::string("theory.arr.mode=") + mode);
         run_in_every_mode(scripts, {{"theory.arr.mode", mode}}, decls);
+    }
+}
+
+// Theory combination compared the models of the first complete check on a
+// full assignment; the check after it moved them and the answer took the
+// moved ones, on which the solvers disagreed (one function application, two
+// values). The lazy bit-vector engine solved anew with the bits of the eager
+// equalities, and came back with v1 = 15, where (bvor v0 v1) and the concat
+// are both 15; the integer layer took the main simplex's values instead of
+// its own, with x1 = -1 while EUF kept (h x1) and (h -1) apart.
+TEST(CApiIncrementalModels, ModelsTheLastCompleteCheckLeftAgree)
+{
+    const int sat = BRON_SAT;
+    const std::vector<std::pair<Script, Options>> cases = {
+        {{"lazy bit-vector engine solving anew",
+          {{'a', "(bvult #b1101 (k (bvor v0 v1)))", 0},
+           {'a', "(bvslt #b0000 (k (concat #b11 ((_ extract 3 2) v1))))", 0},
+           {'s', "", sat}}},
+         {{"theory.bv.eager", "false"}, {"theory.interface_eq_policy", "1"}, {"theory.bv.bit_blast_mode", "2"}}},
+        {{"integer layer taking the simplex's values",
+          {{'a',
+            "(= (not (= (h (* (- 2) x0)) (* (- 2) (- 2)))) (or (= (bvor (concat ((_ extract 1 0) v0) "
+            "((_ extract 3 2) #b0110)) (k v1)) #b0000) (not (ite q q q))))",
+            0},
+           {'s', "", sat},
+           {'A',
+            "(= a (f a));(= a (f a));(bvule (ite (not (<= x1 2)) #b1101 #b1110) (ite (<= x0 1) (bvxor #b1001 v0) v1))",
+            sat},
+           {'A',
+            "(not (p (f a)));(= (ite (not (<= x1 2)) (h (- 1)) (ite (not (<= x0 (- 2))) x1 0)) "
+            "(ite (<= x1 (- 1)) (h x1) x0))",
+            sat}}},
+         {{"theory.bv.eager", "false"}, {"preprocessor.partial_nnf_conversion", "true"}}},
+    };
+    for (auto const& c : cases) {
+        run_in_every_mode({c.first}, c.second);
     }
 }
 

@@ -167,6 +167,76 @@ TEST(SimplexModel, EliminatedVariablesTakeTheirEquationsValues)
     EXPECT_EQ(ms, mx + my);
 }
 
+TEST(SimplexModel, RepeatedModelsLeaveTheAssignmentAndBoundMapsAsTheyAre)
+{
+    // Each model read one map a slot past the other's end, which grew that
+    // map to twice its size; with one map's size between the other's and
+    // twice it, the two then doubled each other at every model: an
+    // incremental run building a model at each check ran out of time and
+    // memory after a few dozen. The setups leave the maps of different sizes
+    // the way a run does (a bound told and taken back before any check
+    // values its variable alone).
+    struct Case {
+        const char* what;
+        int forgotten;             // a variable whose only bound is told and taken back first (0: none)
+        std::vector<int> bounded;  // variables with a lower bound of their own number
+        std::vector<int> row_vars; // row variables, each the sum of the bounded ones
+    };
+    const std::vector<Case> cases = {
+        {"a forgotten variable past the bounded ones", 3, {1, 2}, {}},
+        {"a forgotten variable past one bounded", 3, {2}, {}},
+        {"a forgotten variable far past the bounded ones", 9, {1, 2, 3, 4, 5}, {}},
+        {"a forgotten variable and a row", 3, {1}, {2}},
+        {"a row variable past the bounded ones", 0, {1, 2}, {3}},
+        {"only bounded ones", 0, {1, 2, 3}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Solver s(false, 0);
+        int id = 1;
+        if (c.forgotten != 0) {
+            s.tell_lower_bound(id, c.forgotten, DNumber(1, 0));
+            s.retract_bound(id++);
+        }
+        for (int r : c.row_vars) {
+            std::vector<std::pair<long, int>> sum;
+            for (int b : c.bounded) {
+                sum.push_back({1, b});
+            }
+            s.tell_equation(100 + r, defn(r, sum));
+        }
+        for (int b : c.bounded) {
+            s.tell_lower_bound(id, b, DNumber(b, 0));
+            ASSERT_TRUE(s.push_constraint(id++));
+        }
+        ASSERT_TRUE(s.check(false));
+        s.build_model({});
+        const size_t values = SimplexProbe::cur_beta(s).size();
+        const size_t bounds = SimplexProbe::var_bounds(s).size();
+        for (int round = 2; round <= 12; ++round) {
+            s.build_model({});
+            if (SimplexProbe::cur_beta(s).size() != values || SimplexProbe::var_bounds(s).size() != bounds) {
+                ADD_FAILURE() << "after " << round << " models the maps hold " << SimplexProbe::cur_beta(s).size()
+                              << " values and " << SimplexProbe::var_bounds(s).size() << " bounds, not " << values
+                              << " and " << bounds;
+                break;
+            }
+        }
+        QNumber total;
+        for (int b : c.bounded) {
+            QNumber v;
+            ASSERT_TRUE(s.get_value(b, &v));
+            EXPECT_GE(v, q(b));
+            total += v;
+        }
+        for (int r : c.row_vars) {
+            QNumber v;
+            ASSERT_TRUE(s.get_value(r, &v));
+            EXPECT_EQ(v, total);
+        }
+    }
+}
+
 TEST(SimplexQueries, BoundsFloorsAndStack)
 {
     Solver s(false, 0);

@@ -357,15 +357,17 @@ void Solver::build_model(const std::vector<Equation>& eqs)
     for (size_t j = 0; j < eqs.size(); ++j) {
         zero[j] = eval_to_zero(eqs[j], abstract);
     }
-    if (cur_beta_.size() > 0) {
-        var_bounds_[static_cast<int>(cur_beta_.size()) - 1]; // every valued variable gets a model value
-    }
-    const int n = static_cast<int>(var_bounds_.size());
+    // Every variable with a value or a bound gets a model value. The maps are
+    // read, not grown: a slot touched past the end doubles a map, and the two
+    // maps then doubled each other at every model built.
+    const int n = static_cast<int>(std::max(cur_beta_.size(), var_bounds_.size()));
+    const DNumber none;
+    auto beta = [&](int x) -> const DNumber& { return cur_beta_.contains(x) ? cur_beta_.at(x) : none; };
     QNumber delta(1L);
     bool have_delta = false;
-    for (int x = 1; x < n; ++x) {
-        const DNumber& v = cur_beta_[x];
-        const VariableBounds::BoundElement& top = var_bounds_[x].top();
+    for (int x = 1; x < static_cast<int>(var_bounds_.size()); ++x) {
+        const DNumber& v = beta(x);
+        const VariableBounds::BoundElement& top = var_bounds_.at(x).top();
         auto candidate = [&](const QNumber& q) {
             if (!have_delta || q < delta) {
                 delta = q;
@@ -401,7 +403,7 @@ void Solver::build_model(const std::vector<Equation>& eqs)
     const int limit = std::max(100, n);
     for (int attempt = 0;; ++attempt) {
         for (int x = 1; x < n; ++x) {
-            const DNumber& v = cur_beta_[x];
+            const DNumber& v = beta(x);
             model_values_[x] = v.r() + delta * v.d();
         }
         for (size_t i = elim.size(); i-- > 0;) {
