@@ -72,6 +72,10 @@ Logger& CardinalityChecker::log(int level)
 
 Term_ const* CardinalityChecker::get_value(Term_ const* t)
 {
+    if (value_source) {
+        Term_ const* v = value_source(t);
+        return v != nullptr ? v : t;
+    }
     for (TheorySolver* s : solvers) {
         Term_ const* v = s->get_model_value(t);
         if (v != nullptr) {

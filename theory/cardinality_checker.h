@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "foundation/exception.h"
@@ -58,6 +60,8 @@ public:
     bool check() override;
     // The first value the solvers give a term, else the term itself.
     Term_ const* get_value(Term_ const* t);
+    // Values from f (null: none) instead of the solvers' own.
+    void set_value_source(std::function<Term_ const*(Term_ const*)> f) { value_source = std::move(f); }
     // Whether a lemma is pending.
     bool has_lemmas() override { return !pending_lemmas.empty(); }
     // Moves the oldest pending lemma into `out`.
@@ -107,6 +111,7 @@ private:
     euf::Solver* solver;
     TermManager* term_manager;
     std::vector<TheorySolver*> solvers;
+    std::function<Term_ const*(Term_ const*)> value_source;
     Logger* logger;
     bool owns_logger;
     hsh::HashSet<Term_ const*> instantiated;

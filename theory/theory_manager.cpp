@@ -12,6 +12,7 @@
 #include "itp/atom_classifier.h"
 #include "terms/term.h"
 #include "terms/term_manager.h"
+#include "theory/cardinality_checker.h"
 #include "theory/theory_eq_propagator.h"
 #include "theory/tmanager_model_computer.h"
 
@@ -92,6 +93,14 @@ void TheoryManager::build(TheorySolverFactory const& factory)
         cardinality_checker_ = factory.make_cardinality_checker(solvers_[0], others);
         if (cardinality_checker_ != nullptr) {
             cardinality_checker_->set_logger(logger_);
+        }
+        // The repair takes the values the model gives: a solver still holds
+        // a value for a term an older atom made an interface term, which
+        // nothing constrains there any more (two applications to different
+        // arguments, one the representative of a class with another value,
+        // came into one class).
+        if (CardinalityChecker* c = dynamic_cast<CardinalityChecker*>(cardinality_checker_)) {
+            c->set_value_source([this](Term_ const* t) { return solver_value(t, 0xffff); });
         }
     }
     interface_eq_batch_size_ = config_->interface_eq_batch_size <= 0

@@ -242,5 +242,36 @@ TEST(CardinalityChecker, EngineRefusesMoreClassesThanValues)
     }
 }
 
+// The repair takes a term's value as the model does: a solver keeps a term
+// an older atom made an interface term, but once it is none, the term is
+// alien there and its old value binds nothing (a class took that value and
+// with it the class of another term holding it).
+TEST(CardinalityChecker, ValueOfATermNoSolverConstrainsAnyMore)
+{
+    CombinationFixture f;
+    f.conf.model_generation = true;
+    f.build();
+    CardinalityChecker* checker = dynamic_cast<CardinalityChecker*>(TheoryManagerProbe::cardinality_checker(*f.mgr));
+    ASSERT_NE(nullptr, checker);
+    Term_ const* x = f.c("x");
+    Term_ const* y = f.c("y");
+    Term_ const* fx = f.F(x);
+    Term_ const* fy = f.F(y);
+    f.var(f.leq(fx, y));
+    f.engine->push_backtrack_point();
+    f.var(f.leq(fy, x));
+    f.engine->pop_backtrack_point();
+    ASSERT_FALSE(TheoryManagerProbe::interface_terms(*f.mgr).count(fy));
+    f.factory.order->build_model();
+    ASSERT_NE(nullptr, f.factory.order->get_model_value(fy));
+    struct Case {
+        Term_ const* term;
+        bool valued;
+    } cases[] = {{fx, true}, {y, true}, {fy, false}};
+    for (Case const& k : cases) {
+        EXPECT_EQ(k.valued, checker->get_value(k.term) != k.term) << k.term->to_str();
+    }
+}
+
 } // namespace
 } // namespace bron

@@ -28,23 +28,31 @@ struct Visit {
     std::uint64_t writes;
 };
 
-// The number of index values, 0 when no chain of writes covers them all (Int,
-// Real, wide bit-vectors), 1 for the other sorts, which are not looked at.
-// Arrays that k writes link differ in at most k cells, so constant arrays so
-// linked have equal elements when k is below it.
-std::uint64_t index_values(TermManager* tm, Term_ const* array)
+// The index sort of an array term.
+DataType const* index_of(TermManager* tm, Term_ const* array)
 {
     DataType const* index = nullptr;
     tm->is_array_type(array->get_symbol()->get_output_type(), &index, nullptr);
-    if (index == tm->get_integer_type() || index == tm->get_rational_type()) {
-        return 0;
-    }
+    return index;
+}
+
+// The number of values of an index sort, 0 when no chain of writes covers
+// them all (Int, Real, bit-vectors of 63 bits and more, and every sort the
+// term manager gives no finite size). Arrays that k writes link differ in at
+// most k cells, so they agree at some cell when k is below it.
+std::uint64_t index_values(TermManager* tm, DataType const* index)
+{
     std::size_t width = 0;
     if (tm->is_bv_type(index, &width)) {
+        // Without building 2^width for the widest sorts.
         return width >= 63 ? 0 : std::uint64_t(1) << width;
     }
-    return 1;
+    QNumber size;
+    return tm->is_finite_domain_type(index, &size) ? static_cast<std::uint64_t>(size.to_long()) : 0;
 }
+
+// Whether k writes may change every cell of an index sort with so many values.
+bool writes_may_cover(std::uint64_t values, std::uint64_t writes) { return values != 0 && writes >= values; }
 
 } // namespace
 
@@ -74,10 +82,13 @@ std::vector<ConstLink> linked_constants(TermManager* tm, std::vector<Term_ const
     std::deque<Term_ const*> queue;
     for (Term_ const* c : consts) {
         Term_ const* start = rep(c);
-        std::uint64_t values = index_values(tm, c);
-        if (start == nullptr || values == 1) {
+        DataType const* index = index_of(tm, c);
+        // Links are looked for over Int, Real and bit-vector indices alone.
+        if (start == nullptr ||
+            (index != tm->get_integer_type() && index != tm->get_rational_type() && !tm->is_bv_type(index, nullptr))) {
             continue;
         }
+        std::uint64_t values = index_values(tm, index);
         seen.clear();
         queue.clear();
         seen[start] = Visit{c, nullptr, nullptr, 0};
@@ -92,7 +103,7 @@ std::vector<ConstLink> linked_constants(TermManager* tm, std::vector<Term_ const
                     // Each pair once, from the constant with the smaller id;
                     // two constants of one class are the engines' own case.
                     if (cls == start || d->get_id() <= c->get_id() || !apart(c->get_child(0), d->get_child(0)) ||
-                        (values != 0 && seen[cls].writes >= values)) {
+                        writes_may_cover(values, seen[cls].writes)) {
                         continue;
                     }
                     ConstLink link{c, d, {}};
@@ -125,12 +136,6 @@ std::vector<ConstLink> linked_constants(TermManager* tm, std::vector<Term_ const
 
 bool chains_may_cover(TermManager* tm, Term_ const* x, Term_ const* y)
 {
-    DataType const* index = nullptr;
-    tm->is_array_type(x->get_symbol()->get_output_type(), &index, nullptr);
-    QNumber size;
-    if (!tm->is_finite_domain_type(index, &size)) {
-        return false;
-    }
     std::uint64_t writes = 0;
     for (Term_ const* t : {x, y}) {
         while (tm->is_array_write(t->get_symbol(), nullptr, nullptr)) {
@@ -138,7 +143,7 @@ bool chains_may_cover(TermManager* tm, Term_ const* x, Term_ const* y)
             t = t->get_child(0);
         }
     }
-    return QNumber(static_cast<long>(writes)) >= size;
+    return writes_may_cover(index_values(tm, index_of(tm, x)), writes);
 }
 
 std::function<bool(Term_ const*, Term_ const*)> apart_classes(std::function<Term_ const*(Term_ const*)> const& rep)

@@ -1,0 +1,89 @@
+// Constant arrays joined by k writes differ in at most k cells: whether the
+// writes may cover every index value, per index sort, both where the two
+// constants share a class and where writes link their classes.
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundation/qnumber.h"
+#include "terms/term.h"
+#include "terms/term_manager.h"
+#include "theories/arr/linked_constants.h"
+
+namespace bron {
+namespace {
+
+struct IndexSort {
+    char const* name;
+    DataType const* type;
+    std::uint64_t values; // 0: more than any chain of writes
+    bool linked;          // links across classes are looked for
+};
+
+// A constant of its own name each call.
+Term_ const* fresh(TermManager& tm, DataType const* t)
+{
+    static int made = 0;
+    return tm.make_constant(tm.make_symbol("c" + std::to_string(made++), t));
+}
+
+TEST(LinkedConstants, WritesCoverAnIndexSortOnlyWhenTheyReachItsNumberOfValues)
+{
+    TermManager tm;
+    DataType const* I = tm.get_integer_type();
+    std::vector<IndexSort> const sorts = {
+        {"Int", I, 0, true},
+        {"Real", tm.get_rational_type(), 0, true},
+        {"1-bit", tm.get_bv_type(1), 2, true},
+        {"2-bit", tm.get_bv_type(2), 4, true},
+        {"62-bit", tm.get_bv_type(62), std::uint64_t(1) << 62, true},
+        {"63-bit", tm.get_bv_type(63), 0, true},
+        {"widest bit-vectors", tm.get_bv_type(TermManager::MAX_BV_WIDTH), 0, true},
+        {"rounding modes", tm.get_fprounding_type(), 4, false},
+        {"floats", tm.get_fp_type(3, 5), 0, false},
+        {"a declared sort", tm.get_simple_type("U", false), 0, false},
+    };
+    for (IndexSort const& s : sorts) {
+        DataType const* A = tm.get_array_type(s.type, I);
+        Term_ const* zeros = tm.make_array_const(A, tm.make_number(QNumber(0)));
+        Term_ const* ones = tm.make_array_const(A, tm.make_number(QNumber(1)));
+        for (int k = 1; k <= 5; ++k) {
+            SCOPED_TRACE(std::string(s.name) + ", " + std::to_string(k) + " writes");
+            bool covers = s.values != 0 && static_cast<std::uint64_t>(k) >= s.values;
+            // One class: k writes over the zeros, equal to the ones.
+            Term_ const* chain = zeros;
+            for (int w = 0; w < k; ++w) {
+                chain = tm.make_array_write(chain, fresh(tm, s.type), tm.make_number(QNumber(w + 2)));
+            }
+            EXPECT_EQ(covers, arr::chains_may_cover(&tm, chain, ones));
+            // Across classes: zeros ~ a0, write(a_w) ~ a_(w+1), the last write ~ ones.
+            std::map<Term_ const*, Term_ const*> cls;
+            std::vector<Term_ const*> writes;
+            Term_ const* below = fresh(tm, A);
+            cls[zeros] = cls[below] = below;
+            for (int w = 0; w < k; ++w) {
+                Term_ const* write = tm.make_array_write(below, fresh(tm, s.type), tm.make_number(QNumber(w + 2)));
+                writes.push_back(write);
+                below = fresh(tm, A);
+                cls[write] = cls[below] = below;
+            }
+            cls[ones] = below;
+            auto rep = [&cls](Term_ const* t) -> Term_ const* {
+                auto found = cls.find(t);
+                return found == cls.end() ? nullptr : found->second;
+            };
+            auto apart = [](Term_ const* u, Term_ const* v) { return u != v; };
+            std::vector<arr::ConstLink> links = arr::linked_constants(&tm, writes, {zeros, ones}, rep, apart);
+            EXPECT_EQ(s.linked && !covers ? 1u : 0u, links.size());
+            if (links.size() == 1) {
+                EXPECT_EQ(zeros->get_id() < ones->get_id() ? zeros : ones, links[0].from);
+                EXPECT_EQ(static_cast<std::size_t>(k) + 1, links[0].same.size()) << "a pair of terms per class";
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace bron
