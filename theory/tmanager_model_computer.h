@@ -18,7 +18,8 @@ public:
     // A computer for the manager (not owned) whose array solver has the index.
     TManagerModelComputer(TheoryManager* manager, std::size_t array_index);
 
-    // Builds the models once per full model that passed theory combination.
+    // Builds the models once per full model that passed theory combination,
+    // in the first round after it that leaves no solver a lemma pending.
     bool compute() override;
     // A Boolean term's truth value in the search; an array read's value from
     // its owner; other terms from the manager; null for a term no model holds.
