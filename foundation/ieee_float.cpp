@@ -1085,6 +1085,34 @@ int ieee_cmp(const IEEEFloat& a, const IEEEFloat& b)
     return a == b ? 0 : -2;
 }
 
+bool IEEEFloat::packed_rank(uint64_t& out) const
+{
+    uint64_t w;
+    switch (get_repr()) {
+    case REPR_F32: w = bits.f32; break;
+    case REPR_F64: w = bits.f64; break;
+    default: {
+        unsigned long p;
+        if (!word_pattern(fmt, *bits.q, &p)) {
+            return false;
+        }
+        w = p;
+    }
+    }
+    const unsigned n = static_cast<unsigned>(fmt.exp_width + fmt.mant_width);
+    const uint64_t sign = UINT64_C(1) << n;
+    const uint64_t mag = w & (sign - 1);
+    const uint64_t inf = ((UINT64_C(1) << fmt.exp_width) - 1) << fmt.mant_width;
+    if (mag > inf) {
+        out = 0; // NaN
+    } else if ((w & sign) != 0) {
+        out = sign - mag; // -inf is 1 at the least (its magnitude lies below the sign bit), -0 is sign
+    } else {
+        out = sign + 1 + mag;
+    }
+    return true;
+}
+
 bool operator<=(const IEEEFloat::Packed& a, const IEEEFloat::Packed& b)
 {
     const IEEEFloat& x = a.value;

@@ -99,6 +99,9 @@ public:
     QNumber get_bits() const;
     // Whether both hold the identical pattern (compared in their own representation).
     bool same_bits(const IEEEFloat& other) const;
+    // The value's place in the packed order as one word (NaN 0, then -inf
+    // upwards; values of one format only), when its pattern fits a word.
+    bool packed_rank(uint64_t& out) const;
     void self_specialize_repr(Repr r);
     // Holds a native pattern as a QNumber pattern, so that the next operation
     // on this value takes the rational path (its result is native again).

@@ -327,6 +327,42 @@ TEST(IEEEFloatStepping, PackedOrder)
     }
 }
 
+TEST(IEEEFloatStepping, PackedRankFollowsThePackedOrder)
+{
+    // Every pattern of a small format, and the ordered edge values of the two
+    // native ones: ranks order as the packed order does, all NaNs at 0.
+    const uint64_t single[] = {0xFF800001, 0xFF800000, 0xFF7FFFFF, 0xBF800000, 0x80000001, 0x80000000,
+                               0x00000000, 0x00000001, 0x3F800000, 0x7F7FFFFF, 0x7F800000};
+    const uint64_t dbl[] = {0xFFF0000000000001, 0xFFF0000000000000, 0xFFEFFFFFFFFFFFFF, 0xBFF0000000000000,
+                            0x8000000000000001, 0x8000000000000000, 0x0000000000000000, 0x0000000000000001,
+                            0x3FF0000000000000, 0x7FEFFFFFFFFFFFFF, 0x7FF0000000000000};
+    std::vector<std::vector<IEEEFloat>> sets(3);
+    const Format small(3, 4);
+    for (uint64_t p = 0; p < 256; ++p) {
+        sets[0].push_back(fb(p, small));
+    }
+    for (size_t i = 0; i < 11; ++i) {
+        sets[1].push_back(fb(single[i], SINGLE));
+        sets[2].push_back(fb(dbl[i], DOUBLE));
+    }
+    for (const std::vector<IEEEFloat>& set : sets) {
+        for (const IEEEFloat& a : set) {
+            uint64_t ra = 7, rb = 7;
+            ASSERT_TRUE(a.packed_rank(ra)) << a.to_str();
+            EXPECT_EQ(ra == 0, a.is_nan()) << a.to_str();
+            for (const IEEEFloat& b : set) {
+                ASSERT_TRUE(b.packed_rank(rb));
+                if (!a.is_nan() || !b.is_nan()) {
+                    EXPECT_EQ(ra <= rb, IEEEFloat::Packed(a) <= IEEEFloat::Packed(b)) << a.to_str() << " " << b.to_str();
+                }
+            }
+        }
+    }
+    // A pattern wider than a word has no rank.
+    uint64_t r;
+    EXPECT_FALSE(IEEEFloat(Format(15, 112), RNE).packed_rank(r));
+}
+
 // Arithmetic in (5, 10) on the rational path.
 uint64_t half_op(uint64_t a, char op, uint64_t b, IEEEFloat::rounding_mode rm = RNE)
 {

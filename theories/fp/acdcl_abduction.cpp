@@ -13,6 +13,7 @@
 #include "theories/fp/fp_packed.h"
 
 #include <algorithm>
+#include <climits>
 #include <string>
 #include <utility>
 
@@ -245,37 +246,94 @@ IEEEFloat FpIntervalAbductionManager::pick_mid(FpIntervalSearchFrame& f)
     return m;
 }
 
-void FpIntervalAbductionManager::try_relaxing(FpValueElement& e, std::vector<FpIntervalSearchFrame>& frames,
-                                              unsigned long k)
+bool FpIntervalAbductionManager::refutes_with(FpValueElement& e, std::vector<FpIntervalSearchFrame>& frames,
+                                              unsigned long k, const IEEEFloat& v)
 {
     ++stats_target->search_attempts;
+    FpIntervalSearchFrame& f = frames[k];
+    Logger& lg = (*logger)("FPACDCL") << loglevel(3);
+    lg << "FPABD - " << "Try relaxing from: " << text(lg, f.bound) << " to: " << (lg.is_active() ? v.to_str() : "")
+       << ", constr: " << static_cast<const void*>(conflict) << endlog;
     open_group();
     push_frames(e, frames, k);
-    FpIntervalSearchFrame& f = frames[k];
-    IEEEFloat mid = pick_mid(f);
-    Logger& lg = (*logger)("FPACDCL") << loglevel(3);
-    lg << "FPABD - " << "Try relaxing from: " << text(lg, f.bound) << " to: " << (lg.is_active() ? mid.to_str() : "")
-       << ", constr: " << static_cast<const void*>(conflict) << endlog;
-    f.max_limit = f.bound.value;
-    f.bound.value = mid;
-    if (f.budget > 0) {
-        --f.budget;
-    }
-    push_bound(e, f.bound);
+    push_bound(e, FpBoundElement(f.bound.is_lower(), f.bound.term(), v));
     const bool r = consistent(e);
     pop_group(e);
     (*logger)("FPACDCL") << loglevel(3) << "FPABD - " << "   " << (r ? "FAIL" : "OK") << endlog;
     if (!r) {
         ++stats_target->search_generalizations;
+    }
+    return !r;
+}
+
+void FpIntervalAbductionManager::try_relaxing(FpValueElement& e, std::vector<FpIntervalSearchFrame>& frames,
+                                              unsigned long k)
+{
+    FpIntervalSearchFrame& f = frames[k];
+    IEEEFloat mid = pick_mid(f);
+    if (f.budget > 0) {
+        --f.budget;
+    }
+    if (refutes_with(e, frames, k, mid)) {
         f.max_limit = mid;
+        f.bound.value = mid;
         return;
     }
+    f.max_limit = f.bound.value;
     IEEEFloat& back = f.limits.back().second;
-    if (packed_eq(mid, back)) {
-        mid = f.max_limit;
+    back = packed_eq(mid, back) ? f.bound.value : mid;
+}
+
+void FpIntervalAbductionManager::relax_run(FpValueElement& e, std::vector<FpIntervalSearchFrame>& frames,
+                                           std::size_t n)
+{
+    // The top frame keeps its turn while its next limit is newer than every
+    // other frame's: the limits of that run are tried one after another, on
+    // fixed other bounds. Propagation on wider intervals deduces no more, so
+    // they refute up to some limit and fail from there on (and every later
+    // try of a limit beyond a failed one fails too): a bisection finds that
+    // limit with the outcome of trying them all.
+    FpIntervalSearchFrame& f = frames[0];
+    int bar = INT_MIN;
+    for (std::size_t c = 1; !unfair && c < n; ++c) {
+        bar = std::max(bar, frames[c].limits.back().first);
     }
-    back = mid;
-    f.bound.value = f.max_limit;
+    const std::size_t last = f.limits.size() - 1;
+    std::size_t first = last;
+    while (first > 0 && f.limits[first - 1].first > bar) {
+        --first;
+    }
+    // ok: the farthest limit of the run known to refute (last + 1: none); failed: one did not.
+    std::size_t ok = last;
+    bool failed = true;
+    if (!refutes_with(e, frames, 0, f.limits[last].second)) {
+        ok = last + 1;
+    } else if (first == last || refutes_with(e, frames, 0, f.limits[first].second)) {
+        ok = first;
+        failed = false;
+    } else {
+        std::size_t bad = first;
+        while (ok - bad > 1) {
+            const std::size_t mid = bad + (ok - bad) / 2;
+            if (refutes_with(e, frames, 0, f.limits[mid].second)) {
+                ok = mid;
+            } else {
+                bad = mid;
+            }
+        }
+    }
+    if (ok <= last) {
+        f.bound.value = f.limits[ok].second;
+        f.max_limit = f.bound.value;
+    }
+    if (!failed) {
+        // The frame has reached the last limit of its run and waits for its next turn.
+        f.limits.erase(f.limits.begin() + static_cast<std::ptrdiff_t>(first) + 1, f.limits.end());
+        return;
+    }
+    // A limit failed: every farther one would, so the frame is done.
+    f.limits.erase(f.limits.begin(), f.limits.end() - 1);
+    f.limits.back().second = f.bound.value;
 }
 
 void FpIntervalAbductionManager::generalize_with_search(FpIntervalChoiceHeuristic& choice, bool root)
@@ -333,7 +391,11 @@ void FpIntervalAbductionManager::generalize_with_search(FpIntervalChoiceHeuristi
         const bool reached =
             f.bound.is_lower() ? packed_le(f.bound.value, target) : packed_le(target, f.bound.value);
         if (!reached) {
-            try_relaxing(local, frames, 0);
+            if (cheap_relaxation) {
+                relax_run(local, frames, n);
+            } else {
+                try_relaxing(local, frames, 0);
+            }
             continue;
         }
         if (f.limits.size() < 2) {

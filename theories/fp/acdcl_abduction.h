@@ -59,6 +59,8 @@ public:
     void generalize_syntactically();
     // One relaxation step of frames[k].
     void try_relaxing(FpValueElement& e, std::vector<FpIntervalSearchFrame>& frames, unsigned long k);
+    // The relaxation steps of frames[0] while it stays on top of the n active frames, jumping to limits.
+    void relax_run(FpValueElement& e, std::vector<FpIntervalSearchFrame>& frames, std::size_t n);
     // The value frame f tries next.
     IEEEFloat pick_mid(FpIntervalSearchFrame& f);
     // Tightens e by b, logging the level for the next group pop.
@@ -96,6 +98,9 @@ private:
     void push_frames(FpValueElement& e, const std::vector<FpIntervalSearchFrame>& frames, std::size_t skip);
     // Whether the reason still holds on e (no conflict).
     bool consistent(FpValueElement& e);
+    // Whether e with the other frames' bounds and frames[k] at v still refutes the reason; counted and logged.
+    bool refutes_with(FpValueElement& e, std::vector<FpIntervalSearchFrame>& frames, unsigned long k,
+                      const IEEEFloat& v);
 };
 
 } // namespace fp

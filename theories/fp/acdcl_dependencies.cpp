@@ -13,6 +13,7 @@
 #include "theories/fp/fp_front.h"
 #include "theories/fp/fp_packed.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace bron {
@@ -201,6 +202,23 @@ int FpIntervalConstraintDepManager::DepVisitor::visit(const Term_* t, bool pre)
     return 2;
 }
 
+FpIntervalConstraintDepManager::Watch FpIntervalConstraintDepManager::watch(Watched* w, int slot)
+{
+    Watch out{w, slot, false, 0};
+    out.ranked = (*w->clause)[w->index[slot]].value.packed_rank(out.rank);
+    return out;
+}
+
+void FpIntervalConstraintDepManager::add_watch(std::uintptr_t key, const Watch& w)
+{
+    std::vector<Watch>& list = watches[key];
+    list.push_back(w);
+    if (w.ranked) {
+        std::push_heap(list.begin(), list.end(),
+                       [key](const Watch& a, const Watch& b) { return heap_order(key, a, b); });
+    }
+}
+
 long FpIntervalConstraintDepManager::falsified_at(const FpBoundElement& e) const
 {
     if (trail == nullptr) {
@@ -246,7 +264,7 @@ void FpIntervalConstraintDepManager::register_constraint(const FpConstraint* c)
         Watched* w = watched.back().get();
         const int slots = clause->size() > 1 ? 2 : 1;
         for (int k = 0; k < slots; ++k) {
-            watches[(*clause)[w->index[k]].term_word ^ 1].push_back({w, k});
+            add_watch((*clause)[w->index[k]].term_word ^ 1, watch(w, k));
         }
         return;
     }

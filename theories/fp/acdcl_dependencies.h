@@ -95,9 +95,25 @@ public:
     struct Watch {
         Watched* watched;
         int slot;
+        // The watched value's packed rank (ranked false: compare the values),
+        // so a scan of a long list compares words.
+        bool ranked;
+        std::uint64_t rank;
     };
+    // The watch of slot of w, ranked by the element it watches now.
+    static Watch watch(Watched* w, int slot);
+    // Whether a watch list keyed by key is a heap of ranked watches, the one
+    // a bound falsifies first on top (the smallest rank under a lower bound).
+    static bool heap_order(std::uintptr_t key, const Watch& a, const Watch& b)
+    {
+        return (key & 1) != 0 ? b.rank < a.rank : a.rank < b.rank;
+    }
+    // Adds w to the list of key, in heap order when the list is ranked.
+    void add_watch(std::uintptr_t key, const Watch& w);
     // Watches keyed by term and kind of the falsifying bound (a lower bound
-    // falsifies upper elements); the trail chooses the first watches.
+    // falsifies upper elements); the trail chooses the first watches. Values
+    // of one term are all ranked or none: a ranked list is a heap, so a bound
+    // visits only the watches it makes false.
     hsh::HashMap<std::uintptr_t, std::vector<Watch>> watches;
     std::vector<std::unique_ptr<Watched>> watched;
     const FpBoundsTrail* trail = nullptr;

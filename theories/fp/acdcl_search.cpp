@@ -15,6 +15,8 @@
 #include "theories/fp/fp_model_eval.h"
 #include "theories/fp/fp_packed.h"
 
+#include <algorithm>
+
 namespace bron {
 namespace fp {
 
@@ -75,6 +77,10 @@ void FpAcdclSearch::set_rounding_value(const Term_* t, IEEEFloat::rounding_mode 
 
 bool FpAcdclSearch::propagate_from_head()
 {
+    while (!held.empty() && held.back().position >= trail.elements.size()) {
+        constraint_deps.add_watch(held.back().key, held.back().watch);
+        held.pop_back();
+    }
     while (engine.head < trail.elements.size()) {
         const FpBoundElement* x = trail.elements[engine.head++];
         Logger& lg = engine.log(4);
@@ -101,50 +107,66 @@ bool FpAcdclSearch::propagate_from_head()
 bool FpAcdclSearch::propagate_watches(const FpBoundElement* x)
 {
     using Deps = FpIntervalConstraintDepManager;
-    auto it = constraint_deps.watches.find(x->term_word);
-    if (it == constraint_deps.watches.end()) {
+    const std::uintptr_t key = x->term_word;
+    auto it = constraint_deps.watches.find(key);
+    if (it == constraint_deps.watches.end() || it->second.empty()) {
         return true;
     }
     moved.clear();
     std::vector<Deps::Watch>& list = it->second;
-    std::size_t kept = 0;
+    // Moves a watch x made false to a free element (true), or keeps it and
+    // propagates its clause, which is unit, false or held by the other watch.
     bool ok = true;
-    std::size_t i = 0;
-    for (; i < list.size() && ok; ++i) {
-        const Deps::Watch w = list[i];
+    auto visit = [&](const Deps::Watch& w) {
         const FpBoundsConstraint& clause = *w.watched->clause;
-        const FpBoundElement& e = clause[w.watched->index[w.slot]];
-        const bool falsified = x->is_lower() ? packed_lt(e.value, x->value) : packed_lt(x->value, e.value);
-        if (falsified && clause.size() > 1) {
+        if (clause.size() > 1) {
             const std::size_t other = w.watched->index[1 - w.slot];
-            std::size_t j = 0;
-            for (; j < clause.size(); ++j) {
+            for (std::size_t j = 0; j < clause.size(); ++j) {
                 if (j == other || j == w.watched->index[w.slot]) {
                     continue;
                 }
                 auto v = trail.values.find(clause[j].term());
                 if (v == trail.values.end() || !v->second.initialised() || v->second.eval(clause[j]) != 1) {
-                    break;
+                    w.watched->index[w.slot] = j;
+                    moved.push_back({clause[j].term_word ^ 1, Deps::watch(w.watched, w.slot)});
+                    return true;
                 }
             }
-            if (j < clause.size()) {
-                w.watched->index[w.slot] = j;
-                moved.push_back({clause[j].term_word ^ 1, w});
-                continue;
+        }
+        ok = engine.propagate(&clause);
+        return false;
+    };
+    std::uint64_t xr = 0;
+    if (x->value.packed_rank(xr) && list.front().ranked) {
+        auto order = [key](const Deps::Watch& a, const Deps::Watch& b) { return Deps::heap_order(key, a, b); };
+        // A watch that stays on a false element has its clause true or
+        // propagated on this level, so it waits, out of the list, until x
+        // is undone; tighter bounds of this term would only find it again.
+        while (ok && !list.empty() && (x->is_lower() ? list.front().rank < xr : xr < list.front().rank)) {
+            const Deps::Watch w = list.front();
+            std::pop_heap(list.begin(), list.end(), order);
+            list.pop_back();
+            if (!visit(w)) {
+                held.push_back({engine.head - 1, key, w});
             }
         }
-        list[kept++] = w;
-        // No other element is free: the clause is unit, false or held by the other watch.
-        if (falsified && !engine.propagate(&clause)) {
-            ok = false;
+    } else {
+        std::size_t kept = 0, i = 0;
+        for (; i < list.size() && ok; ++i) {
+            const Deps::Watch w = list[i];
+            const FpBoundElement& e = (*w.watched->clause)[w.watched->index[w.slot]];
+            const bool falsified = x->is_lower() ? packed_lt(e.value, x->value) : packed_lt(x->value, e.value);
+            if (!falsified || !visit(w)) {
+                list[kept++] = w;
+            }
         }
+        for (; i < list.size(); ++i) {
+            list[kept++] = list[i];
+        }
+        list.resize(kept);
     }
-    for (; i < list.size(); ++i) {
-        list[kept++] = list[i];
-    }
-    list.resize(kept);
     for (const auto& m : moved) {
-        constraint_deps.watches[m.first].push_back(m.second);
+        constraint_deps.add_watch(m.first, m.second);
     }
     return ok;
 }

@@ -125,6 +125,15 @@ private:
     std::vector<const Term_*> rounding_constants;
     // Watches moved while a watch list is walked, added after it.
     std::vector<std::pair<std::uintptr_t, FpIntervalConstraintDepManager::Watch>> moved;
+    // Ranked watches on false elements, with the trail position of the bound
+    // that made them false and their list's key, in trail order; each goes
+    // back to its list when that bound is popped.
+    struct Held {
+        std::size_t position;
+        std::uintptr_t key;
+        FpIntervalConstraintDepManager::Watch watch;
+    };
+    std::vector<Held> held;
 };
 
 } // namespace fp
