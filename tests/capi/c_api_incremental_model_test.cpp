@@ -279,6 +279,28 @@ TEST(CApiIncrementalModels, ArrayReadFactorTakesTheCheckedProductValue)
 }
 #endif
 
+// With delayed alien equalities (array reads equal to an integer that the
+// integer layer substitutes) the model is built while they hold, as in the
+// check that found it; built without them, the reads parted from the integer
+// and the model was refused.
+TEST(CApiIncrementalModels, DelayedAlienEqualitiesHoldInTheModel)
+{
+    char const* const decls = "(declare-const i Int)(declare-const a (Array Int Int))(declare-const b (Array Int Int))";
+    const std::vector<Script> scripts = {
+        {"stores of one odd value",
+         {{'a', "(not ((_ divisible 2) i))", 0}, {'a', "(= (store b 5 i) (store a 10 i))", 0}, {'s', "", BRON_SAT}}},
+        {"and a read of the other array",
+         {{'a', "(= (store b 5 i) (store a 10 i))", 0},
+          {'s', "", BRON_SAT},
+          {'+', "", 0},
+          {'a', "(= (select a 5) (+ (select b 10) 2))", 0},
+          {'s', "", BRON_UNSAT},
+          {'-', "", 0},
+          {'A', "(< i 0);(not ((_ divisible 3) i))", BRON_SAT}}},
+    };
+    run_in_every_mode(scripts, {{"theory.la.delay_alien", "true"}}, decls);
+}
+
 // The preprocessor re-eliminates at the root while the theory lemmas are
 // taken: a final round that brings no lemma but undoes the assignment must
 // not end the search with the undone variables open.

@@ -304,7 +304,10 @@ TEST_F(LaFixture, InterruptionPopsTheDelayedConstraints)
     };
     CountingTest count;
     ASSERT_TRUE(run(count));
-    ASSERT_EQ(2u, la::SimplexProbe::constraint_stack(*la->get_simplex()).size()); // the delayed equality came off again
+    // The delayed equality stays for the model, and comes off at the next change.
+    ASSERT_EQ(4u, la::SimplexProbe::constraint_stack(*la->get_simplex()).size()); // both sides
+    la->new_decision_level();
+    ASSERT_EQ(2u, la::SimplexProbe::constraint_stack(*la->get_simplex()).size());
     CountingTest stop;
     stop.at = count.polls; // the last poll lies in the second simplex check, after the delayed pushes
     EXPECT_THROW(run(stop), TerminationTest::terminated);

@@ -29,6 +29,7 @@ TheoryLit clause_literal(TermManager* tm, Term_ const* t)
 bool LaSolverInterface::check(bool approx)
 {
     relaxed_model_ = false;
+    drop_kept_delayed();
     if (false_teq_ != nullptr) {
         return false;
     }
@@ -140,6 +141,10 @@ bool LaSolverInterface::check(bool approx)
             pop();
         }
         throw;
+    }
+    if (r && !approx) {
+        kept_delayed_ = delayed_pushed;
+        delayed_pushed = 0;
     }
     for (; delayed_pushed > 0; --delayed_pushed) {
         pop();

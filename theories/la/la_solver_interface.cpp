@@ -149,6 +149,7 @@ LaSolverInterface::TeqTable::iterator LaSolverInterface::find_teq(Term_ const* a
 
 std::pair<bool, bool> LaSolverInterface::tell_atom(Term_ const* atom)
 {
+    drop_kept_delayed();
     if (!should_handle(atom)) {
         return {false, false};
     }
@@ -228,6 +229,7 @@ std::pair<bool, bool> LaSolverInterface::tell_atom(Term_ const* atom)
 
 void LaSolverInterface::retract_atom(Term_ const* atom)
 {
+    drop_kept_delayed();
     log(4) << "retract_atom: " << atom->to_shallow_str() << endlog;
     if (tell_trail_.empty() || tell_trail_.back().first != atom) {
         // Numbers go back in stack order: another atom's would be freed.
@@ -299,6 +301,7 @@ void LaSolverInterface::retract_atom(Term_ const* atom)
 
 void LaSolverInterface::retract_internal_constraints_upto(int id)
 {
+    drop_kept_delayed();
     for (int k = mapper_.next_constraint_ - 1; k > id; --k) {
         auto teq = teq_by_constraint_.find(k);
         if (teq != teq_by_constraint_.end()) {
@@ -329,6 +332,7 @@ bool LaSolverInterface::is_delay_plain(Term_ const* t) const
 
 bool LaSolverInterface::assume(TheoryLit lit)
 {
+    drop_kept_delayed();
     Term_ const* atom = lit.atom();
     auto info = split_info_.find(atom);
     if (info != split_info_.end() && (info->second & SPLIT_EQ) != 0 && lit.is_negated()) {
@@ -386,6 +390,7 @@ void LaSolverInterface::ensure_integer_layer()
 
 bool LaSolverInterface::assume(TheoryEq* eq)
 {
+    drop_kept_delayed();
     // Taken even before an atom brought an alien term: EUF may equate
     // arithmetic terms no atom mentions (a read and that read plus one
     // through a store), and dropping that equality answered sat wrongly.
@@ -457,10 +462,15 @@ void LaSolverInterface::activate_theory_eq(int k)
     }
 }
 
-void LaSolverInterface::push_backtrack_point() { simplex_->initialize(); }
+void LaSolverInterface::push_backtrack_point()
+{
+    drop_kept_delayed();
+    simplex_->initialize();
+}
 
 void LaSolverInterface::new_decision_level()
 {
+    drop_kept_delayed();
     if (euf_fragment_) {
         euf_queue_.push_back(-1);
         ++euf_levels_;
@@ -483,6 +493,13 @@ bool LaSolverInterface::push(int k)
     return ok;
 }
 
+void LaSolverInterface::drop_kept_delayed()
+{
+    for (; kept_delayed_ > 0; --kept_delayed_) {
+        pop();
+    }
+}
+
 void LaSolverInterface::pop()
 {
     const int k = simplex_->pop_constraint();
@@ -493,6 +510,7 @@ void LaSolverInterface::pop()
 
 void LaSolverInterface::cancel_until(int level)
 {
+    drop_kept_delayed();
     model_equations_.clear();
     const auto levels = [this] { return level_pushed_counts_.size() + euf_levels_; };
     if (euf_fragment_) {

@@ -172,6 +172,8 @@ private:
     bool push(int k);
     // Pops one constraint and tells the integer layer.
     void pop();
+    // Pops the delayed constraints a complete satisfiable check left pushed.
+    void drop_kept_delayed();
     // Appends the literals of constraint ids, expanding interface equalities;
     // with limit, stops (false) once out holds more literals than that.
     bool ids_to_literals(std::vector<int> const& ids, std::vector<TheoryLit>& out, proof::Proof** proof,
@@ -211,6 +213,10 @@ private:
     bool has_alien_terms_ = false;
     int32_t alien_constraint_ = -1;
     uint64_t delayed_levels_ = 0;
+    // Delayed constraints still pushed after a complete satisfiable check:
+    // the model is built under them (the integer layer's substitution holds
+    // them), and they come off at the next change.
+    int kept_delayed_ = 0;
     std::vector<la::Equation> model_equations_;
     bool euf_fragment_;
     int32_t euf_fragment_end_ = -1;

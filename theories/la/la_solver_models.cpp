@@ -255,6 +255,7 @@ bool LaSolverInterface::check_nonlinear_model()
 
 void LaSolverInterface::push_euf_fragment()
 {
+    drop_kept_delayed();
     while (!euf_queue_.empty()) {
         const int32_t k = euf_queue_.front();
         euf_queue_.pop_front();
