@@ -5,8 +5,8 @@
 ; by limit, and every learnt clause looked at on each bound of its terms,
 ; made it minutes in slightly larger formats).
 (set-logic QF_FP)
-(declare-fun x () (_ FloatingPoint 3 3))
-(declare-fun y () (_ FloatingPoint 3 3))
+(declare-fun x () (_ FloatingPoint 2 3))
+(declare-fun y () (_ FloatingPoint 2 3))
 (assert (fp.lt (fp.sub RNE (fp.add RNE x y) y) x))
 (assert (fp.lt x (fp.sub RNE (fp.add RNE x y) y)))
 (check-sat)
