@@ -470,6 +470,10 @@ private:
         if (numbers && s == m->get_floor_symbol()) {
             return scalar(m->make_number(x.floor()));
         }
+        QNumber modulus;
+        if (numbers && m->is_int_modular_congruence(s, &modulus)) {
+            return truth(((x - y) / modulus).is_integral());
+        }
         if (m->is_term_ite(s, nullptr)) {
             return args[0].scalar == m->make_true() ? args[1] : args[2];
         }
