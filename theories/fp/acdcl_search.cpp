@@ -77,7 +77,10 @@ void FpAcdclSearch::set_rounding_value(const Term_* t, IEEEFloat::rounding_mode 
 
 bool FpAcdclSearch::propagate_from_head()
 {
-    while (!held.empty() && held.back().position >= trail.elements.size()) {
+    // Backtracking sets the head to the trail's end, and a learnt clause's
+    // literal may be enqueued before this runs: a held watch whose bound lies
+    // at or beyond the head was popped, whatever the trail's length is now.
+    while (!held.empty() && held.back().position >= engine.head) {
         constraint_deps.add_watch(held.back().key, held.back().watch);
         held.pop_back();
     }
