@@ -12,6 +12,9 @@ namespace bron {
 // Fixed-size block pool. Chunks come from malloc: one link word, then n
 // blocks of N bytes. Free blocks are threaded through their first word.
 // Chunks are returned to the C library only when the pool is destroyed.
+// The untouched tail of the newest chunk is handed out in address order
+// after the released blocks, as if it were threaded onto the free list,
+// so a large first chunk costs no pages until its blocks are used.
 // The Boolean parameter selects nothing; every user passes false.
 template <std::size_t N, bool Unused = false>
 class MemoryPool {
@@ -31,10 +34,11 @@ public:
 
     MemoryPool(MemoryPool&& other) noexcept
         : chunk_objects(other.chunk_objects), growth(other.growth), cap(other.cap),
-          chunks(other.chunks), free_list(other.free_list)
+          chunks(other.chunks), free_list(other.free_list), fresh(other.fresh), fresh_end(other.fresh_end)
     {
         other.chunks = nullptr;
         other.free_list = nullptr;
+        other.fresh = other.fresh_end = nullptr;
     }
 
     MemoryPool& operator=(MemoryPool&& other) noexcept
@@ -46,8 +50,11 @@ public:
             cap = other.cap;
             chunks = other.chunks;
             free_list = other.free_list;
+            fresh = other.fresh;
+            fresh_end = other.fresh_end;
             other.chunks = nullptr;
             other.free_list = nullptr;
+            other.fresh = other.fresh_end = nullptr;
         }
         return *this;
     }
@@ -57,11 +64,16 @@ public:
     // An uninitialised block of N bytes.
     void* allocate()
     {
-        if (free_list == nullptr) {
+        if (free_list != nullptr) {
+            void* block = free_list;
+            free_list = *static_cast<void**>(block);
+            return block;
+        }
+        if (fresh == fresh_end) {
             add_chunk();
         }
-        void* block = free_list;
-        free_list = *static_cast<void**>(block);
+        void* block = fresh;
+        fresh += N;
         return block;
     }
 
@@ -95,12 +107,8 @@ private:
         }
         chunk_objects = (cap != 0 && cap < m) ? cap : m;
 
-        char* first = chunk + sizeof(void*);
-        for (std::size_t i = 0; i + 1 < n; ++i) {
-            *reinterpret_cast<void**>(first + i * N) = first + (i + 1) * N;
-        }
-        *reinterpret_cast<void**>(first + (n - 1) * N) = free_list;
-        free_list = first;
+        fresh = chunk + sizeof(void*);
+        fresh_end = fresh + n * N;
     }
 
     void release_chunks() noexcept
@@ -111,6 +119,7 @@ private:
             chunks = prev;
         }
         free_list = nullptr;
+        fresh = fresh_end = nullptr;
     }
 
     std::size_t chunk_objects;
@@ -118,6 +127,9 @@ private:
     std::size_t cap;
     void* chunks = nullptr;
     void* free_list = nullptr;
+    // Blocks of the newest chunk never handed out: [fresh, fresh_end).
+    char* fresh = nullptr;
+    char* fresh_end = nullptr;
 };
 
 namespace pool_detail {

@@ -38,6 +38,15 @@ TEST(MemoryPool, BlocksComeInAddressOrderAndFreedOnesFirst)
     EXPECT_EQ(c, pool.allocate());
     EXPECT_EQ(a, pool.allocate());
     EXPECT_EQ(4u, pool.next_chunk_objects());
+    // The freed blocks used up, the chunk's untouched block comes next; then
+    // a new chunk, with a block freed meanwhile served before it.
+    char* d = static_cast<char*>(pool.allocate());
+    EXPECT_EQ(c + 16, d);
+    pool.release(b);
+    EXPECT_EQ(b, pool.allocate());
+    char* e = static_cast<char*>(pool.allocate());
+    EXPECT_TRUE(e < a || e > d);
+    EXPECT_EQ(static_cast<char*>(pool.allocate()), e + 16);
 }
 
 TEST(ObjectPool, ConstructsDestroysAndReuses)
