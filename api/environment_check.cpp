@@ -710,7 +710,13 @@ void Environment::reset_after_interrupted()
             t.trace_set_interpolation_group(kept.current);
         }
     });
+    // Snapshots the caller holds need only the term manager, which the
+    // rebuild keeps: they survive it as they survive any other check.
+    release_model();
+    std::vector<ModelStore*> snapshots;
+    snapshots.swap(held_models);
     do_reset();
+    held_models.swap(snapshots);
     init();
     restore_itp_groups(kept);
     // The replay applies every backtrack point again and makes their labels

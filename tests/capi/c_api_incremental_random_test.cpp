@@ -3,7 +3,8 @@
 // assumptions (atoms holding term-ITEs, equalities of uninterpreted terms,
 // arithmetic and bit-vector atoms) over QF_UF, QF_LIA, QF_LRA, QF_BV, arrays
 // and mixes, under the option settings a caller may switch. Every sat answer's
-// model is evaluated here from the values of the leaves alone; every core and
+// model is evaluated here from the values of the leaves alone, and again, as a
+// snapshot, after later pops and checks; every core and
 // set of unsat assumptions is checked unsat by the library in a fresh
 // environment; every proof is replayed to the empty clause, its theory lemmas
 // checked valid and its input clauses implied; answers are compared with z3
@@ -136,6 +137,8 @@ struct EvalError {
 class Evaluator {
 public:
     explicit Evaluator(bron_env e) : env(e) {}
+    // The leaves' values from a snapshot instead of the current model.
+    Evaluator(bron_env e, bron_model m) : env(e), snapshot(m) {}
 
     Value eval(bron_term t)
     {
@@ -164,7 +167,10 @@ private:
     Value from_model(bron_term v, bron_term of)
     {
         if (BRON_ERROR_TERM(v)) {
-            fail(std::string("no model value (") + bron_last_error_message(env) + ")", of);
+            // A snapshot's evaluation leaves no message.
+            fail(BRON_ERROR_MODEL(snapshot) ? std::string("no model value (") + bron_last_error_message(env) + ")"
+                                            : std::string("no value in the snapshot"),
+                 of);
         }
         if (bron_term_is_true(env, v) || bron_term_is_false(env, v)) {
             return Value::boolean(bron_term_is_true(env, v) != 0);
@@ -202,7 +208,10 @@ private:
     }
 
 public:
-    Value leaf(bron_term t) { return from_model(bron_get_model_value(env, t), t); }
+    Value leaf(bron_term t)
+    {
+        return from_model(BRON_ERROR_MODEL(snapshot) ? bron_get_model_value(env, t) : bron_model_eval(snapshot, t), t);
+    }
 
 private:
     mpq_class num(bron_term t)
@@ -361,6 +370,7 @@ private:
     }
 
     bron_env env;
+    bron_model snapshot{nullptr};
     std::map<void*, Value> memo;
     std::map<std::string, Value> applications;
 };
@@ -732,7 +742,7 @@ void override_setting(Setting& s)
 // Counts over a run.
 struct Counts {
     int scripts = 0, checks = 0, sat = 0, unsat = 0, models = 0, cores = 0, unsat_assumptions = 0, proofs = 0,
-        proof_lemmas = 0, proof_hyps = 0, oracle = 0, refused = 0, values = 0, stopped = 0;
+        proof_lemmas = 0, proof_hyps = 0, oracle = 0, refused = 0, values = 0, stopped = 0, snapshots = 0;
     std::map<std::string, int> refusals;
     std::string text() const
     {
@@ -740,7 +750,8 @@ struct Counts {
         o << scripts << " scripts, " << checks << " checks (" << sat << " sat, " << unsat << " unsat), " << models
           << " models evaluated, " << cores << " cores, " << unsat_assumptions << " unsat-assumption sets, " << proofs
           << " proofs (" << proof_lemmas << " theory lemmas, " << proof_hyps << " input clauses checked), " << oracle
-          << " z3 answers, " << values << " values of other terms, " << stopped << " stopped checks, " << refused
+          << " z3 answers, " << values << " values of other terms, " << snapshots << " snapshot evaluations, " << stopped
+          << " stopped checks, " << refused
           << " refusals";
         for (auto const& r : refusals) {
             o << "\n  refused " << r.second << "x: " << r.first;
@@ -753,7 +764,7 @@ struct Counts {
 class ScriptRun {
 public:
     ScriptRun(Mix const& mix, Setting const& setting, unsigned seed, int steps, bool oracle, Counts& counts)
-        : gen(mix, seed), setting(setting), steps(steps), oracle(oracle), counts(counts)
+        : gen(mix, seed), setting(setting), steps(steps), oracle(oracle), counts(counts), snapshot_rng(seed * 31u + 7u)
     {
     }
     // The wider run: names dressed as system names, resets, pops to level
@@ -761,7 +772,8 @@ public:
     // terms no formula holds.
     ScriptRun(Mix const& mix, Setting const& setting, unsigned seed, int steps, bool oracle, Counts& counts,
               int style)
-        : gen(mix, seed, style), setting(setting), steps(steps), oracle(oracle), counts(counts), wide(true)
+        : gen(mix, seed, style), setting(setting), steps(steps), oracle(oracle), counts(counts), wide(true),
+          snapshot_rng(seed * 31u + 7u)
     {
     }
 
@@ -787,6 +799,7 @@ public:
         if (!stopped) {
             check({});
         }
+        drop_snapshots();
         bron_destroy_env(env);
         ++counts.scripts;
     }
@@ -828,6 +841,7 @@ private:
                 script << "(pop 1)\n";
                 EXPECT_EQ(0, bron_pop_backtrack_point(env));
                 frames.pop_back();
+                check_snapshots();
             }
         } else if (k < 12) {
             declare(gen.fresh_declaration());
@@ -864,6 +878,7 @@ private:
     {
         switch (k) {
         case 20: // reset: the declarations stay, every formula and level goes
+            drop_snapshots();
             script << "(reset-assertions)\n";
             EXPECT_EQ(0, bron_reset_env(env)) << bron_last_error_message(env);
             frames.assign(1, {});
@@ -896,11 +911,14 @@ private:
                 EXPECT_EQ(0, bron_pop_backtrack_point(env));
                 frames.pop_back();
             }
+            check_snapshots();
             break;
         case 24: // the same name declared again: the same symbol, or a clear refusal
             redeclare();
             break;
         case 25: { // a collection keeping the assumptions; the formulas are the library's to keep
+            // It rebuilds the solver as a reset does: the snapshots end.
+            drop_snapshots();
             std::vector<bron_term> keep;
             for (auto const& a : growing) {
                 keep.push_back(a.first);
@@ -994,6 +1012,7 @@ private:
             std::fprintf(stderr, "%s\n---\n", where().c_str());
         }
         EXPECT_EQ(frames.size() - 1, bron_num_backtrack_points(env)) << where();
+        check_snapshots();
         bool const stoppable = polls > 0;
         if (stoppable) {
             script << "; stopped after " << polls << " polls\n";
@@ -1056,6 +1075,7 @@ private:
             }
         }
         ++counts.models;
+        take_snapshot(all);
         // Terms no formula holds, some over constants no formula names: the
         // library's value of the whole against the value built from its leaves.
         for (int i = 0; wide && i < 3 && !stopped; ++i) {
@@ -1075,6 +1095,64 @@ private:
             }
             ++counts.values;
         }
+    }
+
+    // A snapshot of the model of a sat check, with the formulas it held:
+    // later pops and checks leave it a model of them.
+    struct Snapshot {
+        bron_model model;
+        std::vector<bron_term> formulas;
+        std::size_t at;
+    };
+
+    void take_snapshot(std::vector<bron_term> const& held)
+    {
+        if (snapshot_rng() % 3 != 0) {
+            return;
+        }
+        bron_model m = bron_get_model(env);
+        if (BRON_ERROR_MODEL(m)) {
+            ADD_FAILURE() << "no snapshot of a model: " << bron_last_error_message(env) << "\n" << where();
+            stopped = true;
+            return;
+        }
+        script << "; snapshot " << snapshots_taken++ << " of the model\n";
+        snapshots.push_back({m, held, snapshots_taken - 1});
+        if (snapshots.size() > 3) {
+            bron_destroy_model(snapshots.front().model);
+            snapshots.erase(snapshots.begin());
+        }
+    }
+
+    void check_snapshots()
+    {
+        for (Snapshot const& m : snapshots) {
+            Evaluator ev(env, m.model);
+            for (bron_term f : m.formulas) {
+                if (stopped) {
+                    return;
+                }
+                try {
+                    if (!ev.eval(f).b) {
+                        ADD_FAILURE() << "snapshot " << m.at << " falsifies " << repr(f) << " now\n" << where();
+                        stopped = true;
+                    }
+                } catch (EvalError const& e) {
+                    ADD_FAILURE() << "snapshot " << m.at << ": " << e.what << "\n" << where();
+                    stopped = true;
+                }
+            }
+            ++counts.snapshots;
+        }
+    }
+
+    void drop_snapshots()
+    {
+        check_snapshots();
+        for (Snapshot const& m : snapshots) {
+            bron_destroy_model(m.model);
+        }
+        snapshots.clear();
     }
 
     void expect_unsat(std::vector<bron_term> const& set, char const* what)
@@ -1250,6 +1328,9 @@ private:
     Counts& counts;
     bool wide = false;
     std::vector<std::pair<bron_term, std::string>> growing;
+    std::mt19937 snapshot_rng;
+    std::vector<Snapshot> snapshots;
+    std::size_t snapshots_taken = 0;
     bron_env env{nullptr};
     std::string decls;
     std::ostringstream script;

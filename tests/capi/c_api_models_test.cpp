@@ -184,6 +184,48 @@ TEST(CApiModels, HandlesOutliveChecksNotTheSolver)
     bron_destroy_model(s1);
 }
 
+int stop_at_once(void*) { return 1; }
+
+// A check the caller stops makes the next one rebuild the solver; the
+// snapshots taken before stay as they are, whatever comes next.
+TEST(CApiModels, HandlesOutliveACheckTheCallerStops)
+{
+    struct Case {
+        char const* next;
+    };
+    for (Case const& c : std::vector<Case>{{"check"}, {"check under an assumption"}, {"pop, then check"}}) {
+        SCOPED_TRACE(c.next);
+        bron_env e = model_env();
+        bron_term base = bron_from_smtlib2(e, kScript);
+        ASSERT_EQ(0, bron_assert_formula(e, base));
+        ASSERT_EQ(BRON_SAT, bron_solve(e));
+        bron_term a = constant(e, "a");
+        bron_term value_of_a = bron_get_model_value(e, a);
+        bron_model snapshot = bron_get_model(e);
+        ASSERT_FALSE(BRON_ERROR_MODEL(snapshot));
+
+        ASSERT_EQ(0, bron_push_backtrack_point(e));
+        ASSERT_EQ(0, bron_assert_formula(e, bron_from_string(e, "(= a b)")));
+        ASSERT_EQ(0, bron_set_termination_test(e, stop_at_once, nullptr));
+        EXPECT_EQ(BRON_UNKNOWN, bron_solve(e));
+        ASSERT_EQ(0, bron_set_termination_test(e, nullptr, nullptr));
+
+        bron_term x = constant(e, "x");
+        if (std::string(c.next) == "check") {
+            EXPECT_EQ(BRON_SAT, bron_solve(e));
+        } else if (std::string(c.next) == "check under an assumption") {
+            EXPECT_EQ(BRON_SAT, bron_solve_with_assumptions(e, &x, 1));
+        } else {
+            ASSERT_EQ(0, bron_pop_backtrack_point(e));
+            EXPECT_EQ(BRON_SAT, bron_solve(e));
+        }
+        EXPECT_EQ(bron_make_true(e).ptr, bron_model_eval(snapshot, base).ptr);
+        EXPECT_EQ(value_of_a.ptr, bron_model_eval(snapshot, a).ptr);
+        bron_destroy_model(snapshot);
+        bron_destroy_env(e);
+    }
+}
+
 struct DiversifyCount {
     int models = 0;
     int stop_at = -1;
