@@ -41,7 +41,9 @@ TEST(LinkedConstants, WritesCoverAnIndexSortOnlyWhenTheyReachItsNumberOfValues)
         {"62-bit", tm.get_bv_type(62), std::uint64_t(1) << 62, true},
         {"63-bit", tm.get_bv_type(63), 0, true},
         {"widest bit-vectors", tm.get_bv_type(TermManager::MAX_BV_WIDTH), 0, true},
-        {"rounding modes", tm.get_fprounding_type(), 4, false},
+        // Five modes, though the solvers know four constants: writes at all
+        // four leave nearest-with-ties-away to the constant.
+        {"rounding modes", tm.get_fprounding_type(), 5, true},
         {"floats", tm.get_fp_type(3, 5), 0, false},
         {"a declared sort", tm.get_simple_type("U", false), 0, false},
     };

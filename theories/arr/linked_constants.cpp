@@ -47,6 +47,12 @@ std::uint64_t index_values(TermManager* tm, DataType const* index)
         // Without building 2^width for the widest sorts.
         return width >= 63 ? 0 : std::uint64_t(1) << width;
     }
+    if (index == tm->get_fprounding_type()) {
+        // Five modes: the term manager counts the four constants the solvers
+        // know, but an array over rounding modes also has a cell at nearest
+        // with ties away, which writes at the four do not change.
+        return 5;
+    }
     QNumber size;
     return tm->is_finite_domain_type(index, &size) ? static_cast<std::uint64_t>(size.to_long()) : 0;
 }
@@ -83,9 +89,10 @@ std::vector<ConstLink> linked_constants(TermManager* tm, std::vector<Term_ const
     for (Term_ const* c : consts) {
         Term_ const* start = rep(c);
         DataType const* index = index_of(tm, c);
-        // Links are looked for over Int, Real and bit-vector indices alone.
-        if (start == nullptr ||
-            (index != tm->get_integer_type() && index != tm->get_rational_type() && !tm->is_bv_type(index, nullptr))) {
+        // Links are looked for over Int, Real, bit-vector and rounding-mode
+        // indices alone.
+        if (start == nullptr || (index != tm->get_integer_type() && index != tm->get_rational_type() &&
+                                 !tm->is_bv_type(index, nullptr) && index != tm->get_fprounding_type())) {
             continue;
         }
         std::uint64_t values = index_values(tm, index);
