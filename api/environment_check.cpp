@@ -402,7 +402,8 @@ int Environment::accepted_answer() const
 
 int Environment::unsat_answer(bool assumed_rounding) const
 {
-    bool open = assumed_rounding || (rounding_level != -1 && (unsat_level == -1 || rounding_level <= unsat_level));
+    bool open = assumed_rounding || (rounding_level != -1 && (unsat_level == -1 || rounding_level <= unsat_level)) ||
+                (theory_manager != nullptr && theory_manager->refutation_incomplete());
     return open ? -1 : 0;
 }
 

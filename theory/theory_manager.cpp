@@ -434,6 +434,16 @@ bool TheoryManager::answer_incomplete() const
     return false;
 }
 
+bool TheoryManager::refutation_incomplete() const
+{
+    for (std::size_t i = 0; i < solvers_.size(); ++i) {
+        if (solver_enabled_[i] && solvers_[i]->refutation_incomplete()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void TheoryManager::check_complete()
 {
     for (std::size_t i = 0; i < solvers_.size() && conflicting_solver_ == -1; ++i) {

@@ -164,6 +164,9 @@ public:
     int recompare_models();
     // Whether an enabled solver could not confirm the accepted assignment.
     bool answer_incomplete() const;
+    // Whether an enabled solver's lemmas may rest on a rounding-mode term it
+    // made (an unsat answer is then unknown).
+    bool refutation_incomplete() const;
     // Models of the enabled solvers, the EUF model first.
     virtual void build_model();
 

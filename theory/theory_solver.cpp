@@ -116,6 +116,8 @@ ExternalProof* TheorySolver::get_external_proof(ProofManager* /*manager*/, proof
 
 bool TheorySolver::is_incomplete() const { return false; }
 
+bool TheorySolver::refutation_incomplete() const { return false; }
+
 void TheorySolver::take_phase_hints(std::vector<TheoryLit>& /*out*/) {}
 
 } // namespace bron

@@ -141,6 +141,10 @@ public:
     // Whether its last complete check let an assignment through that it
     // could not confirm (the answer is then unknown, not sat).
     virtual bool is_incomplete() const;
+    // Whether a lemma it made holds a rounding-mode term of its own, which
+    // the solvers take for one of four modes while SMT-LIB knows a fifth
+    // (an unsat answer is then unknown).
+    virtual bool refutation_incomplete() const;
     // Moves into `out` the literals its last complete check would have the
     // search decide that way (true in the model it is looking for).
     virtual void take_phase_hints(std::vector<TheoryLit>& out);

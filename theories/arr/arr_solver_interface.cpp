@@ -247,13 +247,13 @@ bool ArrSolverInterface::has_lemmas()
 
 TheoryLemmaInfo ArrSolverInterface::get_lemma(std::vector<TheoryLit>& out)
 {
-    if (lod_ != nullptr) {
-        return lod_->get_lemma(out);
-    }
-    if (lai_ == nullptr) {
+    if (lod_ == nullptr && lai_ == nullptr) {
         throw error("no pending array lemma");
     }
-    return lai_->get_lemma(out);
+    std::size_t const before = out.size();
+    TheoryLemmaInfo info = lod_ != nullptr ? lod_->get_lemma(out) : lai_->get_lemma(out);
+    note_rounding_witness(out, before);
+    return info;
 }
 
 proof::Proof* ArrSolverInterface::get_lemma_proof(void* handle)

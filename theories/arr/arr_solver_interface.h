@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/configuration.h"
+#include "theories/arr/unsimplified_read.h"
 #include "theory/theory_solver.h"
 
 #if BRON_MACOS_BUILD
@@ -113,6 +114,8 @@ public:
 
     // Also the lazy-axiom engine's.
     void set_polarity_checker(AtomPolarity const* checker) override;
+    // Whether a lemma handed out read at a witness index over rounding modes.
+    bool refutation_incomplete() const override { return read_at_rounding_witness; }
 
 #if BRON_LINUX_BUILD
     // The lazy-axiom engine, null in mode 1.
@@ -177,6 +180,16 @@ public:
 private:
     // The front's log opened on "ARR" at a level, "ARR - " written.
     Logger& log(int level);
+    // Notes a lemma (its literals from `from` on) that reads at a witness
+    // index over rounding modes.
+    void note_rounding_witness(std::vector<TheoryLit> const& lemma, std::size_t from = 0)
+    {
+        for (std::size_t i = from; i < lemma.size() && !read_at_rounding_witness; ++i) {
+            read_at_rounding_witness = arr::reads_at_symbolic_rounding(term_manager, lemma[i].atom());
+        }
+    }
+
+    bool read_at_rounding_witness = false;
     // Whether a flag of the whole configuration is on.
     bool option_on(bool Configuration::*flag) const;
 

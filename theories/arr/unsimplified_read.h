@@ -26,6 +26,11 @@ private:
 // The read of a at i built without simplification; a constant array's element for a constant array.
 Term_ const* make_unsimplified_read(TermManager* tm, Term_ const* a, Term_ const* i);
 
+// Whether the atom is, or equates, a read at a rounding-mode term other than
+// the four mode constants: an extensionality witness over rounding modes,
+// which the solvers take for one of the four while SMT-LIB knows a fifth.
+bool reads_at_symbolic_rounding(TermManager* tm, Term_ const* atom);
+
 } // namespace arr
 } // namespace bron
 

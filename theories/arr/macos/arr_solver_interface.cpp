@@ -474,7 +474,10 @@ bool ArrSolverInterface::has_lemmas()
 TheoryLemmaInfo ArrSolverInterface::get_lemma(std::vector<TheoryLit>& out)
 {
     if (lod != nullptr) {
-        return lod->get_lemma(out);
+        std::size_t const before = out.size();
+        TheoryLemmaInfo info = lod->get_lemma(out);
+        note_rounding_witness(out, before);
+        return info;
     }
     if (pending_lemmas.empty()) {
         throw error("no pending array lemma");
@@ -483,6 +486,7 @@ TheoryLemmaInfo ArrSolverInterface::get_lemma(std::vector<TheoryLit>& out)
     ArrayLemmaInfo const& info = p.second;
     lemma_infos[info.id] = info;
     out.swap(p.first);
+    note_rounding_witness(out);
     TheoryLemmaInfo answer;
     answer.handle = reinterpret_cast<void*>(static_cast<std::uintptr_t>(info.handle));
     answer.flags = info.flags;
