@@ -179,17 +179,21 @@ bool NaSolverInterface::check(bool approx)
         atom_polarity[lit.atom()] = !lit.is_negated();
     }
     std::vector<Term_ const*> conflicts;
-    for (auto const& entry : products) {
-        Term_ const* p = entry.first;
-        if (is_product_violated(p)) {
-            Logger& l = log(3);
-            if (l.is_active()) {
-                l << " conflict on [" << p->get_id() << "] " << outterm{term_manager, p};
+    auto collect_conflicts = [this, &conflicts]() {
+        conflicts.clear();
+        for (auto const& entry : products) {
+            Term_ const* p = entry.first;
+            if (is_product_violated(p)) {
+                Logger& l = log(3);
+                if (l.is_active()) {
+                    l << " conflict on [" << p->get_id() << "] " << outterm{term_manager, p};
+                }
+                l << endlog;
+                conflicts.push_back(p);
             }
-            l << endlog;
-            conflicts.push_back(p);
         }
-    }
+    };
+    collect_conflicts();
     if (conflicts.empty()) {
         log(2) << "no conflict found!" << endlog;
         return true;
@@ -208,8 +212,31 @@ bool NaSolverInterface::check(bool approx)
     }
     eval_memo.clear();
     linear_memo.clear();
-    if (!generate_lemmas(true, conflicts)) {
-        generate_lemmas(false, conflicts);
+    if (!generate_lemmas(true, conflicts) && !generate_lemmas(false, conflicts) && !relaxed) {
+        // No lemma for these products (a factor over products has no value).
+        // Products inside a leaf that are right in the linear model leave its
+        // linear value true: read that way, the atoms may all hold, or other
+        // products show up to refine.
+        struct Trust {
+            NaSolverInterface* na;
+            void reset(bool on)
+            {
+                na->trust_exact_leaves = on;
+                na->leaf_memo.clear();
+                na->eval_memo.clear();
+                na->linear_memo.clear();
+            }
+            ~Trust() { reset(false); }
+        } trust{this};
+        trust.reset(true);
+        collect_conflicts();
+        if (conflicts.empty()) {
+            log(2) << "no conflict found!" << endlog;
+            return true;
+        }
+        if (!generate_lemmas(true, conflicts)) {
+            generate_lemmas(false, conflicts);
+        }
     }
     relaxed_lemmas = relaxed && !pending_lemmas.empty();
     // Lemmas normally move the search on; should it accept this assignment

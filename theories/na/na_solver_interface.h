@@ -127,6 +127,8 @@ public:
     // Whether every product's linear value is the product of its factors'
     // linear values (the linear model then is a model).
     bool linear_model_exact();
+    // Whether p's linear value is the product of its factors' linear values.
+    bool linear_value_exact(Term_ const* p);
     // The arithmetic normal form of a term.
     Term_ const* normalize(Term_ const* t);
     // The addends (or the factors) of a term, by ascending id.
@@ -245,7 +247,8 @@ private:
     bool is_plus(Term_ const* t) const;
     bool is_numeral(Term_ const* t) const;
     // Whether an evaluation leaf has a product inside (its value then does
-    // not follow from the factors' values).
+    // not follow from the factors' values); with trust_exact_leaves only a
+    // product whose linear value is wrong counts.
     bool hides_product(Term_ const* t);
 
     Configuration::Theory::Na const* na_config;
@@ -299,6 +302,7 @@ private:
     hsh::HashMap<Term_ const*, QNumber> linear_memo;
     // Whether a leaf (an application) holds a product somewhere inside.
     hsh::HashMap<Term_ const*, bool> leaf_memo;
+    bool trust_exact_leaves = false;
     std::vector<Term_ const*> eval_stack;
     TermNormalizer normalizer;
     na::Interpolator* interpolator = nullptr;

@@ -156,7 +156,7 @@ bool NaSolverInterface::hides_product(Term_ const* t)
         if (!seen.insert(u).second) {
             continue;
         }
-        if (products.find(u) != products.end()) {
+        if (products.find(u) != products.end() && (!trust_exact_leaves || !linear_value_exact(u))) {
             found = true;
         }
         for (std::uint64_t i = 0; i < u->get_arity(); ++i) {
@@ -260,15 +260,24 @@ bool NaSolverInterface::is_product_violated(Term_ const* p)
     return !(a * b == pv);
 }
 
+bool NaSolverInterface::linear_value_exact(Term_ const* p)
+{
+    // Called from inside an evaluation too: its stack is kept aside.
+    std::vector<Term_ const*> outer;
+    outer.swap(eval_stack);
+    QNumber a;
+    QNumber b;
+    QNumber pv;
+    const bool exact = evaluate(p->get_child(0), a, false) && evaluate(p->get_child(1), b, false) &&
+                       value_cache.value(p, pv) && a * b == pv;
+    eval_stack.swap(outer);
+    return exact;
+}
+
 bool NaSolverInterface::linear_model_exact()
 {
     for (auto const& entry : products) {
-        Term_ const* p = entry.first;
-        QNumber a;
-        QNumber b;
-        QNumber pv;
-        if (!evaluate(p->get_child(0), a, false) || !evaluate(p->get_child(1), b, false) ||
-            !value_cache.value(p, pv) || !(a * b == pv)) {
+        if (!linear_value_exact(entry.first)) {
             return false;
         }
     }
