@@ -156,6 +156,19 @@ void pattern_zero(const IEEEFloat::format& f, bool sign, mpz_class& out)
 
 enum Kind { K_ZERO, K_FINITE, K_INF, K_NAN };
 
+// Whether an inexact magnitude, cut to an odd or even last bit, rounds away
+// from zero in mode rm.
+bool rounds_up(int rm, bool sign, bool roundBit, bool sticky, bool odd)
+{
+    switch (rm) {
+    case IEEEFloat::ROUND_EVEN: return roundBit && (sticky || odd);
+    case IEEEFloat::ROUND_ZERO: return false;
+    case IEEEFloat::ROUND_PLUS_INF: return !sign;
+    case IEEEFloat::ROUND_MINUS_INF: return sign;
+    default: bad_rounding_mode(rm);
+    }
+}
+
 Kind kind_of(const IEEEFloat::format& f, const mpz_class& E, const mpz_class& F, mpz_class& scratch)
 {
     low_mask(f.exp_width, scratch);
@@ -207,15 +220,7 @@ void round_pack(const IEEEFloat::format& f, int rm, bool sign, mpz_class& exp, m
                 mant >>= shift;
             }
             if (roundBit || sticky) {
-                bool inc;
-                switch (rm) {
-                case IEEEFloat::ROUND_EVEN: inc = roundBit && (sticky || test_bit(mant, 0)); break;
-                case IEEEFloat::ROUND_ZERO: inc = false; break;
-                case IEEEFloat::ROUND_PLUS_INF: inc = !sign; break;
-                case IEEEFloat::ROUND_MINUS_INF: inc = sign; break;
-                default: bad_rounding_mode(rm);
-                }
-                if (inc) {
+                if (rounds_up(rm, sign, roundBit, sticky, test_bit(mant, 0))) {
                     mant += 1;
                     if (test_bit(mant, m + 1)) {
                         biased += 1;
@@ -373,6 +378,9 @@ IEEEFloat::Repr IEEEFloat::get_best_repr(const format& f)
     if (f == format(11, 52)) {
         return REPR_F64;
     }
+    if (f.exp_width >= 2 && f.exp_width <= WORD_MAX_EXP_WIDTH && f.mant_width <= WORD_MAX_MANT_WIDTH) {
+        return REPR_WORD;
+    }
     return REPR_QNUMBER;
 }
 
@@ -391,7 +399,8 @@ void IEEEFloat::load_pattern(mpz_class& out) const
 {
     switch (get_repr()) {
     case REPR_F32: out = static_cast<unsigned long>(bits.f32); break;
-    case REPR_F64: out = static_cast<unsigned long>(bits.f64); break;
+    case REPR_F64:
+    case REPR_WORD: out = static_cast<unsigned long>(bits.f64); break;
     default: out = to_mpz(*bits.q); break;
     }
 }
@@ -400,7 +409,8 @@ void IEEEFloat::store_pattern(const mpz_class& p)
 {
     switch (get_repr()) {
     case REPR_F32: bits.f32 = uint32_t(mpz_get_ui(p.get_mpz_t())); break;
-    case REPR_F64: bits.f64 = uint64_t(mpz_get_ui(p.get_mpz_t())); break;
+    case REPR_F64:
+    case REPR_WORD: bits.f64 = uint64_t(mpz_get_ui(p.get_mpz_t())); break;
     default: *bits.q = to_qnumber(p); break;
     }
 }
@@ -434,6 +444,31 @@ void IEEEFloat::specialize()
 
 // ---- classification and sign -----------------------------------------------
 
+namespace {
+
+// Patterns of a format held as a word.
+uint64_t word_sign_bit(const IEEEFloat::format& f)
+{
+    return UINT64_C(1) << (f.exp_width + f.mant_width);
+}
+
+uint64_t word_inf(const IEEEFloat::format& f, bool sign)
+{
+    return (((UINT64_C(1) << f.exp_width) - 1) << f.mant_width) | (sign ? word_sign_bit(f) : 0);
+}
+
+uint64_t word_nan(const IEEEFloat::format& f)
+{
+    return word_inf(f, true) + 1;
+}
+
+uint64_t word_zero(const IEEEFloat::format& f, bool sign)
+{
+    return sign ? word_sign_bit(f) : 0;
+}
+
+} // namespace
+
 #define BRON_NATIVE_DISPATCH(f32expr, f64expr)                                                                      \
     if (get_repr() == REPR_F32) {                                                                                    \
         f32expr;                                                                                                     \
@@ -445,6 +480,9 @@ void IEEEFloat::specialize()
 bool IEEEFloat::get_sign() const
 {
     BRON_NATIVE_DISPATCH(return swflt::float32_sign(bits.f32), return swflt::float64_sign(bits.f64))
+    if (get_repr() == REPR_WORD) {
+        return (bits.f64 & word_sign_bit(fmt)) != 0;
+    }
     if (fmt.exp_width + fmt.mant_width < 63 && bits.q->is_small()) {
         return ((static_cast<unsigned long>(bits.q->to_long()) >> (fmt.exp_width + fmt.mant_width)) & 1) != 0;
     }
@@ -455,6 +493,10 @@ void IEEEFloat::set_sign(bool neg)
 {
     BRON_NATIVE_DISPATCH(bits.f32 = swflt::float32_set_sign(bits.f32, neg); return,
                          bits.f64 = swflt::float64_set_sign(bits.f64, neg); return)
+    if (get_repr() == REPR_WORD) {
+        bits.f64 = neg ? bits.f64 | word_sign_bit(fmt) : bits.f64 & ~word_sign_bit(fmt);
+        return;
+    }
     mpz_class p = to_mpz(*bits.q);
     if (neg) {
         set_bit(p, fmt.exp_width + fmt.mant_width);
@@ -504,26 +546,38 @@ Kind kind_of_value(const IEEEFloat::format& f, const QNumber& pattern)
 bool IEEEFloat::is_inf() const
 {
     BRON_NATIVE_DISPATCH(return swflt::float32_is_inf(bits.f32), return swflt::float64_is_inf(bits.f64))
+    if (get_repr() == REPR_WORD) {
+        return kind_of_word(fmt, bits.f64) == K_INF;
+    }
     return kind_of_value(fmt, *bits.q) == K_INF;
 }
 
 bool IEEEFloat::is_nan() const
 {
     BRON_NATIVE_DISPATCH(return swflt::float32_is_nan(bits.f32), return swflt::float64_is_nan(bits.f64))
+    if (get_repr() == REPR_WORD) {
+        return kind_of_word(fmt, bits.f64) == K_NAN;
+    }
     return kind_of_value(fmt, *bits.q) == K_NAN;
 }
 
 bool IEEEFloat::is_zero() const
 {
     BRON_NATIVE_DISPATCH(return swflt::float32_is_zero(bits.f32), return swflt::float64_is_zero(bits.f64))
+    if (get_repr() == REPR_WORD) {
+        return kind_of_word(fmt, bits.f64) == K_ZERO;
+    }
     return kind_of_value(fmt, *bits.q) == K_ZERO;
 }
 
 bool IEEEFloat::is_subnormal() const
 {
     BRON_NATIVE_DISPATCH(return swflt::float32_is_subnormal(bits.f32), return swflt::float64_is_subnormal(bits.f64))
-    unsigned long w;
-    if (word_pattern(fmt, *bits.q, &w)) {
+    unsigned long w = 0;
+    if (get_repr() == REPR_WORD) {
+        w = bits.f64;
+    }
+    if (get_repr() == REPR_WORD || word_pattern(fmt, *bits.q, &w)) {
         return ((w >> fmt.mant_width) & ((1UL << fmt.exp_width) - 1)) == 0 && (w & ((1UL << fmt.mant_width) - 1)) != 0;
     }
     mpz_class p = to_mpz(*bits.q), E, F, scratch;
@@ -547,6 +601,10 @@ void IEEEFloat::self_neg()
 void IEEEFloat::self_nan()
 {
     BRON_NATIVE_DISPATCH(bits.f32 = swflt::float32_make_nan(); return, bits.f64 = swflt::float64_make_nan(); return)
+    if (get_repr() == REPR_WORD) {
+        bits.f64 = word_nan(fmt);
+        return;
+    }
     mpz_class p;
     pattern_nan(fmt, p);
     *bits.q = to_qnumber(p);
@@ -556,6 +614,10 @@ void IEEEFloat::self_inf(bool neg)
 {
     BRON_NATIVE_DISPATCH(bits.f32 = swflt::float32_set_sign(swflt::float32_make_inf(), neg); return,
                          bits.f64 = swflt::float64_set_sign(swflt::float64_make_inf(), neg); return)
+    if (get_repr() == REPR_WORD) {
+        bits.f64 = word_inf(fmt, neg);
+        return;
+    }
     mpz_class p;
     pattern_inf(fmt, neg, p);
     *bits.q = to_qnumber(p);
@@ -563,6 +625,10 @@ void IEEEFloat::self_inf(bool neg)
 
 void IEEEFloat::self_zero(bool neg)
 {
+    if (get_repr() == REPR_WORD) {
+        bits.f64 = word_zero(fmt, neg);
+        return;
+    }
     mpz_class p;
     pattern_zero(fmt, neg, p);
     store_pattern(p);
@@ -578,6 +644,14 @@ IEEEFloat IEEEFloat::from_bits(const QNumber& pattern, const format& f)
         error err("invalid float bit pattern: ");
         err << pattern;
         throw err;
+    }
+    if (get_best_repr(f) == REPR_WORD && pattern.is_small()) {
+        IEEEFloat r(f, REPR_WORD, ROUND_EVEN);
+        r.bits.f64 = static_cast<uint64_t>(pattern.to_long()) & ((word_sign_bit(f) << 1) - 1);
+        if (kind_of_word(f, r.bits.f64) == K_NAN) {
+            r.bits.f64 = word_nan(f);
+        }
+        return r;
     }
     IEEEFloat r(f, REPR_QNUMBER, ROUND_EVEN);
     mpz_class p = to_mpz(pattern), scratch;
@@ -598,6 +672,7 @@ QNumber IEEEFloat::get_bits() const
 {
     switch (get_repr()) {
     case REPR_F32: return QNumber(long(bits.f32));
+    case REPR_WORD: return QNumber(long(bits.f64)); // 63 bits at most
     case REPR_F64:
         if (bits.f64 & F64_SIGN) {
             return QNumber(mpz_class(static_cast<unsigned long>(bits.f64)), mpz_class(1));
@@ -614,7 +689,8 @@ bool IEEEFloat::same_bits(const IEEEFloat& other) const
     }
     switch (get_repr()) {
     case REPR_F32: return bits.f32 == other.bits.f32;
-    case REPR_F64: return bits.f64 == other.bits.f64;
+    case REPR_F64:
+    case REPR_WORD: return bits.f64 == other.bits.f64;
     default: return *bits.q == *other.bits.q;
     }
 }
@@ -718,7 +794,8 @@ void add_to_pattern(IEEEFloat::Repr r, uint32_t& f32, uint64_t& f64, QNumber* q,
 {
     switch (r) {
     case IEEEFloat::REPR_F32: f32 += uint32_t(delta); break;
-    case IEEEFloat::REPR_F64: f64 += uint64_t(int64_t(delta)); break;
+    case IEEEFloat::REPR_F64:
+    case IEEEFloat::REPR_WORD: f64 += uint64_t(int64_t(delta)); break;
     default: *q += QNumber(long(delta)); break;
     }
 }
@@ -760,6 +837,263 @@ void IEEEFloat::packed_next(bool up)
 }
 
 // ---- arithmetic ----------------------------------------------------------------
+
+namespace {
+
+// The word paths compute as the rational ones below, on integers of at most
+// 128 bits: the formats held as words keep every exact intermediate inside.
+typedef unsigned __int128 Wide;
+
+int bitlen_wide(Wide x)
+{
+    const uint64_t hi = uint64_t(x >> 64), lo = uint64_t(x);
+    if (hi != 0) {
+        return 128 - __builtin_clzll(hi);
+    }
+    return lo == 0 ? 0 : 64 - __builtin_clzll(lo);
+}
+
+// The number of low zero bits of a nonzero x.
+int low_zeros_wide(Wide x)
+{
+    const uint64_t lo = uint64_t(x);
+    return lo != 0 ? __builtin_ctzll(lo) : 64 + __builtin_ctzll(uint64_t(x >> 64));
+}
+
+Wide isqrt_wide(Wide n)
+{
+    Wide root = 0, bit = Wide(1) << 126;
+    while (bit > n) {
+        bit >>= 2;
+    }
+    while (bit != 0) {
+        if (n >= root + bit) {
+            n -= root + bit;
+            root = (root >> 1) + bit;
+        } else {
+            root >>= 1;
+        }
+        bit >>= 2;
+    }
+    return root;
+}
+
+int64_t word_bias(const IEEEFloat::format& f)
+{
+    return (int64_t(1) << (f.exp_width - 1)) - 1;
+}
+
+// A word pattern unpacked: its sign, kind, and the value mant * 2^(exp - m)
+// of a finite one or a zero.
+struct WordOperand {
+    bool sign;
+    Kind kind;
+    int64_t exp;
+    uint64_t mant;
+};
+
+WordOperand word_unpack(const IEEEFloat::format& f, uint64_t p)
+{
+    WordOperand o;
+    o.sign = (p & word_sign_bit(f)) != 0;
+    o.kind = kind_of_word(f, p);
+    const uint64_t E = (p >> f.mant_width) & ((UINT64_C(1) << f.exp_width) - 1);
+    o.mant = p & ((UINT64_C(1) << f.mant_width) - 1);
+    if (E == 0) {
+        o.exp = 1 - word_bias(f);
+    } else {
+        o.exp = int64_t(E) - word_bias(f);
+        o.mant |= UINT64_C(1) << f.mant_width;
+    }
+    return o;
+}
+
+// round_pack on words: (-1)^sign * mant * 2^(exp - m) rounded into f with a
+// known mode rm.
+uint64_t word_round_pack(const IEEEFloat::format& f, int rm, bool sign, int64_t exp, Wide mant)
+{
+    if (mant == 0) {
+        return word_zero(f, sign);
+    }
+    const int64_t m = int64_t(f.mant_width);
+    const int64_t bias = word_bias(f);
+    const int64_t top = (int64_t(1) << f.exp_width) - 1;
+    int64_t g = bitlen_wide(mant) - m - 1;
+    int64_t biased = exp + g + bias;
+    bool overflow = biased >= top;
+    if (!overflow) {
+        if (biased <= 0) {
+            g = 1 - bias - exp;
+        }
+        exp += g;
+        if (g > 0) {
+            bool roundBit, sticky;
+            if (g > bitlen_wide(mant)) {
+                roundBit = false;
+                sticky = true;
+                mant = 0;
+            } else {
+                roundBit = ((mant >> (g - 1)) & 1) != 0;
+                sticky = low_zeros_wide(mant) < g - 1;
+                mant = g >= 128 ? 0 : mant >> g;
+            }
+            if ((roundBit || sticky) && rounds_up(rm, sign, roundBit, sticky, (mant & 1) != 0)) {
+                mant += 1;
+                // A carry into the next binade, or past the largest one.
+                const bool carry = ((mant >> (m + 1)) & 1) != 0;
+                overflow = carry && biased + 1 >= top;
+                if (carry && !overflow) {
+                    exp += 1;
+                    mant >>= 1;
+                }
+            }
+        } else if (g < 0) {
+            mant <<= -g;
+        }
+    }
+    uint64_t result;
+    if (overflow) {
+        result = word_inf(f, false);
+        if (rm == IEEEFloat::ROUND_ZERO || (rm == IEEEFloat::ROUND_PLUS_INF && sign)
+            || (rm == IEEEFloat::ROUND_MINUS_INF && !sign)) {
+            result -= 1;
+        }
+    } else if (((mant >> m) & 1) != 0) {
+        mant &= ~(Wide(1) << m);
+        result = (uint64_t(exp + bias) << m) + uint64_t(mant);
+    } else {
+        result = uint64_t(mant);
+    }
+    return sign ? result | word_sign_bit(f) : result;
+}
+
+} // namespace
+
+bool IEEEFloat::word_binary(const IEEEFloat& y, char op)
+{
+    if (get_repr() != REPR_WORD || y.get_repr() != REPR_WORD || fmt != y.fmt || !known_mode()) {
+        return false;
+    }
+    const int rm = mode();
+    const int64_t m = int64_t(fmt.mant_width);
+    const WordOperand a = word_unpack(fmt, bits.f64), b = word_unpack(fmt, y.bits.f64);
+    if (a.kind == K_NAN) {
+        return true;
+    }
+    if (b.kind == K_NAN) {
+        bits.f64 = y.bits.f64;
+        return true;
+    }
+    const bool sign = a.sign != b.sign;
+    switch (op) {
+    case '+':
+    case '-': {
+        const bool sb = b.sign != (op == '-');
+        if (a.kind == K_INF || b.kind == K_INF) {
+            if (a.kind != K_INF) {
+                bits.f64 = word_inf(fmt, sb);
+            } else if (b.kind == K_INF && a.sign != sb) {
+                bits.f64 = word_nan(fmt);
+            }
+            return true;
+        }
+        if (a.kind == K_ZERO && b.kind == K_ZERO) {
+            if (a.sign != sb) {
+                bits.f64 = word_zero(fmt, rm == ROUND_MINUS_INF);
+            }
+            return true;
+        }
+        // Aligned as on the rational path: a far smaller operand is a sticky unit.
+        Wide ma = a.mant, mb = b.mant;
+        const bool aLarger = a.exp >= b.exp;
+        Wide& bigMant = aLarger ? ma : mb;
+        Wide& smallMant = aLarger ? mb : ma;
+        const int64_t bigExp = aLarger ? a.exp : b.exp, smallExp = aLarger ? b.exp : a.exp;
+        int64_t exp;
+        if (bigExp - smallExp > 2 * m + 4) {
+            bigMant <<= m + 5;
+            smallMant = smallMant != 0 ? 1 : 0;
+            exp = bigExp - (m + 5);
+        } else {
+            bigMant <<= bigExp - smallExp;
+            exp = smallExp;
+        }
+        Wide mag;
+        bool neg;
+        if (a.sign == sb) {
+            mag = ma + mb;
+            neg = a.sign;
+        } else if (ma >= mb) {
+            mag = ma - mb;
+            neg = a.sign;
+        } else {
+            mag = mb - ma;
+            neg = sb;
+        }
+        bits.f64 = word_round_pack(fmt, rm, neg, exp, mag);
+        if (kind_of_word(fmt, bits.f64) == K_ZERO) {
+            bits.f64 = word_zero(fmt, rm == ROUND_MINUS_INF);
+        }
+        return true;
+    }
+    case '*':
+        if (a.kind == K_INF || b.kind == K_INF) {
+            bits.f64 = a.kind == K_ZERO || b.kind == K_ZERO ? word_nan(fmt) : word_inf(fmt, sign);
+        } else {
+            bits.f64 = word_round_pack(fmt, rm, sign, a.exp + b.exp - m, Wide(a.mant) * b.mant);
+        }
+        return true;
+    default: break;
+    }
+    if (b.kind == K_ZERO) {
+        bits.f64 = a.kind == K_ZERO ? word_nan(fmt) : word_inf(fmt, sign);
+    } else if (b.kind == K_INF) {
+        bits.f64 = a.kind == K_INF ? word_nan(fmt) : word_zero(fmt, sign);
+    } else if (a.kind == K_INF) {
+        bits.f64 = word_inf(fmt, sign);
+    } else if (a.kind == K_ZERO) {
+        bits.f64 = word_zero(fmt, sign);
+    } else {
+        // A quotient of at least m + 2 bits and a sticky bit, as round_quotient.
+        const int64_t lenDiff = bitlen_wide(b.mant) - bitlen_wide(a.mant);
+        const int64_t s = std::max<int64_t>(0, lenDiff + m + 3);
+        const Wide num = Wide(a.mant) << s;
+        const Wide q = num / b.mant;
+        const Wide mant = (q << 1) | (num % b.mant != 0 ? 1 : 0);
+        bits.f64 = word_round_pack(fmt, rm, sign, a.exp - b.exp + m - s - 1, mant);
+    }
+    return true;
+}
+
+bool IEEEFloat::word_sqrt()
+{
+    if (get_repr() != REPR_WORD || !known_mode()) {
+        return false;
+    }
+    const WordOperand a = word_unpack(fmt, bits.f64);
+    if (a.kind == K_NAN || a.kind == K_ZERO || (a.kind == K_INF && !a.sign)) {
+        return true;
+    }
+    if (a.sign) {
+        bits.f64 = word_nan(fmt);
+        return true;
+    }
+    // As the rational path: an even exponent, and a root of m + 3 bits and a sticky bit.
+    const int64_t m = int64_t(fmt.mant_width);
+    int64_t half = a.exp - m;
+    Wide mant = a.mant;
+    if ((half & 1) != 0) {
+        mant <<= 1;
+        half -= 1;
+    }
+    half /= 2;
+    const int64_t extra = m + 2;
+    mant <<= 2 * extra;
+    const Wide root = isqrt_wide(mant);
+    const Wide rooted = (root << 1) | (mant != root * root ? 1 : 0);
+    bits.f64 = word_round_pack(fmt, mode(), false, half + m - extra - 1, rooted);
+    return true;
+}
 
 int IEEEFloat::unpack_self(TempNumProvider& t, bool& sign) const
 {
@@ -804,6 +1138,9 @@ bool IEEEFloat::unpack_operands(const IEEEFloat& y, TempNumProvider& t, BinaryOp
 IEEEFloat& IEEEFloat::operator+=(const IEEEFloat& y)
 {
     BRON_NATIVE_BINARY(add, y)
+    if (word_binary(y, '+')) {
+        return *this;
+    }
     add_sub(y, false);
     return *this;
 }
@@ -811,6 +1148,9 @@ IEEEFloat& IEEEFloat::operator+=(const IEEEFloat& y)
 IEEEFloat& IEEEFloat::operator-=(const IEEEFloat& y)
 {
     BRON_NATIVE_BINARY(sub, y)
+    if (word_binary(y, '-')) {
+        return *this;
+    }
     add_sub(y, true);
     return *this;
 }
@@ -882,6 +1222,9 @@ void IEEEFloat::add_sub(const IEEEFloat& y, bool sub)
 IEEEFloat& IEEEFloat::operator*=(const IEEEFloat& y)
 {
     BRON_NATIVE_BINARY(mul, y)
+    if (word_binary(y, '*')) {
+        return *this;
+    }
     BRON_FLOAT_TEMPS(t);
     BinaryOperands o;
     const bool settled = unpack_operands(y, t, o);
@@ -909,6 +1252,9 @@ IEEEFloat& IEEEFloat::operator*=(const IEEEFloat& y)
 IEEEFloat& IEEEFloat::operator/=(const IEEEFloat& y)
 {
     BRON_NATIVE_BINARY(div, y)
+    if (word_binary(y, '/')) {
+        return *this;
+    }
     BRON_FLOAT_TEMPS(t);
     BinaryOperands o;
     const bool settled = unpack_operands(y, t, o);
@@ -951,6 +1297,9 @@ IEEEFloat& IEEEFloat::sqrt()
     }
     if (get_repr() == REPR_F64 && known_mode()) {
         bits.f64 = native_result(swflt::float64_sqrt(bits.f64, native_mode()));
+        return *this;
+    }
+    if (word_sqrt()) {
         return *this;
     }
     BRON_FLOAT_TEMPS(t);
@@ -1024,6 +1373,27 @@ namespace {
 
 enum Relation { REL_LT, REL_LE, REL_EQ };
 
+// compare_patterns on the words of one format.
+bool compare_words(const IEEEFloat::format& f, uint64_t pa, uint64_t pb, Relation rel)
+{
+    if (kind_of_word(f, pa) == K_NAN || kind_of_word(f, pb) == K_NAN) {
+        return false;
+    }
+    const uint64_t sign = word_sign_bit(f);
+    const bool bothZero = ((pa | pb) & ~sign) == 0;
+    if (rel == REL_EQ) {
+        return pa == pb || bothZero;
+    }
+    const bool sa = (pa & sign) != 0;
+    if (sa != ((pb & sign) != 0)) {
+        return rel == REL_LT ? sa && !bothZero : sa || bothZero;
+    }
+    if (pa == pb) {
+        return rel == REL_LE;
+    }
+    return (pa < pb) != sa;
+}
+
 bool compare_patterns(const IEEEFloat& a, const IEEEFloat& b, Relation rel)
 {
     if (a.is_nan() || b.is_nan()) {
@@ -1046,8 +1416,12 @@ bool compare_patterns(const IEEEFloat& a, const IEEEFloat& b, Relation rel)
 
 } // namespace
 
-#define BRON_NATIVE_COMPARE(a, b, f32op, f64op)                                                                     \
-    if ((a).get_repr() == (b).get_repr() && (a).get_repr() != IEEEFloat::REPR_QNUMBER) {                            \
+#define BRON_NATIVE_COMPARE(a, b, f32op, f64op, rel)                                                                \
+    if ((a).get_repr() == IEEEFloat::REPR_WORD && (b).get_repr() == IEEEFloat::REPR_WORD && (a).fmt == (b).fmt) {    \
+        return compare_words((a).fmt, (a).bits.f64, (b).bits.f64, rel);                                              \
+    }                                                                                                                \
+    if ((a).get_repr() == (b).get_repr() && ((a).get_repr() == IEEEFloat::REPR_F32 ||                              \
+                                             (a).get_repr() == IEEEFloat::REPR_F64)) {                              \
         const int r = (a).get_repr() == IEEEFloat::REPR_F32 ? swflt::f32op((a).bits.f32, (b).bits.f32)              \
                                                             : swflt::f64op((a).bits.f64, (b).bits.f64);              \
         swflt::float_exception_flags = 0;                                                                            \
@@ -1056,19 +1430,19 @@ bool compare_patterns(const IEEEFloat& a, const IEEEFloat& b, Relation rel)
 
 bool operator<(const IEEEFloat& a, const IEEEFloat& b)
 {
-    BRON_NATIVE_COMPARE(a, b, float32_lt, float64_lt)
+    BRON_NATIVE_COMPARE(a, b, float32_lt, float64_lt, REL_LT)
     return compare_patterns(a, b, REL_LT);
 }
 
 bool operator<=(const IEEEFloat& a, const IEEEFloat& b)
 {
-    BRON_NATIVE_COMPARE(a, b, float32_le, float64_le)
+    BRON_NATIVE_COMPARE(a, b, float32_le, float64_le, REL_LE)
     return compare_patterns(a, b, REL_LE);
 }
 
 bool operator==(const IEEEFloat& a, const IEEEFloat& b)
 {
-    BRON_NATIVE_COMPARE(a, b, float32_eq_signaling, float64_eq_signaling)
+    BRON_NATIVE_COMPARE(a, b, float32_eq_signaling, float64_eq_signaling, REL_EQ)
     return compare_patterns(a, b, REL_EQ);
 }
 
@@ -1090,7 +1464,8 @@ bool IEEEFloat::packed_rank(uint64_t& out) const
     uint64_t w;
     switch (get_repr()) {
     case REPR_F32: w = bits.f32; break;
-    case REPR_F64: w = bits.f64; break;
+    case REPR_F64:
+    case REPR_WORD: w = bits.f64; break;
     default: {
         unsigned long p;
         if (!word_pattern(fmt, *bits.q, &p)) {
@@ -1117,9 +1492,18 @@ bool operator<=(const IEEEFloat::Packed& a, const IEEEFloat::Packed& b)
 {
     const IEEEFloat& x = a.value;
     const IEEEFloat& y = b.value;
-    unsigned long wx, wy;
-    if (x.get_repr() == IEEEFloat::REPR_QNUMBER && y.get_repr() == IEEEFloat::REPR_QNUMBER && x.fmt == y.fmt &&
-        word_pattern(x.fmt, *x.bits.q, &wx) && word_pattern(y.fmt, *y.bits.q, &wy)) {
+    unsigned long wx = 0, wy = 0;
+    bool words = false;
+    if (x.fmt == y.fmt && x.get_repr() == y.get_repr()) {
+        if (x.get_repr() == IEEEFloat::REPR_WORD) {
+            wx = x.bits.f64;
+            wy = y.bits.f64;
+            words = true;
+        } else if (x.get_repr() == IEEEFloat::REPR_QNUMBER) {
+            words = word_pattern(x.fmt, *x.bits.q, &wx) && word_pattern(y.fmt, *y.bits.q, &wy);
+        }
+    }
+    if (words) {
         // A small format, compared on the words as below.
         if (wx == wy) {
             return true;

@@ -12,9 +12,10 @@
 namespace bron {
 
 // One IEEE 754 binary value of any format. Binary32 and binary64 values are
-// held as their native patterns and computed by the software float core;
-// every other format holds its packed pattern in a QNumber and computes on
-// exact integers, rounding once.
+// held as their native patterns and computed by the software float core.
+// Other formats small enough (see get_best_repr) hold their packed pattern in
+// a machine word and compute on word-sized integers; the rest hold it in a
+// QNumber and compute on exact big integers. Both round once.
 class IEEEFloat {
 public:
     BRON_NESTED_ERROR(error);
@@ -47,7 +48,12 @@ public:
     };
 
     enum rounding_mode : int { ROUND_EVEN = 0, ROUND_ZERO = 1, ROUND_PLUS_INF = 2, ROUND_MINUS_INF = 3 };
-    enum Repr : int { REPR_F32 = 0, REPR_F64 = 1, REPR_QNUMBER = 2 };
+    enum Repr : int { REPR_F32 = 0, REPR_F64 = 1, REPR_QNUMBER = 2, REPR_WORD = 3 };
+    // The widest fields of a format held as a word: its pattern (63 bits at
+    // most) fits a signed word, and the exact sums, products and quotients
+    // before rounding fit 128 bits.
+    static const uint64_t WORD_MAX_EXP_WIDTH = 22;
+    static const uint64_t WORD_MAX_MANT_WIDTH = 40;
 
     // Scratch integers of one operation: process-wide in the macOS build,
     // owned by each operation in the Linux build.
@@ -103,8 +109,9 @@ public:
     // upwards; values of one format only), when its pattern fits a word.
     bool packed_rank(uint64_t& out) const;
     void self_specialize_repr(Repr r);
-    // Holds a native pattern as a QNumber pattern, so that the next operation
-    // on this value takes the rational path (its result is native again).
+    // Holds a native or word pattern as a QNumber pattern, so that the next
+    // operation on this value takes the rational path (its result is native
+    // or a word again).
     void self_generalize_repr();
     static IEEEFloat max_value(const format& f);
 
@@ -157,6 +164,10 @@ private:
         int kx, ky;
     };
     bool unpack_operands(const IEEEFloat& y, TempNumProvider& t, BinaryOperands& o);
+    // The word paths of the operations: false (nothing changed) unless both
+    // operands are words of one format and the mode is one of the four.
+    bool word_binary(const IEEEFloat& y, char op);
+    bool word_sqrt();
 
     format fmt;
     uint32_t mode_repr;

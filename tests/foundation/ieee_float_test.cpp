@@ -67,7 +67,15 @@ TEST(IEEEFloatFormat, DerivedQuantitiesAndHash)
     EXPECT_NE(HALF, Format(5, 11));
     EXPECT_EQ(IEEEFloat::get_best_repr(SINGLE), IEEEFloat::REPR_F32);
     EXPECT_EQ(IEEEFloat::get_best_repr(DOUBLE), IEEEFloat::REPR_F64);
-    EXPECT_EQ(IEEEFloat::get_best_repr(HALF), IEEEFloat::REPR_QNUMBER);
+    // Small formats are words; wider ones (a pattern beyond 63 bits, or sums
+    // and products beyond 128) are big numbers.
+    struct Held { Format f; IEEEFloat::Repr repr; };
+    const Held held[] = {{HALF, IEEEFloat::REPR_WORD},          {Format(2, 1), IEEEFloat::REPR_WORD},
+                         {Format(22, 40), IEEEFloat::REPR_WORD}, {Format(23, 3), IEEEFloat::REPR_QNUMBER},
+                         {Format(3, 41), IEEEFloat::REPR_QNUMBER}, {Format(15, 112), IEEEFloat::REPR_QNUMBER}};
+    for (const Held& h : held) {
+        EXPECT_EQ(IEEEFloat::get_best_repr(h.f), h.repr) << h.f.exp_width << " " << h.f.mant_width;
+    }
 }
 
 TEST(IEEEFloatRounding, RoundAndPackFloat)
@@ -671,6 +679,81 @@ TEST(IEEEFloatDifferential, RationalPathMatchesSwfltOnBinary32)
                     }
                 }
             }
+        }
+    }
+    EXPECT_EQ(failures, 0);
+}
+
+// A pattern of format f with the fields most likely to hit an edge: exponent
+// fields at both ends and around the bias, significands at both ends.
+uint64_t edge_pattern(std::mt19937_64& rng, const Format& f)
+{
+    const uint64_t top = (uint64_t(1) << f.exp_width) - 1, bias = (uint64_t(1) << (f.exp_width - 1)) - 1;
+    const uint64_t mmask = (uint64_t(1) << f.mant_width) - 1;
+    const uint64_t exps[] = {0, 1, 2, bias - 1, bias, bias + 1, top - 2, top - 1, top, rng() & top};
+    const uint64_t mants[] = {0, 1, mmask, mmask - 1, rng() & mmask, rng() & mmask, rng() & 7};
+    const uint64_t e = exps[rng() % 10] & top, m = mants[rng() % 7] & mmask;
+    return (uint64_t(rng() & 1) << (f.exp_width + f.mant_width)) | (e << f.mant_width) | m;
+}
+
+// The word path of the small formats computes exactly as the rational path:
+// every operand pair of the smallest formats in every mode, and pairs of
+// edge patterns (or near neighbours, for cancellation) of the widest ones.
+TEST(IEEEFloatDifferential, WordPathMatchesRationalPath)
+{
+    struct Case { Format f; int pairs; }; // 0: every pair
+    const Case cases[] = {{Format(2, 1), 0},      {Format(2, 3), 0},      {Format(3, 2), 0},
+                          {Format(3, 3), 0},      {HALF, 3000},           {Format(22, 40), 3000},
+                          {Format(2, 40), 3000},  {Format(22, 1), 3000}};
+    std::mt19937_64 rng(23);
+    int failures = 0;
+    for (const Case& c : cases) {
+        const Format& f = c.f;
+        ASSERT_EQ(IEEEFloat::get_best_repr(f), IEEEFloat::REPR_WORD);
+        auto check = [&](uint64_t pa, uint64_t pb) {
+            const IEEEFloat b = fb(pb, f);
+            IEEEFloat ga = fb(pa, f);
+            const IEEEFloat a = ga;
+            ga.self_generalize_repr();
+            if (((a < b) != (ga < b) || (a <= b) != (ga <= b) || (a == b) != (ga == b) ||
+                 (IEEEFloat::Packed(a) <= IEEEFloat::Packed(b)) != (IEEEFloat::Packed(ga) <= IEEEFloat::Packed(b))) &&
+                ++failures <= 20) {
+                ADD_FAILURE() << "compare " << a.to_str() << " " << b.to_str();
+            }
+            for (IEEEFloat::rounding_mode rm : ALL_MODES) {
+                for (char op : {'+', '-', '*', '/', 's'}) {
+                    IEEEFloat word = fb(pa, f, rm), rational = word;
+                    rational.self_generalize_repr();
+                    switch (op) {
+                    case '+': word += b; rational += b; break;
+                    case '-': word -= b; rational -= b; break;
+                    case '*': word *= b; rational *= b; break;
+                    case '/': word /= b; rational /= b; break;
+                    default: word.sqrt(); rational.sqrt(); break;
+                    }
+                    const bool same = word.same_bits(rational) && word.get_repr() == IEEEFloat::REPR_WORD &&
+                                      rational.get_repr() == IEEEFloat::REPR_WORD;
+                    if (!same && ++failures <= 20) {
+                        ADD_FAILURE() << op << " " << a.to_str() << " " << b.to_str() << " mode " << rm << ": "
+                                      << word.to_str() << " vs " << rational.to_str();
+                    }
+                }
+            }
+        };
+        if (c.pairs == 0) {
+            const uint64_t count = uint64_t(1) << (1 + f.exp_width + f.mant_width);
+            for (uint64_t pa = 0; pa < count; ++pa) {
+                for (uint64_t pb = 0; pb < count; ++pb) {
+                    check(pa, pb);
+                }
+            }
+            continue;
+        }
+        const uint64_t mask = (uint64_t(2) << (f.exp_width + f.mant_width)) - 1;
+        for (int i = 0; i < c.pairs; ++i) {
+            const uint64_t pa = edge_pattern(rng, f);
+            const uint64_t near = (pa + (rng() % 5) - 2 + ((rng() & 1) << (f.exp_width + f.mant_width))) & mask;
+            check(pa, i % 2 == 0 ? edge_pattern(rng, f) : near);
         }
     }
     EXPECT_EQ(failures, 0);
