@@ -198,6 +198,7 @@ void Environment::init()
     rounding_level = -1;
     unsat_itp_group = -1;
     status = -1;
+    answer_popped = false;
     interrupted = false;
     num_processed = 0;
     ie_local_proof = nullptr;
@@ -333,6 +334,13 @@ void Environment::release_ie_local_proof()
 {
     proof::Proof::release(ie_local_proof);
     ie_local_proof = nullptr;
+}
+
+void Environment::begin_answer()
+{
+    status = -1;
+    release_ie_local_proof();
+    answer_popped = false;
 }
 
 void Environment::hand_termination_test()

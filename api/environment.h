@@ -332,6 +332,8 @@ private:
     // The model store of a satisfiable check, as the options ask for one.
     void make_model_store();
     void release_ie_local_proof();
+    // A check or enumeration starts its answer: the last one is gone.
+    void begin_answer();
     void hand_termination_test();
     // Recovers when needed, then replays what is pending.
     void replay();
@@ -444,6 +446,9 @@ private:
     ClassifierSink* classifier_sink;
     std::int32_t status;
     proof::Proof* ie_local_proof;
+    // A pop took the level of the last answer away: the engine's proof may
+    // rest on clauses and atoms that went with it.
+    bool answer_popped = false;
     bool interrupted;
     // The groups of a solver taken down for a collection.
     ItpGroups gc_itp_groups;

@@ -320,6 +320,8 @@ void Environment::do_pop_backtrack_point()
 {
     logger("") << loglevel(1) << "pop" << endlog;
     release_model();
+    // An ie-local proof may hold atoms the classifier files at the popped level.
+    release_ie_local_proof();
     while (!pending_assertions.empty()) {
         Term_ const* entry = pending_assertions.back();
         drop_last_entry();
@@ -353,6 +355,9 @@ void Environment::do_pop_backtrack_point()
     if (rounding_level > current_depth()) {
         rounding_level = -1;
     }
+    // Unsat from a level that stays, the answer keeps its proof; otherwise
+    // the proof rests on what went with the point.
+    answer_popped = answer_popped || unsat_level == -1;
     encoder->reset();
     if (!config.shallow_incrementality) {
         rewrite_stack->pop_backtrack_point();
@@ -424,8 +429,7 @@ int Environment::do_check()
     }
     replay();
     release_model();
-    status = -1;
-    release_ie_local_proof();
+    begin_answer();
     if (unsat_level != -1) {
         if (core_store != nullptr) {
             core_store->keep_last_answer();
@@ -541,8 +545,7 @@ int Environment::do_check_with_assumptions(std::vector<TheoryLit> const& assumpt
         interrupted = true;
         throw;
     }
-    status = -1;
-    release_ie_local_proof();
+    begin_answer();
     if (unsat_level != -1) {
         if (core_store != nullptr) {
             core_store->keep_last_answer();

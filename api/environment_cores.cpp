@@ -85,6 +85,11 @@ Term_ const* Environment::get_interpolant(std::vector<int> const& a_groups)
         }
         return manager->make_true();
     }
+    if (answer_popped) {
+        // Atoms of the proof went with the popped point: no classification
+        // of them is left to interpolate over.
+        throw error("the environment status is not UNSAT");
+    }
     if (ie_local_proof == nullptr) {
         auto* root = dynamic_cast<dpll::proof::BooleanResolutionChain*>(dpll->get_unsat_proof());
         if (root == nullptr) {
@@ -110,6 +115,10 @@ Term_ const* Environment::get_interpolant(std::vector<int> const& a_groups)
 
 ProofManager* Environment::new_proof_manager()
 {
+    // After a pop the engine's proof names atoms that are gone.
+    if (answer_popped) {
+        return nullptr;
+    }
     proof::Proof* root = dpll->get_unsat_proof();
     return root != nullptr ? new ProofManager(manager, dpll, theory_manager, root) : nullptr;
 }

@@ -238,8 +238,7 @@ int Environment::allsat(AllSatModelFoundHook const& hook, std::vector<Term_ cons
     }
     replay();
     release_model();
-    status = -1;
-    release_ie_local_proof();
+    begin_answer();
     if (unsat_level != -1) {
         status = 0;
         return 0;
@@ -350,6 +349,7 @@ int Environment::diversify(ModelFoundHook const& hook, std::vector<Term_ const*>
             std::vector<dpll::Lit> assumptions;
             append_shallow_assumptions(assumptions);
             stale_final_conflict = false;
+            begin_answer();
             if (!search(assumptions)) {
                 unsat_level = current_depth();
                 break;

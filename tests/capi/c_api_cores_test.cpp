@@ -453,6 +453,94 @@ TEST(CApiProofs, ProofsWithDynamicAckermannLemmasExport)
     bron_destroy_env(e);
 }
 
+// What an unsat check leaves behind after the stack changed: a pop of a
+// point the refutation used ends the answer (the proof named atoms that
+// went with it; an interpolant asked before the pop was cached over them);
+// recorded pushes, asserts and pops of points above the refutation leave it.
+// Group numbers never made count for nothing.
+TEST(CApiInterpolation, AnswersAfterThePopOfTheCheckedPoint)
+{
+    struct Case {
+        char const* name;
+        // "a", "b": the group of the next formulas; "+" push, "-" pop,
+        // "?" a check that must answer unsat, "I" an interpolant asked.
+        std::vector<char const*> script;
+        bool answers;
+    };
+    const std::vector<Case> cases = {
+        {"pop of the checked point", {"a", "(< x y)", "(< y z)", "+", "b", "(< z x)", "?", "-"}, false},
+        {"pop after an interpolant was cached", {"a", "(< x y)", "(< y z)", "+", "b", "(< z x)", "?", "I", "-"}, false},
+        {"pop of a point applied before the check",
+         {"a", "(< x y)", "+", "(< y z)", "b", "(< z x)", "?", "I", "-", "+", "(< z x)"}, false},
+        {"push and assert after the check", {"a", "(< x y)", "(< y z)", "b", "(< z x)", "?", "I", "+", "(< y 0)"}, true},
+        {"pop of a point pushed after the check",
+         {"a", "(< x y)", "(< y z)", "b", "(< z x)", "?", "I", "+", "(< y 0)", "-"}, true},
+        {"pop above the level the check made unsat",
+         {"a", "(< x y)", "(< y z)", "b", "(< z x)", "?", "+", "(< y 0)", "?", "I", "-"}, true},
+        {"the check again after the pop",
+         {"a", "(< x y)", "+", "(< y z)", "b", "(< z x)", "?", "I", "-", "(< y z)", "(< z x)", "?"}, true},
+        {"a false formula below the popped point", {"a", "(< x x)", "b", "(< z x)", "+", "(< y z)", "?", "I", "-"}, true},
+    };
+    char const* decls = "(declare-fun x () Real)(declare-fun y () Real)(declare-fun z () Real)";
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        bron_env e = env_with({{"interpolation", "true"}, {"proof_generation", "true"}});
+        ASSERT_FALSE(BRON_ERROR_TERM(bron_from_smtlib2(e, decls)));
+        int ga = bron_create_itp_group(e);
+        int gb = bron_create_itp_group(e);
+        // The formulas on the stack per group, with the sizes at each push.
+        std::vector<std::pair<int, bron_term>> stack;
+        std::vector<std::size_t> marks;
+        int group = ga;
+        for (char const* op : c.script) {
+            std::string o = op;
+            if (o == "a" || o == "b") {
+                group = o == "a" ? ga : gb;
+                ASSERT_EQ(0, bron_set_itp_group(e, group));
+            } else if (o == "+") {
+                ASSERT_EQ(0, bron_push_backtrack_point(e));
+                marks.push_back(stack.size());
+            } else if (o == "-") {
+                ASSERT_EQ(0, bron_pop_backtrack_point(e));
+                stack.resize(marks.back());
+                marks.pop_back();
+            } else if (o == "?") {
+                ASSERT_EQ(BRON_UNSAT, bron_solve(e)) << bron_last_error_message(e);
+            } else if (o == "I") {
+                EXPECT_FALSE(BRON_ERROR_TERM(bron_get_interpolant(e, &ga, 1))) << bron_last_error_message(e);
+            } else {
+                bron_term f = bron_from_string(e, op);
+                ASSERT_EQ(0, bron_assert_formula(e, f));
+                stack.push_back({group, f});
+            }
+        }
+        int groups[] = {ga, 5, -1};
+        bron_term itp = bron_get_interpolant(e, groups, 3);
+        bron_proof_manager pm = bron_get_proof_manager(e);
+        if (!c.answers) {
+            EXPECT_TRUE(BRON_ERROR_TERM(itp));
+            EXPECT_STREQ("the environment status is not UNSAT", bron_last_error_message(e));
+            EXPECT_TRUE(BRON_ERROR_PROOF_MANAGER(pm));
+            bron_destroy_env(e);
+            continue;
+        }
+        ASSERT_FALSE(BRON_ERROR_TERM(itp)) << bron_last_error_message(e);
+        EXPECT_EQ(itp.ptr, bron_get_interpolant(e, &ga, 1).ptr);
+        std::vector<bron_term> a_not_i{bron_make_not(e, itp)};
+        std::vector<bron_term> b_i{itp};
+        for (auto const& entry : stack) {
+            (entry.first == ga ? a_not_i : b_i).push_back(entry.second);
+        }
+        EXPECT_EQ(BRON_UNSAT, capitest::fresh_answer(e, a_not_i)) << "A does not imply " << capitest::repr(itp);
+        EXPECT_EQ(BRON_UNSAT, capitest::fresh_answer(e, b_i)) << "B meets " << capitest::repr(itp);
+        ASSERT_FALSE(BRON_ERROR_PROOF_MANAGER(pm));
+        capitest::ProofChecker checker(e);
+        EXPECT_EQ("", checker.replay(bron_get_proof(pm)));
+        bron_destroy_proof_manager(pm);
+        bron_destroy_env(e);
+    }
+}
+
 } // namespace
 
 #if BRON_LINUX_BUILD
