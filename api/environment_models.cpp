@@ -345,9 +345,13 @@ int Environment::diversify(ModelFoundHook const& hook, std::vector<Term_ const*>
             if (unsat_level != -1) {
                 break;
             }
-            // Open shallow levels hold here as they do in a check.
+            // Open shallow levels hold here as they do in a check, and so do
+            // formulas guarded by core labels.
             std::vector<dpll::Lit> assumptions;
             append_shallow_assumptions(assumptions);
+            if (core_store != nullptr) {
+                core_store->get_assumptions(assumptions);
+            }
             stale_final_conflict = false;
             begin_answer();
             if (!search(assumptions)) {

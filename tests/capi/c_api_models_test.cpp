@@ -262,4 +262,40 @@ TEST(CApiModels, DiversifyHandsOutEachModel)
     bron_destroy_env(e);
 }
 
+// Formulas guarded by core labels hold in every diversified model: the
+// searches once ran without the labels, so the formulas were free and the
+// first model failed its check ("invalid model").
+TEST(CApiModels, DiversifyKeepsTheFormulasUnderEveryCoreMode)
+{
+    for (char const* mode : {"0", "2", "3"}) {
+        SCOPED_TRACE(std::string("unsat_core_generation ") + mode);
+        bron_config cfg = bron_create_config();
+        ASSERT_EQ(0, bron_set_option(cfg, "model_generation", "true"));
+        ASSERT_EQ(0, bron_set_option(cfg, "unsat_core_generation", mode));
+        bron_env e = bron_create_env(cfg);
+        bron_destroy_config(cfg);
+        bron_term f = bron_from_smtlib2(e, "(declare-fun x () Int)(declare-fun p () Bool)"
+                                           "(assert (and (<= 0 x) (<= x 2) (=> p (= x 1))))");
+        ASSERT_EQ(0, bron_assert_formula(e, f));
+        bron_term div[2] = {constant(e, "x"), constant(e, "p")};
+        struct Seen {
+            bron_env e;
+            bron_term f;
+            int models = 0;
+            int wrong = 0;
+        } seen{e, f};
+        auto cb = [](bron_model_iterator, void* data) {
+            Seen* s = static_cast<Seen*>(data);
+            ++s->models;
+            s->wrong += all_true(s->e, {s->f}) ? 0 : 1;
+            return 1;
+        };
+        // x in 0..2 with p false, and x = 1 with p true.
+        EXPECT_EQ(4, bron_solve_diversify(e, div, 2, cb, &seen)) << bron_last_error_message(e);
+        EXPECT_EQ(4, seen.models);
+        EXPECT_EQ(0, seen.wrong);
+        bron_destroy_env(e);
+    }
+}
+
 } // namespace
