@@ -196,6 +196,17 @@ void FpIntervalAbductionManager::pop_group(FpValueElement& e)
     }
 }
 
+void FpIntervalAbductionManager::pop_all(FpValueElement& e)
+{
+    while (!push_log.empty()) {
+        const Term_* t = push_log.back();
+        push_log.pop_back();
+        if (t != nullptr) {
+            e.find(t)->second.pop_level();
+        }
+    }
+}
+
 void FpIntervalAbductionManager::push_frames(FpValueElement& e, const std::vector<FpIntervalSearchFrame>& frames,
                                              std::size_t skip)
 {
@@ -338,8 +349,9 @@ void FpIntervalAbductionManager::relax_run(FpValueElement& e, std::vector<FpInte
 
 void FpIntervalAbductionManager::generalize_with_search(FpIntervalChoiceHeuristic& choice, bool root)
 {
-    FpValueElement local;
-    push_log.clear();
+    // An exception may have left pushes behind.
+    FpValueElement& local = search_values;
+    pop_all(local);
     const Term_* excluded = nullptr;
     if (deduced != domain.get_bottom()) {
         const FpBoundElement nb = negate(*deduced);
@@ -356,7 +368,7 @@ void FpIntervalAbductionManager::generalize_with_search(FpIntervalChoiceHeuristi
         std::make_heap(frames.begin(), frames.end());
     }
     if (frames.empty() || (!root && !debug_is_conflict(frames, local))) {
-        push_log.clear();
+        pop_all(local);
         return;
     }
     for (std::size_t i = 0; i < frames.size();) {
@@ -382,7 +394,7 @@ void FpIntervalAbductionManager::generalize_with_search(FpIntervalChoiceHeuristi
         lg << "FPABD - " << "REMOVED: " << i << ", " << text(lg, dropped) << endlog;
     }
     if (frames.empty()) {
-        push_log.clear();
+        pop_all(local);
         return;
     }
     for (std::size_t n = frames.size(); n > 0;) {
@@ -408,7 +420,7 @@ void FpIntervalAbductionManager::generalize_with_search(FpIntervalChoiceHeuristi
             std::make_heap(frames.begin(), frames.begin() + static_cast<std::ptrdiff_t>(n));
         }
     }
-    push_log.clear();
+    pop_all(local);
     element.clear();
     for (const FpIntervalSearchFrame& f : frames) {
         FpValueInterval& iv = element[f.bound.term()];

@@ -88,12 +88,18 @@ public:
     const FpConstraint* conflict = nullptr;
     const FpBoundElement* deduced = nullptr;
     std::vector<const Term_*> push_log;
+    // The value element the search pushes its candidate bounds on. Kept from
+    // call to call with every push undone, so that its intervals are not
+    // built again for every conflict.
+    FpValueElement search_values;
     stats* stats_target;
     stats own_stats;
 
 private:
     void open_group() { push_log.push_back(nullptr); }
     void pop_group(FpValueElement& e);
+    // Pops every level the log holds, groups or not.
+    void pop_all(FpValueElement& e);
     // Pushes the bound of every frame but skip (none when skip is past the end).
     void push_frames(FpValueElement& e, const std::vector<FpIntervalSearchFrame>& frames, std::size_t skip);
     // Whether the reason still holds on e (no conflict).

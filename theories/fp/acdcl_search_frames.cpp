@@ -5,6 +5,7 @@
 #include "theories/fp/acdcl_search_frames.h"
 
 #include <sstream>
+#include <utility>
 
 namespace bron {
 namespace fp {
@@ -31,7 +32,7 @@ FpIntervalSearchFrame::FpIntervalSearchFrame(bool is_lower, const Term_* t, cons
 
 void FpIntervalSearchFrame::push_limit(int position, const IEEEFloat& v)
 {
-    limits.emplace_front(position, v);
+    limits.emplace(limits.begin(), position, v);
     max_limit = v;
 }
 
@@ -45,8 +46,7 @@ bool FpIntervalSearchFrame::max_limit_inf() const
 
 void FpIntervalSearchFrame::fix_limits()
 {
-    limits.emplace_front(-1, kind_inf(bound.is_lower(), bound.value.get_format()));
-    limits.front().second = max_limit;
+    limits.emplace(limits.begin(), -1, max_limit);
     for (std::size_t i = limits.size() - 1; i >= 1; --i) {
         limits[i].second = limits[i - 1].second;
     }
@@ -88,8 +88,9 @@ std::vector<FpIntervalSearchFrame>& FpIntervalChoiceHeuristic::get_search_candid
         }
     }
     candidates.clear();
-    for (const auto& entry : frames) {
-        candidates.push_back(entry.second);
+    // The scratch frames are rebuilt by the next call: take them, do not copy.
+    for (auto& entry : frames) {
+        candidates.push_back(std::move(entry.second));
         if (rooted.count(entry.first) == 0) {
             candidates.back().set_max_limit_inf();
         }

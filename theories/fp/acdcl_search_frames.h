@@ -11,7 +11,6 @@
 #include "theories/fp/fp_interval_domain.h"
 #include "theory/theory_lit.h"
 
-#include <deque>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,7 +38,9 @@ public:
 
     FpBoundElement bound;
     IEEEFloat max_limit;
-    std::deque<std::pair<int, IEEEFloat>> limits;
+    // Oldest first. A vector, not a deque: the search's heap moves frames, and a
+    // deque allocates on every move.
+    std::vector<std::pair<int, IEEEFloat>> limits;
     int budget = 0;
 };
 
