@@ -216,7 +216,13 @@ bool NaSolverInterface::check_sat()
     for (auto const& entry : products) {
         Term_ const* p = entry.first;
         FactorValues f{p, QNumber(), QNumber()};
-        if (!evaluate(p->get_child(0), f.a, true) || !evaluate(p->get_child(1), f.b, true)) {
+        // A factor over a product (a quotient by one) has no value from its
+        // factors; its linear value is still a candidate to fix it to, as any
+        // other value: a nested model is a model whatever values it tried.
+        auto value_of = [this](Term_ const* x, QNumber& out) {
+            return evaluate(x, out, true) || evaluate(x, out, false);
+        };
+        if (!value_of(p->get_child(0), f.a) || !value_of(p->get_child(1), f.b)) {
             Logger& l = log(2);
             if (l.is_active()) {
                 l << "check_sat: failure to get model value for [" << p->get_id() << "] " << outterm{term_manager, p};
