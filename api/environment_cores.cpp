@@ -115,8 +115,10 @@ Term_ const* Environment::get_interpolant(std::vector<int> const& a_groups)
 
 ProofManager* Environment::new_proof_manager()
 {
-    // After a pop the engine's proof names atoms that are gone.
-    if (answer_popped) {
+    // After a pop the engine's proof names atoms that are gone; after an
+    // answer other than unsat it refutes what the answer does not claim
+    // (a rounding mode taken for one of four).
+    if (answer_popped || status != 0) {
         return nullptr;
     }
     proof::Proof* root = dpll->get_unsat_proof();

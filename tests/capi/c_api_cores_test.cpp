@@ -453,6 +453,21 @@ TEST(CApiProofs, ProofsWithDynamicAckermannLemmasExport)
     bron_destroy_env(e);
 }
 
+// An unsat search the check does not answer unsat (a rounding mode the
+// solver takes for one of four, while SMT-LIB knows a fifth) leaves no
+// proof: its lemma that the mode is one of the four is no valid one.
+TEST(CApiProofs, NoProofBehindAnUnknownAnswer)
+{
+    bron_env e = env_with({{"proof_generation", "true"}, {"theory.fp.mode", "2"}});
+    ASSERT_FALSE(BRON_ERROR_TERM(bron_from_smtlib2(e, "(declare-fun rm () RoundingMode)")));
+    for (char const* f : {"(not (= rm RNE))", "(not (= rm RTZ))", "(not (= rm RTP))", "(not (= rm RTN))"}) {
+        ASSERT_EQ(0, bron_assert_formula(e, bron_from_string(e, f)));
+    }
+    ASSERT_EQ(BRON_UNKNOWN, bron_solve(e)) << bron_last_error_message(e);
+    EXPECT_TRUE(BRON_ERROR_PROOF_MANAGER(bron_get_proof_manager(e)));
+    bron_destroy_env(e);
+}
+
 // What an unsat check leaves behind after the stack changed: a pop of a
 // point the refutation used ends the answer (the proof named atoms that
 // went with it; an interpolant asked before the pop was cached over them);
