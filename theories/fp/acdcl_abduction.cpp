@@ -114,14 +114,14 @@ void FpIntervalAbductionManager::abduce(FpIntervalChoiceHeuristic& choice, FpBou
     }
     // Only the reason's own terms are looked up: the trail's map holds every
     // term ever touched, compound ones included.
-    element.clear();
+    clear_keeping_stacks(element, spare_stacks);
     auto copy = [&](const Term_* t) {
         if (!is_variable_leaf(term_manager, t)) {
             return;
         }
         auto it = trail.values.find(t);
         if (it != trail.values.end() && it->second.initialised()) {
-            element[t] = it->second;
+            entry_on_spare(element, t, spare_stacks) = it->second;
         }
     };
     for (const Term_* t : deps) {
@@ -421,9 +421,9 @@ void FpIntervalAbductionManager::generalize_with_search(FpIntervalChoiceHeuristi
         }
     }
     pop_all(local);
-    element.clear();
+    clear_keeping_stacks(element, spare_stacks);
     for (const FpIntervalSearchFrame& f : frames) {
-        FpValueInterval& iv = element[f.bound.term()];
+        FpValueInterval& iv = entry_on_spare(element, f.bound.term(), spare_stacks);
         if (!iv.initialised()) {
             iv.init(f.bound.value.get_format());
         }

@@ -92,6 +92,8 @@ public:
     // call to call with every push undone, so that its intervals are not
     // built again for every conflict.
     FpValueElement search_values;
+    // Emptied stacks of earlier intervals of element, for the next ones.
+    std::vector<FpValueInterval> spare_stacks;
     stats* stats_target;
     stats own_stats;
 

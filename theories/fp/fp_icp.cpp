@@ -266,10 +266,10 @@ FpValueInterval& FpIcp::working_of(const Term_* t)
     if (!src.initialised()) {
         src.init(tm, t);
     }
-    FpValueInterval& w = working[t];
-    w.init(src.lo().get_format());
-    w.hi() = src.hi();
-    w.lo() = src.lo();
+    FpValueInterval& w = entry_on_spare(working, t, spare_stacks);
+    w.lower.push_back(src.lo());
+    w.upper.push_back(src.hi());
+    w.info.push_back(FpValueInterval::INFO_UPPER);
     return w;
 }
 
@@ -305,7 +305,7 @@ FpIcp::ProjConstr* FpIcp::new_constr(Proj p, const ProjData& d, TheoryLit lit, b
 bool FpIcp::check_sat(FpValueElement& el, const FpConstraint& c, int max_rounds, bool single)
 {
     element = &el;
-    working.clear();
+    clear_keeping_stacks(working, spare_stacks);
     const FpBoundsConstraint* clause = dynamic_cast<const FpBoundsConstraint*>(&c);
     if (clause == nullptr) {
         init_propagation(static_cast<const FpTLitConstraint&>(c).lit);

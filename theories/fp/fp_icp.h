@@ -172,7 +172,7 @@ public:
     void set_element(FpValueElement* e)
     {
         element = e;
-        working.clear();
+        clear_keeping_stacks(working, spare_stacks);
     }
     // The name of one of the 32 named projections, empty for any other.
     std::string proj_name(Proj p) const;
@@ -212,6 +212,8 @@ private:
     bool use_inverse;
     FpValueElement* element = nullptr;
     hsh::HashMap<const Term_*, FpValueInterval> working;
+    // Emptied stacks of earlier working intervals, for the next ones.
+    std::vector<FpValueInterval> spare_stacks;
     hsh::HashMap<TheoryLit, std::vector<ProjConstr*>> lit_constraints;
     // The literals whose constraints are made (the atom's list alone does not tell).
     hsh::HashSet<TheoryLit> set_up;

@@ -8,6 +8,7 @@
 #include "theories/fp/fp_packed.h"
 
 #include <sstream>
+#include <utility>
 
 namespace bron {
 namespace fp {
@@ -71,6 +72,33 @@ std::ostream& operator<<(std::ostream& out, const FpValueInterval& v)
         return out << "[EMPTY]";
     }
     return out << "[" << v.lo().to_str() << ":" << v.hi().to_str() << "]" << v.info.size();
+}
+
+void clear_keeping_stacks(hsh::HashMap<const Term_*, FpValueInterval>& m, std::vector<FpValueInterval>& spare)
+{
+    if (m.empty()) {
+        return;
+    }
+    for (auto& entry : m) {
+        FpValueInterval& iv = entry.second;
+        iv.lower.clear();
+        iv.upper.clear();
+        iv.info.clear();
+        spare.push_back(std::move(iv));
+    }
+    m.clear();
+}
+
+FpValueInterval& entry_on_spare(hsh::HashMap<const Term_*, FpValueInterval>& m, const Term_* t,
+                                std::vector<FpValueInterval>& spare)
+{
+    const std::size_t before = m.size();
+    FpValueInterval& iv = m[t];
+    if (m.size() != before && !spare.empty()) {
+        iv = std::move(spare.back());
+        spare.pop_back();
+    }
+    return iv;
 }
 
 std::string FpValueElement::to_str() const

@@ -82,6 +82,14 @@ public:
 // Writes every entry of the map in its iteration order.
 std::ostream& operator<<(std::ostream& out, const FpValueElement& v);
 
+// Empties m and keeps the stacks of its intervals, emptied, in spare: maps
+// that are filled and emptied for every check would otherwise allocate three
+// stacks per entry each time.
+void clear_keeping_stacks(hsh::HashMap<const Term_*, FpValueInterval>& m, std::vector<FpValueInterval>& spare);
+// m[t], built on stacks taken from spare when the entry is new.
+FpValueInterval& entry_on_spare(hsh::HashMap<const Term_*, FpValueInterval>& m, const Term_* t,
+                                std::vector<FpValueInterval>& spare);
+
 // One bound t >= v (lower) or t <= v (upper); the kind is bit 0 of the term word.
 class FpBoundElement {
 public:
