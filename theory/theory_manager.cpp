@@ -630,10 +630,14 @@ void TheoryManager::register_lemma_atom(TheoryLit lit, std::uint32_t flags, int 
         if ((flags & TLEMMA_PROBLEM_ATOMS) && parent != nullptr && parent->model_generation) {
             dpll_->set_problem_var(v, true);
         }
-    } else if ((flags & TLEMMA_PROBLEM_CLAUSE) && v >= 0 && !dpll_->decision_var(v) &&
+    } else if ((flags & TLEMMA_PROBLEM_CLAUSE) && v >= 0 && v != dep_var && !dpll_->decision_var(v) &&
                interface_eq_vars_.find(v) != interface_eq_vars_.end()) {
         // An equality the eager generation left to propagation: a lemma the
         // solver keeps asking for holds only once the search may decide it.
+        // Not so the lemma's own dependency (the split of an equality already
+        // assigned): its new atoms follow its flag, and deciding it for good
+        // would make nearly every eager equality a decision, in every later
+        // check too.
         dpll_->set_decision_var(v, true);
     }
     out.push_back(dpll::mk_lit(v, lit.is_negated()));

@@ -587,6 +587,55 @@ TEST(TheoryManagerLemmas, NewLemmaAtomsGetVariablesAsTheFlagsSay)
     EXPECT_EQ((std::vector<std::pair<Term_ const*, bool>>{{old, true}, {fresh, false}}), pol.told);
 }
 
+// An atom left out of the decisions (as the eager interface equalities are)
+// becomes a decision when a problem lemma mentions it, so that the lemma can
+// be met; not when it is the lemma's own dependency (an equality split once
+// assigned), which would otherwise be decided in every later search.
+TEST(TheoryManagerLemmas, UndecidedEqualityBecomesADecisionUnlessItIsTheDependency)
+{
+    struct Case {
+        char const* name;
+        std::uint32_t flags;
+        bool dependency_is_it;
+        bool decided_after;
+    } cases[] = {
+        {"problem lemma", TLEMMA_PROBLEM_CLAUSE, false, true},
+        {"learnt lemma", 0, false, false},
+        {"split of it", TLEMMA_PROBLEM_CLAUSE | TLEMMA_NO_INTERFACE_SCAN | TLEMMA_DECISION_DEPENDENCY, true, false},
+        {"split of another", TLEMMA_PROBLEM_CLAUSE | TLEMMA_NO_INTERFACE_SCAN | TLEMMA_DECISION_DEPENDENCY, false, true},
+    };
+    for (Case const& c : cases) {
+        ManagerFixture f;
+        f.build();
+        Term_ const* eq = f.atom("eq");
+        TheoryLemmaInfo first;
+        first.flags = TLEMMA_NO_INTERFACE_SCAN;
+        f.solver(1).lemmas.push_back({{TheoryLit(eq, false)}, first});
+        std::vector<Lit> out;
+        bool x;
+        bool y;
+        ASSERT_TRUE(f.mgr->has_lemmas());
+        f.mgr->get_lemma(out, &x, &y);
+        int veq = f.engine->term_to_var().find(eq)->second;
+        f.engine->set_decision_var(veq, false);
+        Term_ const* other = f.atom("other");
+        int vother = f.var(other);
+        Term_ const* fresh = f.atom("fresh");
+        TheoryLemmaInfo info;
+        info.flags = c.flags;
+        info.dependency = c.dependency_is_it ? eq : other;
+        f.solver(1).lemmas.push_back({{TheoryLit(eq, false), TheoryLit(fresh, true)}, info});
+        ASSERT_TRUE(f.mgr->has_lemmas());
+        f.mgr->get_lemma(out, &x, &y);
+        int vfresh = f.engine->term_to_var().find(fresh)->second;
+        EXPECT_EQ((std::vector<Lit>{mk_lit(veq), mk_lit(vfresh, true)}), out) << c.name;
+        EXPECT_EQ(c.decided_after, f.engine->decision_var(veq)) << c.name;
+        if (c.flags & TLEMMA_DECISION_DEPENDENCY) {
+            int master = c.dependency_is_it ? veq : vother;
+            EXPECT_EQ(f.engine->decision_var(master), f.engine->decision_var(vfresh)) << c.name;
+        }
+    }
+}
 TEST(TheoryManagerLemmas, CardinalityLemmasHaveNoSolver)
 {
     ManagerFixture f;
