@@ -119,6 +119,12 @@ const DataType* SmtLib2Parser::placeholder(unsigned long i)
 
 void SmtLib2Parser::declare_sort(const std::string& name, unsigned long arity)
 {
+    // The built-in sorts and the definitions are looked up first: the new
+    // sort would never be read.
+    if (builtin_sorts.find(name) != builtin_sorts.end() ||
+        (arity == 0 && sort_definitions.find(name) != sort_definitions.end())) {
+        raise(Exception("sort " + name + " already defined"));
+    }
     if (arity == 0) {
         manager->get_simple_type(name, false);
         return;
@@ -143,6 +149,10 @@ const DataType* SmtLib2Parser::declare_sort_param(const std::string& name)
 void SmtLib2Parser::define_sort(const std::string& name, const std::vector<const DataType*>& params,
                                 const DataType* body)
 {
+    if (builtin_sorts.find(name) != builtin_sorts.end()) {
+        sort_params.clear();
+        raise(Exception("sort " + name + " already defined"));
+    }
     // The parameters already are the placeholders of their positions, so the
     // body needs no rewriting and no sort of the manager is touched.
     manager->get_simple_type(name, false);
@@ -152,6 +162,11 @@ void SmtLib2Parser::define_sort(const std::string& name, const std::vector<const
 
 void SmtLib2Parser::declare_function(const std::string& name, const DataType* sort)
 {
+    // A definition of the name (a define-fun, a :named term, a rounding
+    // mode) would be read in every later use instead of the new symbol.
+    if (builder->get_binding(name) != nullptr) {
+        raise(Exception("symbol `" + name + "' already defined"));
+    }
     manager->make_symbol(name, sort);
 }
 

@@ -85,6 +85,37 @@ TEST_F(Smt2Reader, Definitions)
     EXPECT_EQ("symbol `k' already defined", error_of("(define-fun k () Bool true)"));
 }
 
+// A name that a definition or a built-in sort already holds would be read as
+// that in every later use, so the declaration would be silently lost.
+TEST_F(Smt2Reader, DeclarationsOfTakenNamesAreRefused)
+{
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"(define-fun d1 () Int 3)(declare-const d1 Int)", "symbol `d1' already defined (line: 1)"},
+        {"(define-fun d2 ((a Int)) Int a)(declare-fun d2 (Int) Int)", "symbol `d2' already defined (line: 1)"},
+        {"(declare-fun p2 () Bool)(assert (! p2 :named n2))(declare-fun n2 () Bool)",
+         "symbol `n2' already defined (line: 1)"},
+        {"(declare-fun RNE () RoundingMode)", "symbol `RNE' already defined (line: 1)"},
+        {"(declare-const roundTowardZero RoundingMode)", "symbol `roundTowardZero' already defined (line: 1)"},
+        {"(define-sort S1 () Bool)(declare-sort S1 0)", "sort S1 already defined (line: 1)"},
+        {"(declare-sort Int 0)", "sort Int already defined (line: 1)"},
+        {"(declare-sort Float32 1)", "sort Float32 already defined (line: 1)"},
+        {"(define-sort Real () Int)", "sort Real already defined (line: 1)"},
+        // Declaring again what nothing defines stays allowed.
+        {"(declare-sort S2 0)(declare-sort S2 0)(declare-fun c2 () S2)", ""},
+        {"(declare-sort S3 1)(declare-sort S3 1)(declare-fun c3 () (S3 Int))", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.error, error_of(c.text)) << c.text;
+    }
+    // A refused define-sort leaves no parameter behind for the next one.
+    EXPECT_EQ("sort Bool already defined (line: 1)", error_of("(define-sort Bool (X) X)"));
+    EXPECT_EQ("", error_of("(define-sort T4 (X) (Array X X))(declare-fun a4 () (T4 Int))"));
+}
+
 TEST_F(Smt2Reader, NamesAndAnnotations)
 {
     read("(declare-fun p () Bool)(declare-fun q () Bool)(assert (! q :named nq))"
