@@ -353,6 +353,13 @@ void Environment::do_pop_backtrack_point()
     if (rounding_level > current_depth()) {
         rounding_level = -1;
     }
+    // The last answer's proof held formulas of the point: an interpolant
+    // over it would mix groups the classifier no longer knows. Only an
+    // unsatisfiability reached below the point still answers.
+    release_ie_local_proof();
+    if (unsat_level == -1) {
+        status = -1;
+    }
     encoder->reset();
     if (!config.shallow_incrementality) {
         rewrite_stack->pop_backtrack_point();
