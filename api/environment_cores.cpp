@@ -110,6 +110,11 @@ Term_ const* Environment::get_interpolant(std::vector<int> const& a_groups)
 
 ProofManager* Environment::new_proof_manager()
 {
+    // The engine keeps its last refutation past a pop that took its clauses:
+    // only a standing unsat answer has a proof.
+    if (status != 0) {
+        return nullptr;
+    }
     proof::Proof* root = dpll->get_unsat_proof();
     return root != nullptr ? new ProofManager(manager, dpll, theory_manager, root) : nullptr;
 }

@@ -455,8 +455,10 @@ TEST(CApiProofs, ProofsWithDynamicAckermannLemmasExport)
 
 // A pop past the formulas of an unsat answer ends the answer: an interpolant
 // asked then is refused as a core is (it was built over a proof whose groups
-// were gone and failed with another message). An unsatisfiability reached
-// below the point still answers, with the interpolant it gave before.
+// were gone and failed with another message), and there is no proof (the
+// engine's last refutation, over the popped clauses, failed to export). An
+// unsatisfiability reached below the point still answers, with the
+// interpolant it gave before and a proof that replays.
 TEST(CApiInterpolation, APopEndsTheAnswerUnlessTheUnsatIsBelowIt)
 {
     struct Case {
@@ -472,7 +474,7 @@ TEST(CApiInterpolation, APopEndsTheAnswerUnlessTheUnsatIsBelowIt)
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
-        bron_env e = env_with({{"interpolation", "true"}});
+        bron_env e = env_with({{"interpolation", "true"}, {"proof_generation", "true"}});
         ASSERT_FALSE(BRON_ERROR_TERM(bron_from_smtlib2(e, "(declare-fun x () Int)(declare-fun y () Int)")));
         int ga = bron_create_itp_group(e);
         int gb = bron_create_itp_group(e);
@@ -495,6 +497,13 @@ TEST(CApiInterpolation, APopEndsTheAnswerUnlessTheUnsatIsBelowIt)
         ASSERT_FALSE(BRON_ERROR_TERM(before)) << bron_last_error_message(e);
         ASSERT_EQ(0, bron_pop_backtrack_point(e));
         bron_term after = bron_get_interpolant(e, &ga, 1);
+        bron_proof_manager pm = bron_get_proof_manager(e);
+        EXPECT_EQ(c.answers_after_pop, !BRON_ERROR_PROOF_MANAGER(pm));
+        if (!BRON_ERROR_PROOF_MANAGER(pm)) {
+            capitest::ProofChecker checker(e);
+            EXPECT_EQ("", checker.replay(bron_get_proof(pm)));
+            bron_destroy_proof_manager(pm);
+        }
         if (c.answers_after_pop) {
             ASSERT_FALSE(BRON_ERROR_TERM(after)) << bron_last_error_message(e);
             EXPECT_EQ(before.ptr, after.ptr);
