@@ -556,6 +556,69 @@ TEST(CApiInterpolation, AnswersAfterThePopOfTheCheckedPoint)
     }
 }
 
+// A pop past the formulas of an unsat answer ends the answer: an interpolant
+// asked then is refused as a core is (it was built over a proof whose groups
+// were gone and failed with another message), and there is no proof (the
+// engine's last refutation, over the popped clauses, failed to export). An
+// unsatisfiability reached below the point still answers, with the
+// interpolant it gave before and a proof that replays.
+TEST(CApiInterpolation, APopEndsTheAnswerUnlessTheUnsatIsBelowIt)
+{
+    struct Case {
+        char const* name;
+        bool b_below; // B asserted before the push
+        char const* b;
+        bool answers_after_pop;
+    };
+    Case const cases[] = {
+        {"B inside the point", false, "(< y 0)", false},
+        {"B below the point, found by search", true, "(< y 0)", true},
+        {"B false below the point", true, "false", true},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        bron_env e = env_with({{"interpolation", "true"}, {"proof_generation", "true"}});
+        ASSERT_FALSE(BRON_ERROR_TERM(bron_from_smtlib2(e, "(declare-fun x () Int)(declare-fun y () Int)")));
+        int ga = bron_create_itp_group(e);
+        int gb = bron_create_itp_group(e);
+        ASSERT_EQ(0, bron_set_itp_group(e, ga));
+        ASSERT_EQ(0, bron_assert_formula(e, bron_from_string(e, "(and (<= x y) (<= 0 x))")));
+        auto assert_b = [&] {
+            ASSERT_EQ(0, bron_set_itp_group(e, gb));
+            ASSERT_EQ(0, bron_assert_formula(e, bron_from_string(e, c.b)));
+        };
+        if (c.b_below) {
+            assert_b();
+            ASSERT_EQ(BRON_UNSAT, bron_solve(e));
+        }
+        ASSERT_EQ(0, bron_push_backtrack_point(e));
+        if (!c.b_below) {
+            assert_b();
+        }
+        ASSERT_EQ(BRON_UNSAT, bron_solve(e));
+        bron_term before = bron_get_interpolant(e, &ga, 1);
+        ASSERT_FALSE(BRON_ERROR_TERM(before)) << bron_last_error_message(e);
+        ASSERT_EQ(0, bron_pop_backtrack_point(e));
+        bron_term after = bron_get_interpolant(e, &ga, 1);
+        bron_proof_manager pm = bron_get_proof_manager(e);
+        EXPECT_EQ(c.answers_after_pop, !BRON_ERROR_PROOF_MANAGER(pm));
+        if (!BRON_ERROR_PROOF_MANAGER(pm)) {
+            capitest::ProofChecker checker(e);
+            EXPECT_EQ("", checker.replay(bron_get_proof(pm)));
+            bron_destroy_proof_manager(pm);
+        }
+        if (c.answers_after_pop) {
+            ASSERT_FALSE(BRON_ERROR_TERM(after)) << bron_last_error_message(e);
+            EXPECT_EQ(before.ptr, after.ptr);
+        } else {
+            EXPECT_TRUE(BRON_ERROR_TERM(after));
+            EXPECT_STREQ("the environment status is not UNSAT", bron_last_error_message(e));
+            EXPECT_EQ(BRON_SAT, bron_solve(e));
+        }
+        bron_destroy_env(e);
+    }
+}
+
 } // namespace
 
 #if BRON_LINUX_BUILD
