@@ -4,6 +4,7 @@
 
 #include "theories/fp/acdcl_search_frames.h"
 
+#include <algorithm>
 #include <sstream>
 #include <utility>
 
@@ -82,7 +83,10 @@ std::vector<FpIntervalSearchFrame>& FpIntervalChoiceHeuristic::get_search_candid
             it = frames.insert({key, FpIntervalSearchFrame(b->is_lower(), t, b->value)}).first;
         }
         if (root_size < pos) {
-            it->second.push_limit(static_cast<int>(pos), b->value);
+            // push_limit's order, built at the back and turned round below:
+            // a push at the front shifts every limit already there.
+            it->second.limits.emplace_back(static_cast<int>(pos), b->value);
+            it->second.max_limit = b->value;
         } else if (rooted.insert(key).second) {
             it->second.set_max_limit(b->value);
         }
@@ -91,6 +95,7 @@ std::vector<FpIntervalSearchFrame>& FpIntervalChoiceHeuristic::get_search_candid
     // The scratch frames are rebuilt by the next call: take them, do not copy.
     for (auto& entry : frames) {
         candidates.push_back(std::move(entry.second));
+        std::reverse(candidates.back().limits.begin(), candidates.back().limits.end());
         if (rooted.count(entry.first) == 0) {
             candidates.back().set_max_limit_inf();
         }
