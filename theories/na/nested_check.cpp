@@ -365,12 +365,8 @@ bool NaSolverInterface::search_relaxed_point(std::vector<FactorValues> const& va
     // Real problems only: with integer products (and the div and mod
     // definitions that come with them) a model of the nested problem read
     // without its search's literals failed its own model check.
-    // Nor with a quotient by a variable: the nested context defines it again
-    // through a product of its own, which only this solver would keep right.
     for (FactorValues const& f : values) {
-        if (f.p->get_symbol()->get_output_type() != term_manager->get_rational_type() ||
-            f.p->get_child(0)->get_symbol() == term_manager->get_rat_divide_symbol() ||
-            f.p->get_child(1)->get_symbol() == term_manager->get_rat_divide_symbol()) {
+        if (f.p->get_symbol()->get_output_type() != term_manager->get_rational_type()) {
             return false;
         }
     }
@@ -525,6 +521,21 @@ int NaSolverInterface::nested_check(NestedSolver* env, std::vector<FactorValues>
     std::size_t hard_eqs = std::min<std::size_t>(eq_bound, eq_trail.size());
     for (std::size_t i = 0; i < hard_eqs; ++i) {
         put(term_manager->make_equal(eq_trail[i]->first, eq_trail[i]->second));
+    }
+    // A quotient's definition by its divisor times itself: the search may
+    // have decided it above the bound, and the nested context's own
+    // definition goes through a product of its own, which it leaves free.
+    Term_ const* zero = term_manager->make_number(QNumber(0));
+    for (FactorValues const& f : values) {
+        for (int side = 0; side < 2; ++side) {
+            Term_ const* q = f.p->get_child(side);
+            Term_ const* divisor = f.p->get_child(1 - side);
+            if (q->get_symbol() == term_manager->get_rat_divide_symbol() && q->get_arity() == 2 &&
+                q->get_child(1) == divisor) {
+                put(term_manager->make_or(term_manager->make_equal(divisor, zero),
+                                          term_manager->make_equal(f.p, q->get_child(0))));
+            }
+        }
     }
     for (Term_ const* f : formulas) {
         put(f);
