@@ -301,6 +301,27 @@ TEST(CApiIncrementalModels, DelayedAlienEqualitiesHoldInTheModel)
     run_in_every_mode(scripts, {{"theory.la.delay_alien", "true"}}, decls);
 }
 
+// Equalities of the point's div/mod terms follow from (= i1 i0) at the root,
+// so the arithmetic solver takes them at level 0 and no backtracking pops
+// them; the pop retracted their constraints while one stayed active.
+TEST(CApiIncrementalModels, RootEqualitiesOfAPoppedPointLeaveTheSimplex)
+{
+    char const* const decls = "(declare-fun i0 () Int)(declare-fun i1 () Int)";
+    const std::vector<Script> scripts = {
+        {"div and mod of equal integers",
+         {{'a', "(= i1 i0)", 0},
+          {'s', "", BRON_SAT},
+          {'+', "", 0},
+          {'a', "(distinct 2 (ite (= 0 (ite (= 0 (ite (= 0 (ite (and (<= 0 (mod i0 3)) (= i0 (div i1 3))) 5 i1)) 0 7)) 1 0)) 0 i0))", 0},
+          {'s', "", BRON_SAT},
+          {'-', "", 0},
+          {'s', "", BRON_SAT}}},
+    };
+    for (char const* delay : {"true", "false"}) {
+        run_in_every_mode(scripts, {{"theory.la.delay_alien", delay}}, decls);
+    }
+}
+
 // The preprocessor re-eliminates at the root while the theory lemmas are
 // taken: a final round that brings no lemma but undoes the assignment must
 // not end the search with the undone variables open.

@@ -237,7 +237,9 @@ void LaSolverInterface::retract_atom(Term_ const* atom)
     }
     auto info = split_info_.find(atom);
     const int id = mapper_.lit_to_constraint(TheoryLit(atom, false));
-    if (info != split_info_.end() && (info->second & SPLIT_EQ) != 0) {
+    const bool split_eq = info != split_info_.end() && (info->second & SPLIT_EQ) != 0;
+    unstack_constraints_from(split_eq ? id : std::min(id, mapper_.lit_to_constraint(TheoryLit(atom, true))));
+    if (split_eq) {
         retract_internal_constraints_upto(id);
         if (laz_ != nullptr) {
             laz_->retract_constraint(id);
@@ -296,6 +298,49 @@ void LaSolverInterface::retract_atom(Term_ const* atom)
         }
         pending_split_set_.erase(atom);
         teq_atom_constraints_.erase(id);
+    }
+}
+
+// Constraints taken at level 0 (equalities EUF derives from root facts over
+// terms of a backtrack point) stay in the simplex through the pop's
+// backtracking: before their numbers are retracted they come off the stack
+// and out of the queues, and the survivors above them go back at their levels.
+void LaSolverInterface::unstack_constraints_from(int id)
+{
+    drop_kept_delayed();
+    const auto stale = [id](int32_t k) { return k >= id; };
+    assume_queue_.erase(std::remove_if(assume_queue_.begin(), assume_queue_.end(), stale), assume_queue_.end());
+    delayed_queue_.erase(std::remove_if(delayed_queue_.begin(), delayed_queue_.end(), stale), delayed_queue_.end());
+    euf_queue_.erase(std::remove_if(euf_queue_.begin(), euf_queue_.end(), stale), euf_queue_.end());
+    std::size_t from = 0;
+    const auto end = simplex_->constraint_stack_end();
+    for (auto it = simplex_->constraint_stack_begin(); it != end && it->first < id; ++it) {
+        ++from;
+    }
+    if (from == static_cast<std::size_t>(end - simplex_->constraint_stack_begin())) {
+        return;
+    }
+    const auto count = [this](std::size_t level) -> int32_t& {
+        return level < level_pushed_counts_.size() ? level_pushed_counts_[level] : pushed_at_level_;
+    };
+    std::size_t level = level_pushed_counts_.size();
+    std::vector<std::pair<int, std::size_t>> kept;
+    while (static_cast<std::size_t>(simplex_->constraint_stack_end() - simplex_->constraint_stack_begin()) > from) {
+        while (level > 0 && count(level) == 0) {
+            --level;
+        }
+        --count(level);
+        const int k = simplex_->pop_constraint();
+        if (laz_ != nullptr) {
+            laz_->pop_constraint(k);
+        }
+        if (k < id) {
+            kept.emplace_back(k, level);
+        }
+    }
+    for (std::size_t i = kept.size(); i-- > 0;) {
+        ++count(kept[i].second);
+        push(kept[i].first);
     }
 }
 

@@ -123,6 +123,7 @@ public:
     bool check_int(la::LinearTerm const& t) const;
     // Drops the constraints made after constraint id (interface equalities, the integer layer's).
     void retract_internal_constraints_upto(int id);
+    void unstack_constraints_from(int id);
     // The interface equality of constraint k needs pushing again.
     void activate_theory_eq(int k);
     // Whether the model agrees with every product.
