@@ -181,8 +181,11 @@ void UnsatCoreStore::pop_backtrack_point()
             break;
         }
         if (pos == trivial_index) {
+            // The false formula the answer stood on is gone, and no search
+            // answered for the rest: an empty core would claim it unsat.
             trivial_index = -1;
             core_computed = false;
+            answer_valid = false;
             clear_core();
         }
     }

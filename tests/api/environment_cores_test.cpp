@@ -202,6 +202,8 @@ TEST(EnvironmentCores, AssertingFalseGivesTheTrivialCore)
         EXPECT_EQ(0, env->check());
         EXPECT_EQ(std::vector<Term_ const*>{bad}, core_of(*env)) << mode;
         env->pop_backtrack_point();
+        // Not even before the next check: an empty core would claim p unsat.
+        EXPECT_EQ("the environment status is not UNSAT", error_of([&] { core_of(*env); })) << mode;
         EXPECT_EQ(1, env->check());
         EXPECT_EQ("the environment status is not UNSAT", error_of([&] { core_of(*env); }));
     }
