@@ -3,7 +3,8 @@
 // assumptions (atoms holding term-ITEs, equalities of uninterpreted terms,
 // arithmetic and bit-vector atoms) over QF_UF, QF_LIA, QF_LRA, QF_BV, arrays
 // and mixes, under the option settings a caller may switch. Every sat answer's
-// model is evaluated here from the values of the leaves alone, and again, as a
+// model is evaluated here from the values of the leaves alone (and each entry
+// of its iterator against them), and again, as a
 // snapshot, after later pops and checks; every core and
 // set of unsat assumptions is checked unsat by the library in a fresh
 // environment; every proof is replayed to the empty clause, its theory lemmas
@@ -212,6 +213,8 @@ public:
     {
         return from_model(BRON_ERROR_MODEL(snapshot) ? bron_get_model_value(env, t) : bron_model_eval(snapshot, t), t);
     }
+    // A value term the model hands out otherwise (an iterator's entry).
+    Value value_of(bron_term v, bron_term of) { return from_model(v, of); }
 
 private:
     mpq_class num(bron_term t)
@@ -742,17 +745,16 @@ void override_setting(Setting& s)
 // Counts over a run.
 struct Counts {
     int scripts = 0, checks = 0, sat = 0, unsat = 0, models = 0, cores = 0, unsat_assumptions = 0, proofs = 0,
-        proof_lemmas = 0, proof_hyps = 0, oracle = 0, refused = 0, values = 0, stopped = 0, snapshots = 0;
+        proof_lemmas = 0, proof_hyps = 0, oracle = 0, refused = 0, values = 0, stopped = 0, snapshots = 0, entries = 0;
     std::map<std::string, int> refusals;
     std::string text() const
     {
         std::ostringstream o;
         o << scripts << " scripts, " << checks << " checks (" << sat << " sat, " << unsat << " unsat), " << models
-          << " models evaluated, " << cores << " cores, " << unsat_assumptions << " unsat-assumption sets, " << proofs
-          << " proofs (" << proof_lemmas << " theory lemmas, " << proof_hyps << " input clauses checked), " << oracle
-          << " z3 answers, " << values << " values of other terms, " << snapshots << " snapshot evaluations, " << stopped
-          << " stopped checks, " << refused
-          << " refusals";
+          << " models evaluated (" << entries << " iterator entries), " << cores << " cores, " << unsat_assumptions
+          << " unsat-assumption sets, " << proofs << " proofs (" << proof_lemmas << " theory lemmas, " << proof_hyps
+          << " input clauses checked), " << oracle << " z3 answers, " << values << " values of other terms, "
+          << snapshots << " snapshot evaluations, " << stopped << " stopped checks, " << refused << " refusals";
         for (auto const& r : refusals) {
             o << "\n  refused " << r.second << "x: " << r.first;
         }
@@ -1075,6 +1077,7 @@ private:
             }
         }
         ++counts.models;
+        check_iterator(ev);
         take_snapshot(all);
         // Terms no formula holds, some over constants no formula names: the
         // library's value of the whole against the value built from its leaves.
@@ -1095,6 +1098,42 @@ private:
             }
             ++counts.values;
         }
+    }
+
+    // Every entry the model's iterator hands out is the value its term has
+    // by the values of its leaves.
+    void check_iterator(Evaluator& ev)
+    {
+        bron_model_iterator it = bron_create_model_iterator(env);
+        if (BRON_ERROR_MODEL_ITERATOR(it)) {
+            ADD_FAILURE() << "no model iterator: " << bron_last_error_message(env) << "\n" << where();
+            stopped = true;
+            return;
+        }
+        while (!stopped && bron_model_iterator_has_next(it)) {
+            bron_term t{nullptr};
+            bron_term v{nullptr};
+            if (bron_model_iterator_next(it, &t, &v) != 0) {
+                ADD_FAILURE() << "the model iterator failed: " << bron_last_error_message(env) << "\n" << where();
+                stopped = true;
+                break;
+            }
+            try {
+                std::string its = ev.value_of(v, t).key();
+                std::string mine = ev.eval(t).key();
+                if (its != mine) {
+                    ADD_FAILURE() << "the model iterator gives " << repr(t) << " the value " << its
+                                  << ", its leaves make " << mine << "\n"
+                                  << where();
+                    stopped = true;
+                }
+            } catch (EvalError const& e) {
+                ADD_FAILURE() << "model iterator: " << e.what << "\n" << where();
+                stopped = true;
+            }
+            ++counts.entries;
+        }
+        bron_destroy_model_iterator(it);
     }
 
     // A snapshot of the model of a sat check, with the formulas it held:
