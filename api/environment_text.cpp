@@ -3,6 +3,8 @@
 #include "api/environment.h"
 
 #include <iostream>
+#include <iterator>
+#include <string>
 #include <sstream>
 
 #include "foundation/safe_file.h"
@@ -58,15 +60,60 @@ void Environment::dump_assertion_stack_smtlib(char const* path)
     }
 }
 
+namespace {
+
+// A term list may not close the parenthesis the reader wraps around it: a
+// text such as "p)) (assert false" would otherwise end the list early and be
+// read as further commands, giving another term and declaring names.
+void require_closed_term_list(std::string const& text)
+{
+    long depth = 0;
+    int line = 1;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\n') {
+            ++line;
+        } else if (c == ';') {
+            while (i + 1 < text.size() && text[i + 1] != '\n') {
+                ++i;
+            }
+        } else if (c == '|' || c == '"') {
+            // Strings and quoted symbols hold no parentheses; "" in a string
+            // and \| in a quoted symbol do not end them.
+            for (++i; i < text.size(); ++i) {
+                if (text[i] == '\n') {
+                    ++line;
+                } else if (c == '|' && text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '|') {
+                    ++i;
+                } else if (text[i] == c) {
+                    if (c != '"' || i + 1 >= text.size() || text[i + 1] != '"') {
+                        break;
+                    }
+                    ++i;
+                }
+            }
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')' && --depth < 0) {
+            throw Environment::error("unbalanced ')' in SMT-LIB term text (line: " + std::to_string(line) + ")");
+        }
+    }
+}
+
+} // namespace
+
 Term_ const* Environment::from_smt2(std::istream& in)
 {
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    require_closed_term_list(text);
     // The caller's text becomes the term list of an internal command, so the
     // reader's term grammar and its conjunction of results apply unchanged.
     std::istringstream head("(.internal-parse-terms (");
+    std::istringstream body(text);
     std::istringstream tail("))");
     multi_istream all;
     all.add_stream(head);
-    all.add_stream(in);
+    all.add_stream(body);
     all.add_stream(tail);
     SmtLib2Parser parser(manager, false);
     return parser.parse(all);

@@ -606,8 +606,10 @@ inline Configuration script_configuration()
 
 // An environment for a random script over Int-indexed arrays in the array
 // mode, with arithmetic on or off; the script's seed varies the search's
-// seed and the preprocessing, so that it alone repeats the script.
-inline std::unique_ptr<Environment> make_alia_env(int mode, unsigned long seed, bool arith = true)
+// seed and the preprocessing, so that it alone repeats the script. The
+// options of the knob `options` (key=value,...), when named, go over these.
+inline std::unique_ptr<Environment> make_alia_env(int mode, unsigned long seed, bool arith = true,
+                                                  char const* options = nullptr)
 {
     Configuration c = script_configuration();
     c.theory.la.enabled = arith;
@@ -616,6 +618,17 @@ inline std::unique_ptr<Environment> make_alia_env(int mode, unsigned long seed, 
     c.theory.arr.lazy_lemmas = seed % 2 == 1;
     c.preprocessor.simplification = seed % 3 == 0 ? 0 : c.preprocessor.simplification;
     c.preprocessor.toplevel_propagation = seed % 4 != 3 && c.preprocessor.toplevel_propagation;
+    std::vector<KnobOption> const extra = options != nullptr ? knob_options(options) : std::vector<KnobOption>();
+    if (!extra.empty()) {
+        ConfigurationSetter setter;
+        setter.initialize_options();
+        for (KnobOption const& o : extra) {
+            EXPECT_TRUE(setter.set_option(o.key, o.value, 0)) << o.key;
+        }
+        Configuration over;
+        setter.update_config_copy(c, &over);
+        return std::unique_ptr<Environment>(new Environment(over));
+    }
     return std::unique_ptr<Environment>(new Environment(c));
 }
 
@@ -763,7 +776,8 @@ struct RandomScriptKind {
 // make every active assertion true under an evaluation of its own, and the
 // library's evaluation must agree; every answer must be z3's. The kind's
 // _SEED and _ROUNDS (per mode) knobs set the run, its _MODE knob (0 or 1)
-// runs one mode only (a long run of both would reach mode 1 late);
+// runs one mode only (a long run of both would reach mode 1 late), its
+// _OPTIONS knob (key=value,...) sets options over the ones a seed draws;
 // BRON_ALIA_DEBUG=1 names each script and prints each check's assertions on
 // standard error before it runs. Returns the number of checks.
 inline std::size_t check_random_scripts(RandomScriptKind const& kind, unsigned long default_rounds)
@@ -837,8 +851,9 @@ inline std::size_t check_random_scripts(RandomScriptKind const& kind, unsigned l
 // Random QF_ALIA scripts (BRON_ALIA_ knobs).
 inline std::size_t check_random_alia(unsigned long default_rounds)
 {
-    RandomScriptKind kind{"BRON_ALIA", 5300u, 2u, [](unsigned long) { return ArraySorts::LIA; },
-                          [](int mode, unsigned long seed) { return make_alia_env(mode, seed); }};
+    RandomScriptKind kind{
+        "BRON_ALIA", 5300u, 2u, [](unsigned long) { return ArraySorts::LIA; },
+        [](int mode, unsigned long seed) { return make_alia_env(mode, seed, true, "BRON_ALIA_OPTIONS"); }};
     return check_random_scripts(kind, default_rounds);
 }
 
@@ -854,7 +869,9 @@ inline std::size_t check_random_nested(unsigned long default_rounds)
                               // With arithmetic on, some scripts still write none.
                               return arith(seed) && seed % 5 != 0 ? ArraySorts::NESTED_LIA : ArraySorts::NESTED;
                           },
-                          [arith](int mode, unsigned long seed) { return make_alia_env(mode, seed, arith(seed)); }};
+                          [arith](int mode, unsigned long seed) {
+                              return make_alia_env(mode, seed, arith(seed), "BRON_NESTED_OPTIONS");
+                          }};
     return check_random_scripts(kind, default_rounds);
 }
 

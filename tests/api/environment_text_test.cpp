@@ -27,6 +27,38 @@ TEST(EnvironmentText, TermsReadIntoTheManager)
     EXPECT_THROW(env->from_smt2(static_cast<char const*>(nullptr)), Environment::error);
 }
 
+// A term text that closes the reader's wrapping early is refused, not read on
+// as commands (which gave another term, or declared names as a side effect);
+// parentheses inside strings, quoted symbols and comments do not count.
+TEST(EnvironmentText, TermTextMayNotCloseTheList)
+{
+    auto env = envtest::make_env();
+    TermManager* m = env->get_manager();
+    auto p = envtest::bool_inputs(*env, 1);
+    const char* const refused[][2] = {
+        {"p0)) (assert false", "unbalanced ')' in SMT-LIB term text (line: 1)"},
+        {"p0)) (declare-fun y () Int) (.internal-parse-terms ((= y 1)", "unbalanced ')' in SMT-LIB term text (line: 1)"},
+        {"p0\n))(check-sat)(exit)(((", "unbalanced ')' in SMT-LIB term text (line: 2)"},
+        {"(not p0)) (", "unbalanced ')' in SMT-LIB term text (line: 1)"},
+        {")", "unbalanced ')' in SMT-LIB term text (line: 1)"},
+    };
+    for (const auto& c : refused) {
+        try {
+            env->from_smt2(c[0]);
+            ADD_FAILURE() << "accepted: " << c[0];
+        } catch (const Environment::error& e) {
+            EXPECT_EQ(c[1], std::string(e.what())) << c[0];
+        }
+    }
+    EXPECT_EQ(nullptr, m->get_symbol("y"));
+    const char* const accepted[] = {
+        "(! p0 :named |q)|)", "(! p0 :named |a\\|)|)", "(! p0 :note \")\"\")\")", "(! p0 :note \"(\") ; )\n",
+    };
+    for (const char* text : accepted) {
+        EXPECT_EQ(p[0], env->from_smt2(text)) << text;
+    }
+}
+
 TEST(EnvironmentText, ScriptsSolvedEndToEnd)
 {
     struct Case {
