@@ -110,7 +110,8 @@ Term_ const* Environment::from_smt2(std::istream& in)
     // reader's term grammar and its conjunction of results apply unchanged.
     std::istringstream head("(.internal-parse-terms (");
     std::istringstream body(text);
-    std::istringstream tail("))");
+    // A comment closing the caller's text ends at this newline, not at ours.
+    std::istringstream tail("\n))");
     multi_istream all;
     all.add_stream(head);
     all.add_stream(body);

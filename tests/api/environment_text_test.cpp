@@ -53,6 +53,7 @@ TEST(EnvironmentText, TermTextMayNotCloseTheList)
     EXPECT_EQ(nullptr, m->get_symbol("y"));
     const char* const accepted[] = {
         "(! p0 :named |q)|)", "(! p0 :named |a\\|)|)", "(! p0 :note \")\"\")\")", "(! p0 :note \"(\") ; )\n",
+        "p0 ; a comment that closes the text",
     };
     for (const char* text : accepted) {
         EXPECT_EQ(p[0], env->from_smt2(text)) << text;
