@@ -331,44 +331,9 @@ IEEEFloat::IEEEFloat(const format& f, Repr r, rounding_mode rm) : fmt(f), mode_r
     }
 }
 
-IEEEFloat::IEEEFloat(const IEEEFloat& other) : fmt(other.fmt), mode_repr(other.mode_repr), bits(other.bits)
-{
-    if (other.get_repr() == REPR_QNUMBER) {
-        bits.q = new QNumber(*other.bits.q);
-    }
-}
+QNumber* IEEEFloat::copy_number(const QNumber& q) { return new QNumber(q); }
 
-IEEEFloat::IEEEFloat(IEEEFloat&& other) noexcept : fmt(other.fmt), mode_repr(other.mode_repr), bits(other.bits)
-{
-    other.set_repr(REPR_F64);
-    other.bits.f64 = 0;
-}
-
-IEEEFloat& IEEEFloat::operator=(const IEEEFloat& other)
-{
-    if (this != &other) {
-        IEEEFloat copy(other);
-        *this = std::move(copy);
-    }
-    return *this;
-}
-
-IEEEFloat& IEEEFloat::operator=(IEEEFloat&& other) noexcept
-{
-    if (this != &other) {
-        std::swap(fmt, other.fmt);
-        std::swap(mode_repr, other.mode_repr);
-        std::swap(bits, other.bits);
-    }
-    return *this;
-}
-
-IEEEFloat::~IEEEFloat()
-{
-    if (get_repr() == REPR_QNUMBER) {
-        delete bits.q;
-    }
-}
+void IEEEFloat::delete_number(QNumber* q) { delete q; }
 
 IEEEFloat::Repr IEEEFloat::get_best_repr(const format& f)
 {
@@ -477,12 +442,8 @@ uint64_t word_zero(const IEEEFloat::format& f, bool sign)
         f64expr;                                                                                                     \
     }
 
-bool IEEEFloat::get_sign() const
+bool IEEEFloat::number_sign() const
 {
-    BRON_NATIVE_DISPATCH(return swflt::float32_sign(bits.f32), return swflt::float64_sign(bits.f64))
-    if (get_repr() == REPR_WORD) {
-        return (bits.f64 & word_sign_bit(fmt)) != 0;
-    }
     if (fmt.exp_width + fmt.mant_width < 63 && bits.q->is_small()) {
         return ((static_cast<unsigned long>(bits.q->to_long()) >> (fmt.exp_width + fmt.mant_width)) & 1) != 0;
     }
@@ -543,32 +504,11 @@ Kind kind_of_value(const IEEEFloat::format& f, const QNumber& pattern)
 
 } // namespace
 
-bool IEEEFloat::is_inf() const
-{
-    BRON_NATIVE_DISPATCH(return swflt::float32_is_inf(bits.f32), return swflt::float64_is_inf(bits.f64))
-    if (get_repr() == REPR_WORD) {
-        return kind_of_word(fmt, bits.f64) == K_INF;
-    }
-    return kind_of_value(fmt, *bits.q) == K_INF;
-}
+bool IEEEFloat::number_is_inf() const { return kind_of_value(fmt, *bits.q) == K_INF; }
 
-bool IEEEFloat::is_nan() const
-{
-    BRON_NATIVE_DISPATCH(return swflt::float32_is_nan(bits.f32), return swflt::float64_is_nan(bits.f64))
-    if (get_repr() == REPR_WORD) {
-        return kind_of_word(fmt, bits.f64) == K_NAN;
-    }
-    return kind_of_value(fmt, *bits.q) == K_NAN;
-}
+bool IEEEFloat::number_is_nan() const { return kind_of_value(fmt, *bits.q) == K_NAN; }
 
-bool IEEEFloat::is_zero() const
-{
-    BRON_NATIVE_DISPATCH(return swflt::float32_is_zero(bits.f32), return swflt::float64_is_zero(bits.f64))
-    if (get_repr() == REPR_WORD) {
-        return kind_of_word(fmt, bits.f64) == K_ZERO;
-    }
-    return kind_of_value(fmt, *bits.q) == K_ZERO;
-}
+bool IEEEFloat::number_is_zero() const { return kind_of_value(fmt, *bits.q) == K_ZERO; }
 
 bool IEEEFloat::is_subnormal() const
 {
@@ -682,7 +622,7 @@ QNumber IEEEFloat::get_bits() const
     }
 }
 
-bool IEEEFloat::same_bits(const IEEEFloat& other) const
+bool IEEEFloat::same_bits_general(const IEEEFloat& other) const
 {
     if (get_repr() != other.get_repr()) {
         return get_bits() == other.get_bits();
@@ -1488,10 +1428,8 @@ bool IEEEFloat::packed_rank(uint64_t& out) const
     return true;
 }
 
-bool operator<=(const IEEEFloat::Packed& a, const IEEEFloat::Packed& b)
+bool IEEEFloat::packed_le_general(const IEEEFloat& x, const IEEEFloat& y)
 {
-    const IEEEFloat& x = a.value;
-    const IEEEFloat& y = b.value;
     unsigned long wx = 0, wy = 0;
     bool words = false;
     if (x.fmt == y.fmt && x.get_repr() == y.get_repr()) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace bron {
 
@@ -72,11 +73,46 @@ public:
     IEEEFloat();
     IEEEFloat(const format& f, rounding_mode rm);
     IEEEFloat(const format& f, Repr r, rounding_mode rm);
-    IEEEFloat(const IEEEFloat& other);
-    IEEEFloat(IEEEFloat&& other) noexcept;
-    IEEEFloat& operator=(const IEEEFloat& other);
-    IEEEFloat& operator=(IEEEFloat&& other) noexcept;
-    ~IEEEFloat();
+    // Copies, moves and comparisons of values held in a word stay inline: the
+    // interval search makes them by the million on small formats.
+    IEEEFloat(const IEEEFloat& other) : fmt(other.fmt), mode_repr(other.mode_repr), bits(other.bits)
+    {
+        if (get_repr() == REPR_QNUMBER) {
+            bits.q = copy_number(*other.bits.q);
+        }
+    }
+    IEEEFloat(IEEEFloat&& other) noexcept : fmt(other.fmt), mode_repr(other.mode_repr), bits(other.bits)
+    {
+        other.set_repr(REPR_F64);
+        other.bits.f64 = 0;
+    }
+    IEEEFloat& operator=(const IEEEFloat& other)
+    {
+        if (get_repr() != REPR_QNUMBER && other.get_repr() != REPR_QNUMBER) {
+            fmt = other.fmt;
+            mode_repr = other.mode_repr;
+            bits = other.bits;
+        } else if (this != &other) {
+            IEEEFloat copy(other);
+            *this = std::move(copy);
+        }
+        return *this;
+    }
+    IEEEFloat& operator=(IEEEFloat&& other) noexcept
+    {
+        if (this != &other) {
+            std::swap(fmt, other.fmt);
+            std::swap(mode_repr, other.mode_repr);
+            std::swap(bits, other.bits);
+        }
+        return *this;
+    }
+    ~IEEEFloat()
+    {
+        if (get_repr() == REPR_QNUMBER) {
+            delete_number(bits.q);
+        }
+    }
 
     static Repr get_best_repr(const format& f);
 
@@ -86,11 +122,27 @@ public:
     // Writes the low 30 bits of the mode field.
     void set_rounding_mode(rounding_mode rm) { mode_repr = (mode_repr & ~MODE_MASK) | (uint32_t(rm) & MODE_MASK); }
 
-    bool get_sign() const;
+    bool get_sign() const
+    {
+        Word v;
+        return word_view(v) ? (v.w & v.sign) != 0 : number_sign();
+    }
     void set_sign(bool neg);
-    bool is_inf() const;
-    bool is_nan() const;
-    bool is_zero() const;
+    bool is_inf() const
+    {
+        Word v;
+        return word_view(v) ? v.magnitude() == v.inf : number_is_inf();
+    }
+    bool is_nan() const
+    {
+        Word v;
+        return word_view(v) ? v.magnitude() > v.inf : number_is_nan();
+    }
+    bool is_zero() const
+    {
+        Word v;
+        return word_view(v) ? v.magnitude() == 0 : number_is_zero();
+    }
     bool is_subnormal() const;
     bool is_normal() const;
     void self_neg();
@@ -104,7 +156,14 @@ public:
     static IEEEFloat from_bits(const QNumber& bits, const format& f);
     QNumber get_bits() const;
     // Whether both hold the identical pattern (compared in their own representation).
-    bool same_bits(const IEEEFloat& other) const;
+    bool same_bits(const IEEEFloat& other) const
+    {
+        Word x, y;
+        if (get_repr() == other.get_repr() && word_view(x) && other.word_view(y)) {
+            return x.w == y.w;
+        }
+        return same_bits_general(other);
+    }
     // The value's place in the packed order as one word (NaN 0, then -inf
     // upwards; values of one format only), when its pattern fits a word.
     bool packed_rank(uint64_t& out) const;
@@ -146,6 +205,35 @@ public:
 private:
     static const uint32_t MODE_MASK = (uint32_t(1) << 30) - 1;
 
+    // The pattern of a value held in a word (native or small format), with
+    // its sign bit and the pattern of +inf.
+    struct Word {
+        uint64_t w, sign, inf;
+        uint64_t magnitude() const { return w & (sign - 1); }
+    };
+    // Fills v unless the value is held as a QNumber.
+    bool word_view(Word& v) const
+    {
+        switch (get_repr()) {
+        case REPR_F32: v = {bits.f32, UINT64_C(1) << 31, UINT64_C(0x7F800000)}; return true;
+        case REPR_F64: v = {bits.f64, UINT64_C(1) << 63, UINT64_C(0x7FF0000000000000)}; return true;
+        case REPR_WORD:
+            v = {bits.f64, UINT64_C(1) << (fmt.exp_width + fmt.mant_width),
+                 ((UINT64_C(1) << fmt.exp_width) - 1) << fmt.mant_width};
+            return true;
+        default: return false;
+        }
+    }
+    static QNumber* copy_number(const QNumber& q);
+    static void delete_number(QNumber* q);
+    // The classification and comparison of values held as a QNumber.
+    bool number_sign() const;
+    bool number_is_inf() const;
+    bool number_is_nan() const;
+    bool number_is_zero() const;
+    bool same_bits_general(const IEEEFloat& other) const;
+    static bool packed_le_general(const IEEEFloat& x, const IEEEFloat& y);
+
     void set_repr(Repr r) { mode_repr = (mode_repr & MODE_MASK) | (uint32_t(r) << 30); }
     int mode() const { return int(mode_repr & MODE_MASK); }
     // Whether the mode is one of the four; the native paths take only those.
@@ -183,7 +271,30 @@ IEEEFloat round(const IEEEFloat& x);
 bool operator<(const IEEEFloat& a, const IEEEFloat& b);
 bool operator<=(const IEEEFloat& a, const IEEEFloat& b);
 bool operator==(const IEEEFloat& a, const IEEEFloat& b);
-bool operator<=(const IEEEFloat::Packed& a, const IEEEFloat::Packed& b);
+
+inline bool operator<=(const IEEEFloat::Packed& a, const IEEEFloat::Packed& b)
+{
+    const IEEEFloat& x = a.value;
+    const IEEEFloat& y = b.value;
+    IEEEFloat::Word wx, wy;
+    if (x.get_repr() != y.get_repr() || !x.word_view(wx) || !y.word_view(wy)) {
+        return IEEEFloat::packed_le_general(x, y);
+    }
+    if (wx.w == wy.w) {
+        return true;
+    }
+    // NaN lowest, then by sign, then by the pattern (reversed for negatives).
+    const bool xn = wx.magnitude() > wx.inf, yn = wy.magnitude() > wy.inf;
+    if (xn != yn) {
+        return xn;
+    }
+    const bool sx = (wx.w & wx.sign) != 0;
+    if (sx != ((wy.w & wy.sign) != 0)) {
+        return sx;
+    }
+    return (wx.w < wy.w) != sx;
+}
+
 // -1 when a < b, 1 when b < a, 0 when equal, -2 when unordered.
 int ieee_cmp(const IEEEFloat& a, const IEEEFloat& b);
 

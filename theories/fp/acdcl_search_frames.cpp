@@ -5,6 +5,7 @@
 #include "theories/fp/acdcl_search_frames.h"
 
 #include <algorithm>
+#include <functional>
 #include <sstream>
 #include <utility>
 
@@ -33,8 +34,8 @@ FpIntervalSearchFrame::FpIntervalSearchFrame(bool is_lower, const Term_* t, cons
 
 void FpIntervalSearchFrame::push_limit(int position, const IEEEFloat& v)
 {
-    limits.emplace(limits.begin(), position, v);
-    max_limit = v;
+    // At the back: a push at the front would shift every limit already there.
+    limits.emplace_back(position, v);
 }
 
 void FpIntervalSearchFrame::set_max_limit_inf() { max_limit = kind_inf(bound.is_lower(), bound.value.get_format()); }
@@ -47,7 +48,8 @@ bool FpIntervalSearchFrame::max_limit_inf() const
 
 void FpIntervalSearchFrame::fix_limits()
 {
-    limits.emplace(limits.begin(), -1, max_limit);
+    limits.emplace_back(-1, max_limit);
+    std::reverse(limits.begin(), limits.end());
     for (std::size_t i = limits.size() - 1; i >= 1; --i) {
         limits[i].second = limits[i - 1].second;
     }
@@ -71,11 +73,20 @@ std::vector<FpIntervalSearchFrame>& FpIntervalChoiceHeuristic::get_search_candid
 {
     rooted.clear();
     frames.clear();
-    for (std::size_t pos = trail.elements.size(); pos >= 1; --pos) {
+    // The trail positions of e's terms, newest first: a walk of each term's
+    // own elements, not of the whole trail.
+    positions.clear();
+    for (const auto& entry : e) {
+        for (std::size_t pos = trail.newest_on(entry.first); pos >= 1; pos = trail.before_on_term(pos - 1)) {
+            positions.push_back(pos);
+        }
+    }
+    std::sort(positions.begin(), positions.end(), std::greater<std::size_t>());
+    for (const std::size_t pos : positions) {
         const FpBoundElement* b = trail.elements[pos - 1];
         const Term_* t = b->term();
-        if (e.find(t) == e.end()) {
-            continue;
+        if (t == nullptr) {
+            continue; // taken off for a proof
         }
         const TheoryLit key(t, b->is_lower());
         auto it = frames.find(key);
@@ -83,10 +94,7 @@ std::vector<FpIntervalSearchFrame>& FpIntervalChoiceHeuristic::get_search_candid
             it = frames.insert({key, FpIntervalSearchFrame(b->is_lower(), t, b->value)}).first;
         }
         if (root_size < pos) {
-            // push_limit's order, built at the back and turned round below:
-            // a push at the front shifts every limit already there.
-            it->second.limits.emplace_back(static_cast<int>(pos), b->value);
-            it->second.max_limit = b->value;
+            it->second.push_limit(static_cast<int>(pos), b->value);
         } else if (rooted.insert(key).second) {
             it->second.set_max_limit(b->value);
         }
@@ -95,7 +103,6 @@ std::vector<FpIntervalSearchFrame>& FpIntervalChoiceHeuristic::get_search_candid
     // The scratch frames are rebuilt by the next call: take them, do not copy.
     for (auto& entry : frames) {
         candidates.push_back(std::move(entry.second));
-        std::reverse(candidates.back().limits.begin(), candidates.back().limits.end());
         if (rooted.count(entry.first) == 0) {
             candidates.back().set_max_limit_inf();
         }

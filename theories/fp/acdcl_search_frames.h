@@ -23,7 +23,9 @@ class FpIntervalSearchFrame {
 public:
     FpIntervalSearchFrame(bool is_lower, const Term_* t, const IEEEFloat& v);
 
-    // Puts (position, v) at the front of the targets and makes v the farthest limit.
+    // Adds (position, v) as the oldest target so far: targets are gathered
+    // newest first, and fix_limits turns them round. The farthest limit is the
+    // caller's (the cap at level 0, or the kind's infinity).
     void push_limit(int position, const IEEEFloat& v);
     // Sets the farthest limit.
     void set_max_limit(const IEEEFloat& v) { max_limit = v; }
@@ -31,7 +33,8 @@ public:
     void set_max_limit_inf();
     // Whether the front target is NaN (lower bound) or +inf (upper bound); needs a target.
     bool max_limit_inf() const;
-    // Pairs each position with the value the bound had before it, behind a front sentinel.
+    // Puts the targets oldest first and pairs each position with the value the
+    // bound had before it, behind a front sentinel.
     void fix_limits();
     // "S[bound, back value, back position, entries, budget]".
     std::string to_str() const;
@@ -65,6 +68,8 @@ public:
     std::vector<FpIntervalSearchFrame> candidates;
     hsh::HashMap<TheoryLit, FpIntervalSearchFrame> frames;
     hsh::HashSet<TheoryLit> rooted;
+    // Scratch of get_search_candidates.
+    std::vector<std::size_t> positions;
 };
 
 } // namespace fp

@@ -245,21 +245,32 @@ bool FpIcp::is_leaf(const Term_* t) const
 
 FpValueInterval& FpIcp::current(const Term_* t)
 {
+    Found& f = found_slot(t);
+    if (f.term == t && f.check == check_number) {
+        return *f.interval;
+    }
     auto it = working.find(t);
     if (it != working.end()) {
+        f = {t, &it->second, check_number, true};
         return it->second;
     }
     FpValueInterval& iv = (*element)[t];
     if (!iv.initialised()) {
         iv.init(tm, t);
     }
+    f = {t, &iv, check_number, false};
     return iv;
 }
 
 FpValueInterval& FpIcp::working_of(const Term_* t)
 {
+    Found& f = found_slot(t);
+    if (f.term == t && f.check == check_number && f.is_working) {
+        return *f.interval;
+    }
     auto it = working.find(t);
     if (it != working.end()) {
+        f = {t, &it->second, check_number, true};
         return it->second;
     }
     FpValueInterval& src = (*element)[t];
@@ -267,9 +278,8 @@ FpValueInterval& FpIcp::working_of(const Term_* t)
         src.init(tm, t);
     }
     FpValueInterval& w = entry_on_spare(working, t, spare_stacks);
-    w.lower.push_back(src.lo());
-    w.upper.push_back(src.hi());
-    w.info.push_back(FpValueInterval::INFO_UPPER);
+    w.init(src.lo(), src.hi());
+    f = {t, &w, check_number, true};
     return w;
 }
 
@@ -306,6 +316,7 @@ bool FpIcp::check_sat(FpValueElement& el, const FpConstraint& c, int max_rounds,
 {
     element = &el;
     clear_keeping_stacks(working, spare_stacks);
+    ++check_number;
     const FpBoundsConstraint* clause = dynamic_cast<const FpBoundsConstraint*>(&c);
     if (clause == nullptr) {
         init_propagation(static_cast<const FpTLitConstraint&>(c).lit);
@@ -470,6 +481,7 @@ bool FpIcp::propagate(int max_rounds, bool single)
                                      << "Not deducing " << t->to_shallow_str() << " because detected chain of size "
                                      << chain_length << " (limit is " << single_limit << ")" << endlog;
                 working.erase(t);
+                found_slot(t).term = nullptr;
                 continue;
             }
             // A write that moved no end is no change, or rounds without a limit never end.

@@ -173,6 +173,7 @@ public:
     {
         element = e;
         clear_keeping_stacks(working, spare_stacks);
+        ++check_number;
     }
     // The name of one of the 32 named projections, empty for any other.
     std::string proj_name(Proj p) const;
@@ -212,6 +213,23 @@ private:
     bool use_inverse;
     FpValueElement* element = nullptr;
     hsh::HashMap<const Term_*, FpValueInterval> working;
+    // The intervals current and working_of found in this check, direct-mapped
+    // by term: projections ask for the same few terms over and over, and a
+    // miss (or a slot of an earlier check) takes the two maps again.
+    struct Found {
+        const Term_* term = nullptr;
+        FpValueInterval* interval = nullptr;
+        std::uint64_t check = 0;
+        bool is_working = false;
+    };
+    static const unsigned FOUND_SLOTS = 64;
+    Found found[FOUND_SLOTS];
+    // Numbers the checks (and direct projections' elements); a slot of another number is stale.
+    std::uint64_t check_number = 1;
+    Found& found_slot(const Term_* t)
+    {
+        return found[(reinterpret_cast<std::uintptr_t>(t) * UINT64_C(0x9E3779B97F4A7C15)) >> 58];
+    }
     // Emptied stacks of earlier working intervals, for the next ones.
     std::vector<FpValueInterval> spare_stacks;
     hsh::HashMap<TheoryLit, std::vector<ProjConstr*>> lit_constraints;

@@ -13,15 +13,20 @@
 namespace bron {
 namespace fp {
 
+void FpValueInterval::init(IEEEFloat lo, IEEEFloat hi)
+{
+    lower.push_back(std::move(lo));
+    upper.push_back(std::move(hi));
+    info.push_back(INFO_UPPER);
+}
+
 void FpValueInterval::init(const IEEEFloat::format& f)
 {
     IEEEFloat nan(f, IEEEFloat::ROUND_EVEN);
     nan.self_nan();
     IEEEFloat inf(f, IEEEFloat::ROUND_EVEN);
     inf.self_inf(false);
-    lower.push_back(std::move(nan));
-    upper.push_back(std::move(inf));
-    info.push_back(INFO_UPPER);
+    init(std::move(nan), std::move(inf));
 }
 
 void FpValueInterval::init(TermManager* tm, const Term_* t)
@@ -31,13 +36,13 @@ void FpValueInterval::init(TermManager* tm, const Term_* t)
     if (!tm->is_fp_type(s->get_output_type(), &f)) {
         f = IEEEFloat::format();
     }
-    init(f);
     QNumber bits;
     if (tm->is_number(s, &bits)) {
         IEEEFloat v = IEEEFloat::from_bits(bits, f);
-        lower.back() = v;
-        upper.back() = std::move(v);
+        init(v, v);
+        return;
     }
+    init(f);
 }
 
 int FpValueInterval::eval(const FpBoundElement& e) const

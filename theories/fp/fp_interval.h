@@ -30,6 +30,8 @@ public:
     static const bool INFO_LOWER = true;
     static const bool INFO_UPPER = false;
 
+    // [lo, hi] as the first level.
+    void init(IEEEFloat lo, IEEEFloat hi);
     // The whole format [NaN, +inf] as the first level.
     void init(const IEEEFloat::format& f);
     // The first level for t: its numeral value, or the whole format of its sort.

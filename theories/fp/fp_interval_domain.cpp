@@ -128,7 +128,10 @@ FpBoundsTrail::FpBoundsTrail(FpIntervalDomain& d) : domain(d), tm(d.get_term_man
 void FpBoundsTrail::push(const FpBoundElement* e)
 {
     marks.push_back(changes.size());
+    std::size_t& n = newest[e->term()];
+    links.push_back({e->term(), n});
     elements.push_back(e);
+    n = elements.size();
     update_elem();
 }
 
@@ -138,6 +141,8 @@ void FpBoundsTrail::pop()
     const std::size_t m = marks.back();
     elements.pop_back();
     marks.pop_back();
+    newest.find(links.back().term)->second = links.back().before;
+    links.pop_back();
     while (changes.size() > m) {
         values.find(changes.back())->second.pop_level();
         changes.pop_back();

@@ -71,6 +71,14 @@ public:
     void update_elem();
     // Writes the current intervals (of leaf terms only, when asked) to out.
     void debug_dump(std::ostream& out, bool only_terminals) const;
+    // The position + 1 of the newest element on t, 0 when there is none.
+    std::size_t newest_on(const Term_* t) const
+    {
+        auto it = newest.find(t);
+        return it == newest.end() ? 0 : it->second;
+    }
+    // The position + 1 of the element before the one at pos on the same term, 0 when there is none.
+    std::size_t before_on_term(std::size_t pos) const { return links[pos].before; }
 
     FpIntervalDomain& domain;
     TermManager* tm;
@@ -79,6 +87,17 @@ public:
     std::vector<const Term_*> changes;
     const Term_* conflict_term = nullptr;
     std::vector<const FpBoundElement*> elements;
+
+private:
+    // Per element, its term and the position + 1 of the one before it on that
+    // term: readers of one term's bounds walk them without the whole trail.
+    // The term is kept here since an element may be replaced by the bottom.
+    struct Link {
+        const Term_* term;
+        std::size_t before;
+    };
+    std::vector<Link> links;
+    hsh::HashMap<const Term_*, std::size_t> newest;
 };
 
 } // namespace fp
