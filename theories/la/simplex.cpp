@@ -126,16 +126,26 @@ void Solver::fix_value(int b, const Equation& row)
     set_to_check(b, out_of_bounds(b, cur_beta_[b]));
 }
 
-void Solver::fix_after_uneliminate(const Equation& row, const std::vector<int>& rows)
+void Solver::fix_after_uneliminate(const Tableau::Restored& restored, int b)
 {
-    for (int b : rows) {
-        if (tableau_.is_basic(b)) {
-            fix_value(b, *tableau_.get_row(b));
+    for (const auto& r : restored) {
+        if (r.first != r.second) {
+            // Back as a non-basic variable of the row of r.second, whose
+            // variable keeps its value: r.first takes the value that gives it.
+            const Equation& row = *tableau_.get_row(r.second);
+            const QNumber scale = row.coeff(r.first).inv();
+            for (Values* values : {&cur_beta_, &saved_beta_}) {
+                (*values)[r.first] = DNumber();
+                (*values)[r.first] = ((*values)[r.second] - eval_equation(row, *values, true)) * scale;
+            }
+            commit_integral(cur_beta_[r.first]);
+            changed_vars_.push_back(r.first);
+        }
+        if (tableau_.is_basic(r.second)) {
+            fix_value(r.second, *tableau_.get_row(r.second));
         }
     }
-    const int b = row.basic_var();
     if (b > 0 && tableau_.is_basic(b)) {
-        // The tableau's row is in solved form; row itself may still name basic variables.
         fix_value(b, *tableau_.get_row(b));
     }
     auto_greedy_threshold_ = std::max(auto_greedy_threshold_, tableau_.get_num_variables());
@@ -157,9 +167,9 @@ void Solver::do_tell_bound(int id, int var, const DNumber& v, int kind)
     c.flags = static_cast<uint8_t>(kind | RangeConstraint::INACTIVE);
     var_constraints_[var].push_back(id);
     if (tableau_.is_eliminated(var)) {
-        std::vector<int> unelim;
+        Tableau::Restored unelim;
         tableau_.uneliminate(var, &unelim);
-        fix_after_uneliminate(*tableau_.get_row(var), unelim);
+        fix_after_uneliminate(unelim, -1);
     }
 }
 
@@ -171,10 +181,10 @@ void Solver::tell_equation(int id, const Equation& e)
     if (in_conflict_ || !equation_ids_.insert(id).second) {
         return;
     }
-    std::vector<int> unelim;
+    Tableau::Restored unelim;
     tableau_.add_equation(e, initialized_, &unelim);
     if (initialized_) {
-        fix_after_uneliminate(e, unelim);
+        fix_after_uneliminate(unelim, e.basic_var());
     }
 }
 

@@ -138,8 +138,8 @@ public:
     bool get_explanation(std::vector<int>* out, int id);
     // The proof of the last conflict, one reference for the caller.
     LaProof* get_conflict_proof();
-    // Values of the rows the tableau restored, then of row's own variable.
-    void fix_after_uneliminate(const Equation& row, const std::vector<int>& rows);
+    // Values of what the tableau restored, then of the row of b (none when b < 0).
+    void fix_after_uneliminate(const Tableau::Restored& restored, int b);
 
     // Tries both sides of every violated active disequality; false with a conflict.
     bool do_check_disequalities();
