@@ -296,7 +296,7 @@ bool Solver::push_constraint(int id)
 bool Solver::push_equal_bound(int id)
 {
     if (!push_lower_bound(id, nullptr, false)) {
-        constraint_stack_.emplace_back(id, -1); // the upper side's entry
+        stack_entry(id, -1); // the upper side's entry
         return false;
     }
     return push_upper_bound(id, nullptr, false);
@@ -305,7 +305,7 @@ bool Solver::push_equal_bound(int id)
 bool Solver::push_diseq_bound(int id)
 {
     trace(1, "LA- push_diseq_bound: %d\n", id);
-    constraint_stack_.emplace_back(id, -1);
+    stack_entry(id, -1);
     active_diseqs_.push_back(id);
     return !in_conflict_;
 }
@@ -313,7 +313,7 @@ bool Solver::push_diseq_bound(int id)
 void Solver::add_equation(int id)
 {
     trace(1, "LA - add_equation: %d\n", id);
-    constraint_stack_.emplace_back(id, -1);
+    stack_entry(id, -1);
 }
 
 void Solver::bound_conflict(int id, RangeConstraint& c, int x, const DNumber& n, bool upper_push)
@@ -346,7 +346,7 @@ bool Solver::push_bound(int id, DNumber* bound, bool temporary, bool upper_side)
 {
     auto record = [&] {
         if (!temporary) {
-            constraint_stack_.emplace_back(id, -1);
+            stack_entry(id, -1);
         }
     };
     if (in_conflict_ || !initialize()) {
@@ -395,7 +395,7 @@ bool Solver::push_bound(int id, DNumber* bound, bool temporary, bool upper_side)
         }
     }
     if (!temporary) {
-        constraint_stack_.emplace_back(id, x);
+        stack_entry(id, x);
     }
     if (deduction_level_ != 0) {
         try_trivial_implications(id, c, upper_side);
@@ -406,6 +406,23 @@ bool Solver::push_bound(int id, DNumber* bound, bool temporary, bool upper_side)
     return true;
 }
 
+void Solver::stack_entry(int id, int x)
+{
+    stack_max_.push_back(stack_max_.empty() ? id : std::max(stack_max_.back(), id));
+    constraint_stack_.emplace_back(id, x);
+}
+
+void Solver::unstack_entry()
+{
+    stack_max_.pop_back();
+    constraint_stack_.pop_back();
+}
+
+std::size_t Solver::first_stacked_from(int id) const
+{
+    return static_cast<std::size_t>(std::lower_bound(stack_max_.begin(), stack_max_.end(), id) - stack_max_.begin());
+}
+
 int Solver::pop_constraint()
 {
     const std::pair<int, int> top = constraint_stack_.back();
@@ -414,7 +431,7 @@ int Solver::pop_constraint()
     if (top.second > 0) {
         var_bounds_[top.second].pop_to(id);
     }
-    constraint_stack_.pop_back();
+    unstack_entry();
     if (equation_ids_.find(id) == equation_ids_.end()) {
         RangeConstraint& c = constraints_[id];
         if (c.kind() == RangeConstraint::DISEQ_BOUND) {
@@ -426,7 +443,7 @@ int Solver::pop_constraint()
             if (x2 > 0) {
                 var_bounds_[x2].pop_to(id);
             }
-            constraint_stack_.pop_back();
+            unstack_entry();
         }
     }
     in_conflict_ = false;
