@@ -102,14 +102,63 @@ TEST_F(TableauTest, EliminateAndBringBack)
     EXPECT_FALSE(t.elim_integral());
     EXPECT_EQ(t.get_num_variables(), 0u);
 
-    std::vector<int> unelim;
+    // No variable of x's equation has a unit coefficient, and y's are in the
+    // rows by then: both come back as their own rows.
+    Tableau::Restored unelim;
     t.add_equation(defn(5, {{q(1), 1}, {q(1), 2}}), true, &unelim);
-    EXPECT_EQ(unelim, (std::vector<int>{1, 2}));
+    EXPECT_EQ(unelim, (Tableau::Restored{{1, 1}, {2, 2}}));
     EXPECT_FALSE(t.is_eliminated(1));
     EXPECT_FALSE(t.is_eliminated(2));
     // s3 = x + y = x + (s1 - x) = s1.
     EXPECT_EQ(t.get_row(5)->to_str(false), "1*x3 = 0");
     EXPECT_EQ(t.get_row(2)->to_str(false), "1/2*x3 + -1/2*x4 = 0");
+}
+
+TEST_F(TableauTest, EliminatedVariableComesBackNonBasicOverAFreshUnitVariable)
+{
+    // y = s1 - x, and with s2's row gone x is in no row: a term over y brings
+    // the equation back as x's row, with y non-basic.
+    VarSet y;
+    y.insert(2);
+    t.eliminate_variables(y);
+    t.remove_variable(4);
+    ASSERT_EQ(t.get_num_variables(), 0u);
+    Tableau::Restored unelim;
+    t.add_equation(defn(5, {{q(2), 2}}), true, &unelim);
+    EXPECT_EQ(unelim, (Tableau::Restored{{2, 1}}));
+    EXPECT_FALSE(t.is_basic(2));
+    EXPECT_EQ(t.get_row(1)->to_str(true), "-1*x1 + -1*x2 + 1*x3 = 0"); // x = s1 - y
+    EXPECT_EQ(t.get_row(5)->to_str(false), "2*x2 = 0");
+    EXPECT_EQ(col(t, 2), (std::vector<int>{1, 5}));
+}
+
+TEST(Tableau, EliminatedChainComesBackAsSparseAsTold)
+{
+    // s_i = x_i - x_(i+1) with every x eliminated: x_i = s_i + x_(i+1). A
+    // term over x_1 brought the chain back as rows x_i = s_i + ... + s_n + x_n,
+    // quadratic in the chain, and every later pivot paid for it.
+    for (const int n : {2, 3, 50}) {
+        Tableau t(0);
+        for (int i = 1; i < n; ++i) {
+            t.add_equation(defn(n + i, {{q(1), i}, {q(-1), i + 1}}), false, nullptr);
+        }
+        ASSERT_TRUE(t.check());
+        VarSet xs;
+        for (int i = 1; i <= n; ++i) {
+            xs.insert(i);
+        }
+        t.eliminate_variables(xs);
+        ASSERT_EQ(t.get_num_variables(), 0u);
+        Tableau::Restored unelim;
+        t.add_equation(defn(2 * n, {{q(1), 1}, {q(1), 2}}), true, &unelim);
+        EXPECT_EQ(unelim.size(), static_cast<size_t>(n - 1)) << n;
+        for (int i = 1; i <= n; ++i) {
+            EXPECT_FALSE(t.is_eliminated(i)) << n << " x" << i;
+        }
+        for (const auto& r : t.rows()) {
+            EXPECT_LE(r.second->size(), 3u) << n << ": " << r.second->to_str(true);
+        }
+    }
 }
 
 TEST_F(TableauTest, RemoveVariableDropsItsEquation)

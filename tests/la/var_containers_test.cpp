@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "theories/la/dnumber.h"
 #include "theories/la/var_containers.h"
 
@@ -68,6 +70,43 @@ TEST(VarSet, UnionDropsFlaggedEntries)
     EXPECT_EQ(members(a), (std::vector<int>{1, 3, 4, 5, 10, 11, 12, 13}));
     EXPECT_EQ(a.size(), 8u);
     EXPECT_EQ(a.entries().size(), 8u);
+}
+
+TEST(VarSet, UnionOfAnySizesAgainstAPlainSet)
+{
+    // Small sets go in one by one, larger ones merge; both past flagged entries.
+    struct Case {
+        int big, step, small, erased_every;
+    };
+    for (const Case& c : std::vector<Case>{
+             {40, 1, 1, 3}, {40, 1, 2, 0}, {64, 2, 3, 5}, {64, 2, 4, 2}, {200, 3, 12, 7}, {200, 3, 13, 0}, {3, 1, 9, 2}}) {
+        VarSet a, b;
+        std::set<int> expected;
+        for (int i = 0; i < c.big; ++i) {
+            a.insert(1 + i * c.step);
+            expected.insert(1 + i * c.step);
+        }
+        for (int i = 0; c.erased_every > 0 && i < c.big; i += c.erased_every) {
+            a.erase(1 + i * c.step);
+            expected.erase(1 + i * c.step);
+        }
+        for (int i = 0; i < c.small; ++i) {
+            const int v = (i * 37) % (c.big * c.step + 5); // inside, between and past a's members
+            b.insert(v);
+            expected.insert(v);
+        }
+        b.erase((c.small / 2 * 37) % (c.big * c.step + 5)); // a flagged entry in b: not a member
+        expected.clear();
+        for (int v : a) {
+            expected.insert(v);
+        }
+        for (int v : b) {
+            expected.insert(v);
+        }
+        a.insert(b);
+        EXPECT_EQ(members(a), std::vector<int>(expected.begin(), expected.end())) << c.big << " " << c.small;
+        EXPECT_EQ(a.size(), expected.size()) << c.big << " " << c.small;
+    }
 }
 
 TEST(VarMap, PresenceTrackedSlots)

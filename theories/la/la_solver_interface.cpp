@@ -312,12 +312,10 @@ void LaSolverInterface::unstack_constraints_from(int id)
     assume_queue_.erase(std::remove_if(assume_queue_.begin(), assume_queue_.end(), stale), assume_queue_.end());
     delayed_queue_.erase(std::remove_if(delayed_queue_.begin(), delayed_queue_.end(), stale), delayed_queue_.end());
     euf_queue_.erase(std::remove_if(euf_queue_.begin(), euf_queue_.end(), stale), euf_queue_.end());
-    std::size_t from = 0;
-    const auto end = simplex_->constraint_stack_end();
-    for (auto it = simplex_->constraint_stack_begin(); it != end && it->first < id; ++it) {
-        ++from;
-    }
-    if (from == static_cast<std::size_t>(end - simplex_->constraint_stack_begin())) {
+    // Found without a scan: a pop calls this for each atom it retracts, over
+    // every constraint taken at level 0.
+    const std::size_t from = simplex_->first_stacked_from(id);
+    if (from == static_cast<std::size_t>(simplex_->constraint_stack_end() - simplex_->constraint_stack_begin())) {
         return;
     }
     const auto count = [this](std::size_t level) -> int32_t& {

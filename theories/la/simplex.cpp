@@ -126,16 +126,26 @@ void Solver::fix_value(int b, const Equation& row)
     set_to_check(b, out_of_bounds(b, cur_beta_[b]));
 }
 
-void Solver::fix_after_uneliminate(const Equation& row, const std::vector<int>& rows)
+void Solver::fix_after_uneliminate(const Tableau::Restored& restored, int b)
 {
-    for (int b : rows) {
-        if (tableau_.is_basic(b)) {
-            fix_value(b, *tableau_.get_row(b));
+    for (const auto& r : restored) {
+        if (r.first != r.second) {
+            // Back as a non-basic variable of the row of r.second, whose
+            // variable keeps its value: r.first takes the value that gives it.
+            const Equation& row = *tableau_.get_row(r.second);
+            const QNumber scale = row.coeff(r.first).inv();
+            for (Values* values : {&cur_beta_, &saved_beta_}) {
+                (*values)[r.first] = DNumber();
+                (*values)[r.first] = ((*values)[r.second] - eval_equation(row, *values, true)) * scale;
+            }
+            commit_integral(cur_beta_[r.first]);
+            changed_vars_.push_back(r.first);
+        }
+        if (tableau_.is_basic(r.second)) {
+            fix_value(r.second, *tableau_.get_row(r.second));
         }
     }
-    const int b = row.basic_var();
     if (b > 0 && tableau_.is_basic(b)) {
-        // The tableau's row is in solved form; row itself may still name basic variables.
         fix_value(b, *tableau_.get_row(b));
     }
     auto_greedy_threshold_ = std::max(auto_greedy_threshold_, tableau_.get_num_variables());
@@ -157,9 +167,9 @@ void Solver::do_tell_bound(int id, int var, const DNumber& v, int kind)
     c.flags = static_cast<uint8_t>(kind | RangeConstraint::INACTIVE);
     var_constraints_[var].push_back(id);
     if (tableau_.is_eliminated(var)) {
-        std::vector<int> unelim;
+        Tableau::Restored unelim;
         tableau_.uneliminate(var, &unelim);
-        fix_after_uneliminate(*tableau_.get_row(var), unelim);
+        fix_after_uneliminate(unelim, -1);
     }
 }
 
@@ -171,10 +181,10 @@ void Solver::tell_equation(int id, const Equation& e)
     if (in_conflict_ || !equation_ids_.insert(id).second) {
         return;
     }
-    std::vector<int> unelim;
+    Tableau::Restored unelim;
     tableau_.add_equation(e, initialized_, &unelim);
     if (initialized_) {
-        fix_after_uneliminate(e, unelim);
+        fix_after_uneliminate(unelim, e.basic_var());
     }
 }
 
@@ -286,7 +296,7 @@ bool Solver::push_constraint(int id)
 bool Solver::push_equal_bound(int id)
 {
     if (!push_lower_bound(id, nullptr, false)) {
-        constraint_stack_.emplace_back(id, -1); // the upper side's entry
+        stack_entry(id, -1); // the upper side's entry
         return false;
     }
     return push_upper_bound(id, nullptr, false);
@@ -295,7 +305,7 @@ bool Solver::push_equal_bound(int id)
 bool Solver::push_diseq_bound(int id)
 {
     trace(1, "LA- push_diseq_bound: %d\n", id);
-    constraint_stack_.emplace_back(id, -1);
+    stack_entry(id, -1);
     active_diseqs_.push_back(id);
     return !in_conflict_;
 }
@@ -303,7 +313,7 @@ bool Solver::push_diseq_bound(int id)
 void Solver::add_equation(int id)
 {
     trace(1, "LA - add_equation: %d\n", id);
-    constraint_stack_.emplace_back(id, -1);
+    stack_entry(id, -1);
 }
 
 void Solver::bound_conflict(int id, RangeConstraint& c, int x, const DNumber& n, bool upper_push)
@@ -336,7 +346,7 @@ bool Solver::push_bound(int id, DNumber* bound, bool temporary, bool upper_side)
 {
     auto record = [&] {
         if (!temporary) {
-            constraint_stack_.emplace_back(id, -1);
+            stack_entry(id, -1);
         }
     };
     if (in_conflict_ || !initialize()) {
@@ -385,7 +395,7 @@ bool Solver::push_bound(int id, DNumber* bound, bool temporary, bool upper_side)
         }
     }
     if (!temporary) {
-        constraint_stack_.emplace_back(id, x);
+        stack_entry(id, x);
     }
     if (deduction_level_ != 0) {
         try_trivial_implications(id, c, upper_side);
@@ -396,6 +406,23 @@ bool Solver::push_bound(int id, DNumber* bound, bool temporary, bool upper_side)
     return true;
 }
 
+void Solver::stack_entry(int id, int x)
+{
+    stack_max_.push_back(stack_max_.empty() ? id : std::max(stack_max_.back(), id));
+    constraint_stack_.emplace_back(id, x);
+}
+
+void Solver::unstack_entry()
+{
+    stack_max_.pop_back();
+    constraint_stack_.pop_back();
+}
+
+std::size_t Solver::first_stacked_from(int id) const
+{
+    return static_cast<std::size_t>(std::lower_bound(stack_max_.begin(), stack_max_.end(), id) - stack_max_.begin());
+}
+
 int Solver::pop_constraint()
 {
     const std::pair<int, int> top = constraint_stack_.back();
@@ -404,7 +431,7 @@ int Solver::pop_constraint()
     if (top.second > 0) {
         var_bounds_[top.second].pop_to(id);
     }
-    constraint_stack_.pop_back();
+    unstack_entry();
     if (equation_ids_.find(id) == equation_ids_.end()) {
         RangeConstraint& c = constraints_[id];
         if (c.kind() == RangeConstraint::DISEQ_BOUND) {
@@ -416,7 +443,7 @@ int Solver::pop_constraint()
             if (x2 > 0) {
                 var_bounds_[x2].pop_to(id);
             }
-            constraint_stack_.pop_back();
+            unstack_entry();
         }
     }
     in_conflict_ = false;

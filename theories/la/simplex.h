@@ -138,8 +138,8 @@ public:
     bool get_explanation(std::vector<int>* out, int id);
     // The proof of the last conflict, one reference for the caller.
     LaProof* get_conflict_proof();
-    // Values of the rows the tableau restored, then of row's own variable.
-    void fix_after_uneliminate(const Equation& row, const std::vector<int>& rows);
+    // Values of what the tableau restored, then of the row of b (none when b < 0).
+    void fix_after_uneliminate(const Tableau::Restored& restored, int b);
 
     // Tries both sides of every violated active disequality; false with a conflict.
     bool do_check_disequalities();
@@ -173,6 +173,8 @@ public:
     StackIterator constraint_stack_begin() const { return constraint_stack_.begin(); }
     // Past the last entry of the constraint stack.
     StackIterator constraint_stack_end() const { return constraint_stack_.end(); }
+    // Position of the lowest stack entry of constraint id or above; the stack's size when none.
+    std::size_t first_stacked_from(int id) const;
 
     // Told constraints on rc's variable that the pushed rc implies.
     void try_trivial_implications(int id, const RangeConstraint& rc, bool from_upper);
@@ -270,6 +272,8 @@ private:
     uint64_t auto_greedy_threshold_ = 20;
     // Pushed entries (constraint id, variable or -1), bottom first.
     std::vector<std::pair<int, int>> constraint_stack_;
+    // Largest constraint id of each entry and those below it.
+    std::vector<int> stack_max_;
     // Told constraint ids of each variable.
     VarMap<std::vector<int>, true, true> var_constraints_;
     // Rows met while building an implication reason.
@@ -299,6 +303,8 @@ private:
     bool push_bound(int id, DNumber* bound, bool temporary, bool upper_side);
     void bound_conflict(int id, RangeConstraint& c, int x, const DNumber& n, bool upper_push);
     void fix_value(int b, const Equation& row);
+    void stack_entry(int id, int x);
+    void unstack_entry();
     ImplInfo& new_implication(int e);
     bool diseq_side(int k, int x, const DNumber& v, bool upper_side);
     void pop_top_bound(int x);

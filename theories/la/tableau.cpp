@@ -11,7 +11,7 @@ namespace la {
 
 Tableau::Tableau(int debug_level) : debug_level_(debug_level) {}
 
-void Tableau::add_equation(const Equation& e, bool add_now, std::vector<int>* unelim)
+void Tableau::add_equation(const Equation& e, bool add_now, Restored* unelim)
 {
     equations_.push_back(e);
     if (add_now) {
@@ -19,36 +19,39 @@ void Tableau::add_equation(const Equation& e, bool add_now, std::vector<int>* un
     }
 }
 
-void Tableau::do_add_equation(Equation& e, std::vector<int>* unelim)
+void Tableau::do_add_equation(Equation& e, Restored* unelim)
+{
+    if (initialized_) {
+        solve_over_nonbasic(e, unelim);
+    }
+    add_row(e.basic_var(), e);
+}
+
+// Brings back the eliminated variables of e and substitutes the basic ones.
+void Tableau::solve_over_nonbasic(Equation& e, Restored* unelim)
 {
     const int b = e.basic_var();
-    if (initialized_) {
-        std::vector<int> to_subst, to_unelim;
-        for (const Equation::VarCoeff& t : e) {
-            if (t.var == b) {
-                continue;
-            }
-            if (is_basic(t.var)) {
-                to_subst.push_back(t.var);
-            } else if (is_eliminated(t.var)) {
-                to_subst.push_back(t.var);
-                to_unelim.push_back(t.var);
-            }
-        }
-        // Most recently eliminated first: each comes back over variables already back.
-        std::sort(to_unelim.begin(), to_unelim.end(),
-                  [this](int a, int c) { return elim_index_[c] < elim_index_[a]; });
-        if (unelim != nullptr) {
-            unelim->insert(unelim->end(), to_unelim.begin(), to_unelim.end());
-        }
-        for (int u : to_unelim) {
-            uneliminate(u, unelim);
-        }
-        for (int d : to_subst) {
-            e.substitute_var(d, *get_row(d), nullptr);
+    std::vector<int> vars;
+    for (const Equation::VarCoeff& t : e) {
+        if (t.var != b && is_eliminated(t.var)) {
+            vars.push_back(t.var);
         }
     }
-    add_row(b, e);
+    // Most recently eliminated first: each comes back over variables already back.
+    std::sort(vars.begin(), vars.end(), [this](int a, int c) { return elim_index_[c] < elim_index_[a]; });
+    for (int u : vars) {
+        uneliminate(u, unelim);
+    }
+    // Only now: what came back may have made basic a variable of e.
+    vars.clear();
+    for (const Equation::VarCoeff& t : e) {
+        if (t.var != b && is_basic(t.var)) {
+            vars.push_back(t.var);
+        }
+    }
+    for (int d : vars) {
+        e.substitute_var(d, *get_row(d), nullptr);
+    }
 }
 
 void Tableau::add_row(int b, Equation& e)
@@ -192,11 +195,28 @@ void Tableau::eliminate_variables(const VarSet& vars)
     erase_dead_cols();
 }
 
-void Tableau::uneliminate(int x, std::vector<int>* unelim)
+// Elimination turned each row it removed over the variables eliminated after:
+// a chain x1 <= x2 <= ... comes back as x1 = s1 + s2 + ... + xn, and a few
+// such rows made every pivot quadratic in the chain. An equation that names a
+// variable new to the rows (the slack the elimination pivoted out, typically)
+// comes back as that variable's row instead, as sparse as it was told.
+void Tableau::uneliminate(int x, Restored* unelim)
 {
     Equation* e = eliminated_[elim_index_[x]].second;
-    do_add_equation(*e, unelim);
     elim_index_.erase(x);
+    solve_over_nonbasic(*e, unelim);
+    // A unit coefficient keeps x integral over integral values.
+    for (const Equation::VarCoeff& t : *e) {
+        if (t.var > 0 && t.var != x && (t.coeff == 1L || t.coeff == -1L) && !is_basic(t.var) &&
+            get_col(t.var).empty()) {
+            e->change_basic_var(t.var);
+            break;
+        }
+    }
+    add_row(e->basic_var(), *e);
+    if (unelim != nullptr) {
+        unelim->emplace_back(x, e->basic_var());
+    }
 }
 
 Equation* Tableau::get_eliminated_equation(int x) const

@@ -19,15 +19,19 @@ namespace la {
 
 class Tableau {
 public:
+    // Variables brought back from elimination, each with the basic variable of
+    // its equation's row (itself, or a variable new to the rows).
+    using Restored = std::vector<std::pair<int, int>>;
+
     // An empty tableau, not yet initialised.
     explicit Tableau(int debug_level);
     Tableau(const Tableau&) = delete;
     Tableau& operator=(const Tableau&) = delete;
 
     // Stores a copy of e (basic variable set); adds it as a row at once when add_now.
-    void add_equation(const Equation& e, bool add_now, std::vector<int>* unelim);
+    void add_equation(const Equation& e, bool add_now, Restored* unelim);
     // Makes e the row of its basic variable, in solved form once initialised.
-    void do_add_equation(Equation& e, std::vector<int>* unelim);
+    void do_add_equation(Equation& e, Restored* unelim);
     // Sets the row of b to e and enters b in its columns, without substitution.
     void add_row(int b, Equation& e);
     // Detaches the row of b and returns it.
@@ -42,8 +46,8 @@ public:
     void build_initial_matrix();
     // Eliminates the given variables from the rows.
     void eliminate_variables(const VarSet& vars);
-    // Brings an eliminated x back as a row.
-    void uneliminate(int x, std::vector<int>* unelim);
+    // Brings an eliminated x back; unelim lists what came back, innermost first.
+    void uneliminate(int x, Restored* unelim);
     // The defining equation of an eliminated x.
     Equation* get_eliminated_equation(int x) const;
     // Removes x and the one equation that defines it.
@@ -75,6 +79,7 @@ public:
     bool initialized() const { return initialized_; }
 
 private:
+    void solve_over_nonbasic(Equation& e, Restored* unelim);
     void drop_from_col(int v, int b);
     void erase_dead_cols();
     int shortest_row(int x);

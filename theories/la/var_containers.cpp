@@ -31,6 +31,15 @@ std::pair<VarSet::iterator, bool> VarSet::insert(int v)
 
 void VarSet::insert(const VarSet& other)
 {
+    // A few members go in one by one: a pivot adds the entering variable's
+    // short column to the column of every variable of its row, and merging
+    // each of those long columns whole made a chain of pivots cubic.
+    if (other.live_ * 16 < live_) {
+        for (int v : other) {
+            insert(v);
+        }
+        return;
+    }
     std::vector<VarFlag> merged;
     merged.reserve(live_ + other.live_);
     auto a = entries_.begin(), ae = entries_.end();

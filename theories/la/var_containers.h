@@ -45,7 +45,7 @@ public:
 
     // Adds v; the bool tells whether v was not a member.
     std::pair<iterator, bool> insert(int v);
-    // Adds every member of other; the result is compact.
+    // Adds every member of other; the result is compact unless other is small.
     void insert(const VarSet& other);
     // Flags v removed (nothing for a non-member) and compacts.
     void erase(int v);
