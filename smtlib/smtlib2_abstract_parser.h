@@ -38,6 +38,7 @@ public:
     struct Verbatim {
         const char* text = "";
         std::vector<const Verbatim*> items;
+        bool symbol = false;  // a leaf read as a symbol
     };
     // An identifier as the grammar read it: name, indices, and an "as" sort or null.
     struct SymbolRef {

@@ -58,10 +58,15 @@ char* keep_token(SmtLib2AbstractParser* p, char* text)
 }
 
 // The name of a symbol, without the bars of a quoted one.
-std::string unquoted(SmtLib2AbstractParser* p, char* text)
+std::string without_bars(const char* text)
 {
     std::size_t n = std::strlen(text);
-    std::string name = text[0] == '|' && n >= 2 ? std::string(text + 1, n - 2) : std::string(text);
+    return text[0] == '|' && n >= 2 ? std::string(text + 1, n - 2) : std::string(text);
+}
+
+std::string unquoted(SmtLib2AbstractParser* p, char* text)
+{
+    std::string name = without_bars(text);
     done(p, text);
     return name;
 }
@@ -344,15 +349,14 @@ cmd_get_info: '(' TK_GET_INFO KEYWORD ')' {
                   parser->get_info(key);
               } ;
 
-cmd_set_info: '(' TK_SET_INFO KEYWORD info_argument ')' {
+cmd_set_info: '(' TK_SET_INFO KEYWORD attribute_value ')' {
                   std::string key = $3;
                   done(parser, $3);
-                  parser->set_info(key, $4);
+                  parser->set_info(key, flatten(parser, $4));
               } ;
 
 info_argument: NUMERAL { $$ = keep_token(parser, $1); }
              | RATCONSTANT { $$ = keep_token(parser, $1); }
-             | SYMBOL { $$ = keep_token(parser, $1); }
              | STRING { $$ = keep_token(parser, $1); } ;
 
 cmd_get_assignment: '(' TK_GET_ASSIGNMENT ')' { parser->get_assignment(); } ;
@@ -420,12 +424,25 @@ term_attribute_list: term_attribute {
                    | term_attribute_list term_attribute { $$ = $1; $$->push_back(*$2); } ;
 
 term_attribute: KEYWORD attribute_value {
-                    $$ = parser->arena.make<SmtLib2AbstractParser::Attribute>($1, flatten(parser, $2));
+                    // A value that is one symbol is its name, as everywhere
+                    // else: |a b| is a b, and is written back with its bars.
+                    char* value = $2->symbol ? keep(parser, without_bars($2->text)) : flatten(parser, $2);
+                    $$ = parser->arena.make<SmtLib2AbstractParser::Attribute>($1, value);
                     done(parser, $1);
                 } ;
 
 attribute_value: info_argument { $$ = leaf(parser, $1); }
+               | SYMBOL {
+                     $$ = leaf(parser, keep_token(parser, $1));
+                     $$->symbol = true;
+                 }
+               | BINCONSTANT { $$ = leaf(parser, keep_token(parser, $1)); }
+               | HEXCONSTANT { $$ = leaf(parser, keep_token(parser, $1)); }
                | TK_LET { $$ = leaf(parser, "let"); }
+               | TK_AS { $$ = leaf(parser, "as"); }
+               | TK_BANG { $$ = leaf(parser, "!"); }
+               | TK_FORALL { $$ = leaf(parser, "forall"); }
+               | TK_EXISTS { $$ = leaf(parser, "exists"); }
                | '(' ')' { $$ = leaf(parser, "()"); }
                | '(' TK_UNDERSCORE SYMBOL num_list ')' {
                      std::string s = std::string("(_ ") + $3;
@@ -441,7 +458,15 @@ attribute_value_list: attribute_value {
                           $$ = parser->arena.make<Verbatim>();
                           $$->items.push_back($1);
                       }
-                    | attribute_value_list attribute_value { $$ = $1; $$->items.push_back($2); } ;
+                    | KEYWORD {
+                          $$ = parser->arena.make<Verbatim>();
+                          $$->items.push_back(leaf(parser, keep_token(parser, $1)));
+                      }
+                    | attribute_value_list attribute_value { $$ = $1; $$->items.push_back($2); }
+                    | attribute_value_list KEYWORD {
+                          $$ = $1;
+                          $$->items.push_back(leaf(parser, keep_token(parser, $2)));
+                      } ;
 
 plain_term: '(' begin_define_namespace '(' let_bindings ')' bind_let_bindings a_term ')' {
                 parser->pop_let_namespace(false);

@@ -234,11 +234,7 @@ void SmtLib2Parser::annotate_term(const Term_* t, const std::vector<Attribute>& 
         if (a.first != ":named") {
             continue;
         }
-        // |x| and x name the same symbol, as in every declaration.
-        std::string name = a.second;
-        if (name.size() >= 2 && name.front() == '|' && name.back() == '|') {
-            name = name.substr(1, name.size() - 2);
-        }
+        const std::string& name = a.second;
         const Term_* bound = builder->get_binding(name);
         if (bound == nullptr) {
             // Inside a definition a parameter stands for whatever argument the

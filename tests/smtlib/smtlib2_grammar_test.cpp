@@ -194,6 +194,14 @@ TEST(Smt2Grammar, CommandsReachTheSink)
          {"bv 0101 4 2", "bv A1 8 16", "num 1.5", "sym x", "app extract 2 1", "sym y", "app = 5", "assert"}},
         {"(.internal-parse-terms (p q))", {"sym p", "sym q", "parsed-terms 2"}},
         {"(assert (|x y| |a\\|b|))", {"sym a|b", "app x y 1", "assert"}},
+        // get-value, set-info and annotations take any term or s-expression:
+        // constants, qualified and annotated terms, binders, keywords.
+        {"(get-value (#b01 #xAf ((as const (Array Int Int)) 0) (! x :named n) (forall ((y Int)) (exists () y)) (:k)))",
+         {"get-value #b01,#xAf,((as const (Array Int Int)) 0),(! x :named n),(forall ((y Int)) (exists () y)),(:k)"}},
+        {"(set-info :source (a #b1 :k |b c|))(set-info :k #x0)", {"set-info :source (a #b1 :k |b c|)", "set-info :k #x0"}},
+        // A value that is one symbol is its name; inside a list it keeps its bars.
+        {"(assert (! p :k |a b| :l (|a b| c) :m \"s\"))",
+         {"sym p", "attr :k a b", "attr :l (|a b| c)", "attr :m s", "assert"}},
     };
     for (auto& c : cases) {
         Outcome r = run(c.text);
@@ -226,7 +234,7 @@ TEST(Smt2Grammar, SyntaxErrorsListTheExpectedTokens)
         {"(set-logic A B)", "syntax error, unexpected SYMBOL, expecting ')'"},
         {"(check-sat-assuming ())", "syntax error, unexpected ')'"},
         {"(assert (f))", "syntax error, unexpected ')'"},
-        {"(get-value (#b01))", "syntax error, unexpected BINCONSTANT"},
+        {"(get-value ())", "syntax error, unexpected ')'"},
         {"(assert (! x :named))", "syntax error, unexpected ')'"},
         {"(push 99999999999)", "numeral too large: 99999999999"},
         {"(set-logic QF_LIA[2])", "unrecognized text: ["},

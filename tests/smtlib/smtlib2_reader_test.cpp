@@ -128,7 +128,8 @@ TEST_F(Smt2Reader, NamesAndAnnotations)
     EXPECT_EQ((std::vector<const Term_*>{q, p}), terms);
     using A = std::vector<SmtLib2AbstractParser::Attribute>;
     EXPECT_EQ((A{{":named", "np"}, {":weight", "3"}, {":named", "np"}}), *reader->get_annotations(p));
-    EXPECT_EQ((A{{":named", "nq"}, {":named", "|a b|"}}), *reader->get_annotations(q));
+    // A value that is one symbol is listed by its name, as it is bound.
+    EXPECT_EQ((A{{":named", "nq"}, {":named", "a b"}}), *reader->get_annotations(q));
     std::istringstream none("");
     auto named = reader->parse_named(none);
     ASSERT_EQ(3u, named.size());
