@@ -531,7 +531,7 @@ void SmtLibTermPrinter::print_type_declaration(std::ostream& out, const DataType
 
 void SmtLibTermPrinter::print_symbol_declaration(std::ostream& out, const Symbol* s)
 {
-    if (single_term || manager->is_interpreted(s)) {
+    if (single_term || manager->is_interpreted(s) || by_zero_operator(s) != nullptr) {
         return;
     }
     const DataType* type = s->get_type();
@@ -592,6 +592,19 @@ void SmtLibTermPrinter::get_define_label(const Term_* t, std::string& label)
     }
 }
 
+// The reader's value of (div x 0) or (mod x 0) is a function of x that the
+// system made for itself: written as its own name, it would read back as a
+// caller's function, apart from the operator.
+const char* SmtLibTermPrinter::by_zero_operator(const Symbol* s) const
+{
+    if (smtlib1) {
+        return nullptr;
+    }
+    return manager->is_system_function(s, ".uf.div")   ? "div"
+           : manager->is_system_function(s, ".uf.mod") ? "mod"
+                                                       : nullptr;
+}
+
 void SmtLibTermPrinter::write_application(std::ostream& out, const Term_* t, const std::vector<std::string>& args)
 {
     const Symbol* s = t->get_symbol();
@@ -600,7 +613,8 @@ void SmtLibTermPrinter::write_application(std::ostream& out, const Term_* t, con
         return;
     }
     bool congr = manager->get_tag(s) == SymbolTag::INT_MOD_CONGR;
-    out << "(" << to_smtlib(s) << (congr ? " (-" : "");
+    const char* op = by_zero_operator(s);
+    out << "(" << (op != nullptr ? std::string(op) : to_smtlib(s)) << (congr ? " (-" : "");
     for (std::size_t i = 0; i < args.size(); ++i) {
         bool to_real = !smtlib1 && s->get_type()->get_component(i + 1) == manager->get_rational_type() &&
                        t->get_child(i)->get_symbol()->get_output_type() == manager->get_integer_type();
@@ -610,7 +624,7 @@ void SmtLibTermPrinter::write_application(std::ostream& out, const Term_* t, con
             out << " " << args[i];
         }
     }
-    out << (congr ? "))" : ")");
+    out << (op != nullptr ? " 0)" : congr ? "))" : ")");
 }
 
 void SmtLibTermPrinter::print_term_and_children(std::ostream& out, const Term_* t,
@@ -740,8 +754,9 @@ void SmtLibTermPrinter::do_print_atom(const Term_* root, std::ostream& out, cons
             continue;
         }
         bool congr = manager->get_tag(s) == SymbolTag::INT_MOD_CONGR;
-        out << "(" << to_smtlib(s) << (congr ? " (-" : "");
-        work.push_back({nullptr, congr ? "))" : ")"});
+        const char* op = by_zero_operator(s);
+        out << "(" << (op != nullptr ? std::string(op) : to_smtlib(s)) << (congr ? " (-" : "");
+        work.push_back({nullptr, op != nullptr ? " 0)" : congr ? "))" : ")"});
         for (std::uint64_t i = t->get_arity(); i-- > 0;) {
             const Term_* c = t->get_child(i);
             bool to_real = !smtlib1 && s->get_type()->get_component(i + 1) == manager->get_rational_type() &&

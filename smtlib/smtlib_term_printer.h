@@ -66,6 +66,7 @@ protected:
     std::string make_label(const std::string& prefix, const Term_* t) const;
     // The application's head and arguments, as both syntaxes write it.
     void write_application(std::ostream& out, const Term_* t, const std::vector<std::string>& args);
+    const char* by_zero_operator(const Symbol* s) const;
     // Restores single-term mode and the layout on every exit.
     struct ModeGuard {
         SmtLibTermPrinter* p;

@@ -286,7 +286,8 @@ BRON_PLAIN_HANDLER(IntAbsHandler)
 }
 
 // (div x 0) and (mod x 0): SMT-LIB leaves their values open, but each is still
-// a function of x, apart from the other and from "/" by zero.
+// a function of x, apart from the other and from "/" by zero. The printers
+// write its applications back as the operator.
 const Term_* by_zero(TermManager* m, const char* op, const Term_* x)
 {
     const DataType* type = m->get_function_type({m->get_integer_type()}, m->get_integer_type());

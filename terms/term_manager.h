@@ -204,6 +204,12 @@ public:
     // call gives the same symbol, also after a caller's declaration of the name
     // moved it off, so terms built at different times keep one meaning.
     const Symbol* make_system_function(const std::string& name, const DataType* type);
+    // Whether s is the function that make_system_function gives for name.
+    bool is_system_function(const Symbol* s, const std::string& name) const
+    {
+        auto it = system_function_cache.find(name);
+        return it != system_function_cache.end() && it->second == s;
+    }
     // Whether the system made s for itself (make_unique_symbol, fresh variables).
     bool is_system_symbol(const Symbol* s) const { return system_symbols.find(s) != system_symbols.end(); }
     const Symbol* make_equality_symbol(const DataType* type);

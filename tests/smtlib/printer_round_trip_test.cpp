@@ -32,6 +32,9 @@ struct RoundTripTest : test::PrinterFixture {
         formulas.push_back(tm.make_and(tm.make_leq(tm.make_plus(r, odd), tm.make_number(QNumber(-3))),
                                        tm.make_equal(dot, tm.make_times(x, tm.make_number(QNumber(-7))))));
         formulas.push_back(tm.make_or(tm.make_equal(tm.make_term_ite(p, x, odd), dot), tm.make_iff(p, conj)));
+        // (div x 0) and (mod x 0) are functions the system made for itself:
+        // written as their names they read back as a caller's functions.
+        formulas.push_back(tm.make_leq(read_term("(div x 0)"), read_term("(mod (+ x 1) 0)")));
 
         const DataType* bv8 = tm.get_bv_type(8);
         const Term_* b = constant("b", bv8);
@@ -70,6 +73,13 @@ struct RoundTripTest : test::PrinterFixture {
         r.push_back(tm.make_or(tm.make_fp_isnan(tm.make_fp_nan(8, 23)),
                                tm.make_fp_equal(tm.make_fp_plus_inf(8, 23), tm.make_fp_minus_inf(8, 23))));
         return r;
+    }
+
+    const Term_* read_term(const std::string& text)
+    {
+        SmtLib2Parser reader(&tm, false);
+        std::istringstream in("(.internal-parse-terms (" + text + "))");
+        return reader.parse(in);
     }
 
     const Term_* read2(TermManager* m, const std::string& text)
