@@ -294,6 +294,18 @@ const Term_* by_zero(TermManager* m, const char* op, const Term_* x)
     return m->make_uninterpreted_function(m->make_system_function(std::string(".uf.") + op, type), {x});
 }
 
+// div and mod are operators of the integers: over a Real argument they would
+// answer a question the script did not ask.
+void check_int_arguments(TermManager* m, const char* name, const Args& a)
+{
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (type_of(a[i]) != m->get_integer_type()) {
+            SmtLibTermParser::raise_error(std::string("ERROR: ") + name + " argument " + std::to_string(i + 1) +
+                                          " must be an Int term (" + a[i]->to_shallow_str() + " given)");
+        }
+    }
+}
+
 bool is_zero_numeral(TermManager* m, const Term_* d)
 {
     QNumber c;
@@ -344,6 +356,7 @@ BRON_PLAIN_HANDLER(DivideHandler)
 BRON_PLAIN_HANDLER(IntDivHandler)
 {
     check_arity("div", 2, a, true);
+    check_int_arguments(m, "div", a);
     if (is_zero_numeral(m, a[1])) {
         return by_zero(m, "div", a[0]);
     }
@@ -353,6 +366,7 @@ BRON_PLAIN_HANDLER(IntDivHandler)
 BRON_PLAIN_HANDLER(IntModHandler)
 {
     check_arity("mod", 2, a, true);
+    check_int_arguments(m, "mod", a);
     if (is_zero_numeral(m, a[1])) {
         return by_zero(m, "mod", a[0]);
     }
@@ -405,12 +419,14 @@ BRON_PLAIN_HANDLER(DivideHandler)
 BRON_PLAIN_HANDLER(IntDivHandler)
 {
     check_arity("div", 2, a, false);
+    check_int_arguments(m, "div", a);
     return left_fold(a, [m](const Term_* x, const Term_* y) { return int_div_mod(m, false, x, y); });
 }
 
 BRON_PLAIN_HANDLER(IntModHandler)
 {
     check_arity("mod", 2, a, true);
+    check_int_arguments(m, "mod", a);
     return int_div_mod(m, true, a[0], a[1]);
 }
 

@@ -83,6 +83,14 @@ const Case core_cases[] = {
     // By zero each of div and mod is a function of the dividend of its own.
     {"(= (mod x 0) y)", "(= (.uf.mod x) y)"},
     {"(= (div x 0) (div 5 0))", "(= (.uf.div x) (.uf.div 5))"},
+    // They are operators of the integers: a Real argument is a sort error.
+    {"(= (div u 2) x)", "ERROR: div argument 1 must be an Int term (u given)"},
+    {"(= (mod x 0.5) x)", "ERROR: mod argument 2 must be an Int term (1/2 given)"},
+    {"(= (div x (+ u 1)) x)", "ERROR: div argument 2 must be an Int term ((`+_rat` _ _) given)"},
+#if !BRON_MACOS_BUILD
+    {"(= (div (to_real x) 2.0) x)",
+     "(= (ite_int (<= 0 2) (floor (/_rat x 2)) (* -1 (floor (/_rat x (* -1 2))))) x)"},
+#endif
 #if BRON_MACOS_BUILD
     {"(= (div x 3) y)", "(= (floor (* x 1/3)) y)"},
     {"(= (div x (- 3)) y)", "(= (* -1 (floor (* x 1/3))) y)"},
