@@ -1,6 +1,7 @@
 // The interpreted bit-vector, array, floating-point and conversion operators
 // of SMT-LIB. Widths and formats asked for by indices are bounded here, so
 // that a text cannot make the manager build a value of absurd size.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -266,6 +267,28 @@ BRON_PLAIN(ArrayConstHandler)
     }
     return m->make_array_const(type, a[0]);
 }
+
+// SMT-LIB v1 has no qualified identifiers: its printer writes a constant
+// array as (const v) over the integers and (const[iw:ew] v) over bit-vectors,
+// after the two forms of its Array sort, and these read back to that array.
+class V1ArrayConstHandler : public TheoryHandler {
+public:
+    const Term_* operator()(TermManager* m, const std::string&, const DataType*, const Args& a) const override
+    {
+        check_arity("const", 1, a, true);
+        return m->make_array_const(m->get_array_type(m->get_integer_type(), m->get_integer_type()), a[0]);
+    }
+    const Term_* operator()(TermManager* m, const std::string&, const DataType*, const Indices& idx,
+                            const Args& a) const override
+    {
+        check_arity("const", 1, a, true);
+        check_idx_arity("const", 2, idx);
+        auto width = [&](unsigned long i) {
+            return static_cast<std::size_t>(std::max(0, check_idx_int("const", idx, i)));
+        };
+        return m->make_array_const(m->get_array_type(m->get_bv_type(width(0)), m->get_bv_type(width(1))), a[0]);
+    }
+};
 
 #define BRON_FP3(Class, name, builder) \
     BRON_PLAIN(Class)                  \
@@ -538,6 +561,7 @@ void register_bv_array_fp_handlers(bool v1, SmtLibTermParser::HandlerTable& tabl
     add("select", new ArrayReadHandler);
     add("store", new ArrayWriteHandler);
     if (v1) {
+        add("const", new V1ArrayConstHandler);
         return;
     }
     add("const", new ArrayConstHandler);

@@ -204,7 +204,15 @@ TEST_F(RoundTripTest, BenchmarksReadBackInVersionOne)
     std::vector<const Term_*> v1 = {
         conj, tm.make_or(tm.make_iff(p, atom), tm.make_equal(tm.make_term_ite(p, x, tm.make_number(QNumber(-2))), x)),
         tm.make_and(tm.make_bv_ult(tm.make_bv_add(b, tm.make_bv_number(QNumber(5), 8)), tm.make_bv_extract(7, 0, w)),
-                    tm.make_equal(tm.make_array_read(tm.make_array_write(arr, w, b), w), b))};
+                    tm.make_equal(tm.make_array_read(tm.make_array_write(arr, w, b), w), b)),
+        // Constant arrays print as (const v) and (const[iw:ew] v), which the
+        // reader did not know.
+        tm.make_and(tm.make_equal(tm.make_array_const(arr->get_symbol()->get_output_type(), b), arr),
+                    tm.make_equal(tm.make_array_read(tm.make_array_const(tm.get_array_type(tm.get_integer_type(),
+                                                                                          tm.get_integer_type()),
+                                                                         tm.make_number(QNumber(-7))),
+                                                     x),
+                                  x))};
     for (const Term_* f : v1) {
         SmtLib1TermPrinter pr(&tm, &config.printer, "", "");
         std::ostringstream o;

@@ -110,6 +110,11 @@ TEST_F(Smt1Reader, Terms)
         {"(flet ($f (r x)) (and $f p))", "(and (r x) p)"},
         {"(= (f x y) (~ 2.5))", "(= (f x y) -5/2)"},
         {"(frob x)", "unknown symbol: frob (line: 1)"},
+        {"(= a (const[4:8] v))", "(= a (const_<BitVec, 4, >_<BitVec, 8, > v))"},
+        {"(= x (select (const (~ 3)) y))", "(= x (read_int_int (const_int_int -3) y))"},
+        {"(= a (const v))",
+         "type error. term v has type <BitVec, 8, >, but Int was expected. (make_array_const) (line: 1)"},
+        {"(= a (const[4] v))", "ERROR: const takes exactly 2 index arguments (1 given) (line: 1)"},
     };
     for (auto& c : cases) {
         std::string text = std::string(decls) + " :formula " + c.formula + ")";
