@@ -2,9 +2,10 @@
  * prints "sat", "unsat" or "unknown" on the first line.
  * Usage: brontal_solve FILE.smt2 [option=value ...]
  *
- * The library reads a script into the conjunction of its assertions and
- * passes over commands such as check-sat-assuming or reset-assertions. The
- * program answers one check of that conjunction, so a script that asks
+ * The library reads a script into the conjunction of its assertions (those
+ * after the last reset-assertions) and passes over commands such as
+ * check-sat-assuming. The program answers one check of that conjunction,
+ * so a script that asks
  * anything else is refused, with the command and its line, before it is
  * read: an answer is printed only when it is the answer to the script. */
 #include <stdio.h>

@@ -76,7 +76,9 @@ public:
     void check_allsat(const std::vector<const Term_*>&) override { ignored("check-allsat"); }
     void check_sat_assumptions(const std::vector<const Term_*>&) override { ignored("check-sat-assuming"); }
     void get_unsat_assumptions() override { ignored("get-unsat-assumptions"); }
-    void reset_assertions() override { ignored("reset-assertions"); }
+    // The script's assertions are those made after it: the conjunction of
+    // every assert read would answer for assertions the script took back.
+    void reset_assertions() override { assertions.clear(); }
     void generic_command(const std::string& name) override { unsupported(name); }
     void generic_command(const std::string& name, const std::vector<const char*>&) override { unsupported(name); }
     void handle_error(const char* message) override;

@@ -14,6 +14,9 @@ TEST_F(Smt2Reader, AssertionsAreConjoinedInOrder)
     EXPECT_EQ("p", shape("(declare-fun p () Bool)(assert p)(check-sat)(get-model)(set-option :k 1)"
                          "(get-value (p))(check-sat-assuming (p))"));
     EXPECT_EQ("(and (and true p) q)", shape("(declare-fun q () Bool)(assert p)(assert q)"));
+    // reset-assertions takes back every assertion before it.
+    EXPECT_EQ("q", shape("(assert p)(check-sat)(reset-assertions)(assert q)(check-sat)"));
+    EXPECT_EQ("true", shape("(assert false)(reset-assertions)"));
 }
 
 TEST_F(Smt2Reader, RefusedCommandsCarryTheirLine)
