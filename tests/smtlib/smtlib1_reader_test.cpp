@@ -132,10 +132,12 @@ TEST_F(Smt1Reader, StrayCharactersAreSkippedSilently)
     std::ostringstream captured;
     std::streambuf* old = std::cout.rdbuf(captured.rdbuf());
     std::string ok = shape("(benchmark b # :formula true)");
-    std::string err = error_of("(benchmark b :formula true) ; no newline");
+    // A comment may end the text without a line break: its ";" was skipped
+    // as a stray character and the words after it read as tokens.
+    std::string err = error_of("(benchmark b :formula true) ; (no newline");
     std::cout.rdbuf(old);
     EXPECT_EQ("true", ok);
-    EXPECT_EQ("syntax error (line: 1)", err);
+    EXPECT_EQ("", err);
     EXPECT_EQ("", captured.str());
 }
 

@@ -238,7 +238,6 @@ TEST(Smt2Grammar, SyntaxErrorsListTheExpectedTokens)
         {"(assert (! x :named))", "syntax error, unexpected ')'"},
         {"(push 99999999999)", "numeral too large: 99999999999"},
         {"(set-logic QF_LIA[2])", "unrecognized text: ["},
-        {"(assert p) ; last line", "unrecognized text: ;"},
         {"#B01", "unrecognized text: #"},
         {"#b", "unrecognized text: #"},
         {":", "unrecognized text: :"},
@@ -262,6 +261,8 @@ TEST(Smt2Grammar, TokenRules)
         {"(echo \"a\"\"b\\n\")", {"generic echo a\"b\\n"}},
         {"(check-sat-assumption)", {"generic check-sat-assumption"}},
         {"(assert |x\ny|)(assert p)", {"sym x\ny", "assert", "sym p", "assert"}},
+        // A comment may end the text without a line break.
+        {"(assert p) ; last line", {"sym p", "assert"}},
     };
     for (auto& c : cases) {
         Outcome r = run(c.text);
