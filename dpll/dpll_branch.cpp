@@ -32,6 +32,20 @@ lbool DpllSolver::sign_for(int v, bool random_polarity)
     return polarity_[v] == 1 ? l_False : l_True;
 }
 
+void DpllSolver::lead_unbumped(int var)
+{
+    // A trace of the increment: above every variable no conflict has bumped,
+    // below every one a conflict has.
+    double const trace = var_inc_ * 1e-10;
+    if (var < 0 || var >= next_var() || activity_[var] >= trace) {
+        return;
+    }
+    activity_[var] = trace;
+    if (order_heap_.in_heap(var)) {
+        order_heap_.decrease(var);
+    }
+}
+
 Lit DpllSolver::pick_branch_lit()
 {
     for (int v : preferred_) {

@@ -232,6 +232,9 @@ public:
     void add_preferred_for_branching(int var) { preferred_.push_back(var); }
     // Forgets the preferred variables.
     void clear_preferred_for_branching() { preferred_.clear(); }
+    // Lets var, while no conflict has bumped it, come before the variables
+    // of activity 0 (on ties the older variable comes first).
+    void lead_unbumped(int var);
     // One draw of the engine's random generator (advances the state).
     std::uint32_t random_draw();
 

@@ -98,6 +98,37 @@ TEST_F(EagerSolverTest, AtomsConstantAtomsAndRefusals)
     EXPECT_TRUE(s->should_handle(tm.make_equal(x, y)));
 }
 
+// The equality layer reasons over an equality of two constants; its bits
+// only follow it. Deciding them first (they are older than the atom when
+// another atom blasted them) fixes values the atoms must then work around.
+TEST_F(EagerSolverTest, EqualitiesOfConstantsAreDecidedBeforeBits)
+{
+    for (int mode : {0, 1}) {
+        conf.theory.bv.bit_blast_mode = mode;
+        DpllSolver engine{&conf.dpll, &tm};
+        bv::eager::EagerBVSolverInterface solver(&conf.theory.bv, &tm, &engine);
+        auto tell_here = [&](Term_ const* atom) {
+            int v;
+            engine.make_proxy(atom, &v);
+            solver.tell_atom(atom);
+            return v;
+        };
+        Term_ const* z = bv("z", 4);
+        int const ule = tell_here(tm.make_bv_ule(tm.make_bv_add(x, y), z));
+        int const eq = tell_here(tm.make_equal(x, z));
+        int const sum = tell_here(tm.make_equal(tm.make_bv_add(x, y), z));
+        ASSERT_LT(ule, eq);
+        std::vector<int> order;
+        for (dpll::Lit l = engine.pick_branch_lit(); l != dpll::lit_Undef && order.size() < 3;
+             l = engine.pick_branch_lit()) {
+            order.push_back(dpll::var(l));
+        }
+        // Then the older variables in index order: the sum's atom stays behind.
+        EXPECT_EQ((std::vector<int>{eq, ule, ule + 1}), order) << mode;
+        EXPECT_LT(ule + 1, sum) << mode;
+    }
+}
+
 TEST_F(EagerSolverTest, ImpliedEqualitiesAndTheirExplanations)
 {
     FixedEq eq(x, y, {TheoryLit(p, false)});

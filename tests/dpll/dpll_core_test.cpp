@@ -625,6 +625,25 @@ TEST(DpllBranching, HeapOrderAndRandomness)
     EXPECT_EQ(0u, e.s->get_stats().random_decisions);
 }
 
+TEST(DpllBranching, LeadOverUnbumpedVariablesOnly)
+{
+    Engine e;
+    e.conf.dpll.branching_random_frequency = 0.0;
+    e.make(5);
+    e.s->var_bump_activity(1);
+    e.s->lead_unbumped(1); // a bumped variable keeps its activity
+    e.s->lead_unbumped(4);
+    e.s->lead_unbumped(3);
+    e.s->lead_unbumped(3); // twice: no further gain over 4
+    e.s->lead_unbumped(-1);
+    e.s->lead_unbumped(5); // no such variables: ignored
+    std::vector<int> order;
+    for (Lit l = e.s->pick_branch_lit(); l != dpll::lit_Undef; l = e.s->pick_branch_lit()) {
+        order.push_back(var(l));
+    }
+    EXPECT_EQ((std::vector<int>{1, 3, 4, 0, 2}), order);
+}
+
 TEST(DpllBranching, RandomGeneratorIsBitExact)
 {
     Engine e;

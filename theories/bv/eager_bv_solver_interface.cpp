@@ -5,6 +5,7 @@
 #include "theories/bv/eager_bv_solver_interface.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "terms/term.h"
@@ -56,6 +57,13 @@ bool EagerBVSolverInterface::is_bv_term(Term_ const* t) const
     return term_manager->is_bv_type(t->get_symbol()->get_output_type(), nullptr);
 }
 
+bool EagerBVSolverInterface::is_constant_equality(Term_ const* t) const
+{
+    return term_manager->get_tag(t->get_symbol()) == SymbolTag::EQ &&
+           term_manager->is_constant(t->get_child(0)->get_symbol()) &&
+           term_manager->is_constant(t->get_child(1)->get_symbol());
+}
+
 bool EagerBVSolverInterface::should_handle(Term_ const* t) const { return is_bv_predicate(term_manager, t); }
 
 bool EagerBVSolverInterface::is_alien(Term_ const* t)
@@ -96,6 +104,12 @@ std::pair<bool, bool> EagerBVSolverInterface::tell_atom(Term_ const* t)
         lemma_queue.push_back(TheoryLit(t, false));
     } else if (r == l_false) {
         lemma_queue.push_back(TheoryLit(t, true));
+    } else if (is_constant_equality(t)) {
+        // The equality layer reasons over such an atom itself (transitivity,
+        // explanations) and its bits only follow it: deciding the bits first
+        // fixes values the atoms then have to work around, conflict by
+        // conflict.
+        dpll->lead_unbumped(std::abs(r) - 2);
     }
     return {true, true};
 }

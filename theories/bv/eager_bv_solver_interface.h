@@ -92,6 +92,8 @@ private:
     int var_of(Term_ const* q) const;
     // Whether t has a bit-vector sort.
     bool is_bv_term(Term_ const* t) const;
+    // Whether t equates two declared constants.
+    bool is_constant_equality(Term_ const* t) const;
 
     Configuration::Theory::Bv* config; // not owned
     DpllSolver* dpll;                  // not owned
