@@ -289,6 +289,12 @@ private:
     static constexpr std::uint64_t nested_conflicts_start = 50;
     // The factors' values at the last point the value search found.
     std::vector<std::pair<Term_ const*, QNumber>> point_values;
+    // Product model checks in a row that failed at that point, and the
+    // points given up that way: the value search looks away from them.
+    std::uint64_t point_misses = 0;
+    static constexpr std::uint64_t point_miss_limit = 4;
+    std::vector<std::vector<std::pair<Term_ const*, QNumber>>> failed_points;
+    static constexpr std::size_t failed_points_kept = 16;
     FreshSymbols fresh_symbols;
     bool model_valid = false;
     // Every atom told, and the atoms a lemma of this solver brought in.

@@ -275,9 +275,15 @@ bool NaSolverInterface::check_sat()
         }
     }
     // The factor values at the last point the value search found: its
-    // phase hints lead the search toward that point.
+    // phase hints lead the search toward that point. Those of the points
+    // given up stay: part of such a point often holds.
     for (auto const& entry : point_values) {
         extra[entry.first].push_back(entry.second);
+    }
+    for (auto const& point : failed_points) {
+        for (auto const& entry : point) {
+            extra[entry.first].push_back(entry.second);
+        }
     }
     // The value search's last point first, with only its values to choose
     // from: the search may have reached it while the full lists leave the
@@ -293,6 +299,18 @@ bool NaSolverInterface::check_sat()
             f.b = y != point.end() ? y->second : f.b;
         }
         ok = nested_check(nested_env, at_point, nullptr, {}, true) == 1;
+        if (!ok && ++point_misses >= point_miss_limit) {
+            // The search keeps deciding against the point: a clause beyond
+            // level 0, which the value search does not see, rules it out.
+            // The next search looks elsewhere, and at once.
+            // Only the latest few: each costs a clause in every search.
+            if (failed_points.size() >= failed_points_kept) {
+                failed_points.erase(failed_points.begin());
+            }
+            failed_points.push_back(point_values);
+            point_values.clear();
+            relaxed_wait = 0;
+        }
     }
     ok = ok || find_model(nested_env, values, extra);
     if (!ok) {
@@ -404,6 +422,7 @@ bool NaSolverInterface::search_relaxed_point(std::vector<FactorValues> const& va
                     ? 1
                     : 0;
         if (found == 1) {
+            point_misses = 0;
             point_values.clear();
             hsh::HashMap<Term_ const*, std::vector<QNumber>> point;
             add_factor_values(relaxed_env, point);
@@ -539,6 +558,17 @@ int NaSolverInterface::nested_check(NestedSolver* env, std::vector<FactorValues>
     }
     for (Term_ const* f : formulas) {
         put(f);
+    }
+    if (env == relaxed_env) {
+        for (auto const& point : failed_points) {
+            Term_ const* away = term_manager->make_false();
+            for (auto const& entry : point) {
+                away = term_manager->make_or(
+                    away, term_manager->make_not(
+                              term_manager->make_equal(entry.first, term_manager->make_number(entry.second))));
+            }
+            put(away);
+        }
     }
     // With a quotient by a term the nested model is taken only when an
     // evaluation of its own finds every formula true.
