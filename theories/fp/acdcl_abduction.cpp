@@ -54,6 +54,12 @@ private:
 
 std::string text(Logger& lg, const FpBoundElement& b) { return lg.is_active() ? b.to_str() : std::string(); }
 
+// Whether v leaves f's term unbounded on f's side: NaN below, +inf above.
+bool unbounded(const FpIntervalSearchFrame& f, const IEEEFloat& v)
+{
+    return f.bound.is_lower() ? v.is_nan() : (v.is_inf() && !v.get_sign());
+}
+
 } // namespace
 
 FpIntervalAbductionManager::FpIntervalAbductionManager(Logger* lg, FpIntervalDomain& d, int gen, bool root_gen,
@@ -260,16 +266,22 @@ IEEEFloat FpIntervalAbductionManager::pick_mid(FpIntervalSearchFrame& f)
 bool FpIntervalAbductionManager::refutes_with(FpValueElement& e, std::vector<FpIntervalSearchFrame>& frames,
                                               unsigned long k, const IEEEFloat& v)
 {
-    ++stats_target->search_attempts;
     FpIntervalSearchFrame& f = frames[k];
     Logger& lg = (*logger)("FPACDCL") << loglevel(3);
     lg << "FPABD - " << "Try relaxing from: " << text(lg, f.bound) << " to: " << (lg.is_active() ? v.to_str() : "")
        << ", constr: " << static_cast<const void*>(conflict) << endlog;
-    open_group();
-    push_frames(e, frames, k);
-    push_bound(e, FpBoundElement(f.bound.is_lower(), f.bound.term(), v));
-    const bool r = consistent(e);
-    pop_group(e);
+    // A bound whose removal lost the refutation cannot be dropped later
+    // either: the other bounds have only widened since, and propagation on
+    // wider intervals deduces no more.
+    bool r = true;
+    if (!f.needed || !unbounded(f, v)) {
+        ++stats_target->search_attempts;
+        open_group();
+        push_frames(e, frames, k);
+        push_bound(e, FpBoundElement(f.bound.is_lower(), f.bound.term(), v));
+        r = consistent(e);
+        pop_group(e);
+    }
     (*logger)("FPACDCL") << loglevel(3) << "FPABD - " << "   " << (r ? "FAIL" : "OK") << endlog;
     if (!r) {
         ++stats_target->search_generalizations;
@@ -363,6 +375,7 @@ void FpIntervalAbductionManager::generalize_with_search(FpIntervalChoiceHeuristi
     std::vector<FpIntervalSearchFrame>& frames = choice.get_search_candidates(element);
     for (FpIntervalSearchFrame& f : frames) {
         f.budget = attempt_limit >= 1 ? attempt_limit * static_cast<int>(f.limits.size()) : -1;
+        f.needed = false;
     }
     if (!unfair && frames.size() >= 2) {
         std::make_heap(frames.begin(), frames.end());
@@ -372,7 +385,7 @@ void FpIntervalAbductionManager::generalize_with_search(FpIntervalChoiceHeuristi
         return;
     }
     for (std::size_t i = 0; i < frames.size();) {
-        const FpIntervalSearchFrame& f = frames[i];
+        FpIntervalSearchFrame& f = frames[i];
         if (!f.max_limit_inf() || (excluded != nullptr && f.bound.term() == excluded && f.bound.is_lower())) {
             ++i;
             continue;
@@ -383,6 +396,7 @@ void FpIntervalAbductionManager::generalize_with_search(FpIntervalChoiceHeuristi
         const bool r = consistent(local);
         pop_group(local);
         if (r) {
+            f.needed = true;
             ++i;
             continue;
         }

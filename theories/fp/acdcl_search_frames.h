@@ -45,6 +45,8 @@ public:
     // deque allocates on every move.
     std::vector<std::pair<int, IEEEFloat>> limits;
     int budget = 0;
+    // Set by the generalisation when dropping this bound lost the refutation.
+    bool needed = false;
 };
 
 // The heap order of frames: the frame whose current target is newest on top.
