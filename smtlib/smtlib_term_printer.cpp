@@ -172,6 +172,10 @@ std::string SmtLibTermPrinter::to_smtlib(const Symbol* s)
         return symbol_names[s] = "ite";
     }
     if (!manager->is_interpreted(s)) {
+        if (smtlib1 && (manager->is_system_function(s, ".uf.div") || manager->is_system_function(s, ".uf.mod"))) {
+            // v1 has no div or mod: under its own name it would read back as a caller's function.
+            cannot_print(s);
+        }
         return to_smtlib(std::string(s->get_name()));
     }
     auto op = operator_names.find(manager->get_tag(s));

@@ -195,6 +195,18 @@ TEST_F(RoundTripTest, SortApplicationsAreRefusedInVersionOne)
     EXPECT_THROW(pr.print_formula(o, f), TermPrinter::error);
 }
 
+// Version 1 has no div or mod: (div x 0) written as the system's function
+// name read back as a caller's function, a different formula.
+TEST_F(RoundTripTest, DivisionByZeroIsRefusedInVersionOne)
+{
+    for (const char* text : {"(div x 0)", "(mod (+ x 1) 0)"}) {
+        const Term_* f = tm.make_leq(read_term(text), x);
+        SmtLib1TermPrinter pr(&tm, &config.printer, "", "");
+        std::ostringstream o;
+        EXPECT_THROW(pr.print_formula(o, f), TermPrinter::error) << text << "\n" << o.str();
+    }
+}
+
 TEST_F(RoundTripTest, BenchmarksReadBackInVersionOne)
 {
     const DataType* bv8 = tm.get_bv_type(8);
