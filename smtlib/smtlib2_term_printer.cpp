@@ -24,13 +24,26 @@ void SmtLib2TermPrinter::get_define_label(const Term_* t, std::string& label)
     }
 }
 
-std::string SmtLib2TermPrinter::annotation_value(const std::string& value)
+// The reader lists a string value by its content: written as a quoted symbol
+// it would read back as a symbol, and one ending in a backslash has no quoted
+// form. A name stays a symbol.
+std::string SmtLib2TermPrinter::annotation_value(const std::string& key, const std::string& value)
 {
     bool numeral = !value.empty();
     for (char c : value) {
         numeral = numeral && c >= '0' && c <= '9';
     }
-    return numeral ? value : to_smtlib(value);
+    if (key == "named") {
+        return numeral ? value : to_smtlib(value);
+    }
+    if (numeral || (!value.empty() && value.back() != '\\' && to_smtlib(value) == value)) {
+        return value;
+    }
+    std::string text = "\"";
+    for (char c : value) {
+        text += c == '"' ? "\"\"" : std::string(1, c);
+    }
+    return text + "\"";
 }
 
 void SmtLib2TermPrinter::print_term_and_children(std::ostream& out, const Term_* t,
@@ -56,7 +69,7 @@ void SmtLib2TermPrinter::print_term_and_children(std::ostream& out, const Term_*
     out << "(! ";
     write_application(out, t, args);
     for (const auto& kv : *notes) {
-        out << " :" << kv.first << " " << annotation_value(kv.second);
+        out << " :" << kv.first << " " << annotation_value(kv.first, kv.second);
     }
     out << ")";
 }

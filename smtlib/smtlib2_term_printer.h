@@ -40,7 +40,7 @@ protected:
 private:
     bool define_fun_layout() const { return define_fun && (!single_term || trace_mode); }
     // The annotation value as a numeral or a (quoted) symbol.
-    std::string annotation_value(const std::string& value);
+    std::string annotation_value(const std::string& key, const std::string& value);
 
     bool define_fun;
     bool trace_mode;

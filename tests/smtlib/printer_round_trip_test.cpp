@@ -195,6 +195,44 @@ TEST_F(RoundTripTest, SortApplicationsAreRefusedInVersionOne)
     EXPECT_THROW(pr.print_formula(o, f), TermPrinter::error);
 }
 
+// The reader lists a string value by its content. Written back as a quoted
+// symbol it read as a symbol, and content ending in a backslash could not be
+// written at all.
+TEST_F(RoundTripTest, StringAnnotationValuesReadBackAsStrings)
+{
+    struct Case {
+        const char* value;
+        const char* listed;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"\"s t\"", "s t", "\"s t\""},   {"\"s\"\"t\"", "s\"t", "\"s\"\"t\""}, {"\"a\\\"", "a\\", "\"a\\\""},
+        {"\"\"", "", "\"\""},             {"\"a|b\"", "a|b", "\"a|b\""},      {"\"x\ny\"", "x\ny", "\"x\ny\""},
+        {"plain", "plain", "plain"},     {"12", "12", "12"},
+    };
+    const Term_* sp = constant("sp", tm.get_bool_type());
+    for (const Case& k : cases) {
+        std::string value;
+        for (int round = 0; round < 2; ++round) {
+            SmtLib2Parser reader(&tm, true);
+            std::istringstream in(round == 0 ? std::string("(declare-fun sp () Bool)(assert (! sp :k ") + k.value + "))"
+                                             : value);
+            reader.parse(in);
+            const auto* notes = reader.get_annotations(sp);
+            ASSERT_NE(nullptr, notes) << k.value << "\n" << value;
+            ASSERT_EQ(1u, notes->size()) << k.value;
+            EXPECT_EQ(k.listed, notes->front().second) << k.value << "\n" << value;
+            SmtLib2TermPrinter::Annotations back;
+            back[sp] = {{"k", notes->front().second}};
+            SmtLib2TermPrinter pr(&tm, nullptr, "", "", true, &back);
+            std::ostringstream o;
+            pr.print_terms(o, {sp});
+            value = o.str();
+            EXPECT_NE(std::string::npos, value.find(std::string(":k ") + k.written + ")")) << value;
+        }
+    }
+}
+
 // Version 1 has no div or mod: (div x 0) written as the system's function
 // name read back as a caller's function, a different formula.
 TEST_F(RoundTripTest, DivisionByZeroIsRefusedInVersionOne)
