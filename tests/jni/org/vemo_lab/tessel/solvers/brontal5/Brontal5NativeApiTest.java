@@ -405,6 +405,24 @@ public final class Brontal5NativeApiTest {
             raises(IllegalArgumentException.class, () -> bron_named_list_from_smtlib2(env, "(assert"));
             bron_destroy_env(env);
         });
+        test("named term lists longer than a native frame's default room for references", () -> {
+            long env = newEnv();
+            int n = 300;
+            long[] terms = new long[n];
+            String[] names = new String[n];
+            for (int i = 0; i < n; i++) {
+                terms[i] = boolConst(env, "c" + i);
+                names[i] = "n" + i;
+            }
+            NamedTermsWrapper back =
+                bron_named_list_from_smtlib2(env, bron_named_list_to_smtlib2(env, new NamedTermsWrapper(terms, names)));
+            equal(n, back.terms.length, "terms");
+            for (int i = 0; i < n; i++) {
+                equal(names[i], back.names[i], "name " + i);
+                equal(terms[i], back.terms[i], "term " + i);
+            }
+            bron_destroy_env(env);
+        });
     }
 
     private static void callbacks() {
