@@ -280,6 +280,26 @@ public final class Brontal5NativeApiTest {
             equal(1, bron_term_is_true(env, bron_make_true(env)), "true");
             bron_destroy_env(env);
         });
+        test("terms of another environment are refused with the last error", () -> {
+            long env = newEnv();
+            long other = newEnv();
+            long p = boolConst(env, "p");
+            equal(1, bron_solve(other), "empty problem");
+            Case[] calls = {
+                () -> bron_assert_formula(other, p),
+                () -> bron_get_model_value(other, p),
+                () -> bron_to_smtlib2(other, p),
+                () -> bron_to_smtlib2_term(other, p),
+                () -> bron_to_smtlib1(other, p),
+            };
+            for (Case c : calls) {
+                raisesMessage(IllegalArgumentException.class, "term p belongs to another environment", c);
+            }
+            equal(-1, bron_solve_with_assumptions(other, new long[] {p}, 1), "assumption of another environment");
+            equal("term p belongs to another environment", bron_last_error_message(other), "its error");
+            bron_destroy_env(other);
+            bron_destroy_env(env);
+        });
         test("names with characters outside the BMP come back unchanged", () -> {
             long env = newEnv();
             String name = "caf\u00e9_\ud83d\ude00_\u4e2d";
