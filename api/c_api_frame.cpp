@@ -76,6 +76,24 @@ Symbol const* decl_of(bron_decl d)
     return static_cast<Symbol const*>(d.ptr);
 }
 
+Symbol const* decl_of(TermManager const& tm, bron_decl d)
+{
+    Symbol const* s = decl_of(d);
+    if (!tm.get_type_universe()->owns(s->get_type())) {
+        throw Exception(std::string("declaration ") + s->get_name() + " belongs to another environment");
+    }
+    return s;
+}
+
+DataType const* type_of(TermManager const& tm, bron_type t)
+{
+    DataType const* type = type_of(t);
+    if (!tm.get_type_universe()->owns(type)) {
+        throw Exception("type " + type->to_str() + " belongs to another environment");
+    }
+    return type;
+}
+
 DataType const* type_of(bron_type t)
 {
     if (!t.ptr) {

@@ -93,6 +93,9 @@ Term_ const* term_of(bron_term t);
 Term_ const* term_of(TermManager const& tm, bron_term t);
 Symbol const* decl_of(bron_decl d);
 DataType const* type_of(bron_type t);
+// The same, refused when another environment's manager made them.
+Symbol const* decl_of(TermManager const& tm, bron_decl d);
+DataType const* type_of(TermManager const& tm, bron_type t);
 // The caller's text; null text fails.
 std::string text_of(char const* s);
 // The terms of an array of n handles (n is checked against null arrays).

@@ -240,6 +240,50 @@ TEST(CApiFrame, EnvironmentCallsRefuseTermsOfAnotherEnvironment)
     bron_destroy_config(cfg);
 }
 
+// Declarations and types of another environment are refused where they are used.
+TEST(CApiFrame, DeclarationsAndTypesOfAnotherEnvironmentAreRefused)
+{
+    bron_config cfg = bron_create_config();
+    bron_env a = bron_create_env(cfg);
+    bron_env b = bron_create_env(cfg);
+    bron_env shared = bron_create_shared_env(cfg, a);
+    bron_type s = bron_get_simple_type(a, "S");
+    bron_decl c = bron_declare_function(a, "c", s);
+    bron_decl f = bron_declare_function(a, "f", bron_get_function_type(a, &s, 1, s));
+    bron_term fc_args[] = {bron_make_constant(b, bron_declare_function(b, "d", bron_get_simple_type(b, "S")))};
+    struct Call {
+        char const* what;
+        std::function<bool(bron_env)> fails;
+        char const* message;
+    };
+    std::vector<Call> calls = {
+        {"declare", [&](bron_env e) { return BRON_ERROR_DECL(bron_declare_function(e, "x", s)); },
+         "type S belongs to another environment"},
+        {"function type", [&](bron_env e) { return BRON_ERROR_TYPE(bron_get_function_type(e, &s, 1, s)); },
+         "type S belongs to another environment"},
+        {"array type", [&](bron_env e) { return BRON_ERROR_TYPE(bron_get_array_type(e, s, s)); },
+         "type S belongs to another environment"},
+        {"constant", [&](bron_env e) { return BRON_ERROR_TERM(bron_make_constant(e, c)); },
+         "declaration c belongs to another environment"},
+        {"uf", [&](bron_env e) { return BRON_ERROR_TERM(bron_make_uf(e, f, fc_args)); },
+         "declaration f belongs to another environment"},
+        {"term", [&](bron_env e) { return BRON_ERROR_TERM(bron_make_term(e, f, fc_args)); },
+         "declaration f belongs to another environment"},
+    };
+    for (Call const& call : calls) {
+        EXPECT_TRUE(call.fails(b)) << call.what;
+        EXPECT_STREQ(bron_last_error_message(b), call.message) << call.what;
+    }
+    fc_args[0] = bron_make_constant(a, c);
+    for (Call const& call : calls) {
+        EXPECT_FALSE(call.fails(shared)) << call.what << ": " << bron_last_error_message(shared);
+    }
+    bron_destroy_env(shared);
+    bron_destroy_env(b);
+    bron_destroy_env(a);
+    bron_destroy_config(cfg);
+}
+
 // A numeral needs digits: the empty text (or a lone minus) is no 0.
 TEST(CApiTerms, EmptyNumeralsAreRefused)
 {

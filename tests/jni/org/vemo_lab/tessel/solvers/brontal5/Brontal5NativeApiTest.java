@@ -297,6 +297,10 @@ public final class Brontal5NativeApiTest {
             }
             equal(-1, bron_solve_with_assumptions(other, new long[] {p}, 1), "assumption of another environment");
             equal("term p belongs to another environment", bron_last_error_message(other), "its error");
+            raisesMessage(IllegalArgumentException.class, "type S belongs to another environment",
+                          () -> bron_declare_function(other, "x", bron_get_simple_type(env, "S")));
+            raisesMessage(IllegalArgumentException.class, "declaration p belongs to another environment",
+                          () -> bron_make_constant(other, bron_term_get_decl(p)));
             bron_destroy_env(other);
             bron_destroy_env(env);
         });
