@@ -59,12 +59,39 @@ Term_ const* term_of(bron_term t)
     return static_cast<Term_ const*>(t.ptr);
 }
 
+Term_ const* term_of(TermManager const& tm, bron_term t)
+{
+    Term_ const* term = term_of(t);
+    if (!tm.get_type_universe()->owns(term->get_symbol()->get_output_type())) {
+        throw Exception("term " + term->to_shallow_str() + " belongs to another environment");
+    }
+    return term;
+}
+
 Symbol const* decl_of(bron_decl d)
 {
     if (!d.ptr) {
         throw Exception("null declaration handle");
     }
     return static_cast<Symbol const*>(d.ptr);
+}
+
+Symbol const* decl_of(TermManager const& tm, bron_decl d)
+{
+    Symbol const* s = decl_of(d);
+    if (!tm.get_type_universe()->owns(s->get_type())) {
+        throw Exception(std::string("declaration ") + s->get_name() + " belongs to another environment");
+    }
+    return s;
+}
+
+DataType const* type_of(TermManager const& tm, bron_type t)
+{
+    DataType const* type = type_of(t);
+    if (!tm.get_type_universe()->owns(type)) {
+        throw Exception("type " + type->to_str() + " belongs to another environment");
+    }
+    return type;
 }
 
 DataType const* type_of(bron_type t)

@@ -89,8 +89,13 @@ R with_env(bron_env h, R err, F&& body)
 
 // The objects behind the handles; a null handle raises an error.
 Term_ const* term_of(bron_term t);
+// The term of a handle that tm (or a manager sharing it) made; another's fails.
+Term_ const* term_of(TermManager const& tm, bron_term t);
 Symbol const* decl_of(bron_decl d);
 DataType const* type_of(bron_type t);
+// The same, refused when another environment's manager made them.
+Symbol const* decl_of(TermManager const& tm, bron_decl d);
+DataType const* type_of(TermManager const& tm, bron_type t);
 // The caller's text; null text fails.
 std::string text_of(char const* s);
 // The terms of an array of n handles (n is checked against null arrays).

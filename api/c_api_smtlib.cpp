@@ -61,13 +61,13 @@ FILE* file_of(FILE* f)
 // Writes the formula as a script; a null logic reads as none.
 void write_script(Environment& env, std::ostream& out, bron_term formula, char const* logic, int use_defs)
 {
-    out << Environment::outsmt2script{&env, term_of(formula), logic ? logic : "", use_defs != 0};
+    out << Environment::outsmt2script{&env, term_of(*env.get_manager(), formula), logic ? logic : "", use_defs != 0};
     out.flush();
 }
 
 void write_benchmark(Environment& env, std::ostream& out, bron_term formula)
 {
-    Term_ const* t = term_of(formula);
+    Term_ const* t = term_of(*env.get_manager(), formula);
     SmtLib1TermPrinter printer(env.get_manager(), &env.get_config().printer, "", "");
     printer.print_formula(out, t);
     out.flush();
@@ -253,8 +253,8 @@ bron_term bron_from_smtlib2_file(bron_env e, FILE* f)
 
 char* bron_to_smtlib2_term(bron_env e, bron_term t)
 {
-    return with_env(e, static_cast<char*>(nullptr), [&](Environment& env, TermManager&) {
-        return copy_string(env.to_smt2_string(term_of(t)));
+    return with_env(e, static_cast<char*>(nullptr), [&](Environment& env, TermManager& tm) {
+        return copy_string(env.to_smt2_string(term_of(tm, t)));
     });
 }
 

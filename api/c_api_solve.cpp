@@ -85,8 +85,8 @@ int bron_reset_env(bron_env e)
 
 int bron_assert_formula(bron_env e, bron_term formula)
 {
-    return with_env(e, -1, [&](Environment& env, TermManager&) {
-        env.assert_formula(term_of(formula));
+    return with_env(e, -1, [&](Environment& env, TermManager& tm) {
+        env.assert_formula(term_of(tm, formula));
         return 0;
     });
 }
@@ -118,7 +118,7 @@ bron_result bron_solve_with_assumptions(bron_env e, const bron_term* assumptions
     return with_env(e, BRON_UNKNOWN, [&](Environment& env, TermManager& tm) {
         std::vector<TheoryLit> lits;
         for (Term_ const* t : terms_of(assumptions, n)) {
-            lits.push_back(literal_of(tm, t));
+            lits.push_back(literal_of(tm, term_of(tm, term_handle(t))));
         }
         return result_of(env.check_with_assumptions(lits));
     });
@@ -191,8 +191,8 @@ bron_term bron_get_interpolant(bron_env e, int* groups_of_a, size_t n)
 
 bron_term bron_get_model_value(bron_env e, bron_term t)
 {
-    return with_env(e, bron_term{nullptr}, [&](Environment& env, TermManager&) {
-        return term_handle(env.get_model_value(term_of(t)));
+    return with_env(e, bron_term{nullptr}, [&](Environment& env, TermManager& tm) {
+        return term_handle(env.get_model_value(term_of(tm, t)));
     });
 }
 

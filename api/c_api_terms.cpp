@@ -102,7 +102,7 @@ bron_type bron_get_bv_type(bron_env e, size_t width)
 
 bron_type bron_get_array_type(bron_env e, bron_type index, bron_type element)
 {
-    return make_type(e, [&](TermManager& tm) { return tm.get_array_type(type_of(index), type_of(element)); });
+    return make_type(e, [&](TermManager& tm) { return tm.get_array_type(type_of(tm, index), type_of(tm, element)); });
 }
 
 bron_type bron_get_fp_roundingmode_type(bron_env e)
@@ -131,9 +131,9 @@ bron_type bron_get_function_type(bron_env e, const bron_type* params, size_t n, 
         }
         std::vector<DataType const*> ps;
         for (size_t i = 0; i < n; ++i) {
-            ps.push_back(type_of(params[i]));
+            ps.push_back(type_of(tm, params[i]));
         }
-        return tm.get_function_type(ps, type_of(ret));
+        return tm.get_function_type(ps, type_of(tm, ret));
     });
 }
 
@@ -217,8 +217,8 @@ char* bron_type_repr(bron_type t)
 
 bron_decl bron_declare_function(bron_env e, const char* name, bron_type type)
 {
-    return with_env(e, bron_decl{nullptr}, [&](Environment& env, TermManager&) {
-        return decl_handle(env.declare_function(text_of(name), type_of(type)));
+    return with_env(e, bron_decl{nullptr}, [&](Environment& env, TermManager& tm) {
+        return decl_handle(env.declare_function(text_of(name), type_of(tm, type)));
     });
 }
 
@@ -333,13 +333,13 @@ bron_term bron_make_term_ite(bron_env e, bron_term c, bron_term t_then, bron_ter
 
 bron_term bron_make_constant(bron_env e, bron_decl d)
 {
-    return make(e, [&](TermManager& tm) { return tm.make_constant(decl_of(d)); });
+    return make(e, [&](TermManager& tm) { return tm.make_constant(decl_of(tm, d)); });
 }
 
 bron_term bron_make_uf(bron_env e, bron_decl d, const bron_term* args)
 {
     return make(e, [&](TermManager& tm) {
-        Symbol const* s = decl_of(d);
+        Symbol const* s = decl_of(tm, d);
         return tm.make_uninterpreted_function(s, args_of(s, args));
     });
 }
@@ -347,7 +347,7 @@ bron_term bron_make_uf(bron_env e, bron_decl d, const bron_term* args)
 bron_term bron_make_term(bron_env e, bron_decl d, const bron_term* args)
 {
     return make(e, [&](TermManager& tm) {
-        Symbol const* s = decl_of(d);
+        Symbol const* s = decl_of(tm, d);
         return tm.make_term(s, args_of(s, args));
     });
 }
@@ -366,7 +366,7 @@ bron_term bron_make_array_write(bron_env e, bron_term arr, bron_term index, bron
 
 bron_term bron_make_array_const(bron_env e, bron_type arrtype, bron_term value)
 {
-    return make(e, [&](TermManager& tm) { return tm.make_array_const(type_of(arrtype), term_of(value)); });
+    return make(e, [&](TermManager& tm) { return tm.make_array_const(type_of(tm, arrtype), term_of(value)); });
 }
 
 bron_term bron_make_bv_number(bron_env e, const char* num_rep, size_t width, size_t base)

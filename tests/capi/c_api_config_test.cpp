@@ -3,8 +3,10 @@
 // bad configuration text, and failures that are not the library's own.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "api/brontal.h"
 #include "api/c_api_frame.h"
@@ -183,6 +185,100 @@ TEST(CApiFrame, TermOfAnotherEnvironmentIsNamedSo)
     // A real type error still reads as one.
     EXPECT_TRUE(BRON_ERROR_TERM(bron_make_and(b, q, bron_make_number(b, "1"))));
     EXPECT_EQ(std::string(bron_last_error_message(b)).find("another environment"), std::string::npos);
+    bron_destroy_env(b);
+    bron_destroy_env(a);
+    bron_destroy_config(cfg);
+}
+
+// Asserting, assuming, asking a value of or printing a term of another
+// environment is refused too, while an environment sharing the manager may.
+TEST(CApiFrame, EnvironmentCallsRefuseTermsOfAnotherEnvironment)
+{
+    bron_config cfg = bron_create_config();
+    bron_set_option(cfg, "model_generation", "true");
+    bron_env a = bron_create_env(cfg);
+    bron_env b = bron_create_env(cfg);
+    bron_env shared = bron_create_shared_env(cfg, a);
+    bron_term p = bron_make_constant(a, bron_declare_function(a, "p", bron_get_bool_type(a)));
+    ASSERT_EQ(bron_solve(b), BRON_SAT);
+    struct Call {
+        char const* what;
+        std::function<bool(bron_env)> fails;
+    };
+    std::vector<Call> calls = {
+        {"assert", [&](bron_env e) { return bron_assert_formula(e, p) != 0; }},
+        {"assume", [&](bron_env e) { return bron_solve_with_assumptions(e, &p, 1) == BRON_UNKNOWN; }},
+        {"model value", [&](bron_env e) { return BRON_ERROR_TERM(bron_get_model_value(e, p)); }},
+        {"smtlib2", [&](bron_env e) {
+             char* text = bron_to_smtlib2(e, p);
+             bron_free(text);
+             return text == nullptr;
+         }},
+        {"smtlib2 term", [&](bron_env e) {
+             char* text = bron_to_smtlib2_term(e, p);
+             bron_free(text);
+             return text == nullptr;
+         }},
+        {"smtlib1", [&](bron_env e) {
+             char* text = bron_to_smtlib1(e, p);
+             bron_free(text);
+             return text == nullptr;
+         }},
+    };
+    for (Call const& c : calls) {
+        EXPECT_TRUE(c.fails(b)) << c.what;
+        EXPECT_STREQ(bron_last_error_message(b), "term p belongs to another environment") << c.what;
+    }
+    for (Call const& c : calls) {
+        if (std::string(c.what) != "model value") {
+            EXPECT_FALSE(c.fails(shared)) << c.what << ": " << bron_last_error_message(shared);
+        }
+    }
+    bron_destroy_env(shared);
+    bron_destroy_env(b);
+    bron_destroy_env(a);
+    bron_destroy_config(cfg);
+}
+
+// Declarations and types of another environment are refused where they are used.
+TEST(CApiFrame, DeclarationsAndTypesOfAnotherEnvironmentAreRefused)
+{
+    bron_config cfg = bron_create_config();
+    bron_env a = bron_create_env(cfg);
+    bron_env b = bron_create_env(cfg);
+    bron_env shared = bron_create_shared_env(cfg, a);
+    bron_type s = bron_get_simple_type(a, "S");
+    bron_decl c = bron_declare_function(a, "c", s);
+    bron_decl f = bron_declare_function(a, "f", bron_get_function_type(a, &s, 1, s));
+    bron_term fc_args[] = {bron_make_constant(b, bron_declare_function(b, "d", bron_get_simple_type(b, "S")))};
+    struct Call {
+        char const* what;
+        std::function<bool(bron_env)> fails;
+        char const* message;
+    };
+    std::vector<Call> calls = {
+        {"declare", [&](bron_env e) { return BRON_ERROR_DECL(bron_declare_function(e, "x", s)); },
+         "type S belongs to another environment"},
+        {"function type", [&](bron_env e) { return BRON_ERROR_TYPE(bron_get_function_type(e, &s, 1, s)); },
+         "type S belongs to another environment"},
+        {"array type", [&](bron_env e) { return BRON_ERROR_TYPE(bron_get_array_type(e, s, s)); },
+         "type S belongs to another environment"},
+        {"constant", [&](bron_env e) { return BRON_ERROR_TERM(bron_make_constant(e, c)); },
+         "declaration c belongs to another environment"},
+        {"uf", [&](bron_env e) { return BRON_ERROR_TERM(bron_make_uf(e, f, fc_args)); },
+         "declaration f belongs to another environment"},
+        {"term", [&](bron_env e) { return BRON_ERROR_TERM(bron_make_term(e, f, fc_args)); },
+         "declaration f belongs to another environment"},
+    };
+    for (Call const& call : calls) {
+        EXPECT_TRUE(call.fails(b)) << call.what;
+        EXPECT_STREQ(bron_last_error_message(b), call.message) << call.what;
+    }
+    fc_args[0] = bron_make_constant(a, c);
+    for (Call const& call : calls) {
+        EXPECT_FALSE(call.fails(shared)) << call.what << ": " << bron_last_error_message(shared);
+    }
+    bron_destroy_env(shared);
     bron_destroy_env(b);
     bron_destroy_env(a);
     bron_destroy_config(cfg);

@@ -1299,6 +1299,11 @@ public:
             release();
             return;
         }
+        // Every name's reference is held until the call returns: the frame must have room for them all.
+        if (je->EnsureLocalCapacity(count) != 0) {
+            release();
+            return;
+        }
         for (; fetched < count; ++fetched) {
             jstring name = static_cast<jstring>(je->GetObjectArrayElement(array, fetched));
             if (je->ExceptionCheck()) {

@@ -280,6 +280,30 @@ public final class Brontal5NativeApiTest {
             equal(1, bron_term_is_true(env, bron_make_true(env)), "true");
             bron_destroy_env(env);
         });
+        test("terms of another environment are refused with the last error", () -> {
+            long env = newEnv();
+            long other = newEnv();
+            long p = boolConst(env, "p");
+            equal(1, bron_solve(other), "empty problem");
+            Case[] calls = {
+                () -> bron_assert_formula(other, p),
+                () -> bron_get_model_value(other, p),
+                () -> bron_to_smtlib2(other, p),
+                () -> bron_to_smtlib2_term(other, p),
+                () -> bron_to_smtlib1(other, p),
+            };
+            for (Case c : calls) {
+                raisesMessage(IllegalArgumentException.class, "term p belongs to another environment", c);
+            }
+            equal(-1, bron_solve_with_assumptions(other, new long[] {p}, 1), "assumption of another environment");
+            equal("term p belongs to another environment", bron_last_error_message(other), "its error");
+            raisesMessage(IllegalArgumentException.class, "type S belongs to another environment",
+                          () -> bron_declare_function(other, "x", bron_get_simple_type(env, "S")));
+            raisesMessage(IllegalArgumentException.class, "declaration p belongs to another environment",
+                          () -> bron_make_constant(other, bron_term_get_decl(p)));
+            bron_destroy_env(other);
+            bron_destroy_env(env);
+        });
         test("names with characters outside the BMP come back unchanged", () -> {
             long env = newEnv();
             String name = "caf\u00e9_\ud83d\ude00_\u4e2d";
@@ -403,6 +427,24 @@ public final class Brontal5NativeApiTest {
                 equal(p, back.terms[0], "first term");
             }
             raises(IllegalArgumentException.class, () -> bron_named_list_from_smtlib2(env, "(assert"));
+            bron_destroy_env(env);
+        });
+        test("named term lists longer than a native frame's default room for references", () -> {
+            long env = newEnv();
+            int n = 300;
+            long[] terms = new long[n];
+            String[] names = new String[n];
+            for (int i = 0; i < n; i++) {
+                terms[i] = boolConst(env, "c" + i);
+                names[i] = "n" + i;
+            }
+            NamedTermsWrapper back =
+                bron_named_list_from_smtlib2(env, bron_named_list_to_smtlib2(env, new NamedTermsWrapper(terms, names)));
+            equal(n, back.terms.length, "terms");
+            for (int i = 0; i < n; i++) {
+                equal(names[i], back.names[i], "name " + i);
+                equal(terms[i], back.terms[i], "term " + i);
+            }
             bron_destroy_env(env);
         });
     }
