@@ -538,6 +538,41 @@ TEST(CApiIncrementalModels, ModelsTheLastCompleteCheckLeftAgree)
     }
 }
 
+// With a ghost filter (model minimization, ghost filtering), and always on
+// the external engine, the clauses the eager bit-vector solver sent inside a
+// point for a formula asserted below it were guarded by the innermost point
+// and went with its pop; the solver does not send them again, and the check
+// after the pop answered sat.
+TEST(CApiIncrementalModels, LemmasOfFormulasBelowAPointOutliveItsPop)
+{
+    const std::vector<Script> scripts = {
+        {"check inside the point",
+         {{'a', "(= v0 (bvnot (bvand #b0001 v0)))", 0},
+          {'+', "", 0},
+          {'s', "", BRON_UNSAT},
+          {'-', "", 0},
+          {'s', "", BRON_UNSAT}}},
+        {"check under assumptions inside the point",
+         {{'a', "(bvult v1 (bvand v0 #b0011))", 0},
+          {'+', "", 0},
+          {'a', "r", 0},
+          {'A', "(= v1 #b0011)", BRON_UNSAT},
+          {'-', "", 0},
+          {'A', "(= v1 #b0011)", BRON_UNSAT},
+          {'s', "", BRON_SAT}}},
+    };
+    for (char const* filter : {"", "dpll.minimize_model", "dpll.ghost_filtering", "dpll.allsat_minimize_model"}) {
+        for (char const* blast : {"1", "2"}) {
+            SCOPED_TRACE(std::string(filter) + " theory.bv.bit_blast_mode=" + blast);
+            Options options = {{"theory.bv.bit_blast_mode", blast}};
+            if (filter[0] != '\0') {
+                options.push_back({filter, "true"});
+            }
+            run_in_every_mode(scripts, options);
+        }
+    }
+}
+
 // An array constant defined by cases, (= a0 (ite c (store a1 3 x0) a1)), is
 // eliminated by top-level propagation and rebuilt from its definition. The
 // model walked into the branch taken and valued the write, but the class of
