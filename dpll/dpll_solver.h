@@ -374,8 +374,6 @@ public:
     Heap<VarOrderLt>& order_heap() { return order_heap_; }
     // The ghost-literal filter, null when ghost filtering is off.
     dpll::GhostFilter* ghost_filter() const { return ghost_filter_; }
-    // The number of backtrack points up to the one a guard label opened (0 for no label).
-    std::size_t btpoint_depth_of_label(int label_var) const;
     // The SAT-level preprocessor, null when preprocessing is off.
     DpllPreprocessor* preprocessor() const { return preprocessor_; }
     // The engine's configuration.

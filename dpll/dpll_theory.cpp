@@ -68,16 +68,6 @@ void DpllSolver::append_guard(std::vector<Lit>& lits, bool innermost)
     }
 }
 
-std::size_t DpllSolver::btpoint_depth_of_label(int label_var) const
-{
-    for (std::size_t k = btpoint_labels_.size(); k-- > 0;) {
-        if (var(btpoint_labels_[k]) == label_var) {
-            return k + 1;
-        }
-    }
-    return 0;
-}
-
 Clause* DpllSolver::get_theory_conflict()
 {
     std::vector<Lit> lits;
@@ -243,18 +233,19 @@ lbool DpllSolver::add_theory_lemmas()
         bool permanent = true;
         unsigned handle = next_theory_lemma(lemma, &ghost_relevant, &permanent);
         bool ghost = ghost_relevant && ghost_filter_ != nullptr;
-        // A lemma over variables older than the innermost point outlives
-        // that point, with or without a ghost filter: the theory that sent
-        // it (the bits of an atom asserted below the point) does not send
-        // it again after the pop.
         int guard = -1;
-        std::size_t lifetime = 0;
-        std::size_t before = lemma.size();
-        append_guard(lemma, false);
-        if (lemma.size() > before) {
-            lemma.back() = neg(lemma.back());
-            guard = var(lemma.back());
-            lifetime = btpoint_depth_of_label(guard);
+        if (ghost) {
+            if (!btpoint_labels_.empty()) {
+                lemma.push_back(neg(btpoint_labels_.back()));
+                guard = var(lemma.back());
+            }
+        } else {
+            std::size_t before = lemma.size();
+            append_guard(lemma, false);
+            if (lemma.size() > before) {
+                lemma.back() = neg(lemma.back());
+                guard = var(lemma.back());
+            }
         }
         if (lemma.empty()) {
             // An empty lemma: the problem is unsatisfiable under the open
@@ -308,7 +299,7 @@ lbool DpllSolver::add_theory_lemmas()
             learnts_.push_back(c);
         }
         if (ghost) {
-            ghost_filter_->tell_clause(c, lifetime);
+            ghost_filter_->tell_clause(c);
             for (int v : deferred_heap_vars_) {
                 if (!order_heap_.in_heap(v) && decision_[v]) {
                     order_heap_.insert(v);

@@ -1,7 +1,5 @@
 #include "dpll/ghost_filter.h"
 
-#include <algorithm>
-
 #include "dpll/dpll_solver.h"
 #include "theory/theory_manager.h"
 
@@ -33,11 +31,6 @@ bool GhostFilter::candidate(int v) const
 
 void GhostFilter::tell_clause(Clause* c)
 {
-    tell_clause(c, static_cast<std::size_t>(std::count(undo_.begin(), undo_.end(), UndoInfo(1))));
-}
-
-void GhostFilter::tell_clause(Clause* c, std::size_t lifetime)
-{
     if (c->size() == 0) {
         return;
     }
@@ -53,20 +46,9 @@ void GhostFilter::tell_clause(Clause* c, std::size_t lifetime)
         occurs_[l].push_back(c);
         recorded = true;
     }
-    if (!recorded || lifetime == 0) {
-        return;
+    if (recorded && !undo_.empty()) {
+        undo_.push_back(reinterpret_cast<UndoInfo>(c) + 1);
     }
-    // The entry goes to the undo segment of its point: before the marker of
-    // the next point, if one is open.
-    std::size_t markers = 0;
-    auto at = undo_.end();
-    for (auto it = undo_.begin(); it != undo_.end(); ++it) {
-        if (*it == 1 && ++markers == lifetime + 1) {
-            at = it;
-            break;
-        }
-    }
-    undo_.insert(at, reinterpret_cast<UndoInfo>(c) + 1);
 }
 
 bool GhostFilter::is_ghost(Lit l, bool check_never) const

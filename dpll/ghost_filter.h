@@ -29,10 +29,7 @@ public:
     GhostFilter& operator=(GhostFilter const&) = delete;
 
     void set_theory_manager(TheoryManager* tm) { theory_manager_ = tm; }
-    // Records c until the pop of every point; with `lifetime`, until the
-    // pop of point number `lifetime` (0: never dropped).
     void tell_clause(Clause* c);
-    void tell_clause(Clause* c, std::size_t lifetime);
     void retract_lemma(Clause* c);
     void set_never_ghost(int var);
     bool is_ghost(int var) const;

@@ -733,21 +733,6 @@ TEST(DpllGhostFilter, RecordsAndAnswers)
     EXPECT_EQ(2u, c->refcount()); // the retracted set keeps it for the undo log
     g->pop_backtrack_point();
     EXPECT_EQ(1u, c->refcount());
-    // A clause told for the outer of two points stays through the inner pop
-    // and goes with the outer one; one told for no point stays.
-    g->push_backtrack_point();
-    g->push_backtrack_point();
-    g->tell_clause(c, 1);
-    g->pop_backtrack_point();
-    EXPECT_EQ(1u, g->get_clauses_of(mk_lit(2))->size());
-    g->pop_backtrack_point();
-    EXPECT_TRUE(g->get_clauses_of(mk_lit(2))->empty());
-    EXPECT_EQ(1u, c->refcount());
-    g->push_backtrack_point();
-    g->tell_clause(c, 0);
-    g->pop_backtrack_point();
-    EXPECT_EQ(1u, g->get_clauses_of(mk_lit(2))->size());
-    EXPECT_EQ(3u, c->refcount());
     dpll::release(c);
 }
 
