@@ -310,14 +310,15 @@ lbool ExternalDpllEngineHook::add_theory_lemmas()
         // after the pop.
         std::size_t before = lemma_.size();
         append_guard(lemma_, false);
+        bool innermost = lemma_.size() > before && lemma_.back() == btpoint_labels_.back();
         if (lemma_.size() > before) {
             lemma_.back() = neg(lemma_.back());
         }
-        if (log_on(4)) {
-            log_begin() << "adding theory lemma: " << dpll::outlits{lemma_};
-            log_end();
+        if (innermost) {
+            add_clause_inplace(lemma_, true, true);
+        } else {
+            send_clause(lemma_, true);
         }
-        send_clause(lemma_, true);
         any = true;
     }
     std::uint64_t n = clauses_.size();
