@@ -110,6 +110,12 @@ Clause* ExternalDpllEngineHook::add_clause_inplace(std::vector<Lit>& lits, bool,
     if (!btpoint_labels_.empty()) {
         lits.push_back(neg(btpoint_labels_.back()));
     }
+    send_clause(lits, ghost_flag);
+    return nullptr;
+}
+
+void ExternalDpllEngineHook::send_clause(std::vector<Lit>& lits, bool ghost_flag)
+{
     sortimpl::sort(lits.data(), lits.size(), ClauseLitLess{this});
     numbers_.clear();
     bool all_false = true;
@@ -132,7 +138,6 @@ Clause* ExternalDpllEngineHook::add_clause_inplace(std::vector<Lit>& lits, bool,
     if (!engine().add_clause(numbers_, ghost_flag, in_callback_)) {
         throw Exception("error reported by the external SAT solver on add_clause");
     }
-    return nullptr;
 }
 
 int ExternalDpllEngineHook::push_backtrack_point()
@@ -300,12 +305,20 @@ lbool ExternalDpllEngineHook::add_theory_lemmas()
         bool ghost_relevant = true;
         bool permanent = true;
         next_theory_lemma(lemma_, &ghost_relevant, &permanent);
+        // Guarded by the point of its newest variable, not the innermost
+        // one: the theory does not send a lemma over older atoms again
+        // after the pop.
         std::size_t before = lemma_.size();
         append_guard(lemma_, false);
+        bool innermost = lemma_.size() > before && lemma_.back() == btpoint_labels_.back();
         if (lemma_.size() > before) {
             lemma_.back() = neg(lemma_.back());
         }
-        add_clause_inplace(lemma_, true, true);
+        if (innermost) {
+            add_clause_inplace(lemma_, true, true);
+        } else {
+            send_clause(lemma_, true);
+        }
         any = true;
     }
     std::uint64_t n = clauses_.size();

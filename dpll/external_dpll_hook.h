@@ -40,6 +40,8 @@ public:
 
     int new_var() override;
     Clause* add_clause_inplace(std::vector<Lit>& lits, bool theory_flag, bool ghost_flag) override;
+    // Hands the clause to the engine as it is, its guard included.
+    void send_clause(std::vector<Lit>& lits, bool ghost_flag);
     void cancel_until(unsigned long level) override;
     bool enqueue_theory_implications() override;
     lbool add_theory_lemmas() override;

@@ -1001,6 +1001,7 @@ int ModelStore::set_theory_array_value(Term_ const* t, int counter, bool fresh)
     // A definition by cases stands for its branch taken: as a term it
     // normalizes to the class itself, which then took a constant array of
     // its own against the write the branch defines it by.
+    Term_ const* whole = value;
     while (tm->is_term_ite(value->get_symbol(), nullptr)) {
         counter = value_operation(value->get_child(0), counter, fresh);
         Term_ const* c = get_normalized(value->get_child(0), false);
@@ -1082,6 +1083,11 @@ int ModelStore::set_theory_array_value(Term_ const* t, int counter, bool fresh)
     }
     if (done != value) {
         add_model_constraint(interface_eq(value, done), true);
+    }
+    // The class holds the definition by cases, not the branch: it is tied
+    // to the branch's value too, else it keeps a value of its own.
+    if (whole != value) {
+        add_model_constraint(interface_eq(whole, done), true);
     }
     return counter;
 }

@@ -538,6 +538,87 @@ TEST(CApiIncrementalModels, ModelsTheLastCompleteCheckLeftAgree)
     }
 }
 
+// With a ghost filter (model minimization, ghost filtering), and always on
+// the external engine, the clauses the eager bit-vector solver sent inside a
+// point for a formula asserted below it were guarded by the innermost point
+// and went with its pop; the solver does not send them again, and the check
+// after the pop answered sat.
+TEST(CApiIncrementalModels, LemmasOfFormulasBelowAPointOutliveItsPop)
+{
+    const std::vector<Script> scripts = {
+        {"check inside the point",
+         {{'a', "(= v0 (bvnot (bvand #b0001 v0)))", 0},
+          {'+', "", 0},
+          {'s', "", BRON_UNSAT},
+          {'-', "", 0},
+          {'s', "", BRON_UNSAT}}},
+        {"check under assumptions inside the point",
+         {{'a', "(bvult v1 (bvand v0 #b0011))", 0},
+          {'+', "", 0},
+          {'a', "r", 0},
+          {'A', "(= v1 #b0011)", BRON_UNSAT},
+          {'-', "", 0},
+          {'A', "(= v1 #b0011)", BRON_UNSAT},
+          {'s', "", BRON_SAT}}},
+    };
+    for (char const* filter : {"", "dpll.minimize_model", "dpll.ghost_filtering", "dpll.allsat_minimize_model"}) {
+        for (char const* blast : {"1", "2"}) {
+            SCOPED_TRACE(std::string(filter) + " theory.bv.bit_blast_mode=" + blast);
+            Options options = {{"theory.bv.bit_blast_mode", blast}};
+            if (filter[0] != '\0') {
+                options.push_back({filter, "true"});
+            }
+            run_in_every_mode(scripts, options);
+        }
+    }
+}
+
+// An array constant defined by cases, (= a0 (ite c (store a1 3 x0) a1)), is
+// eliminated by top-level propagation and rebuilt from its definition. The
+// model walked into the branch taken and valued the write, but the class of
+// the definition by cases kept a constant array of its own: with c true, a0
+// came out equal to a1 (or the query failed with "invalid model"). z3 judges
+// the constants' values.
+TEST(CApiIncrementalModels, ArrayDefinedByCasesTakesTheBranchValue)
+{
+    BRON_REQUIRE_ORACLE("z3");
+    std::string const decls = "(declare-fun x0 () Int)(declare-fun x1 () Int)(declare-fun q () Bool)"
+                              "(declare-fun a0 () (Array Int Int))(declare-fun a1 () (Array Int Int))";
+    char const* const constants[] = {"x0", "x1", "q", "a0", "a1"};
+    std::vector<std::vector<std::string>> const cases = {
+        {"(= a0 (ite (<= x0 x1) (store a1 3 x0) a1))"},
+        {"(= a0 (ite (= (= (<= x0 0) (<= x0 x1)) q) (store a1 3 x0) a1))"},
+        {"q", "(= a0 (ite (= (= (ite (<= x0 0) q false) (<= x0 x1)) q) (store a1 3 x0) a1))"},
+        {"(= a0 (ite (<= x0 x1) (ite q (store a1 3 x0) (store a1 4 x1)) a1))"},
+        {"(not (<= x0 x1))", "(= a0 (ite (<= x0 x1) a1 (store (store a1 3 x0) x1 7)))"},
+    };
+    for (auto const& texts : cases) {
+        for (char const* propagation : {"true", "false"}) {
+            SCOPED_TRACE(texts.back() + " toplevel_propagation=" + propagation);
+            bron_config cfg = bron_create_config();
+            ASSERT_EQ(0, bron_set_option(cfg, "model_generation", "true"));
+            ASSERT_EQ(0, bron_set_option(cfg, "preprocessor.toplevel_propagation", propagation));
+            bron_env e = bron_create_env(cfg);
+            bron_destroy_config(cfg);
+            ASSERT_FALSE(BRON_ERROR_TERM(bron_from_smtlib2(e, decls.c_str()))) << bron_last_error_message(e);
+            std::string z3 = decls;
+            for (std::string const& t : texts) {
+                EXPECT_EQ(0, bron_assert_formula(e, parse(e, t.c_str())));
+                z3 += "(assert " + t + ")";
+            }
+            ASSERT_EQ(BRON_SAT, bron_solve(e));
+            for (char const* c : constants) {
+                char* v = bron_to_smtlib2_term(e, bron_get_model_value(e, parse(e, c)));
+                ASSERT_NE(nullptr, v) << c << ": " << bron_last_error_message(e);
+                z3 += std::string("(assert (= ") + c + " " + v + "))";
+                bron_free(v);
+            }
+            EXPECT_EQ("sat", bron::test::run_z3(z3 + "(check-sat)")) << z3;
+            bron_destroy_env(e);
+        }
+    }
+}
+
 // The cardinality check repairs the model of a rounding-mode variable to its
 // value then (r3 is RTP); the complete check that follows searches the lazy
 // floating-point solver again and finds r3 = RTN, yet the model kept RTP, under

@@ -100,10 +100,10 @@ std::pair<bool, bool> EagerBVSolverInterface::tell_atom(Term_ const* t)
     }
     BvLit r = clausifier->bit_blast(t, &sink);
     refuse_unbound_fp_terms(clausifier);
-    if (r == l_true) {
-        lemma_queue.push_back(TheoryLit(t, false));
-    } else if (r == l_false) {
-        lemma_queue.push_back(TheoryLit(t, true));
+    if (r == l_true || r == l_false) {
+        TheoryLit value(t, r == l_false);
+        constant_atoms[t] = value;
+        lemma_queue.push_back(value);
     } else if (is_constant_equality(t)) {
         // The equality layer reasons over such an atom itself (transitivity,
         // explanations) and its bits only follow it: deciding the bits first
@@ -114,8 +114,21 @@ std::pair<bool, bool> EagerBVSolverInterface::tell_atom(Term_ const* t)
     return {true, true};
 }
 
+void EagerBVSolverInterface::retract_lemma(void* handle)
+{
+    // The lemma of a constant atom told below the popped point went with the
+    // point (a ghost filter scopes it there), but the atom stays cached and
+    // is never bit-blasted again: the lemma goes out anew.
+    Term_ const* t = static_cast<Term_ const*>(handle);
+    auto it = constant_atoms.find(t);
+    if (it != constant_atoms.end() && clausifier->is_cached(t)) {
+        lemma_queue.push_back(it->second);
+    }
+}
+
 void EagerBVSolverInterface::retract_atom(Term_ const* t)
 {
+    constant_atoms.erase(t);
     // An atom whose telling failed half-way may have no bits left to drop.
     if (clausifier->is_cached(t)) {
         clausifier->retract_upto(t);

@@ -59,7 +59,7 @@ public:
     TheoryLemmaInfo get_lemma(std::vector<TheoryLit>& out) override;
     // Raises: this solver makes no proofs.
     proof::Proof* get_lemma_proof(void* handle) override;
-    void retract_lemma(void*) override {}
+    void retract_lemma(void* handle) override;
     void build_model() override;
     // From the model, compound terms evaluated.
     Term_ const* get_model_value(Term_ const* t) override;
@@ -106,6 +106,9 @@ private:
     hsh::HashMap<TheoryLit, std::vector<TheoryLit>> explanations;
     Term_ const* conflict_const = nullptr;
     std::deque<TheoryLit> lemma_queue;
+    // The atoms bit-blasting found constant, with their value's literal: a
+    // point's pop may retract the lemma while the atom stays told.
+    hsh::HashMap<Term_ const*, TheoryLit> constant_atoms;
     // The atoms being told when interface terms were notified, one entry per
     // term: interface equalities are handled while any is live.
     std::vector<Term_ const*> interface_atoms;
