@@ -83,12 +83,19 @@ private:
 
     // The term's variable, made now if it has none. A new variable starts
     // false first when the term occurs only negatively and phases follow
-    // polarity; every variable the conversion names is a problem variable.
+    // polarity; every variable the conversion names is a problem variable
+    // and a decision variable.
     int variable_of(Term_ const* term)
     {
         int v;
-        if (solver->make_proxy(term, &v) && polarity_checker != nullptr && solver->config()->branching_initial_phase == 2) {
-            solver->set_saved_phase(v, polarity_checker->polarity(term) == 1 ? l_False : l_True);
+        if (solver->make_proxy(term, &v)) {
+            if (polarity_checker != nullptr && solver->config()->branching_initial_phase == 2) {
+                solver->set_saved_phase(v, polarity_checker->polarity(term) == 1 ? l_False : l_True);
+            }
+        } else if (!solver->decision_var(v)) {
+            // An atom a theory made earlier and left to propagation (an eager
+            // interface equality): a clause of the input may need it decided.
+            solver->set_decision_var(v, true);
         }
         solver->set_problem_var(v, true);
         return v;

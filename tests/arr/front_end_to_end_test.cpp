@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -300,6 +301,41 @@ TEST(ArrEndToEnd, BoolIndexedArraysHaveTwoCells)
                 EXPECT_EQ(c.answer == 1 ? "sat" : "unsat", arrtest::z3_answer(x.m, all)) << c.name;
             }
             expect_answer(o, fs, *env, c.answer, c.name);
+        }
+    }
+}
+
+TEST(ArrEndToEnd, AClauseAfterACheckDecidesTheEagerEqualitiesItNames)
+{
+    // The first check's eager interface equalities j = 0 and d = e are left to
+    // propagation; the clause asserted after it names both, and the engine
+    // must be free to decide them, or the second check answers with both
+    // unassigned and a model that falsifies the clause.
+    std::string const decls = "(declare-fun c () (Array Int Int))(declare-fun i () Int)(declare-fun j () Int)"
+                              "(declare-fun d () Int)(declare-fun a () (Array Int Int))(declare-fun k () Int)"
+                              "(declare-fun e () Int)(declare-fun cc () (Array Int (Array Int Int)))";
+    std::vector<std::vector<std::string>> const checks = {
+        {"(let ((p (= i j))) (or (not (= (select (store (store c i d) j 1) i) 0)) p))",
+         "(let ((q (not (= k 1)))) (let ((w (not (= a (store (select cc i) i e))))) "
+         "(or (or (= (select (store c k 1) 1) (select (store a j 0) k)) w) q)))"},
+        {"(let ((s (store (store c 0 e) 1 e))) (or (= j 0) (or (= d e) (not (= (store (store a j 1) 1 0) s)))))"},
+    };
+    auto env = make_env({{"model_generation", "true"},
+                         {"theory.interface_eq_policy", "1"},
+                         {"dpll.branching_initial_phase", "1"},
+                         {"theory.la.enabled", "false"}});
+    std::vector<Term_ const*> formulas;
+    for (std::vector<std::string> const& check : checks) {
+        for (std::string const& text : check) {
+            std::istringstream in(decls + "(assert " + text + ")");
+            formulas.push_back(env->from_smt2_script(in));
+            env->assert_formula(formulas.back());
+        }
+        ASSERT_EQ(1, env->check());
+        auto model = [&env](Term_ const* t) { return env->get_model_value(t); };
+        test::ArrayModelCheck<decltype(model)> model_check(env->get_manager(), model);
+        for (std::string const& f : model_check.failures({formulas})) {
+            ADD_FAILURE() << "after " << formulas.size() << " formulas: " << f;
         }
     }
 }
