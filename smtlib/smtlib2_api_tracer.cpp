@@ -394,4 +394,16 @@ void SmtLib2ApiTracer::trace_get_model_value(const Term_* t)
     out.flush();
 }
 
+void SmtLib2ApiTracer::trace_stopped(const std::string& why)
+{
+    std::string line = why;
+    for (char& c : line) {
+        if (c == '\n' || c == '\r') {
+            c = ' ';
+        }
+    }
+    out << ";; API call tracing stopped: " << line << "\n";
+    out.flush();
+}
+
 } // namespace bron

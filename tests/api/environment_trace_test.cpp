@@ -233,7 +233,8 @@ TEST(EnvironmentTrace, TraceFileIsNeverWrittenThroughALink)
 TEST(EnvironmentTrace, AFailingTracerLeavesTheCallAsItIs)
 {
     // The C trace cannot name a floating-point sort; the declaration must
-    // still succeed, and the trace ends as a complete program.
+    // still succeed, and the trace ends as a complete program that fails
+    // where tracing stopped instead of passing for the whole run.
     std::string path = temp_path("failing.c");
     testing::internal::CaptureStdout();
     {
@@ -258,6 +259,13 @@ TEST(EnvironmentTrace, AFailingTracerLeavesTheCallAsItIs)
     std::string const end = "    bron_destroy_env(env);\n    mpz_clear(num);\n    return 0;\n}\n";
     ASSERT_GE(trace.size(), end.size());
     EXPECT_EQ(end, trace.substr(trace.size() - end.size()));
+    std::string const stop = "    fprintf(stderr, \"API call tracing stopped: %s\\n\", \"Not a simple type!\");\n"
+                             "    return 1;\n";
+    std::size_t at = trace.find(stop);
+    ASSERT_NE(std::string::npos, at) << trace;
+    // Nothing of the calls after the failure is written.
+    EXPECT_EQ(std::string::npos, trace.find("bron_solve", at));
+    EXPECT_EQ(std::string::npos, trace.find("bron_assert_formula", at));
 }
 
 // A collection frees no term while a tracer, of this environment or of one
