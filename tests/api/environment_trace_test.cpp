@@ -268,6 +268,39 @@ TEST(EnvironmentTrace, AFailingTracerLeavesTheCallAsItIs)
     EXPECT_EQ(std::string::npos, trace.find("bron_assert_formula", at));
 }
 
+TEST(EnvironmentTrace, AScriptStopsReadablyAtATermItCannotWrite)
+{
+    // The bit pattern of a float has no SMT-LIB operator: the script keeps
+    // what came before, reads back, and ends by naming why it stopped.
+    for (char const* mode : {"1", "3"}) {
+        std::string path = temp_path(std::string("ieee") + mode + ".smt2");
+        std::vector<int> answers;
+        {
+            auto env = envtest::make_env({{"debug.api_call_trace", mode},
+                                          {"debug.api_call_trace_filename", path},
+                                          {"debug.api_call_trace_dump_config", "false"}});
+            TermManager* m = env->get_manager();
+            auto p = envtest::bool_inputs(*env, 1);
+            env->assert_formula(p[0]);
+            answers.push_back(env->check());
+            Term_ const* f = m->make_constant(env->declare_function("f", m->get_fp_type(3, 3)));
+            Term_ const* bits = m->make_fp_as_ieeebv(f);
+            std::size_t w = 0;
+            ASSERT_TRUE(m->is_bv_type(bits->get_symbol()->get_output_type(), &w));
+            env->assert_formula(m->make_equal(bits, m->make_bv_number(QNumber(5), w)));
+            env->assert_formula(m->make_not(p[0]));
+            EXPECT_EQ(0, env->check());
+        }
+        std::string trace = read_file(path);
+        std::remove(path.c_str());
+        std::size_t stop = trace.find(";; API call tracing stopped: can't trace interpreted symbol ");
+        ASSERT_NE(std::string::npos, stop) << trace;
+        EXPECT_EQ(trace.size(), trace.find('\n', stop) + 1) << trace;
+        EXPECT_EQ(std::string::npos, trace.find("FP_AS_IEEEBV")) << trace;
+        EXPECT_EQ(answers, replay(trace)) << "mode " << mode << "\n" << trace;
+    }
+}
+
 // A collection frees no term while a tracer, of this environment or of one
 // sharing its manager, may have written it.
 TEST(EnvironmentTrace, CollectionKeepsTracedTerms)
