@@ -58,6 +58,11 @@ void Environment::run_tracer(std::function<void(ApiTracer&)> const& op)
         // ends here; the call itself goes on as if there were no tracer.
         logger("ENV") << loglevel(1) << "WARNING: API call tracing failed (" << e.what()
                       << "), tracing of API calls disabled" << endlog;
+        try {
+            tracer->trace_stopped(e.what());
+        } catch (std::exception const&) {
+            // Nothing more can be written; the stream is closed below.
+        }
         close_trace();
     }
 }

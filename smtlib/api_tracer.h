@@ -41,6 +41,9 @@ public:
     virtual void trace_get_unsat_assumptions() = 0;
     virtual void trace_get_model() = 0;
     virtual void trace_get_model_value(const Term_* t) = 0;
+    // The last operation failed and nothing more will be traced: the trace
+    // must say so rather than pass for the whole run.
+    virtual void trace_stopped(const std::string& why) = 0;
 
 protected:
     // Hands each option but the tracing ones to write() as text: Booleans

@@ -574,4 +574,12 @@ void CApiTracer::trace_get_model_value(const Term_* t)
     out.flush();
 }
 
+void CApiTracer::trace_stopped(const std::string& why)
+{
+    // A replay must not pass for the whole run: it fails where the trace ends.
+    out << I4 << "fprintf(stderr, \"API call tracing stopped: %s\\n\", \"" << c_escape(why) << "\");\n"
+        << I4 << "return 1;\n";
+    out.flush();
+}
+
 } // namespace bron

@@ -38,6 +38,7 @@ public:
     void trace_get_unsat_assumptions() override;
     void trace_get_model() override;
     void trace_get_model_value(const Term_* t) override;
+    void trace_stopped(const std::string& why) override;
 
     // The text as the contents of a C string literal: quotes, backslashes,
     // question marks (trigraphs) and every non-printable byte escaped.

@@ -36,6 +36,12 @@ public:
             return 2;
         }
         const Symbol* s = t->get_symbol();
+        if (tracer->manager->get_tag(s) == SymbolTag::FP_AS_IEEEBV) {
+            // SMT-LIB has no operator for the bit pattern of a float; a
+            // made-up one would make the script unreadable.
+            throw TermPrinter::error(std::string("can't trace interpreted symbol ") + s->get_name() +
+                                     " in SMT-LIB v2 format");
+        }
         if (!tracer->manager->is_interpreted(s) &&
             tracer->declared_symbols.find(s) == tracer->declared_symbols.end()) {
             tracer->new_symbols.insert(s);
@@ -391,6 +397,18 @@ void SmtLib2ApiTracer::trace_get_model_value(const Term_* t)
     out << "(get-value (";
     write_term(t);
     out << "))\n";
+    out.flush();
+}
+
+void SmtLib2ApiTracer::trace_stopped(const std::string& why)
+{
+    std::string line = why;
+    for (char& c : line) {
+        if (c == '\n' || c == '\r') {
+            c = ' ';
+        }
+    }
+    out << ";; API call tracing stopped: " << line << "\n";
     out.flush();
 }
 

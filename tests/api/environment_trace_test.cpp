@@ -233,7 +233,8 @@ TEST(EnvironmentTrace, TraceFileIsNeverWrittenThroughALink)
 TEST(EnvironmentTrace, AFailingTracerLeavesTheCallAsItIs)
 {
     // The C trace cannot name a floating-point sort; the declaration must
-    // still succeed, and the trace ends as a complete program.
+    // still succeed, and the trace ends as a complete program that fails
+    // where tracing stopped instead of passing for the whole run.
     std::string path = temp_path("failing.c");
     testing::internal::CaptureStdout();
     {
@@ -258,6 +259,46 @@ TEST(EnvironmentTrace, AFailingTracerLeavesTheCallAsItIs)
     std::string const end = "    bron_destroy_env(env);\n    mpz_clear(num);\n    return 0;\n}\n";
     ASSERT_GE(trace.size(), end.size());
     EXPECT_EQ(end, trace.substr(trace.size() - end.size()));
+    std::string const stop = "    fprintf(stderr, \"API call tracing stopped: %s\\n\", \"Not a simple type!\");\n"
+                             "    return 1;\n";
+    std::size_t at = trace.find(stop);
+    ASSERT_NE(std::string::npos, at) << trace;
+    // Nothing of the calls after the failure is written.
+    EXPECT_EQ(std::string::npos, trace.find("bron_solve", at));
+    EXPECT_EQ(std::string::npos, trace.find("bron_assert_formula", at));
+}
+
+TEST(EnvironmentTrace, AScriptStopsReadablyAtATermItCannotWrite)
+{
+    // The bit pattern of a float has no SMT-LIB operator: the script keeps
+    // what came before, reads back, and ends by naming why it stopped.
+    for (char const* mode : {"1", "3"}) {
+        std::string path = temp_path(std::string("ieee") + mode + ".smt2");
+        std::vector<int> answers;
+        {
+            auto env = envtest::make_env({{"debug.api_call_trace", mode},
+                                          {"debug.api_call_trace_filename", path},
+                                          {"debug.api_call_trace_dump_config", "false"}});
+            TermManager* m = env->get_manager();
+            auto p = envtest::bool_inputs(*env, 1);
+            env->assert_formula(p[0]);
+            answers.push_back(env->check());
+            Term_ const* f = m->make_constant(env->declare_function("f", m->get_fp_type(3, 3)));
+            Term_ const* bits = m->make_fp_as_ieeebv(f);
+            std::size_t w = 0;
+            ASSERT_TRUE(m->is_bv_type(bits->get_symbol()->get_output_type(), &w));
+            env->assert_formula(m->make_equal(bits, m->make_bv_number(QNumber(5), w)));
+            env->assert_formula(m->make_not(p[0]));
+            EXPECT_EQ(0, env->check());
+        }
+        std::string trace = read_file(path);
+        std::remove(path.c_str());
+        std::size_t stop = trace.find(";; API call tracing stopped: can't trace interpreted symbol ");
+        ASSERT_NE(std::string::npos, stop) << trace;
+        EXPECT_EQ(trace.size(), trace.find('\n', stop) + 1) << trace;
+        EXPECT_EQ(std::string::npos, trace.find("FP_AS_IEEEBV")) << trace;
+        EXPECT_EQ(answers, replay(trace)) << "mode " << mode << "\n" << trace;
+    }
 }
 
 // A collection frees no term while a tracer, of this environment or of one

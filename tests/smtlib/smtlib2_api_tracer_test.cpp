@@ -237,5 +237,26 @@ TEST_F(Smtlib2TracerTest, AnUnwritableNameLeavesNothingDeclared)
     EXPECT_EQ("", body(start));
 }
 
+TEST_F(Smtlib2TracerTest, BitPatternOfAFloatIsRefusedBeforeAnythingIsWritten)
+{
+    // No SMT-LIB reader knows an operator for it: a script naming one could
+    // not be replayed.
+    const Term_* f = constant("f", tm.get_fp_type(3, 3));
+    const Term_* bits = tm.make_fp_as_ieeebv(f);
+    std::size_t w = 0;
+    ASSERT_TRUE(tm.is_bv_type(bits->get_symbol()->get_output_type(), &w));
+    const Term_* eq = tm.make_equal(bits, tm.make_bv_number(QNumber(5), w));
+    std::string const why =
+        std::string("can't trace interpreted symbol ") + bits->get_symbol()->get_name() + " in SMT-LIB v2 format";
+    for (bool global : {true, false}) {
+        out.str("");
+        SmtLib2ApiTracer tr(&config, &tm, out, global, false);
+        size_t start = masked(out.str()).size();
+        EXPECT_EQ(why, error_of([&] { tr.trace_assert_formula(tm.make_and(p, eq)); })) << global;
+        EXPECT_EQ(why, error_of([&] { tr.trace_get_model_value(bits); })) << global;
+        EXPECT_EQ("", body(start)) << global;
+    }
+}
+
 } // namespace
 } // namespace bron
