@@ -199,6 +199,13 @@ void Environment::do_assert_formula(Term_ const* f, bool encode, bool definition
         logger("") << loglevel(2) << " propagating top-level information..." << flushlog;
         f = (*toplevel_propagator)(f, config.preprocessor.toplevel_propagation_limit);
         logger("") << loglevel(2) << "done" << endlog;
+        if (free_coder != nullptr) {
+            // A value substituted for an eliminated constant may mention
+            // inputs freed earlier: the formula constrains them all the same.
+            for (Term_ const* c : toplevel_propagator->last_call_constants()) {
+                free_coder->note_mentioned(c);
+            }
+        }
     }
     if (free_coder != nullptr && !definitions) {
         logger("") << loglevel(2) << " propagating free inputs..." << flushlog;

@@ -98,6 +98,12 @@ void FreeCoder::open_session()
 {
     session_calls = 0;
     restored_constraints = term_manager->make_true();
+    mentioned.clear();
+}
+
+void FreeCoder::note_mentioned(Term_ const* t)
+{
+    mentioned.push_back(t);
 }
 
 Term_ const* FreeCoder::operator()(Term_ const* f)
@@ -141,6 +147,11 @@ Term_ const* FreeCoder::operator()(Term_ const* f)
                 candidates.push_back(p);
             }
         }
+        if (free_child_proxy.find(k) != free_child_proxy.end()) {
+            reused.push_back(k);
+        }
+    }
+    for (Term_ const* k : mentioned) {
         if (free_child_proxy.find(k) != free_child_proxy.end()) {
             reused.push_back(k);
         }

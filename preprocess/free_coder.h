@@ -94,6 +94,9 @@ public:
 
     // Starts the session of one asserted formula.
     void open_session();
+    // Counts `t` as mentioned by the session's formula though the formula no
+    // longer holds it (an earlier pass substituted it away).
+    void note_mentioned(Term_ const* t);
     // The formula with its unconstrained terms replaced by proxies.
     Term_ const* operator()(Term_ const* f);
     // Ends the session; `out` receives the conjunction of the constraints
@@ -194,6 +197,7 @@ private:
     hsh::HashMap<Term_ const*, Term_ const*> free_child_proxy;
     hsh::HashMap<Term_ const*, Term_ const*> definitions;
     hsh::HashSet<Term_ const*> session_terms;
+    std::vector<Term_ const*> mentioned;
     Term_ const* restored_constraints;
     std::deque<Term_ const*> queue;
     hsh::HashSet<Term_ const*> queued;

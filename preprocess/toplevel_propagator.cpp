@@ -210,7 +210,6 @@ const Term_* ToplevelPropagator::operator()(const Term_* formula, int limit)
     scratch.clear();
     candidate_vars.clear();
     order.clear();
-    current_consts.clear();
     return formula;
 }
 

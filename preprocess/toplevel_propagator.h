@@ -130,6 +130,9 @@ public:
     bool is_substitution(const Term_* fact, const Term_** var, const Term_** value, bool* keep);
     // Tells the pass about a fresh constant a checker made.
     void notify_introduced_var(const Term_* t) { current_consts.insert(t); }
+    // The constants the last call's formula mentioned, eliminated ones and
+    // those of their values included.
+    const TermSet& last_call_constants() const { return current_consts; }
     // The substitutions of the current iteration, which the checkers apply to values.
     const TermMap& iteration_map() const { return iter_map; }
 

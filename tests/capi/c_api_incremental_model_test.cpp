@@ -45,7 +45,10 @@ bron_term parse(bron_env e, char const* text)
 
 using Options = std::vector<std::pair<char const*, char const*>>;
 
-void run(Script const& s, bool external, bool propagation, Options const& extra = {}, char const* decls = kDecls)
+// With constants to judge, z3 also checks their model values against the
+// live formulas and assumptions after each sat answer.
+void run(Script const& s, bool external, bool propagation, Options const& extra = {}, char const* decls = kDecls,
+         std::vector<char const*> const& judged = {})
 {
     SCOPED_TRACE(std::string(s.name) + (external ? " external" : " built-in") +
                  (propagation ? " propagation" : ""));
@@ -64,7 +67,9 @@ void run(Script const& s, bool external, bool propagation, Options const& extra 
     }
     ASSERT_FALSE(BRON_ERROR_TERM(bron_from_smtlib2(e, decls))) << bron_last_error_message(e);
     std::vector<std::vector<bron_term>> frames(1);
+    std::vector<std::vector<std::string>> texts(1);
     std::vector<bron_term> assumed;
+    std::vector<std::string> assumed_texts;
     int step = 0;
     for (Op const& o : s.ops) {
         ++step;
@@ -72,25 +77,30 @@ void run(Script const& s, bool external, bool propagation, Options const& extra 
         switch (o.kind) {
         case 'a':
             frames.back().push_back(parse(e, o.text));
+            texts.back().push_back(o.text);
             EXPECT_EQ(0, bron_assert_formula(e, frames.back().back()));
             break;
         case '+':
             EXPECT_EQ(0, bron_push_backtrack_point(e));
             frames.emplace_back();
+            texts.emplace_back();
             break;
         case '-':
             EXPECT_EQ(0, bron_pop_backtrack_point(e));
             frames.pop_back();
+            texts.pop_back();
             break;
         case 's':
             r = bron_solve(e);
             break;
         default: {
             assumed.clear();
+            assumed_texts.clear();
             std::string text = o.text;
             for (std::size_t start = 0; start <= text.size();) {
                 std::size_t end = std::min(text.find(';', start), text.size());
-                assumed.push_back(parse(e, text.substr(start, end - start).c_str()));
+                assumed_texts.push_back(text.substr(start, end - start));
+                assumed.push_back(parse(e, assumed_texts.back().c_str()));
                 start = end + 1;
             }
             r = bron_solve_with_assumptions(e, assumed.data(), assumed.size());
@@ -111,6 +121,27 @@ void run(Script const& s, bool external, bool propagation, Options const& extra 
         for (bron_term f : all) {
             EXPECT_EQ(t.ptr, bron_get_model_value(e, f).ptr) << "step " << step << ": " << bron_last_error_message(e);
         }
+        if (judged.empty()) {
+            continue;
+        }
+        std::string z3 = decls;
+        for (auto const& frame : texts) {
+            for (std::string const& f : frame) {
+                z3 += "(assert " + f + ")";
+            }
+        }
+        for (std::string const& a : o.kind == 'A' ? assumed_texts : std::vector<std::string>()) {
+            z3 += "(assert " + a + ")";
+        }
+        for (char const* c : judged) {
+            char* v = bron_to_smtlib2_term(e, bron_get_model_value(e, parse(e, c)));
+            EXPECT_NE(nullptr, v) << "step " << step << ": " << c << ": " << bron_last_error_message(e);
+            if (v != nullptr) {
+                z3 += std::string("(assert (= ") + c + " " + v + "))";
+                bron_free(v);
+            }
+        }
+        EXPECT_EQ("sat", bron::test::run_z3(z3 + "(check-sat)")) << "step " << step << ": " << z3;
     }
     bron_destroy_env(e);
     plain_dpll_free(&engine);
@@ -118,11 +149,12 @@ void run(Script const& s, bool external, bool propagation, Options const& extra 
 
 // Every script on the built-in and the external engine, each with and
 // without top-level propagation.
-void run_in_every_mode(std::vector<Script> const& scripts, Options const& extra = {}, char const* decls = kDecls)
+void run_in_every_mode(std::vector<Script> const& scripts, Options const& extra = {}, char const* decls = kDecls,
+                       std::vector<char const*> const& judged = {})
 {
     for (Script const& s : scripts) {
         for (int mode = 0; mode < 4; ++mode) {
-            run(s, mode & 1, mode & 2, extra, decls);
+            run(s, mode & 1, mode & 2, extra, decls, judged);
         }
     }
 }
@@ -233,6 +265,38 @@ TEST(CApiIncrementalModels, AssumptionsTakeThePreprocessingOfFormulas)
           {'A', "(not (p a));(not z)", sat}}},
     };
     run_in_every_mode(scripts);
+}
+
+// Free-input propagation replaced (bvslt v1 v0) by a fresh constant; a later
+// fact substituted z by that atom, so the inputs came back only inside the
+// substituted value, unseen by the pass, and the model reconstruction found
+// them valued already: every model value failed ("term is not free").
+TEST(CApiIncrementalModels, InputsFreedBeforeASubstitutionMentionsThem)
+{
+    BRON_REQUIRE_ORACLE("z3");
+    const int sat = BRON_SAT;
+    const int unsat = BRON_UNSAT;
+    const std::vector<Script> scripts = {
+        {"atom freed by an assumption",
+         {{'A', "(bvsle v0 v1)", sat},
+          {'a', "(= (bvsle v0 v1) z)", 0},
+          {'A', "(not z)", sat},
+          {'s', "", sat},
+          {'A', "(bvslt v1 v0);z", unsat}}},
+        {"atom freed by a formula",
+         {{'a', "(or (bvsle v0 v1) q)", 0},
+          {'s', "", sat},
+          {'a', "(= (bvsle v0 v1) z)", 0},
+          {'A', "(not z)", sat},
+          {'a', "(not q)", 0},
+          {'s', "", sat}}},
+        {"input of a freed sum in a later value",
+         {{'a', "(or (= (bvadd v0 #b0011) v1) q)", 0},
+          {'s', "", sat},
+          {'a', "(= (bvult v0 #b0010) z)", 0},
+          {'A', "z;(not q)", sat}}},
+    };
+    run_in_every_mode(scripts, {{"preprocessor.free_input_propagation", "true"}}, kDecls, {"v0", "v1", "q", "z"});
 }
 
 // (h 0) and x0 share an EUF class apart from the numeral 0: unless the
