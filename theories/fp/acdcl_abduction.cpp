@@ -374,7 +374,11 @@ void FpIntervalAbductionManager::generalize_with_search(FpIntervalChoiceHeuristi
     }
     std::vector<FpIntervalSearchFrame>& frames = choice.get_search_candidates(element);
     for (FpIntervalSearchFrame& f : frames) {
-        f.budget = attempt_limit >= 1 ? attempt_limit * static_cast<int>(f.limits.size()) : -1;
+        // Saturated: a limit near the option's top times the limits overflows.
+        f.budget = attempt_limit >= 1
+                       ? static_cast<int>(std::min<long long>(INT_MAX, static_cast<long long>(attempt_limit) *
+                                                                            static_cast<long long>(f.limits.size())))
+                       : -1;
         f.needed = false;
     }
     if (!unfair && frames.size() >= 2) {
