@@ -634,12 +634,14 @@ inline std::unique_ptr<Environment> make_alia_env(int mode, unsigned long seed, 
 
 // The model faults of the random QF_ALIA script of one seed in the array
 // mode, as the long run meets it; with `nested`, the script over arrays of
-// arrays of that seed, as check_random_nested meets it.
-inline std::vector<std::string> alia_script_faults(int mode, unsigned long seed, bool nested = false)
+// arrays of that seed, as check_random_nested meets it; the options of the
+// knob `options`, when named, go over the script's.
+inline std::vector<std::string> alia_script_faults(int mode, unsigned long seed, bool nested = false,
+                                                   char const* options = nullptr)
 {
     std::mt19937 rng(static_cast<std::uint32_t>(seed));
     bool const arith = !nested || seed / 2 % 2 == 1;
-    std::unique_ptr<Environment> env = make_alia_env(mode, seed, arith);
+    std::unique_ptr<Environment> env = make_alia_env(mode, seed, arith, options);
     ArraySorts const sorts = !nested ? ArraySorts::LIA : arith && seed % 5 != 0 ? ArraySorts::NESTED_LIA
                                                                                : ArraySorts::NESTED;
     ArrayScriptTerms terms(env->get_manager(), sorts, rng);

@@ -411,6 +411,11 @@ int TheoryManager::generate_interface_equalities(bool* added)
             dpll_->set_preferred_phase(v, l_True);
             interface_eq_vars_.insert(v);
             dpll_->set_decision_var(v, false);
+            if (ghosts) {
+                // The engine assigns these by propagation only; a filtered
+                // one would leave the theories blind to what the model uses.
+                dpll_->ghost_filter()->set_never_ghost(v);
+            }
             if (classifier_ != nullptr) {
                 tell_interface_equality_to_classifier(v, e);
             }

@@ -118,6 +118,18 @@ TEST(ArrRandom, NestedScriptWithCongruentRowReads)
     }
 }
 
+// With ghost filtering, the eager interface equalities (left to propagation)
+// were filtered from the theories like lemma atoms: the second check of this
+// nested script answered with arrays missing cells the search relied on.
+TEST(ArrRandom, NestedScriptWithGhostFilteredEagerEqualities)
+{
+    setenv("BRON_GHOST_EAGER_CASE", "dpll.ghost_filtering=true,theory.interface_eq_policy=1,dpll.branching_initial_phase=1",
+           1);
+    for (std::string const& f : test::alia_script_faults(1, 19300, true, "BRON_GHOST_EAGER_CASE")) {
+        ADD_FAILURE() << f;
+    }
+}
+
 // Terms rewritten to constants that older steps eliminate, over several
 // checks: read_rewritten_to_eliminated_constant,
 // row_rewritten_to_eliminated_array_after_pop and, with arithmetic,
