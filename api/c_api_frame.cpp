@@ -59,14 +59,15 @@ Term_ const* term_of(bron_term t)
     return static_cast<Term_ const*>(t.ptr);
 }
 
-Term_ const* term_of(TermManager const& tm, bron_term t)
+Term_ const* owned(TermManager const& tm, Term_ const* term)
 {
-    Term_ const* term = term_of(t);
     if (!tm.get_type_universe()->owns(term->get_symbol()->get_output_type())) {
         throw Exception("term " + term->to_shallow_str() + " belongs to another environment");
     }
     return term;
 }
+
+Term_ const* term_of(TermManager const& tm, bron_term t) { return owned(tm, term_of(t)); }
 
 Symbol const* decl_of(bron_decl d)
 {

@@ -91,6 +91,8 @@ R with_env(bron_env h, R err, F&& body)
 Term_ const* term_of(bron_term t);
 // The term of a handle that tm (or a manager sharing it) made; another's fails.
 Term_ const* term_of(TermManager const& tm, bron_term t);
+// The term itself, refused the same way when another manager made it.
+Term_ const* owned(TermManager const& tm, Term_ const* term);
 Symbol const* decl_of(bron_decl d);
 DataType const* type_of(bron_type t);
 // The same, refused when another environment's manager made them.

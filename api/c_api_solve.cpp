@@ -118,7 +118,7 @@ bron_result bron_solve_with_assumptions(bron_env e, const bron_term* assumptions
     return with_env(e, BRON_UNKNOWN, [&](Environment& env, TermManager& tm) {
         std::vector<TheoryLit> lits;
         for (Term_ const* t : terms_of(assumptions, n)) {
-            lits.push_back(literal_of(tm, term_of(tm, term_handle(t))));
+            lits.push_back(literal_of(tm, owned(tm, t)));
         }
         return result_of(env.check_with_assumptions(lits));
     });
