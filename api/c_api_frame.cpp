@@ -59,9 +59,14 @@ Term_ const* term_of(bron_term t)
     return static_cast<Term_ const*>(t.ptr);
 }
 
+bool owns(TermManager const& tm, Term_ const* term)
+{
+    return tm.get_type_universe()->owns(term->get_symbol()->get_output_type());
+}
+
 Term_ const* owned(TermManager const& tm, Term_ const* term)
 {
-    if (!tm.get_type_universe()->owns(term->get_symbol()->get_output_type())) {
+    if (!owns(tm, term)) {
         throw Exception("term " + term->to_shallow_str() + " belongs to another environment");
     }
     return term;
@@ -120,6 +125,15 @@ std::vector<Term_ const*> terms_of(bron_term const* ts, std::size_t n)
     out.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
         out.push_back(term_of(ts[i]));
+    }
+    return out;
+}
+
+std::vector<Term_ const*> terms_of(TermManager const& tm, bron_term const* ts, std::size_t n)
+{
+    std::vector<Term_ const*> out = terms_of(ts, n);
+    for (Term_ const* t : out) {
+        owned(tm, t);
     }
     return out;
 }
@@ -314,9 +328,9 @@ int bron_set_termination_test(bron_env h, bron_termination_test func, void* user
 
 int bron_gc_env(bron_env h, const bron_term* tokeep, size_t num_tokeep)
 {
-    return with_env(h, -1, [&](Environment& env, TermManager&) {
+    return with_env(h, -1, [&](Environment& env, TermManager& tm) {
         hsh::HashSet<Term_ const*> keep;
-        for (Term_ const* t : terms_of(tokeep, num_tokeep)) {
+        for (Term_ const* t : terms_of(tm, tokeep, num_tokeep)) {
             keep.insert(t);
         }
         env.gc(keep);

@@ -91,6 +91,8 @@ R with_env(bron_env h, R err, F&& body)
 Term_ const* term_of(bron_term t);
 // The term of a handle that tm (or a manager sharing it) made; another's fails.
 Term_ const* term_of(TermManager const& tm, bron_term t);
+// Whether tm (or a manager sharing it) made the term.
+bool owns(TermManager const& tm, Term_ const* term);
 // The term itself, refused the same way when another manager made it.
 Term_ const* owned(TermManager const& tm, Term_ const* term);
 Symbol const* decl_of(bron_decl d);
@@ -102,13 +104,16 @@ DataType const* type_of(TermManager const& tm, bron_type t);
 std::string text_of(char const* s);
 // The terms of an array of n handles (n is checked against null arrays).
 std::vector<Term_ const*> terms_of(bron_term const* ts, std::size_t n);
+// The same, each refused when another manager made it.
+std::vector<Term_ const*> terms_of(TermManager const& tm, bron_term const* ts, std::size_t n);
 
-// A pure test on a term: 0 for a null handle or environment.
+// A pure test on a term: 0 for a null handle or environment, or a term of
+// another environment.
 template <typename F>
 inline int test_term(bron_env e, bron_term t, F&& test)
 {
     CEnv* rec = static_cast<CEnv*>(e.ptr);
-    if (!rec || !t.ptr) {
+    if (!rec || !t.ptr || !owns(*rec->env->get_manager(), static_cast<Term_ const*>(t.ptr))) {
         return 0;
     }
     return test(*rec->env->get_manager(), static_cast<Term_ const*>(t.ptr)) ? 1 : 0;

@@ -62,12 +62,12 @@ extern "C" {
 int bron_solve_diversify(bron_env e, const bron_term* diversifiers, size_t n, bron_solve_diversify_model_callback func,
                          void* user_data)
 {
-    return with_env(e, -1, [&](Environment& env, TermManager&) {
+    return with_env(e, -1, [&](Environment& env, TermManager& tm) {
         if (!func) {
             throw Exception("null diversification callback");
         }
         CModelFoundHook hook(func, user_data);
-        return env.diversify(hook, terms_of(diversifiers, n));
+        return env.diversify(hook, terms_of(tm, diversifiers, n));
     });
 }
 
@@ -141,7 +141,12 @@ bron_term bron_model_eval(bron_model m, bron_term t)
     if (store == nullptr) {
         return bron_term{nullptr};
     }
-    return quiet(bron_term{nullptr}, [&]() { return term_handle(store->get_value(term_of(t))); });
+    // A store whose environment went has no manager left to ask.
+    if (store->is_detached()) {
+        return bron_term{nullptr};
+    }
+    return quiet(bron_term{nullptr},
+                 [&]() { return term_handle(store->get_value(term_of(*store->term_manager(), t))); });
 }
 
 bron_model_iterator bron_model_create_iterator(bron_model m)

@@ -229,7 +229,7 @@ int bron_term_is_int_modular_congruence(bron_env e, bron_term t, mpz_t out_modul
 {
     return with_env(e, -1, [&](Environment&, TermManager& tm) {
         QNumber m;
-        if (!tm.is_int_modular_congruence(term_of(t)->get_symbol(), &m)) {
+        if (!tm.is_int_modular_congruence(term_of(tm, t)->get_symbol(), &m)) {
             return 0;
         }
         if (out_modulus) {
@@ -243,7 +243,7 @@ int bron_term_is_int_modular_congruence(bron_env e, bron_term t, mpz_t out_modul
 int bron_term_to_number(bron_env e, bron_term t, mpq_t out)
 {
     CEnv* rec = static_cast<CEnv*>(e.ptr);
-    if (!rec || !t.ptr || !out) {
+    if (!rec || !t.ptr || !out || !owns(*rec->env->get_manager(), static_cast<Term_ const*>(t.ptr))) {
         return -1;
     }
     try {
@@ -261,10 +261,11 @@ int bron_term_to_number(bron_env e, bron_term t, mpq_t out)
 size_t bron_decl_get_tag(bron_env e, bron_decl d)
 {
     CEnv* rec = static_cast<CEnv*>(e.ptr);
-    if (!rec || !d.ptr) {
+    Symbol const* s = static_cast<Symbol const*>(d.ptr);
+    if (!rec || !s || !rec->env->get_manager()->get_type_universe()->owns(s->get_type())) {
         return 0;
     }
-    return rec->env->get_manager()->get_tag(static_cast<Symbol const*>(d.ptr));
+    return rec->env->get_manager()->get_tag(s);
 }
 
 bron_type bron_decl_get_arg_type(bron_decl d, size_t i)
@@ -287,11 +288,11 @@ char* bron_decl_repr(bron_decl d)
 int bron_visit_term(bron_env e, bron_term t, bron_visit_term_callback func, void* user_data)
 {
     CEnv* rec = static_cast<CEnv*>(e.ptr);
-    return with_env(e, -1, [&](Environment&, TermManager&) {
+    return with_env(e, -1, [&](Environment&, TermManager& tm) {
         if (!func) {
             throw Exception("null visit callback");
         }
-        Term_ const* root = term_of(t);
+        Term_ const* root = term_of(tm, t);
         CTermVisitorCallback callback{e, func, user_data};
         TermVisitor<CTermVisitorCallback> visitor(&callback, true);
         visitor.set_marks(&rec->marks);
@@ -304,14 +305,14 @@ bron_term bron_apply_substitution(bron_env e, bron_term t, size_t n, const bron_
                                   const bron_term* values)
 {
     CEnv* rec = static_cast<CEnv*>(e.ptr);
-    return with_env(e, bron_term{nullptr}, [&](Environment& env, TermManager&) {
-        std::vector<Term_ const*> from = terms_of(to_subst, n);
-        std::vector<Term_ const*> to = terms_of(values, n);
+    return with_env(e, bron_term{nullptr}, [&](Environment& env, TermManager& tm) {
+        Term_ const* out = term_of(tm, t);
+        std::vector<Term_ const*> from = terms_of(tm, to_subst, n);
+        std::vector<Term_ const*> to = terms_of(tm, values, n);
         hsh::HashMap<Term_ const*, Term_ const*> map;
         for (size_t i = 0; i < n; ++i) {
             map[from[i]] = to[i];
         }
-        Term_ const* out = term_of(t);
         return term_handle(env.apply_substitution(out, map, rec->marks));
     });
 }

@@ -209,7 +209,7 @@ void write_named_list(Environment& env, std::ostream& out, std::size_t n, char c
 {
     check_list(n, names, terms);
     write_list(env, out, n, [&](std::size_t i, Term_ const*& t, std::pair<std::string, std::string>& kv) {
-        t = term_of(terms[i]);
+        t = term_of(*env.get_manager(), terms[i]);
         kv = std::make_pair(std::string("named"), text_of(names[i]));
     });
 }
@@ -219,7 +219,7 @@ void write_annotated_list(Environment& env, std::ostream& out, std::size_t n, ch
 {
     check_list(n, annotations, terms);
     write_list(env, out, n, [&](std::size_t i, Term_ const*& t, std::pair<std::string, std::string>& kv) {
-        t = term_of(terms[i]);
+        t = term_of(*env.get_manager(), terms[i]);
         kv = std::make_pair(text_of(annotations[2 * i]), text_of(annotations[2 * i + 1]));
     });
 }

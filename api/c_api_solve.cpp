@@ -93,9 +93,9 @@ int bron_assert_formula(bron_env e, bron_term formula)
 
 int bron_add_preferred_for_branching(bron_env e, bron_term v, bron_lbool val)
 {
-    return with_env(e, -1, [&](Environment& env, TermManager&) {
+    return with_env(e, -1, [&](Environment& env, TermManager& tm) {
         lbool phase = val == 0 ? l_False : val == 1 ? l_True : l_Undef;
-        env.add_preferred_for_branching(term_of(v), phase);
+        env.add_preferred_for_branching(term_of(tm, v), phase);
         return 0;
     });
 }
@@ -117,8 +117,8 @@ bron_result bron_solve_with_assumptions(bron_env e, const bron_term* assumptions
 {
     return with_env(e, BRON_UNKNOWN, [&](Environment& env, TermManager& tm) {
         std::vector<TheoryLit> lits;
-        for (Term_ const* t : terms_of(assumptions, n)) {
-            lits.push_back(literal_of(tm, owned(tm, t)));
+        for (Term_ const* t : terms_of(tm, assumptions, n)) {
+            lits.push_back(literal_of(tm, t));
         }
         return result_of(env.check_with_assumptions(lits));
     });
@@ -132,7 +132,7 @@ int bron_all_sat(bron_env e, const bron_term* important, size_t n, bron_all_sat_
             throw Exception("null all-SAT callback");
         }
         CAllSatModelFoundHook hook(tm, func, user_data);
-        return env.allsat(hook, terms_of(important, n));
+        return env.allsat(hook, terms_of(tm, important, n));
     });
 }
 

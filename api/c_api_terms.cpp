@@ -28,6 +28,10 @@ bron_type make_type(bron_env e, F&& build)
     return with_env(e, bron_type{nullptr}, [&](Environment&, TermManager& tm) { return type_handle(build(tm)); });
 }
 
+// An operand of the builder op; one of another environment is refused
+// before the builder reads its type.
+Term_ const* arg(TermManager const& tm, bron_term t, char const* op) { return tm.own_operand(term_of(t), op); }
+
 // The arguments of an application of d: as many as its arity.
 std::vector<Term_ const*> args_of(Symbol const* d, bron_term const* args)
 {
@@ -63,15 +67,17 @@ QNumber bv_digits(std::string const& text, std::size_t base)
     return QNumber(mpq_class(value));
 }
 
-// A pure test on a type: 0 for a null handle or environment.
+// A pure test on a type: 0 for a null handle or environment, or a type of
+// another environment.
 template <typename F>
 int test_type(bron_env e, bron_type t, F&& test)
 {
     CEnv* rec = static_cast<CEnv*>(e.ptr);
-    if (!rec || !t.ptr) {
+    DataType const* type = static_cast<DataType const*>(t.ptr);
+    if (!rec || !type || !rec->env->get_manager()->get_type_universe()->owns(type)) {
         return 0;
     }
-    return test(*rec->env->get_manager(), static_cast<DataType const*>(t.ptr)) ? 1 : 0;
+    return test(*rec->env->get_manager(), type) ? 1 : 0;
 }
 
 } // namespace
@@ -250,27 +256,33 @@ bron_term bron_make_false(bron_env e)
 #define BRON_C_UNARY(cname, method)                                                                    \
     bron_term cname(bron_env e, bron_term t)                                                           \
     {                                                                                                  \
-        return make(e, [&](TermManager& tm) { return tm.method(term_of(t)); });                        \
+        return make(e, [&](TermManager& tm) { return tm.method(arg(tm, t, #method)); });               \
     }
 #define BRON_C_BINARY(cname, method)                                                                   \
     bron_term cname(bron_env e, bron_term t1, bron_term t2)                                            \
     {                                                                                                  \
-        return make(e, [&](TermManager& tm) { return tm.method(term_of(t1), term_of(t2)); });          \
+        return make(e, [&](TermManager& tm) {                                                          \
+            return tm.method(arg(tm, t1, #method), arg(tm, t2, #method));                              \
+        });                                                                                            \
     }
 #define BRON_C_ROUNDED_BINARY(cname, method)                                                           \
     bron_term cname(bron_env e, bron_term rm, bron_term t1, bron_term t2)                              \
     {                                                                                                  \
-        return make(e, [&](TermManager& tm) { return tm.method(term_of(rm), term_of(t1), term_of(t2)); }); \
+        return make(e, [&](TermManager& tm) {                                                          \
+            return tm.method(arg(tm, rm, #method), arg(tm, t1, #method), arg(tm, t2, #method));        \
+        });                                                                                            \
     }
 #define BRON_C_ROUNDED_UNARY(cname, method)                                                            \
     bron_term cname(bron_env e, bron_term rm, bron_term t)                                             \
     {                                                                                                  \
-        return make(e, [&](TermManager& tm) { return tm.method(term_of(rm), term_of(t)); });           \
+        return make(e, [&](TermManager& tm) {                                                          \
+            return tm.method(arg(tm, rm, #method), arg(tm, t, #method));                               \
+        });                                                                                            \
     }
 #define BRON_C_INDEXED(cname, method)                                                                  \
     bron_term cname(bron_env e, size_t amount, bron_term t)                                            \
     {                                                                                                  \
-        return make(e, [&](TermManager& tm) { return tm.method(amount, term_of(t)); });                \
+        return make(e, [&](TermManager& tm) { return tm.method(amount, arg(tm, t, #method)); });       \
     }
 #define BRON_C_NULLARY(cname, method)                                                                  \
     bron_term cname(bron_env e)                                                                        \
@@ -285,7 +297,9 @@ bron_term bron_make_false(bron_env e)
 #define BRON_C_FORMAT_ROUNDED(cname, method)                                                           \
     bron_term cname(bron_env e, size_t exp_w, size_t mant_w, bron_term rm, bron_term t)                \
     {                                                                                                  \
-        return make(e, [&](TermManager& tm) { return tm.method(exp_w, mant_w, term_of(rm), term_of(t)); }); \
+        return make(e, [&](TermManager& tm) {                                                          \
+            return tm.method(exp_w, mant_w, arg(tm, rm, #method), arg(tm, t, #method));                \
+        });                                                                                            \
     }
 
 BRON_C_BINARY(bron_make_iff, make_iff)
@@ -301,8 +315,8 @@ BRON_C_UNARY(bron_make_floor, make_floor)
 bron_term bron_make_eq(bron_env e, bron_term t1, bron_term t2)
 {
     return make(e, [&](TermManager& tm) {
-        Term_ const* a = term_of(t1);
-        Term_ const* b = term_of(t2);
+        Term_ const* a = arg(tm, t1, "make_eq");
+        Term_ const* b = arg(tm, t2, "make_eq");
         if (a->get_symbol()->get_output_type() == tm.get_bool_type()) {
             return tm.make_iff(a, b);
         }
@@ -317,7 +331,8 @@ bron_term bron_make_int_modular_congruence(bron_env e, mpz_t modulus, bron_term 
             throw Exception("null modulus");
         }
         QNumber m{mpq_class(mpz_class(modulus))};
-        return tm.make_int_modular_congruence(m, term_of(t1), term_of(t2));
+        char const* op = "make_int_modular_congruence";
+        return tm.make_int_modular_congruence(m, arg(tm, t1, op), arg(tm, t2, op));
     });
 }
 
@@ -328,7 +343,10 @@ bron_term bron_make_number(bron_env e, const char* num_rep)
 
 bron_term bron_make_term_ite(bron_env e, bron_term c, bron_term t_then, bron_term t_else)
 {
-    return make(e, [&](TermManager& tm) { return tm.make_term_ite(term_of(c), term_of(t_then), term_of(t_else)); });
+    return make(e, [&](TermManager& tm) {
+        char const* op = "make_term_ite";
+        return tm.make_term_ite(arg(tm, c, op), arg(tm, t_then, op), arg(tm, t_else, op));
+    });
 }
 
 bron_term bron_make_constant(bron_env e, bron_decl d)
@@ -354,19 +372,27 @@ bron_term bron_make_term(bron_env e, bron_decl d, const bron_term* args)
 
 bron_term bron_make_copy_from(bron_env e, bron_term t, bron_env src)
 {
-    return make(e, [&](TermManager& tm) { return tm.copy_term(env_of(src)->env->get_manager(), term_of(t)); });
+    return make(e, [&](TermManager& tm) {
+        TermManager* from = env_of(src)->env->get_manager();
+        return tm.copy_term(from, term_of(*from, t));
+    });
 }
 
 BRON_C_BINARY(bron_make_array_read, make_array_read)
 
 bron_term bron_make_array_write(bron_env e, bron_term arr, bron_term index, bron_term value)
 {
-    return make(e, [&](TermManager& tm) { return tm.make_array_write(term_of(arr), term_of(index), term_of(value)); });
+    return make(e, [&](TermManager& tm) {
+        char const* op = "make_array_write";
+        return tm.make_array_write(arg(tm, arr, op), arg(tm, index, op), arg(tm, value, op));
+    });
 }
 
 bron_term bron_make_array_const(bron_env e, bron_type arrtype, bron_term value)
 {
-    return make(e, [&](TermManager& tm) { return tm.make_array_const(type_of(tm, arrtype), term_of(value)); });
+    return make(e, [&](TermManager& tm) {
+        return tm.make_array_const(type_of(tm, arrtype), arg(tm, value, "make_array_const"));
+    });
 }
 
 bron_term bron_make_bv_number(bron_env e, const char* num_rep, size_t width, size_t base)
@@ -381,7 +407,7 @@ BRON_C_BINARY(bron_make_bv_concat, make_bv_concat)
 
 bron_term bron_make_bv_extract(bron_env e, size_t msb, size_t lsb, bron_term t)
 {
-    return make(e, [&](TermManager& tm) { return tm.make_bv_extract(msb, lsb, term_of(t)); });
+    return make(e, [&](TermManager& tm) { return tm.make_bv_extract(msb, lsb, arg(tm, t, "make_bv_extract")); });
 }
 
 BRON_C_BINARY(bron_make_bv_or, make_bv_or)
@@ -443,18 +469,22 @@ BRON_C_FORMAT(bron_make_fp_nan, make_fp_nan)
 
 bron_term bron_make_fp_to_bv(bron_env e, size_t width, bron_term rm, bron_term t)
 {
-    return make(e, [&](TermManager& tm) { return tm.make_fp_to_bv(width, term_of(rm), term_of(t)); });
+    return make(e, [&](TermManager& tm) {
+        return tm.make_fp_to_bv(width, arg(tm, rm, "make_fp_to_bv"), arg(tm, t, "make_fp_to_bv"));
+    });
 }
 
 bron_term bron_make_fp_from_ieeebv(bron_env e, size_t exp_w, size_t mant_w, bron_term t)
 {
-    return make(e, [&](TermManager& tm) { return tm.make_fp_from_ieeebv(exp_w, mant_w, term_of(t)); });
+    return make(e, [&](TermManager& tm) {
+        return tm.make_fp_from_ieeebv(exp_w, mant_w, arg(tm, t, "make_fp_from_ieeebv"));
+    });
 }
 
 bron_term bron_make_fp_rat_number(bron_env e, const char* num_rep, size_t exp_w, size_t mant_w, bron_term rm)
 {
     return make(e, [&](TermManager& tm) {
-        return tm.make_fp_rat_number(numeral(num_rep), exp_w, mant_w, term_of(rm));
+        return tm.make_fp_rat_number(numeral(num_rep), exp_w, mant_w, arg(tm, rm, "make_fp_rat_number"));
     });
 }
 
@@ -469,7 +499,9 @@ bron_term bron_make_fp_bits_number(bron_env e, const char* bits_rep, size_t exp_
 
 bron_term bron_make_divide(bron_env e, bron_term t1, bron_term t2)
 {
-    return make(e, [&](TermManager& tm) { return tm.make_divide(term_of(t1), term_of(t2)); });
+    return make(e, [&](TermManager& tm) {
+        return tm.make_divide(arg(tm, t1, "make_divide"), arg(tm, t2, "make_divide"));
+    });
 }
 
 bron_term bron_make_int_number(bron_env e, int value)

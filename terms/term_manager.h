@@ -144,6 +144,8 @@ public:
     const Term_* do_make_term(const Symbol* s, const std::vector<const Term_*>& args);
     void typecheck(const Symbol* s, const std::vector<const Term_*>& args);
     void typecheck(const Term_* t, const DataType* expected, const char* op) const;
+    // t itself, or the type error of an operand of op that another manager made.
+    const Term_* own_operand(const Term_* t, const char* op) const;
     const Term_* make_and(const Term_* a, const Term_* b);
     const Term_* make_or(const Term_* a, const Term_* b);
     const Term_* make_not(const Term_* a);

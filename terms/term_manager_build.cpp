@@ -60,12 +60,19 @@ void TermManager::typecheck(const Term_* t, const DataType* expected, const char
     if (type_universe->is_subtype(actual, expected)) {
         return;
     }
-    // A term of another manager has types of its own, equal to none here.
-    if (!type_universe->owns(actual)) {
-        throw error("type error. term " + t->to_shallow_str() + " belongs to another environment. (" + op + ")");
-    }
+    own_operand(t, op);
     throw error("type error. term " + t->to_shallow_str() + " has type " + actual->to_str() + ", but " +
                 expected->to_str() + " was expected. (" + op + ")");
+}
+
+// A term of another manager has types of its own, equal to none here. Asked
+// before a builder runs too, as some read an operand's type before checking it.
+const Term_* TermManager::own_operand(const Term_* t, const char* op) const
+{
+    if (!type_universe->owns(t->get_symbol()->get_output_type())) {
+        throw error("type error. term " + t->to_shallow_str() + " belongs to another environment. (" + op + ")");
+    }
+    return t;
 }
 
 // The builders' common road: arguments into the buffer, name for messages.
