@@ -1,5 +1,6 @@
 // Rewrites any byte string into modified UTF-8, the only form NewStringUTF
-// and ThrowNew accept.
+// and ThrowNew accept, and the JVM's texts into the UTF-8 the library and
+// every other caller use.
 #include "lib/native/source/libbrontal5j/java_text.h"
 
 namespace bron {
@@ -17,7 +18,45 @@ void put_unit(std::string& out, unsigned u)
     out += static_cast<char>(0x80 | (u & 0x3F));
 }
 
+// The UTF-16 unit of the three-byte form at s, or 0x10000 for anything else.
+unsigned three_byte_unit(const unsigned char* s)
+{
+    if ((s[0] & 0xF0) != 0xE0 || !continuation(s[1]) || !continuation(s[2])) {
+        return 0x10000;
+    }
+    return ((s[0] & 0x0Fu) << 12) | ((s[1] & 0x3Fu) << 6) | (s[2] & 0x3Fu);
+}
+
 } // namespace
+
+const char* standard_utf8(const char* text, std::string& out)
+{
+    out.clear();
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
+    while (*s) {
+        unsigned char c = s[0];
+        if (c == 0xC0 && s[1] == 0x80) {
+            return "NUL character in a string passed to Brontal";
+        }
+        unsigned u = three_byte_unit(s);
+        if (u >= 0xD800 && u <= 0xDFFF) {
+            unsigned low = u <= 0xDBFF ? three_byte_unit(s + 3) : 0x10000;
+            if (low < 0xDC00 || low > 0xDFFF) {
+                return "Unpaired surrogate in a string passed to Brontal";
+            }
+            unsigned cp = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
+            out += static_cast<char>(0xF0 | (cp >> 18));
+            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+            s += 6;
+        } else {
+            out += static_cast<char>(c);
+            s += 1;
+        }
+    }
+    return nullptr;
+}
 
 std::string modified_utf8(const char* text)
 {

@@ -14,6 +14,12 @@ namespace jni {
 // characters become surrogate pairs, every other byte becomes U+FFFD.
 std::string modified_utf8(const char* text);
 
+// The JVM's modified UTF-8 (as GetStringUTFChars gives it) as standard UTF-8
+// in out, surrogate pairs joined into four-byte characters. Null when done;
+// otherwise why the text has no C form: an encoded NUL, which would cut it
+// short, or a surrogate half without its partner, which UTF-8 cannot hold.
+const char* standard_utf8(const char* text, std::string& out);
+
 } // namespace jni
 } // namespace bron
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <new>
 #include <string>
@@ -121,35 +122,50 @@ jstring owned_text(JNIEnv* je, char* text)
     return result;
 }
 
+// The UTF-8 form of a Java string's characters (not the JVM's modified
+// UTF-8), or a pending exception when the text has none. Raises the JVM's
+// error, or ours, and leaves the text empty; nothing stays pinned.
+bool utf8_chars(JNIEnv* je, jstring s, std::string& text)
+{
+    const char* chars = je->GetStringUTFChars(s, nullptr);
+    if (!chars) {
+        return false;
+    }
+    const char* why = nullptr;
+    bool no_memory = false;
+    try {
+        why = jni::standard_utf8(chars, text);
+    } catch (std::bad_alloc const&) {
+        no_memory = true;
+    }
+    je->ReleaseStringUTFChars(s, chars);
+    if (no_memory) {
+        throwException(je, out_of_memory, "Cannot allocate native memory for calling Brontal");
+    } else if (why) {
+        throwException(je, illegal_argument, why);
+    }
+    return !no_memory && !why;
+}
+
 // The characters of a Java string for the length of one call.
 class JavaChars {
 public:
-    JavaChars(JNIEnv* je, jstring s) : je(je), s(s)
+    JavaChars(JNIEnv* je, jstring s)
     {
         if (!s) {
             throwException(je, illegal_argument, null_passed);
         } else {
-            chars = je->GetStringUTFChars(s, nullptr);
+            ok_ = utf8_chars(je, s, text);
         }
     }
-    ~JavaChars() { release(); }
-    JavaChars(JavaChars const&) = delete;
-    JavaChars& operator=(JavaChars const&) = delete;
 
-    bool ok() const { return chars != nullptr; }
-    const char* get() const { return chars; }
-    void release()
-    {
-        if (chars) {
-            je->ReleaseStringUTFChars(s, chars);
-            chars = nullptr;
-        }
-    }
+    bool ok() const { return ok_; }
+    const char* get() const { return text.c_str(); }
+    void release() { std::string().swap(text); }
 
 private:
-    JNIEnv* je;
-    jstring s;
-    const char* chars = nullptr;
+    std::string text;
+    bool ok_ = false;
 };
 
 // A handle result of fn called with the characters of s, which are released before the test.
@@ -1284,26 +1300,20 @@ NATIVE(jobject, bron_1named_1list_1from_1smtlib2)(JNIEnv* je, jclass, jlong e, j
 
 namespace {
 
-// The characters of the names of a Java String[], held for one call. The
-// string references are kept, so releasing needs no JNI call that a pending
-// exception would forbid.
+// The names of a Java String[] in UTF-8, copied for one call; each Java
+// string is let go as soon as it is copied, so the frame never holds more
+// than one of them.
 class NameList {
 public:
-    NameList(JNIEnv* je, jobjectArray array, jsize count) : je(je)
+    NameList(JNIEnv* je, jobjectArray array, jsize count)
     {
         std::size_t slots = count > 0 ? static_cast<std::size_t>(count) : 1;
-        chars = static_cast<const char**>(std::malloc(sizeof(const char*) * slots));
-        refs = static_cast<jstring*>(std::malloc(sizeof(jstring) * slots));
-        if (!chars || !refs) {
+        chars = static_cast<char**>(std::calloc(slots, sizeof(char*)));
+        if (!chars) {
             throwException(je, illegal_argument, "Not enough memory for allocation of temporary array.");
-            release();
             return;
         }
-        // Every name's reference is held until the call returns: the frame must have room for them all.
-        if (je->EnsureLocalCapacity(count) != 0) {
-            release();
-            return;
-        }
+        std::string text;
         for (; fetched < count; ++fetched) {
             jstring name = static_cast<jstring>(je->GetObjectArrayElement(array, fetched));
             if (je->ExceptionCheck()) {
@@ -1313,13 +1323,17 @@ public:
                 throwException(je, illegal_argument, null_passed);
                 break;
             }
-            const char* c = je->GetStringUTFChars(name, nullptr);
-            if (!c) {
-                je->DeleteLocalRef(name);
+            bool ok = utf8_chars(je, name, text);
+            je->DeleteLocalRef(name);
+            if (!ok) {
                 break;
             }
-            refs[fetched] = name;
-            chars[fetched] = c;
+            chars[fetched] = static_cast<char*>(std::malloc(text.size() + 1));
+            if (!chars[fetched]) {
+                throwException(je, out_of_memory, "Cannot allocate native memory for calling Brontal");
+                break;
+            }
+            std::memcpy(chars[fetched], text.c_str(), text.size() + 1);
         }
         if (fetched < count) {
             release();
@@ -1330,24 +1344,19 @@ public:
     NameList& operator=(NameList const&) = delete;
 
     bool ok() const { return chars != nullptr; }
-    const char** get() const { return chars; }
+    const char** get() const { return const_cast<const char**>(chars); }
     void release()
     {
-        while (fetched > 0) {
-            --fetched;
-            je->ReleaseStringUTFChars(refs[fetched], chars[fetched]);
-            je->DeleteLocalRef(refs[fetched]);
+        for (jsize i = 0; chars && i < fetched; ++i) {
+            std::free(chars[i]);
         }
         std::free(chars);
-        std::free(refs);
         chars = nullptr;
-        refs = nullptr;
+        fetched = 0;
     }
 
 private:
-    JNIEnv* je;
-    const char** chars = nullptr;
-    jstring* refs = nullptr;
+    char** chars = nullptr;
     jsize fetched = 0;
 };
 

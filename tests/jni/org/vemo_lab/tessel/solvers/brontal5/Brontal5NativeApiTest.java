@@ -312,6 +312,41 @@ public final class Brontal5NativeApiTest {
             equal(d, bron_find_decl(env, name), "found by name");
             bron_destroy_env(env);
         });
+        test("Java text reaches the library as UTF-8, and text it cannot hold is refused", () -> {
+            long env = newEnv();
+            // The library holds the character's four UTF-8 bytes, which the v1
+            // printer spells out one by one, not the JVM's six-byte form.
+            long smile = bron_make_constant(env, bron_declare_function(env, "s\ud83d\ude00", bron_get_bool_type(env)));
+            String v1 = bron_to_smtlib1(env, smile);
+            check(v1.contains("s_h-16__h-97__h-104__h-128_"), "UTF-8 bytes of the name: " + v1);
+            check(!v1.contains("_h-19_"), "no surrogate halves: " + v1);
+            long p = boolConst(env, "p");
+            String[][] refused = {
+                {"a\u0000b", "NUL character in a string passed to Brontal"},
+                {"\u0000", "NUL character in a string passed to Brontal"},
+                {"x\ud83d", "Unpaired surrogate in a string passed to Brontal"},
+                {"\ude00x", "Unpaired surrogate in a string passed to Brontal"},
+                {"\ud83d\ud83d\ude00", "Unpaired surrogate in a string passed to Brontal"},
+            };
+            for (String[] r : refused) {
+                String text = r[0];
+                raisesMessage(IllegalArgumentException.class, r[1],
+                              () -> bron_declare_function(env, text, bron_get_bool_type(env)));
+                raisesMessage(IllegalArgumentException.class, r[1], () -> bron_find_decl(env, text));
+                raisesMessage(IllegalArgumentException.class, r[1],
+                              () -> bron_from_smtlib2(env, "(declare-fun |" + text + "| () Bool)"));
+                raisesMessage(IllegalArgumentException.class, r[1], () -> bron_named_list_to_smtlib2(env,
+                              new NamedTermsWrapper(new long[] {p, p}, new String[] {"ok", text})));
+                long cfg = bron_create_config();
+                raisesMessage(IllegalArgumentException.class, r[1], () -> bron_set_option(cfg, "verbosity", text));
+                bron_destroy_config(cfg);
+            }
+            raises(IllegalArgumentException.class, () -> bron_find_decl(env, "a"));
+            NamedTermsWrapper named = new NamedTermsWrapper(new long[] {p}, new String[] {"n\ud83d\ude00"});
+            NamedTermsWrapper back = bron_named_list_from_smtlib2(env, bron_named_list_to_smtlib2(env, named));
+            equal("n\ud83d\ude00", back.names[0], "named list name");
+            bron_destroy_env(env);
+        });
         test("backtrack points, assertions and term lists", () -> {
             long env = newEnv();
             long p = boolConst(env, "p");
