@@ -21,6 +21,7 @@ namespace {
 const char* const illegal_argument = "java/lang/IllegalArgumentException";
 const char* const null_pointer = "java/lang/NullPointerException";
 const char* const out_of_memory = "java/lang/OutOfMemoryError";
+const char* const index_out_of_bounds = "java/lang/ArrayIndexOutOfBoundsException";
 const char* const null_passed = "Null passed to Brontal";
 const char* const returned_null = "Brontal returned null";
 
@@ -1190,6 +1191,11 @@ NATIVE(jint, bron_1model_1iterator_1next)(JNIEnv* je, jclass, jlong it, jlongArr
     }
     if (!term || !value) {
         throwException(je, illegal_argument, null_passed);
+        return 0;
+    }
+    // Tested before the step: a failed write after it would lose the entry.
+    if (je->GetArrayLength(term) < 1 || je->GetArrayLength(value) < 1) {
+        throwException(je, index_out_of_bounds, "Empty array passed to Brontal for a model entry");
         return 0;
     }
     bron_term t{nullptr};

@@ -436,6 +436,37 @@ public final class Brontal5NativeApiTest {
             bron_destroy_model_iterator(it);
             bron_destroy_env(env);
         });
+        test("model iterator keeps its entry when an out array is empty", () -> {
+            long cfg = bron_create_config();
+            bron_set_option(cfg, "model_generation", "true");
+            long env = bron_create_env(cfg);
+            bron_destroy_config(cfg);
+            long x = bron_make_constant(env, bron_declare_function(env, "x", bron_get_bv_type(env, 4)));
+            long y = bron_make_constant(env, bron_declare_function(env, "y", bron_get_bv_type(env, 4)));
+            bron_assert_formula(env, bron_make_bv_ult(env, x, y));
+            equal(1, bron_solve(env), "sat");
+            List<Long> expected = new ArrayList<>();
+            long whole = bron_create_model_iterator(env);
+            long[] term = {0};
+            long[] value = {0};
+            while (bron_model_iterator_next(whole, term, value) == 0) {
+                expected.add(term[0]);
+            }
+            bron_destroy_model_iterator(whole);
+            equal(2, expected.size(), "entries");
+            long it = bron_create_model_iterator(env);
+            List<Long> seen = new ArrayList<>();
+            while (bron_model_iterator_has_next(it) != 0) {
+                raises(ArrayIndexOutOfBoundsException.class, () -> bron_model_iterator_next(it, new long[0], value));
+                raises(ArrayIndexOutOfBoundsException.class, () -> bron_model_iterator_next(it, term, new long[0]));
+                equal(0, bron_model_iterator_next(it, term, value), "entry after the refusals");
+                seen.add(term[0]);
+                equal(bron_get_model_value(env, term[0]), value[0], "its value");
+            }
+            equal(expected, seen, "every entry, in order");
+            bron_destroy_model_iterator(it);
+            bron_destroy_env(env);
+        });
         test("named term lists", () -> {
             long env = newEnv();
             long p = boolConst(env, "p");
