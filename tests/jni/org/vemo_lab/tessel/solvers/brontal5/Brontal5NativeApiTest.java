@@ -301,6 +301,29 @@ public final class Brontal5NativeApiTest {
                           () -> bron_declare_function(other, "x", bron_get_simple_type(env, "S")));
             raisesMessage(IllegalArgumentException.class, "declaration p belongs to another environment",
                           () -> bron_make_constant(other, bron_term_get_decl(p)));
+            long q = boolConst(other, "q");
+            Case[] more = {
+                () -> bron_apply_substitution(other, p, 1, new long[] {p}, new long[] {q}),
+                () -> bron_apply_substitution(other, q, 1, new long[] {q}, new long[] {p}),
+                () -> bron_make_copy_from(other, p, other),
+            };
+            for (Case c : more) {
+                raisesMessage(IllegalArgumentException.class, "term p belongs to another environment", c);
+            }
+            raisesMessage(IllegalArgumentException.class,
+                          "type error. term p belongs to another environment. (make_bv_not)",
+                          () -> bron_make_bv_not(other, p));
+            equal(-1, bron_all_sat(other, new long[] {p}, 1, model -> {}), "all-SAT atom of another environment");
+            equal("term p belongs to another environment", bron_last_error_message(other), "its error");
+            long cfg = bron_create_config();
+            bron_set_option(cfg, "model_generation", "true");
+            long modelled = bron_create_env(cfg);
+            bron_destroy_config(cfg);
+            equal(1, bron_solve(modelled), "empty problem with models");
+            long model = bron_get_model(modelled);
+            raisesMessage(IllegalArgumentException.class, "Brontal returned null", () -> bron_model_eval(model, p));
+            bron_destroy_model(model);
+            bron_destroy_env(modelled);
             bron_destroy_env(other);
             bron_destroy_env(env);
         });
