@@ -116,7 +116,9 @@ std::vector<Call> storing_calls()
              return out;
          }},
         {"floor", [=](bron_env e, H, H o) { return err(bron_make_floor(e, o.r)); }},
+#if BRON_LINUX_BUILD
         {"divide", [=](bron_env e, H m, H o) { return err(bron_make_divide(e, o.r, m.r)); }},
+#endif
         {"ite condition", [=](bron_env e, H m, H o) { return err(bron_make_term_ite(e, o.p, m.x, m.y)); }},
         {"ite branch", [=](bron_env e, H m, H o) { return err(bron_make_term_ite(e, m.p, m.x, o.x)); }},
         {"constant", [=](bron_env e, H, H o) { return err(bron_make_constant(e, o.c_decl)); }},
@@ -299,7 +301,9 @@ std::vector<Probe> probes()
         {"plus", on(bron_term_is_plus, binary(bron_make_plus, &T::x, &T::y))},
         {"times", on(bron_term_is_times, binary(bron_make_times, &T::num, &T::x))},
         {"floor", on(bron_term_is_floor, unary(bron_make_floor, &T::r))},
+#if BRON_LINUX_BUILD
         {"divide", on(bron_term_is_divide, binary(bron_make_divide, &T::r, &T::r2))},
+#endif
         {"read", on(bron_term_is_array_read, binary(bron_make_array_read, &T::arr, &T::x))},
         {"write",
          on(bron_term_is_array_write, [](bron_env m, H h) { return bron_make_array_write(m, h.arr, h.x, h.y); })},
