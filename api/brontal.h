@@ -2,7 +2,9 @@
  * failure gives the error value of the result kind; functions that take an
  * environment also store the failure's text, read with
  * bron_last_error_message. Strings and arrays handed out are malloc blocks
- * released with bron_free. */
+ * released with bron_free. A term, type or declaration handle that another
+ * environment made (one not sharing the called one's term manager) is
+ * refused like any failure; the tests of a symbol or a type answer 0 for it. */
 #ifndef BRONTAL_H
 #define BRONTAL_H
 
