@@ -87,5 +87,61 @@ TEST(LinkedConstants, WritesCoverAnIndexSortOnlyWhenTheyReachItsNumberOfValues)
     }
 }
 
+// Writes at indices that are equal change one cell: which index terms are
+// together decides the cover, and the pairs put together are what the
+// constants' equality rests on.
+TEST(LinkedConstants, WritesAtEqualIndicesCountAsOneCell)
+{
+    TermManager tm;
+    DataType const* I = tm.get_integer_type();
+    struct Case {
+        char const* name;
+        std::size_t width;
+        std::vector<int> groups; // the group of each write's index, x's chain then y's
+        std::size_t split;       // writes on x
+        bool covers;
+        std::size_t merged;
+    };
+    std::vector<Case> const cases = {
+        {"three writes at one index of a 1-bit sort", 1, {0, 0, 0}, 1, false, 2},
+        {"three writes at two indices of a 1-bit sort", 1, {0, 1, 0}, 1, true, 0},
+        {"two writes at one index of a 1-bit sort, one chain", 1, {0, 0}, 2, false, 1},
+        {"one write below the values needs no pairs", 2, {0, 0, 0}, 0, false, 0},
+        {"four writes at three indices of a 2-bit sort", 2, {0, 1, 2, 1}, 2, false, 1},
+        {"four writes at four indices of a 2-bit sort", 2, {0, 1, 2, 3}, 2, true, 0},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataType const* index = tm.get_bv_type(c.width);
+        DataType const* A = tm.get_array_type(index, I);
+        std::map<int, Term_ const*> firsts;
+        std::map<Term_ const*, int> group;
+        Term_ const* x = tm.make_array_const(A, tm.make_number(QNumber(0)));
+        Term_ const* y = tm.make_array_const(A, tm.make_number(QNumber(1)));
+        for (std::size_t w = 0; w < c.groups.size(); ++w) {
+            Term_ const* i = fresh(tm, index);
+            group[i] = c.groups[w];
+            Term_ const*& on = w < c.split ? x : y;
+            on = tm.make_array_write(on, i, tm.make_number(QNumber(int(w) + 2)));
+        }
+        auto same = [&group](Term_ const* i, Term_ const* j) { return group.at(i) == group.at(j); };
+        std::vector<std::pair<Term_ const*, Term_ const*>> merged;
+        EXPECT_EQ(c.covers, arr::chains_may_cover(&tm, x, y, same, &merged));
+        ASSERT_EQ(c.merged, merged.size());
+        for (auto const& p : merged) {
+            EXPECT_NE(p.first, p.second);
+            EXPECT_EQ(group.at(p.first), group.at(p.second));
+        }
+    }
+    // One index term written twice is one cell without being told so.
+    DataType const* bit = tm.get_bv_type(1);
+    DataType const* A = tm.get_array_type(bit, I);
+    Term_ const* i = fresh(tm, bit);
+    Term_ const* twice = tm.make_array_write(tm.make_array_write(tm.make_array_const(A, tm.make_number(QNumber(0))), i,
+                                                                 tm.make_number(QNumber(2))),
+                                             i, tm.make_number(QNumber(3)));
+    EXPECT_FALSE(arr::chains_may_cover(&tm, twice, tm.make_array_const(A, tm.make_number(QNumber(1)))));
+}
+
 } // namespace
 } // namespace bron

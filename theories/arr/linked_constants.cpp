@@ -1,5 +1,6 @@
 #include "theories/arr/linked_constants.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 
@@ -143,14 +144,43 @@ std::vector<ConstLink> linked_constants(TermManager* tm, std::vector<Term_ const
 
 bool chains_may_cover(TermManager* tm, Term_ const* x, Term_ const* y)
 {
-    std::uint64_t writes = 0;
+    std::vector<std::pair<Term_ const*, Term_ const*>> merged;
+    return chains_may_cover(tm, x, y, [](Term_ const*, Term_ const*) { return false; }, &merged);
+}
+
+bool chains_may_cover(TermManager* tm, Term_ const* x, Term_ const* y,
+                      std::function<bool(Term_ const*, Term_ const*)> const& same,
+                      std::vector<std::pair<Term_ const*, Term_ const*>>* merged)
+{
+    merged->clear();
+    std::vector<Term_ const*> indices;
     for (Term_ const* t : {x, y}) {
         while (tm->is_array_write(t->get_symbol(), nullptr, nullptr)) {
-            ++writes;
+            indices.push_back(t->get_child(1));
             t = t->get_child(0);
         }
     }
-    return writes_may_cover(index_values(tm, index_of(tm, x)), writes);
+    std::uint64_t values = index_values(tm, index_of(tm, x));
+    if (!writes_may_cover(values, indices.size())) {
+        return false;
+    }
+    // Counting writes alone let indices that are equal stand for as many
+    // cells, and two constants that agree at an untouched cell pass as apart.
+    std::vector<Term_ const*> cells;
+    for (Term_ const* i : indices) {
+        auto at = std::find_if(cells.begin(), cells.end(),
+                               [&](Term_ const* c) { return c == i || same(c, i); });
+        if (at == cells.end()) {
+            cells.push_back(i);
+        } else if (*at != i) {
+            merged->emplace_back(*at, i);
+        }
+    }
+    if (writes_may_cover(values, cells.size())) {
+        merged->clear();
+        return true;
+    }
+    return false;
 }
 
 std::function<bool(Term_ const*, Term_ const*)> apart_classes(std::function<Term_ const*(Term_ const*)> const& rep)
