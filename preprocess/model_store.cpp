@@ -1014,6 +1014,18 @@ int ModelStore::set_theory_array_value(Term_ const* t, int counter, bool fresh)
     // comes here again), then the writes over them.
     std::vector<Term_ const*> chain;
     for (Term_ const* w = value;; w = w->get_child(0)) {
+        // A write over a definition by cases rests on its branch taken too:
+        // the cases often fall into the class itself (the write changes no
+        // cell of the branch), which would then take a constant array of
+        // its own under the write.
+        while (w != value && tm->is_term_ite(w->get_symbol(), nullptr)) {
+            counter = value_operation(w->get_child(0), counter, fresh);
+            Term_ const* c = get_normalized(w->get_child(0), false);
+            if (c != tm->make_true() && c != tm->make_false()) {
+                break;
+            }
+            w = w->get_child(c == tm->make_true() ? 1 : 2);
+        }
         chain.push_back(w);
         if (!tm->is_array_write(w->get_symbol(), nullptr, nullptr)) {
             break;
