@@ -1014,6 +1014,18 @@ int ModelStore::set_theory_array_value(Term_ const* t, int counter, bool fresh)
     // comes here again), then the writes over them.
     std::vector<Term_ const*> chain;
     for (Term_ const* w = value;; w = w->get_child(0)) {
+        // A write over a definition by cases rests on its branch taken too:
+        // the cases often fall into the class itself (the write changes no
+        // cell of the branch), which would then take a constant array of
+        // its own under the write.
+        while (w != value && tm->is_term_ite(w->get_symbol(), nullptr)) {
+            counter = value_operation(w->get_child(0), counter, fresh);
+            Term_ const* c = get_normalized(w->get_child(0), false);
+            if (c != tm->make_true() && c != tm->make_false()) {
+                break;
+            }
+            w = w->get_child(c == tm->make_true() ? 1 : 2);
+        }
         chain.push_back(w);
         if (!tm->is_array_write(w->get_symbol(), nullptr, nullptr)) {
             break;
@@ -1505,7 +1517,7 @@ int ModelStore::set_abstract_model_value(Term_ const* t, int counter, bool fresh
             counter = set_abstract_model_value(e, counter, false);
             n = get_normalized(e, false);
         }
-        add_model_constraint(interface_eq(t, tm->make_array_const(type, n)), true);
+        add_model_constraint(interface_eq(t, with_known_cells(t, tm->make_array_const(type, n))), true);
         return counter;
     }
     if (type == tm->get_fprounding_type()) {
@@ -1536,6 +1548,50 @@ int ModelStore::set_abstract_model_value(Term_ const* t, int counter, bool fresh
     }
     add_model_constraint(interface_eq(t, v), true);
     return counter;
+}
+
+Term_ const* ModelStore::with_known_cells(Term_ const* t, Term_ const* base)
+{
+    // A class that holds a write over itself, or whose reads took values
+    // while it was being built (a read of a write over the class), already
+    // has those cells: a constant array alone would contradict them.
+    Term_ const* r = rep(t);
+    std::vector<std::pair<Term_ const*, Term_ const*>> cells;
+    hsh::HashSet<Term_ const*> indices;
+    hsh::HashSet<Term_ const*> seen;
+    std::vector<Term_ const*> todo(formulas.begin(), formulas.end());
+    for (ModelData const& d : rewrites) {
+        todo.push_back(d.first);
+        todo.push_back(d.second);
+    }
+    todo.insert(todo.end(), theory_terminals.begin(), theory_terminals.end());
+    while (!todo.empty()) {
+        Term_ const* x = todo.back();
+        todo.pop_back();
+        if (x == nullptr || !seen.insert(x).second) {
+            continue;
+        }
+        for (std::uint64_t i = 0; i < x->get_arity(); ++i) {
+            todo.push_back(x->get_child(i));
+        }
+        Symbol const* s = x->get_symbol();
+        bool read = tm->is_array_read(s, nullptr, nullptr);
+        bool write = tm->is_array_write(s, nullptr, nullptr);
+        if ((!read && !write) || !graph->has_node(x) || !graph->has_node(x->get_child(0)) ||
+            rep(x->get_child(0)) != r || (write && rep(x) != r)) {
+            continue;
+        }
+        Term_ const* i = get_normalized(x->get_child(1), false);
+        Term_ const* v = get_normalized(read ? x : x->get_child(2), false);
+        if (is_good_model_value(i) && is_good_model_value(v) && indices.insert(i).second) {
+            cells.emplace_back(i, v);
+        }
+    }
+    Term_ const* value = base;
+    for (auto const& c : cells) {
+        value = tm->make_array_write(value, c.first, c.second);
+    }
+    return value;
 }
 
 Term_ const* ModelStore::get_abstract_model_value(Term_ const* t)

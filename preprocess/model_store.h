@@ -211,6 +211,9 @@ private:
     // Gives t a value: an interpreted operation through its arguments, any
     // other term a free one; the counter after the search.
     int value_operation(Term_ const* t, int counter, bool fresh);
+    // base with the cells that the reads of t's class, and the writes of
+    // the class over itself, hold already.
+    Term_ const* with_known_cells(Term_ const* t, Term_ const* base);
     // The value of a definition, evaluated from its arguments' values.
     Term_ const* evaluate_definition(Term_ const* t, int* counter, int depth);
     // The value of t rebuilt from its arguments' current values, choosing

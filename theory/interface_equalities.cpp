@@ -509,8 +509,11 @@ int TheoryManager::boolean_model_found()
     }
     bool added = false;
     int result = generate_interface_equalities(&added);
-    if (!added && model_computer_ != nullptr) {
+    if ((!added || result < 0) && model_computer_ != nullptr) {
         // A full model passed combination: the array solvers' values are rebuilt once.
+        // So is one whose new equalities leave the search nothing to backjump to:
+        // they may all be assigned already, and the search then answers after one
+        // more complete check, which must see the arrays checked against values.
         model_computer_->set_rebuild();
     }
     if (!added && solver_enabled_[0] && model_generation()) {

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "foundation/qnumber.h"
 #include "foundation/sort.h"
 #include "terms/term.h"
 #include "terms/term_manager.h"
@@ -17,6 +18,9 @@ namespace arr {
 namespace {
 
 DataType const* type_of(Term_ const* t) { return t->get_symbol()->get_output_type(); }
+
+// Index sorts up to this width get every cell of their constant arrays.
+constexpr std::size_t small_index_width = 6;
 
 } // namespace
 
@@ -194,6 +198,29 @@ void ModelBuilder::collect_cells()
                 links[c].emplace_back(under->second, x);
                 links[under->second].emplace_back(c, x);
             }
+        }
+    }
+    // Over a small bit-vector index sort, writes may cover every cell, and
+    // classes that writes link may then rest on different constant arrays:
+    // a class holding const(v) has v in each cell it does not know, which
+    // goes along the links as any cell. A single base of the linked classes
+    // would give one of them the other's constant.
+    for (std::uint64_t c = 0; c < classes.size(); ++c) {
+        for (Term_ const* m : classes[c]) {
+            DataType const* index = nullptr;
+            std::size_t width = 0;
+            if (!tm->is_array_const(m->get_symbol(), nullptr, nullptr) ||
+                !tm->is_array_type(type_of(m), &index, nullptr) || !tm->is_bv_type(index, &width) ||
+                width > small_index_width) {
+                continue;
+            }
+            for (std::uint64_t k = 0; k < (std::uint64_t(1) << width); ++k) {
+                Term_ const* x = tm->make_bv_number(QNumber(static_cast<long>(k)), width);
+                if (known[c].insert(x).second) {
+                    cells[c].emplace_back(x, m->get_child(0));
+                }
+            }
+            break;
         }
     }
     std::vector<std::uint64_t> todo;

@@ -150,7 +150,13 @@ bool ArraySolverLAI::generate_const_lemmas()
             }
         }
     }
-    // Two-constant form: arrays over const(v) and const(u) in one class need v = u.
+    // Two-constant form: arrays over const(v) and const(u) in one class need
+    // v = u, unless their writes may cover a finite index type.
+    auto same_class = [this](Term_ const* i, Term_ const* j) {
+        Term_ const* ri = rep(i);
+        return ri != nullptr && ri == rep(j);
+    };
+    std::vector<std::pair<Term_ const*, Term_ const*>> merged;
     for (auto const& entry : const_base) {
         Term_ const* g = entry.first;
         Term_ const* v = entry.second->get_child(0);
@@ -162,7 +168,7 @@ bool ArraySolverLAI::generate_const_lemmas()
                 continue;
             }
             Term_ const* u = other->second->get_child(0);
-            if (rep(u) == d || chains_may_cover(mgr, g, h)) {
+            if (rep(u) == d || chains_may_cover(mgr, g, h, same_class, &merged)) {
                 continue;
             }
             Term_ const* e = make_interface_equality(mgr, g, h);
@@ -170,7 +176,17 @@ bool ArraySolverLAI::generate_const_lemmas()
             if (respect_partition && !compatible(e, f.atom())) {
                 continue;
             }
-            append(make_const_lemma(e, f));
+            PendingLemma l = make_const_lemma(e, f);
+            if (!merged.empty()) {
+                for (auto const& p : merged) {
+                    l.clause.push_back(TheoryLit(make_interface_equality(mgr, p.first, p.second), true));
+                }
+                if (proofs_on()) {
+                    proof::Proof::release(l.proof);
+                    l.proof = new RoWProof(l.clause);
+                }
+            }
+            append(std::move(l));
             queued = true;
         }
     }

@@ -1,5 +1,6 @@
 #include "theories/arr/linked_constants.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 
@@ -60,6 +61,33 @@ std::uint64_t index_values(TermManager* tm, DataType const* index)
 // Whether k writes may change every cell of an index sort with so many values.
 bool writes_may_cover(std::uint64_t values, std::uint64_t writes) { return values != 0 && writes >= values; }
 
+// Whether the writes on the search's path to `cls` leave a cell of the index
+// sort untouched once writes at one index term, or at indices of one class,
+// count as one cell; `merged` gets the pairs of distinct indices of one class.
+bool path_leaves_a_cell(TermManager* tm, hsh::HashMap<Term_ const*, Visit>& seen, Term_ const* cls,
+                        std::uint64_t values, std::function<Term_ const*(Term_ const*)> const& rep,
+                        std::vector<std::pair<Term_ const*, Term_ const*>>* merged)
+{
+    std::vector<Term_ const*> cells;
+    for (Term_ const* at = cls; seen[at].parent != nullptr; at = seen[at].parent) {
+        Visit const& v = seen[at];
+        // One of the two terms of a step is a write over the other.
+        bool entry_writes = tm->is_array_write(v.entry->get_symbol(), nullptr, nullptr) &&
+                            v.entry->get_child(0) == v.left_by;
+        Term_ const* i = (entry_writes ? v.entry : v.left_by)->get_child(1);
+        Term_ const* ri = rep(i);
+        auto same = std::find_if(cells.begin(), cells.end(), [&](Term_ const* x) {
+            return x == i || (ri != nullptr && rep(x) == ri);
+        });
+        if (same == cells.end()) {
+            cells.push_back(i);
+        } else if (*same != i) {
+            merged->emplace_back(*same, i);
+        }
+    }
+    return !writes_may_cover(values, cells.size());
+}
+
 } // namespace
 
 std::vector<ConstLink> linked_constants(TermManager* tm, std::vector<Term_ const*> const& writes,
@@ -109,8 +137,12 @@ std::vector<ConstLink> linked_constants(TermManager* tm, std::vector<Term_ const
                 for (Term_ const* d : here->second) {
                     // Each pair once, from the constant with the smaller id;
                     // two constants of one class are the engines' own case.
-                    if (cls == start || d->get_id() <= c->get_id() || !apart(c->get_child(0), d->get_child(0)) ||
-                        writes_may_cover(values, seen[cls].writes)) {
+                    if (cls == start || d->get_id() <= c->get_id() || !apart(c->get_child(0), d->get_child(0))) {
+                        continue;
+                    }
+                    std::vector<std::pair<Term_ const*, Term_ const*>> merged;
+                    if (writes_may_cover(values, seen[cls].writes) &&
+                        !path_leaves_a_cell(tm, seen, cls, values, rep, &merged)) {
                         continue;
                     }
                     ConstLink link{c, d, {}};
@@ -121,6 +153,8 @@ std::vector<ConstLink> linked_constants(TermManager* tm, std::vector<Term_ const
                         last = v.left_by;
                         at = v.parent;
                     }
+                    // The link holds only while the indices written at one cell stay together.
+                    link.same.insert(link.same.end(), merged.begin(), merged.end());
                     out.push_back(std::move(link));
                     found = true;
                     break;
@@ -143,14 +177,43 @@ std::vector<ConstLink> linked_constants(TermManager* tm, std::vector<Term_ const
 
 bool chains_may_cover(TermManager* tm, Term_ const* x, Term_ const* y)
 {
-    std::uint64_t writes = 0;
+    std::vector<std::pair<Term_ const*, Term_ const*>> merged;
+    return chains_may_cover(tm, x, y, [](Term_ const*, Term_ const*) { return false; }, &merged);
+}
+
+bool chains_may_cover(TermManager* tm, Term_ const* x, Term_ const* y,
+                      std::function<bool(Term_ const*, Term_ const*)> const& same,
+                      std::vector<std::pair<Term_ const*, Term_ const*>>* merged)
+{
+    merged->clear();
+    std::vector<Term_ const*> indices;
     for (Term_ const* t : {x, y}) {
         while (tm->is_array_write(t->get_symbol(), nullptr, nullptr)) {
-            ++writes;
+            indices.push_back(t->get_child(1));
             t = t->get_child(0);
         }
     }
-    return writes_may_cover(index_values(tm, index_of(tm, x)), writes);
+    std::uint64_t values = index_values(tm, index_of(tm, x));
+    if (!writes_may_cover(values, indices.size())) {
+        return false;
+    }
+    // Counting writes alone let indices that are equal stand for as many
+    // cells, and two constants that agree at an untouched cell pass as apart.
+    std::vector<Term_ const*> cells;
+    for (Term_ const* i : indices) {
+        auto at = std::find_if(cells.begin(), cells.end(),
+                               [&](Term_ const* c) { return c == i || same(c, i); });
+        if (at == cells.end()) {
+            cells.push_back(i);
+        } else if (*at != i) {
+            merged->emplace_back(*at, i);
+        }
+    }
+    if (writes_may_cover(values, cells.size())) {
+        merged->clear();
+        return true;
+    }
+    return false;
 }
 
 std::function<bool(Term_ const*, Term_ const*)> apart_classes(std::function<Term_ const*(Term_ const*)> const& rep)

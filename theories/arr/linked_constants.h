@@ -54,8 +54,15 @@ std::vector<ConstLink> linked_constants_of(TermManager* tm, Writes const& writes
 
 // Whether the writes of the chains down from x and from y (arrays over two
 // constant arrays, equal) may cover every value of a finite index type: then
-// the two constants may differ.
+// the two constants may differ. Writes at one index term change one cell.
 bool chains_may_cover(TermManager* tm, Term_ const* x, Term_ const* y);
+
+// The same with writes at indices that `same` puts together changing one
+// cell. When that grouping leaves a cell untouched, `merged` gets the pairs
+// of indices it rests on: the constants agree only while those are equal.
+bool chains_may_cover(TermManager* tm, Term_ const* x, Term_ const* y,
+                      std::function<bool(Term_ const*, Term_ const*)> const& same,
+                      std::vector<std::pair<Term_ const*, Term_ const*>>* merged);
 
 // `apart` for engines without values: elements in different classes, or
 // outside the classes and not one term.

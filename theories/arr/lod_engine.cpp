@@ -722,6 +722,9 @@ void ArraySolverLOD::constant_base_lemmas()
 {
     euf::Solver* g = euf->get_solver();
     std::vector<Term_ const*> members;
+    // Writes at indices of one value change one cell.
+    auto same_value = [this](Term_ const* i, Term_ const* j) { return value(i) == value(j); };
+    std::vector<std::pair<Term_ const*, Term_ const*>> merged;
     for (auto const& entry : const_base) {
         Term_ const* x = entry.first;
         Term_ const* c = entry.second;
@@ -737,7 +740,7 @@ void ArraySolverLOD::constant_base_lemmas()
                 continue;
             }
             Term_ const* c2 = other->second;
-            if (value(c2->get_child(0)) == vc || chains_may_cover(mgr, x, y)) {
+            if (value(c2->get_child(0)) == vc || chains_may_cover(mgr, x, y, same_value, &merged)) {
                 continue;
             }
             reason_terms.clear();
@@ -746,6 +749,12 @@ void ArraySolverLOD::constant_base_lemmas()
             lemma_seen.clear();
             for (Term_ const* reason : reason_terms) {
                 add_lemma_lit(reason, true);
+            }
+            for (auto const& p : merged) {
+                Term_ const* at = mgr->make_equal(p.first, p.second);
+                if (at != mgr->make_true()) {
+                    add_lemma_lit(at, true);
+                }
             }
             Term_ const* eq = mgr->make_equal(c->get_child(0), c2->get_child(0));
             if (eq != mgr->make_false()) {
