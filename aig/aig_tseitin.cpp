@@ -8,21 +8,21 @@ namespace bron {
 void AigManager::find_parents(std::vector<unsigned long>& stack, unsigned long root,
                               hsh::HashMap<unsigned long, int>& counts) const
 {
-    hsh::HashSet<unsigned long> visited;
+    // A node is expanded when its first parent counts it, so once.
     stack.clear();
     stack.push_back(root);
     counts[root] = 0;
     while (!stack.empty()) {
-        unsigned long const g = stack.back();
+        Aig_ const* n = node(stack.back());
         stack.pop_back();
-        Aig_ const* n = node(g);
-        if (!visited.insert(ref(n)).second || is_leaf(n)) {
+        if (is_leaf(n)) {
             continue;
         }
-        stack.push_back(n->left);
-        stack.push_back(n->right);
-        counts[n->left & ~1UL] += 1;
-        counts[n->right & ~1UL] += 1;
+        for (unsigned long c : {n->left & ~1UL, n->right & ~1UL}) {
+            if (counts[c]++ == 0) {
+                stack.push_back(c);
+            }
+        }
     }
 }
 

@@ -4,7 +4,10 @@
 // Tseitin conversion of an and-inverter-graph cone. Trees of unnegated
 // conjunctions whose inner nodes have a single parent are flattened into one
 // multi-input conjunction with one literal, so inner nodes used once cost no
-// variable and no clause. Both directions of every definition are written.
+// variable and no clause. An exclusive or, and(not and(a, b), not and(not a,
+// not b)), gets the four clauses of its gate over a and b: its two inner
+// conjunctions would cost two variables and six clauses more. Both
+// directions of every definition are written.
 //
 // The sink names literals of nodes: has(g), lit(g) for a reference,
 // encode(g) giving g's node a literal, add(clause), and root_lit as output.
@@ -26,6 +29,30 @@ void AigManager::aig2cnf_tseitin(unsigned long root, Sink& sink) const
         auto it = counts.find(g);
         return it == counts.end() ? 0 : it->second;
     };
+    // Whether the node of g is an exclusive or; its operands go to a and b.
+    auto exclusive_or = [](unsigned long g, unsigned long& a, unsigned long& b) {
+        Aig_ const* n = node(g);
+        if (is_leaf(n) || !is_negated(n->left) || !is_negated(n->right)) {
+            return false;
+        }
+        Aig_ const* p = node(n->left);
+        Aig_ const* q = node(n->right);
+        if (is_leaf(p) || is_leaf(q) || ((p->left ^ p->right) & ~1UL) == 0) {
+            return false;
+        }
+        if ((q->left != aig_not(p->left) || q->right != aig_not(p->right)) &&
+            (q->left != aig_not(p->right) || q->right != aig_not(p->left))) {
+            return false;
+        }
+        a = p->left;
+        b = p->right;
+        return true;
+    };
+    // Whether the conjunction g is flattened into its parent's.
+    auto absorbed = [&](unsigned long g) {
+        unsigned long a, b;
+        return !is_negated(g) && !is_leaf(node(g)) && count(g) < 2 && !exclusive_or(g, a, b);
+    };
     std::vector<unsigned long> work;
     std::vector<unsigned long> inputs;
     std::vector<typename Sink::Lit> clause;
@@ -41,6 +68,28 @@ void AigManager::aig2cnf_tseitin(unsigned long root, Sink& sink) const
             sink.encode(s);
             continue;
         }
+        unsigned long xa, xb;
+        if (exclusive_or(s, xa, xb)) {
+            bool ready = true;
+            for (unsigned long g : {xa, xb}) {
+                if (!sink.has(g)) {
+                    stack.push_back(g);
+                    ready = false;
+                }
+            }
+            if (!ready) {
+                continue;
+            }
+            typename Sink::Lit const x = sink.encode(s);
+            typename Sink::Lit const a = sink.lit(xa);
+            typename Sink::Lit const b = sink.lit(xb);
+            typename Sink::Lit const gate[4][3] = {{-x, a, b}, {-x, -a, -b}, {x, -a, b}, {x, a, -b}};
+            for (auto const& c : gate) {
+                clause.assign(c, c + 3);
+                sink.add(clause);
+            }
+            continue;
+        }
         // Ready when every input of the flattened tree below s has a literal.
         bool ready = true;
         work.assign({sn->left, sn->right});
@@ -50,10 +99,9 @@ void AigManager::aig2cnf_tseitin(unsigned long root, Sink& sink) const
             if (sink.has(l)) {
                 continue;
             }
-            Aig_ const* ln = node(l);
-            if (!is_leaf(ln) && !is_negated(l) && count(l) < 2) {
-                work.push_back(ln->left);
-                work.push_back(ln->right);
+            if (absorbed(l)) {
+                work.push_back(node(l)->left);
+                work.push_back(node(l)->right);
             } else {
                 stack.push_back(l);
                 ready = false;
@@ -69,7 +117,7 @@ void AigManager::aig2cnf_tseitin(unsigned long root, Sink& sink) const
             work.pop_back();
             if (sink.has(l) || is_negated(l) || is_leaf(node(l))) {
                 inputs.push_back(l);
-            } else if (l == s || count(l) <= 1) {
+            } else if (l == s || absorbed(l)) {
                 work.push_back(node(l)->left);
                 work.push_back(node(l)->right);
             } else {

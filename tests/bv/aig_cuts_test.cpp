@@ -5,9 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
-
 #include "aig/aig_cut_cnf.h"
+#include "aig_random_cones.h"
 #include "bv_test_util.h"
 #include "theories/bv/aig_word_clausifier.h"
 
@@ -219,67 +218,11 @@ TEST_F(CutTest, SmallConesGiveTheirCovers)
     EXPECT_EQ(3u, target.clauses.size());
 }
 
-// Random cones over five inputs, converted in pieces with shared literals:
-// with every input fixed, unit propagation gives each root the value the
-// graph computes, and no clause is violated.
+// Random cones converted in pieces with shared literals define their roots.
 TEST_F(CutTest, RandomConesDefineTheirRoots)
 {
-    std::mt19937 rng(1234);
-    for (int round = 0; round < 40; ++round) {
-        AigManager g;
-        std::vector<unsigned long> pool;
-        for (int i = 0; i < 5; ++i) {
-            pool.push_back(g.aig_var(2 + i));
-        }
-        for (int i = 0; i < 25; ++i) {
-            unsigned long x = pool[rng() % pool.size()] ^ (rng() & 1);
-            unsigned long y = pool[rng() % pool.size()] ^ (rng() & 1);
-            pool.push_back(g.aig_and(x, y));
-        }
-        std::vector<unsigned long> roots{pool[pool.size() - 1] ^ (rng() & 1), pool[pool.size() - 4],
-                                         pool[12] ^ 1UL};
-        RecordingSink sink;
-        hsh::HashMap<unsigned long, BvLit> node_lits;
-        std::vector<BvLit> root_lits;
-        for (unsigned long r : roots) {
-            bv::AigClauseSink a;
-            a.manager = nullptr;
-            a.target = &sink;
-            a.node_lits = &node_lits;
-            a.level = nullptr;
-            g.aig2cnf_ls(r, a, 0, false);
-            root_lits.push_back(a.root_lit);
-        }
-        for (int v = 0; v < 32; ++v) {
-            std::vector<int> val(static_cast<std::size_t>(sink.next), 0);
-            hsh::HashMap<unsigned long, bool> value;
-            for (int i = 0; i < 5; ++i) {
-                value[pool[static_cast<std::size_t>(i)]] = ((v >> i) & 1) != 0;
-                auto it = node_lits.find(pool[static_cast<std::size_t>(i)]);
-                if (it != node_lits.end()) {
-                    val[static_cast<std::size_t>(it->second)] = ((v >> i) & 1) != 0 ? 1 : -1;
-                }
-            }
-            std::function<bool(unsigned long)> eval = [&](unsigned long r) -> bool {
-                unsigned long const n = r & ~1UL;
-                auto it = value.find(n);
-                bool x;
-                if (it != value.end()) {
-                    x = it->second;
-                } else if (n == g.aig_true()) {
-                    x = true;
-                } else {
-                    x = eval(AigManager::node(n)->left) && eval(AigManager::node(n)->right);
-                    value[n] = x;
-                }
-                return AigManager::is_negated(r) ? !x : x;
-            };
-            ASSERT_TRUE(bvtest::propagate(sink, val)) << round << " " << v;
-            for (std::size_t k = 0; k < roots.size(); ++k) {
-                EXPECT_EQ(eval(roots[k]) ? 1 : -1, bvtest::lit_value(root_lits[k], val)) << round << " " << v;
-            }
-        }
-    }
+    bvtest::check_random_cones(
+        [](AigManager& g, unsigned long r, bv::AigClauseSink& a) { g.aig2cnf_ls(r, a, 0, false); });
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "aig/aig_tseitin.h"
+#include "aig_random_cones.h"
 #include "bv_test_util.h"
 #include "foundation/check.h"
 #include "theories/bv/aig_word_clausifier.h"
@@ -50,6 +51,8 @@ TEST_F(TseitinTest, ConesGiveTheirDefinitions)
     unsigned long const b = m.aig_var(3);
     unsigned long const c = m.aig_var(4);
     unsigned long const n = m.aig_and(a, b);
+    unsigned long const nn = m.aig_and(AigManager::aig_not(a), AigManager::aig_not(b));
+    unsigned long const x = m.aig_and(AigManager::aig_not(n), AigManager::aig_not(nn));
     struct Case {
         unsigned long root;
         BvLit root_lit;
@@ -66,6 +69,13 @@ TEST_F(TseitinTest, ConesGiveTheirDefinitions)
         {m.aig_and(AigManager::aig_not(n), c), 6, {{-5, 4}, {-5, 3}, {5, -4, -3}, {-6, -5}, {-6, 2}, {6, 5, -2}}},
         // A negated root reads its node's literal negated.
         {AigManager::aig_not(n), -4, {{-4, 3}, {-4, 2}, {4, -3, -2}}},
+        // An exclusive or: the four clauses of its gate, no literal for its inner conjunctions.
+        {x, 4, {{-4, 3, 2}, {-4, -3, -2}, {4, -3, 2}, {4, 3, -2}}},
+        // Its negation (an equivalence) reads the same literal negated.
+        {AigManager::aig_not(x), -4, {{-4, 3, 2}, {-4, -3, -2}, {4, -3, 2}, {4, 3, -2}}},
+        // Under a conjunction it keeps a literal of its own rather than being
+        // flattened (c is encoded first).
+        {m.aig_and(x, c), 6, {{-5, 4, 3}, {-5, -4, -3}, {5, -4, 3}, {5, 4, -3}, {-6, 5}, {-6, 2}, {6, -5, -2}}},
     };
     for (auto const& cs : cases) {
         SCOPED_TRACE(m.aig2str(cs.root));
@@ -108,6 +118,12 @@ TEST_F(TseitinTest, ConstantNodeIsTheTrueBit)
     EXPECT_EQ(bv::l_true, lits.find(m.aig_true())->second);
     EXPECT_EQ(3, r);
     EXPECT_EQ((Clauses{{-3, 2}, {3, -2}}), target.clauses);
+}
+
+// Random cones converted in pieces with shared literals define their roots.
+TEST_F(TseitinTest, RandomConesDefineTheirRoots)
+{
+    bvtest::check_random_cones([](AigManager& g, unsigned long r, bv::AigClauseSink& a) { g.aig2cnf_tseitin(r, a); });
 }
 
 struct AigClausifierTest : ::testing::Test {
