@@ -631,6 +631,66 @@ TEST_F(LazFixture, SplitOfATightInequalityFallsBackWhenOnlyEqualitiesAreTight)
     EXPECT_EQ(2u, z->bb_clause.size());
 }
 
+TEST_F(LazFixture, WithoutEqualityEliminationATightConstraintWithoutIntegerPointsIsItsOwnCut)
+{
+    // 2x + 2y >= 1 and 2x + 2y <= 1 tight at the rationals' point: nothing
+    // tightens them by their gcd when equality elimination is off, and a
+    // split of x or y moved the point along the line 2x + 2y = 1 for ever.
+    struct Case {
+        const char* name;
+        int mode;
+        std::size_t literals;
+    } cases[] = {
+        {"the tight inequality is split", 3, 3},
+        {"the proof's own cut", 1, 2},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        conf.theory.la.laz_equality_elimination = false;
+        conf.theory.la.laz_cuts_from_proofs_mode = c.mode;
+        make();
+        Term_ const* x = var("x");
+        Term_ const* y = var("y");
+        Term_ const* sum = tm.make_plus(times(2, x), times(2, y));
+        ASSERT_TRUE(assume_all({tm.make_leq(num(1), sum), tm.make_leq(sum, num(1))}));
+        ASSERT_FALSE(z->model_is_integral());
+        z->branch_and_bound(hsh::HashSet<TheoryLit>(), nullptr);
+        EXPECT_TRUE(z->bb_clause_extended);
+        ASSERT_EQ(c.literals, z->bb_clause.size());
+        if (c.mode != 1) {
+            continue;
+        }
+        // The cut holds at every integer point and at no point of the line.
+        std::function<QNumber(Term_ const*, QNumber const&, QNumber const&)> value =
+            [&](Term_ const* t, QNumber const& vx, QNumber const& vy) {
+                QNumber k;
+                if (tm.is_number(t->get_symbol(), &k)) {
+                    return k;
+                }
+                if (t == x || t == y) {
+                    return t == x ? vx : vy;
+                }
+                QNumber a = value(t->get_child(0), vx, vy);
+                QNumber b = value(t->get_child(1), vx, vy);
+                return t->get_symbol() == tm.get_int_plus_symbol() ? a + b : a * b;
+            };
+        auto cut_holds = [&](QNumber const& vx, QNumber const& vy) {
+            bool any = false;
+            for (Term_ const* l : z->bb_clause) {
+                EXPECT_EQ(tm.get_int_leq_symbol(), l->get_symbol());
+                any = any || !(value(l->get_child(1), vx, vy) < value(l->get_child(0), vx, vy));
+            }
+            return any;
+        };
+        for (long px = -2; px <= 2; ++px) {
+            for (long py = -2; py <= 2; ++py) {
+                EXPECT_TRUE(cut_holds(QNumber(px), QNumber(py))) << px << " " << py;
+            }
+            EXPECT_FALSE(cut_holds(QNumber(px), QNumber(1, 2) - QNumber(px)));
+        }
+    }
+}
+
 TEST_F(LazFixture, TightInequalitySplit)
 {
     make();

@@ -148,10 +148,12 @@ bool Solver::defining_constraints_infeasible()
             provider->free_set.erase(vc.var);
         }
         if (!cut_dioph.add_equation(kv.first, *kv.second)) {
-            // One reduced through the mixed rows is its own certificate: r = f1
-            // and r = f2 + 1/2 leave f1 - f2 = 1/2 alone, and splitting f1 or
-            // f2 walks along the strip for ever.
-            return reduced_defining.count(kv.first) != 0;
+            // One with no integer solution by itself is its own certificate
+            // where nothing else refutes it: r = f1 and r = f2 + 1/2 reduced
+            // through the mixed rows leave f1 - f2 = 1/2, and with equality
+            // elimination off a tight 2x + 2y >= 1 is never tightened by its
+            // gcd; splitting x or y walks along the strip for ever.
+            return reduced_defining.count(kv.first) != 0 || !config->laz_equality_elimination;
         }
     }
     return !cut_dioph.check();
