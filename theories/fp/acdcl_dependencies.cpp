@@ -204,8 +204,13 @@ int FpIntervalConstraintDepManager::DepVisitor::visit(const Term_* t, bool pre)
 
 FpIntervalConstraintDepManager::Watch FpIntervalConstraintDepManager::watch(Watched* w, int slot)
 {
-    Watch out{w, slot, false, 0};
+    Watch out{w, slot, false, false, 0, 0, 0};
     out.ranked = (*w->clause)[w->index[slot]].value.packed_rank(out.rank);
+    const FpBoundElement& b = (*w->clause)[w->index[1 - slot]];
+    out.blocker_word = b.term_word;
+    // Every NaN has rank 0 while the packed order tells NaNs apart: a NaN
+    // blocker is left to the comparison of values.
+    out.blocked = b.value.packed_rank(out.blocker_rank) && out.blocker_rank != 0;
     return out;
 }
 
