@@ -206,12 +206,16 @@ FpIntervalConstraintDepManager::Watch FpIntervalConstraintDepManager::watch(Watc
 {
     Watch out{w, slot, false, false, 0, 0, 0};
     out.ranked = (*w->clause)[w->index[slot]].value.packed_rank(out.rank);
-    const FpBoundElement& b = (*w->clause)[w->index[1 - slot]];
-    out.blocker_word = b.term_word;
+    block_by(out, (*w->clause)[w->index[1 - slot]]);
+    return out;
+}
+
+void FpIntervalConstraintDepManager::block_by(Watch& w, const FpBoundElement& b)
+{
+    w.blocker_word = b.term_word;
     // Every NaN has rank 0 while the packed order tells NaNs apart: a NaN
     // blocker is left to the comparison of values.
-    out.blocked = b.value.packed_rank(out.blocker_rank) && out.blocker_rank != 0;
-    return out;
+    w.blocked = b.value.packed_rank(w.blocker_rank) && w.blocker_rank != 0;
 }
 
 void FpIntervalConstraintDepManager::add_watch(std::uintptr_t key, const Watch& w)

@@ -111,6 +111,8 @@ public:
     // The watch of slot of w, ranked by the element it watches now, blocked
     // by the element the other slot watches.
     static Watch watch(Watched* w, int slot);
+    // Makes b the blocker of w.
+    static void block_by(Watch& w, const FpBoundElement& b);
     // Whether a watch list keyed by key is a heap of ranked watches, the one
     // a bound falsifies first on top (the smallest rank under a lower bound).
     static bool heap_order(std::uintptr_t key, const Watch& a, const Watch& b)

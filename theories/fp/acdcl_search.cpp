@@ -143,7 +143,7 @@ bool FpAcdclSearch::propagate_watches(const FpBoundElement* x)
     // unless the other watch is true, propagates its clause, which is unit,
     // false or held by the other watch.
     bool ok = true;
-    auto visit = [&](const Deps::Watch& w) {
+    auto visit = [&](Deps::Watch& w) {
         if (blocker_true(w)) {
             return false;
         }
@@ -155,6 +155,7 @@ bool FpAcdclSearch::propagate_watches(const FpBoundElement* x)
             // and moving the watch would only be undone by a later move.
             auto o = trail.values.find(clause[other].term());
             if (o != trail.values.end() && o->second.initialised() && o->second.eval(clause[other]) == 0) {
+                Deps::block_by(w, clause[other]); // found without the clause next time
                 return false;
             }
             for (std::size_t j = 0; j < clause.size(); ++j) {
@@ -179,7 +180,7 @@ bool FpAcdclSearch::propagate_watches(const FpBoundElement* x)
         // propagated on this level, so it waits, out of the list, until x
         // is undone; tighter bounds of this term would only find it again.
         while (ok && !list.empty() && (x->is_lower() ? list.front().rank < xr : xr < list.front().rank)) {
-            const Deps::Watch w = list.front();
+            Deps::Watch w = list.front();
             std::pop_heap(list.begin(), list.end(), order);
             list.pop_back();
             if (!visit(w)) {
@@ -189,7 +190,7 @@ bool FpAcdclSearch::propagate_watches(const FpBoundElement* x)
     } else {
         std::size_t kept = 0, i = 0;
         for (; i < list.size() && ok; ++i) {
-            const Deps::Watch w = list[i];
+            Deps::Watch w = list[i];
             const FpBoundElement& e = (*w.watched->clause)[w.watched->index[w.slot]];
             const bool falsified = x->is_lower() ? packed_lt(e.value, x->value) : packed_lt(x->value, e.value);
             if (!falsified || !visit(w)) {
