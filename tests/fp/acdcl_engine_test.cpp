@@ -164,6 +164,58 @@ TEST_F(EngineTest, NoAnalysisLearnsTheNegatedDecisions)
     EXPECT_EQ(s.trail.elements.back()->to_str(), (*c)[0].to_str()); // asserted at level 1
 }
 
+TEST_F(EngineTest, BackjumpFollowsTheElementsLeftAfterRedundancy)
+{
+    // y <= 2 on level 1, x >= 1 on level 2, x >= 3 on level 3; then
+    // x <= 2.5 | w >= 5 and x <= 2.5 | v >= 5 propagate, and
+    // w <= 4 | v <= 4 | x <= 0.5 | y >= 3 is false. Learnt: x <= 2.5 | y >= 3,
+    // x <= 0.5 (level 2) being redundant beside the asserted element. The
+    // clause is unit on level 1 already: jumping only to level 2 left it
+    // watched on an element false since level 1, and undoing level 2 later
+    // lost its propagation.
+    FpAcdclSearch s(&logger, &tm, deps, FpAcdclOptions());
+    const Term_* w = var("w");
+    const Term_* v = var("v");
+    auto clause = [&](std::vector<FpBoundElement> elems) {
+        std::vector<const FpBoundElement*> ptrs;
+        for (const FpBoundElement& e : elems) {
+            ptrs.push_back(&e);
+        }
+        FpBoundsConstraint* c = s.domain.get_constraint(ptrs);
+        s.engine.do_add_constraint(c, FpAcdclSearch::Engine::InternalProof::leaf(c), s.engine.constraints);
+        return c;
+    };
+    const FpConstraint* to_w = clause({{false, x, val(2.5)}, {true, w, val(5.0)}});
+    const FpConstraint* to_v = clause({{false, x, val(2.5)}, {true, v, val(5.0)}});
+    const FpConstraint* last = clause({{false, w, val(4.0)}, {false, v, val(4.0)}, {false, x, val(0.5)}, {true, y, val(3.0)}});
+    const FpBoundElement* decided[3] = {s.domain.new_FpBoundElement(false, y, val(2.0)),
+                                         s.domain.new_FpBoundElement(true, x, val(1.0)),
+                                         s.domain.new_FpBoundElement(true, x, val(3.0))};
+    s.engine.enqueue(s.domain.new_FpBoundElement(true, w, val(0.0)), nullptr); // root facts
+    s.engine.enqueue(s.domain.new_FpBoundElement(true, v, val(0.0)), nullptr);
+    for (const FpBoundElement* d : decided) {
+        s.engine.level_starts.push_back(s.trail.elements.size());
+        s.engine.enqueue(d, nullptr);
+    }
+    ASSERT_TRUE(s.engine.propagate(to_w));
+    ASSERT_TRUE(s.engine.propagate(to_v));
+    ASSERT_EQ(s.trail.elements.size(), 7u);
+    ASSERT_FALSE(s.engine.propagate(last));
+    std::vector<const FpBoundElement*> learnt;
+    std::size_t backjump = 0;
+    FpAcdclSearch::Engine::InternalProof* proof = nullptr;
+    ASSERT_TRUE(s.engine.analyze(learnt, backjump, proof));
+    s.engine.learn(learnt, backjump, proof);
+    const FpBoundsConstraint* c = dynamic_cast<const FpBoundsConstraint*>(s.engine.constraints.back());
+    ASSERT_NE(c, nullptr);
+    const FpBoundElement x_le(false, x, val(2.5)), y_ge(true, y, val(3.0));
+    ASSERT_EQ(c->size(), 2u) << c->to_str();
+    EXPECT_EQ((*c)[0].to_str(), x_le.to_str());
+    EXPECT_EQ((*c)[1].to_str(), y_ge.to_str());
+    EXPECT_EQ(s.engine.level(), 1u);
+    EXPECT_EQ(s.trail.elements.back()->to_str(), x_le.to_str()); // asserted on level 1
+}
+
 TEST_F(EngineTest, SearchLogsAndAnswers)
 {
     // x < 1 and 2 < x: refuted at the root by the first propagation, no conflict counted.

@@ -204,9 +204,18 @@ int FpIntervalConstraintDepManager::DepVisitor::visit(const Term_* t, bool pre)
 
 FpIntervalConstraintDepManager::Watch FpIntervalConstraintDepManager::watch(Watched* w, int slot)
 {
-    Watch out{w, slot, false, 0};
+    Watch out{w, slot, false, false, 0, 0, 0};
     out.ranked = (*w->clause)[w->index[slot]].value.packed_rank(out.rank);
+    block_by(out, (*w->clause)[w->index[1 - slot]]);
     return out;
+}
+
+void FpIntervalConstraintDepManager::block_by(Watch& w, const FpBoundElement& b)
+{
+    w.blocker_word = b.term_word;
+    // Every NaN has rank 0 while the packed order tells NaNs apart: a NaN
+    // blocker is left to the comparison of values.
+    w.blocked = b.value.packed_rank(w.blocker_rank) && w.blocker_rank != 0;
 }
 
 void FpIntervalConstraintDepManager::add_watch(std::uintptr_t key, const Watch& w)

@@ -98,10 +98,21 @@ public:
         // The watched value's packed rank (ranked false: compare the values),
         // so a scan of a long list compares words.
         bool ranked;
+        // Whether the blocker below is usable (its value has a packed rank
+        // and is no NaN).
+        bool blocked;
         std::uint64_t rank;
+        // Another element of the clause, the other watch when this one was
+        // made, as its term word and packed rank: when it is true the clause
+        // is, and the watch need not look into the clause at all.
+        std::uintptr_t blocker_word;
+        std::uint64_t blocker_rank;
     };
-    // The watch of slot of w, ranked by the element it watches now.
+    // The watch of slot of w, ranked by the element it watches now, blocked
+    // by the element the other slot watches.
     static Watch watch(Watched* w, int slot);
+    // Makes b the blocker of w.
+    static void block_by(Watch& w, const FpBoundElement& b);
     // Whether a watch list keyed by key is a heap of ranked watches, the one
     // a bound falsifies first on top (the smallest rank under a lower bound).
     static bool heap_order(std::uintptr_t key, const Watch& a, const Watch& b)

@@ -13,6 +13,7 @@
 #include "foundation/logger.h"
 #include "foundation/sort.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -377,8 +378,11 @@ public:
         }
         std::vector<std::pair<std::size_t, Element>> sorted(marks.begin(), marks.end());
         sortimpl::sort(sorted.begin(), sorted.size(), pos_lt);
+        learnt_levels.clear();
         for (const auto& mark : sorted) {
             learnt.push_back(mark.second);
+            learnt_levels.push_back(static_cast<std::size_t>(
+                std::upper_bound(level_starts.begin(), level_starts.end(), mark.first) - level_starts.begin()));
         }
         if (proof_manager != nullptr && level_starts.empty()) {
             for (const auto& mark : sorted) {
@@ -422,7 +426,22 @@ public:
             w->term_word ^= 1;
             w->value.packed_next(was_upper);
         }
+        // Dropping a redundant element can drop the one that set the backjump
+        // level: the clause is then unit lower down, and a jump to the old
+        // level would leave it watched on an element false below that level,
+        // so a later backjump would miss its propagation.
+        const std::vector<Element> before(learnt);
         domain.remove_redundant(learnt, proof_manager);
+        if (learnt_levels.size() == before.size() && learnt.size() < before.size()) {
+            std::size_t level = 0;
+            for (std::size_t i = 1; i < learnt.size(); ++i) {
+                const std::size_t k = static_cast<std::size_t>(std::find(before.begin(), before.end(), learnt[i]) -
+                                                               before.begin());
+                level = std::max(level, learnt_levels[k]);
+            }
+            backjump_level = std::min(backjump_level, level);
+        }
+        learnt_levels.clear();
         const Element a = learnt.front();
         Constraint* c = domain.get_constraint(learnt);
         Logger& lg = log(4);
@@ -542,6 +561,8 @@ public:
     hsh::HashMap<std::size_t, Element> marks;
     std::vector<Element> deduced;
     std::vector<Element> explanation;
+    // The decision level of each element analyze learnt, in its order.
+    std::vector<std::size_t> learnt_levels;
     Counters counters;
 
 private:

@@ -107,6 +107,28 @@ bool FpAcdclSearch::propagate_from_head()
     return true;
 }
 
+bool FpAcdclSearch::blocker_true(const FpIntervalConstraintDepManager::Watch& w) const
+{
+    if (!w.blocked) {
+        return false;
+    }
+    auto v = trail.values.find(reinterpret_cast<const Term_*>(w.blocker_word & ~std::uintptr_t(1)));
+    if (v == trail.values.end() || !v->second.initialised()) {
+        return false;
+    }
+    // As FpValueInterval::eval, on ranks (the packed order, the blocker no
+    // NaN): t >= b holds when both ends lie at or above b, t <= b when both
+    // lie at or below it.
+    std::uint64_t lo = 0, hi = 0;
+    if (!v->second.lo().packed_rank(lo) || !v->second.hi().packed_rank(hi)) {
+        return false;
+    }
+    if ((w.blocker_word & 1) != 0) {
+        return lo >= w.blocker_rank && hi >= w.blocker_rank;
+    }
+    return lo <= w.blocker_rank && hi <= w.blocker_rank;
+}
+
 bool FpAcdclSearch::propagate_watches(const FpBoundElement* x)
 {
     using Deps = FpIntervalConstraintDepManager;
@@ -117,13 +139,25 @@ bool FpAcdclSearch::propagate_watches(const FpBoundElement* x)
     }
     moved.clear();
     std::vector<Deps::Watch>& list = it->second;
-    // Moves a watch x made false to a free element (true), or keeps it and
-    // propagates its clause, which is unit, false or held by the other watch.
+    // Moves a watch x made false to a free element (true), or keeps it and,
+    // unless the other watch is true, propagates its clause, which is unit,
+    // false or held by the other watch.
     bool ok = true;
-    auto visit = [&](const Deps::Watch& w) {
+    auto visit = [&](Deps::Watch& w) {
+        if (blocker_true(w)) {
+            return false;
+        }
         const FpBoundsConstraint& clause = *w.watched->clause;
         if (clause.size() > 1) {
             const std::size_t other = w.watched->index[1 - w.slot];
+            // A clause true by its other watch stays put: that element became
+            // true on this level or below, so it stays true until x is undone,
+            // and moving the watch would only be undone by a later move.
+            auto o = trail.values.find(clause[other].term());
+            if (o != trail.values.end() && o->second.initialised() && o->second.eval(clause[other]) == 0) {
+                Deps::block_by(w, clause[other]); // found without the clause next time
+                return false;
+            }
             for (std::size_t j = 0; j < clause.size(); ++j) {
                 if (j == other || j == w.watched->index[w.slot]) {
                     continue;
@@ -146,7 +180,7 @@ bool FpAcdclSearch::propagate_watches(const FpBoundElement* x)
         // propagated on this level, so it waits, out of the list, until x
         // is undone; tighter bounds of this term would only find it again.
         while (ok && !list.empty() && (x->is_lower() ? list.front().rank < xr : xr < list.front().rank)) {
-            const Deps::Watch w = list.front();
+            Deps::Watch w = list.front();
             std::pop_heap(list.begin(), list.end(), order);
             list.pop_back();
             if (!visit(w)) {
@@ -156,7 +190,7 @@ bool FpAcdclSearch::propagate_watches(const FpBoundElement* x)
     } else {
         std::size_t kept = 0, i = 0;
         for (; i < list.size() && ok; ++i) {
-            const Deps::Watch w = list[i];
+            Deps::Watch w = list[i];
             const FpBoundElement& e = (*w.watched->clause)[w.watched->index[w.slot]];
             const bool falsified = x->is_lower() ? packed_lt(e.value, x->value) : packed_lt(x->value, e.value);
             if (!falsified || !visit(w)) {

@@ -109,6 +109,9 @@ private:
     bool propagate_from_head();
     // Moves the watches x falsifies and propagates the clauses left without a free element.
     bool propagate_watches(const FpBoundElement* x);
+    // Whether the blocker of w holds on the current bounds, read from its
+    // packed rank without looking into the clause.
+    bool blocker_true(const FpIntervalConstraintDepManager::Watch& w) const;
     // Fills the model from the trail's terminals (only those with one value when fixed_only).
     void finish_model(bool fixed_only);
     void finish_conflict();
