@@ -441,6 +441,12 @@ int TheoryManager::generate_interface_equalities(bool* added)
             if (e != nullptr && e->get_arity() == 2 &&
                 euf_representative(e->get_child(0)) == euf_representative(e->get_child(1))) {
                 dpll_->set_decision_var(v, true);
+                if (ghosts) {
+                    // Branching passes over ghosts: left one, the search
+                    // would answer without the decision asked for here,
+                    // and the arrays' values were never rebuilt.
+                    dpll_->ghost_filter()->set_never_ghost(v);
+                }
                 *added = true;
             }
         }

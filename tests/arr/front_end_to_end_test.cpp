@@ -40,6 +40,17 @@ std::unique_ptr<Environment> make_env(Options const& options, bool bool_args = f
     return std::unique_ptr<Environment>(new Environment(c));
 }
 
+// Every formula true in the model of the last check, by an evaluation of
+// the test's own from the constants' values.
+void expect_model_holds(Environment& env, std::vector<Term_ const*> const& formulas, std::string const& where)
+{
+    auto model = [&env](Term_ const* t) { return env.get_model_value(t); };
+    test::ArrayModelCheck<decltype(model)> model_check(env.get_manager(), model);
+    for (std::string const& f : model_check.failures({formulas})) {
+        ADD_FAILURE() << where << ": " << f;
+    }
+}
+
 // The option sets every example runs under (in mode 1 too when asked).
 std::vector<Options> option_sets(bool mode_one = false)
 {
@@ -332,11 +343,42 @@ TEST(ArrEndToEnd, AClauseAfterACheckDecidesTheEagerEqualitiesItNames)
             env->assert_formula(formulas.back());
         }
         ASSERT_EQ(1, env->check());
-        auto model = [&env](Term_ const* t) { return env->get_model_value(t); };
-        test::ArrayModelCheck<decltype(model)> model_check(env->get_manager(), model);
-        for (std::string const& f : model_check.failures({formulas})) {
-            ADD_FAILURE() << "after " << formulas.size() << " formulas: " << f;
+        expect_model_holds(*env, formulas, "after " + std::to_string(formulas.size()) + " formulas");
+    }
+}
+
+TEST(ArrEndToEnd, GhostFilteringLeavesNoSplitOfMergedSidesUndecided)
+{
+    // The arithmetic splits of the eager equalities over the witness reads
+    // are left to propagation; once equality propagation merged the sides of
+    // one, combination made it a decision. A ghost then, branching passed
+    // over it and the search answered without the round that rebuilds the
+    // arrays' values: a and b had none. The terms are made in the order that
+    // met it, under every search seed.
+    std::string const decls = "(declare-fun k () Int)(declare-fun e () Int)(declare-fun a () (Array Int Int))"
+                              "(declare-fun b () (Array Int Int))(declare-fun d () Int)";
+    std::vector<std::string> const texts = {
+        "(let ((i (+ k (- 1)))) (let ((r (select (store a k (- 1)) i))) "
+        "(not (<= (select (store ((as const (Array Int Int)) 0) k 1) 0) r))))",
+        "(<= d (select (store b 0 0) 0))",
+        "(not (= (+ e (* (- 2) (ite (<= d k) d (- 1)))) 0))",
+    };
+    for (char const* seed : {"1", "2", "3", "4", "5", "6", "7"}) {
+        auto env = make_env({{"model_generation", "true"},
+                             {"unsat_core_generation", "1"},
+                             {"preprocessor.simplification", "0"},
+                             {"theory.arr.mode", "1"},
+                             {"dpll.ghost_filtering", "true"},
+                             {"theory.interface_eq_policy", "1"},
+                             {"random_seed", seed}});
+        std::vector<Term_ const*> formulas;
+        for (std::string const& text : texts) {
+            std::istringstream in(decls + "(assert " + text + ")");
+            formulas.push_back(env->from_smt2_script(in));
+            env->assert_formula(formulas.back());
         }
+        ASSERT_EQ(1, env->check()) << "seed " << seed;
+        expect_model_holds(*env, formulas, std::string("seed ") + seed);
     }
 }
 
