@@ -300,10 +300,7 @@ bool TheoryManager::stale_candidate(int v, Term_ const* e) const
             return true;
         }
     }
-    dpll::Clause* reason = dpll_->reason(v);
-    dpll::GhostFilter* ghosts = dpll_->ghost_filter();
-    return dpll_->config()->ghost_filtering && reason != nullptr && reason->learnt() && ghosts != nullptr &&
-           ghosts->is_ghost(dpll::mk_lit(v, !is_true), true);
+    return dpll_->filtered_ghost(dpll::mk_lit(v, !is_true));
 }
 
 void TheoryManager::collect_candidates(std::vector<Term_ const*>& candidates)
