@@ -22,6 +22,31 @@ void DpllSolver::build_model()
 {
     model_.assign(assigns_.begin(), assigns_.end());
     pp_extend_model();
+    forget_filtered_ghosts();
+}
+
+void DpllSolver::forget_filtered_ghosts()
+{
+    if (!config_->ghost_filtering || ghost_filter_ == nullptr) {
+        return;
+    }
+    // The theories never heard a filtered ghost: its value here would be the
+    // search's alone, which their values may contradict. Every clause
+    // recorded with it holds by an earlier literal they did hear, so the
+    // ghost takes the value their model gives its atom.
+    for (int v = 0; v < next_var() && static_cast<std::size_t>(v) < model_.size(); ++v) {
+        lbool a = assigns_[v];
+        if (a != l_Undef && model_[v] == a && filtered_ghost(dpll::mk_lit(v, a == l_False))) {
+            model_[v] = l_Undef;
+        }
+    }
+}
+
+bool DpllSolver::filtered_ghost(Lit l) const
+{
+    int v = var(l);
+    return config_->ghost_filtering && ghost_filter_ != nullptr && levels_[v] != 0 && reasons_[v] != nullptr &&
+           reasons_[v]->learnt() && ghost_filter_->is_ghost(l, true);
 }
 
 lbool DpllSolver::get_model_value(int v) const

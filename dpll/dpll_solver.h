@@ -288,6 +288,8 @@ public:
     virtual void build_model();
     // The model's value of var (l_Undef when out of range).
     lbool get_model_value(int var) const;
+    // Leaves out of the model the literals ghost filtering kept from the theories.
+    void forget_filtered_ghosts();
     // Unassigns model values no clause needs (with the ghost filter on); returns how many.
     long minimize_model();
     // Whether the model satisfies every problem clause (literals of non-decision
@@ -377,6 +379,9 @@ public:
     Heap<VarOrderLt>& order_heap() { return order_heap_; }
     // The ghost-literal filter, null when ghost filtering is off.
     dpll::GhostFilter* ghost_filter() const { return ghost_filter_; }
+    // Whether ghost filtering keeps the assigned literal l from the theories:
+    // a ghost that a learnt clause propagated above level 0.
+    bool filtered_ghost(Lit l) const;
     // The SAT-level preprocessor, null when preprocessing is off.
     DpllPreprocessor* preprocessor() const { return preprocessor_; }
     // The engine's configuration.

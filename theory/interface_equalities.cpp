@@ -300,10 +300,7 @@ bool TheoryManager::stale_candidate(int v, Term_ const* e) const
             return true;
         }
     }
-    dpll::Clause* reason = dpll_->reason(v);
-    dpll::GhostFilter* ghosts = dpll_->ghost_filter();
-    return dpll_->config()->ghost_filtering && reason != nullptr && reason->learnt() && ghosts != nullptr &&
-           ghosts->is_ghost(dpll::mk_lit(v, !is_true), true);
+    return dpll_->filtered_ghost(dpll::mk_lit(v, !is_true));
 }
 
 void TheoryManager::collect_candidates(std::vector<Term_ const*>& candidates)
@@ -441,6 +438,12 @@ int TheoryManager::generate_interface_equalities(bool* added)
             if (e != nullptr && e->get_arity() == 2 &&
                 euf_representative(e->get_child(0)) == euf_representative(e->get_child(1))) {
                 dpll_->set_decision_var(v, true);
+                if (ghosts) {
+                    // Branching passes over ghosts: left one, the search
+                    // would answer without the decision asked for here,
+                    // and the arrays' values were never rebuilt.
+                    dpll_->ghost_filter()->set_never_ghost(v);
+                }
                 *added = true;
             }
         }

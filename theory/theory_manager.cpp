@@ -8,7 +8,6 @@
 
 #include "dpll/dpll_proof.h"
 #include "dpll/dpll_solver.h"
-#include "dpll/ghost_filter.h"
 #include "itp/atom_classifier.h"
 #include "terms/term.h"
 #include "terms/term_manager.h"
@@ -364,14 +363,10 @@ void TheoryManager::to_dpll(std::vector<TheoryLit> const& in, std::vector<Lit>& 
 
 bool TheoryManager::filtered_out(Lit lit, TheoryLit t) const
 {
-    int v = dpll::var(lit);
-    if (dpll_->level(v) == 0) {
+    if (dpll_->level(dpll::var(lit)) == 0) {
         return false;
     }
-    dpll::Clause* reason = dpll_->reason(v);
-    dpll::GhostFilter* ghosts = dpll_->ghost_filter();
-    if (dpll_->config()->ghost_filtering && reason != nullptr && reason->learnt() && ghosts != nullptr &&
-        ghosts->is_ghost(lit, true)) {
+    if (dpll_->filtered_ghost(lit)) {
         return true;
     }
     if (config_->pure_literal_filtering && polarity_checker_ != nullptr) {

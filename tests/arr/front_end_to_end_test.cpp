@@ -40,6 +40,17 @@ std::unique_ptr<Environment> make_env(Options const& options, bool bool_args = f
     return std::unique_ptr<Environment>(new Environment(c));
 }
 
+// Every formula true in the model of the last check, by an evaluation of
+// the test's own from the constants' values.
+void expect_model_holds(Environment& env, std::vector<Term_ const*> const& formulas, std::string const& where)
+{
+    auto model = [&env](Term_ const* t) { return env.get_model_value(t); };
+    test::ArrayModelCheck<decltype(model)> model_check(env.get_manager(), model);
+    for (std::string const& f : model_check.failures({formulas})) {
+        ADD_FAILURE() << where << ": " << f;
+    }
+}
+
 // The option sets every example runs under (in mode 1 too when asked).
 std::vector<Options> option_sets(bool mode_one = false)
 {
@@ -332,10 +343,54 @@ TEST(ArrEndToEnd, AClauseAfterACheckDecidesTheEagerEqualitiesItNames)
             env->assert_formula(formulas.back());
         }
         ASSERT_EQ(1, env->check());
-        auto model = [&env](Term_ const* t) { return env->get_model_value(t); };
-        test::ArrayModelCheck<decltype(model)> model_check(env->get_manager(), model);
-        for (std::string const& f : model_check.failures({formulas})) {
-            ADD_FAILURE() << "after " << formulas.size() << " formulas: " << f;
+        expect_model_holds(*env, formulas, "after " + std::to_string(formulas.size()) + " formulas");
+    }
+}
+
+TEST(ArrEndToEnd, GhostFilteringLeavesNoAtomOfMergedSidesUndecided)
+{
+    // With the eager equalities left to propagation (and their arithmetic
+    // splits with them), combination makes an atom whose sides equality
+    // propagation merged a decision. A ghost then, branching passed over it
+    // and the search answered without the round that rebuilds the arrays'
+    // values: the arrays had none. Each case makes its terms in the order
+    // that met it, under the search seeds that did and others.
+    struct Case {
+        char const* name;
+        std::string decls;
+        std::vector<std::string> texts;
+        Options options;
+    };
+    std::vector<Case> const cases = {
+        {"splits over witness reads",
+         "(declare-fun k () Int)(declare-fun e () Int)(declare-fun a () (Array Int Int))"
+         "(declare-fun b () (Array Int Int))(declare-fun d () Int)",
+         {"(let ((i (+ k (- 1)))) (let ((r (select (store a k (- 1)) i))) "
+          "(not (<= (select (store ((as const (Array Int Int)) 0) k 1) 0) r))))",
+          "(<= d (select (store b 0 0) 0))", "(not (= (+ e (* (- 2) (ite (<= d k) d (- 1)))) 0))"},
+         {{"preprocessor.simplification", "0"}}},
+        {"array under a term-ite",
+         "(declare-fun x0 () Int)(declare-fun A0 () (Array Int Int))(declare-fun x1 () Int)"
+         "(declare-fun A1 () (Array Int Int))",
+         {"(= (store A0 (- 3) x0) A1)", "(= (ite (<= x1 1) A0 A1) ((as const (Array Int Int)) 1))"},
+         {{"dpll.branching_random_frequency", "0.3"}}},
+    };
+    for (Case const& c : cases) {
+        for (int seed = 1; seed <= 12; ++seed) {
+            Options options = {{"model_generation", "true"},        {"unsat_core_generation", "1"},
+                               {"theory.arr.mode", "1"},            {"dpll.ghost_filtering", "true"},
+                               {"theory.interface_eq_policy", "1"}, {"random_seed", std::to_string(seed)}};
+            options.insert(options.end(), c.options.begin(), c.options.end());
+            auto env = make_env(options);
+            std::vector<Term_ const*> formulas;
+            for (std::string const& text : c.texts) {
+                std::istringstream in(c.decls + "(assert " + text + ")");
+                formulas.push_back(env->from_smt2_script(in));
+                env->assert_formula(formulas.back());
+            }
+            std::string const where = std::string(c.name) + ", seed " + std::to_string(seed);
+            ASSERT_EQ(1, env->check()) << where;
+            expect_model_holds(*env, formulas, where);
         }
     }
 }

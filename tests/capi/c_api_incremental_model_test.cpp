@@ -637,6 +637,27 @@ TEST(CApiIncrementalModels, LemmasOfFormulasBelowAPointOutliveItsPop)
     }
 }
 
+// Ghost filtering keeps from the theories a ghost that a learnt clause
+// propagated: here the encoding atom d = (ite (<= e 0) 1 d), false after a
+// conflict. Its value in the model was the search's alone, against the
+// theories' values (d = 1 there), and the model was refused ("invalid
+// model"); the atom takes the value their model gives it. Search seeds from
+// 6 on met it. The built-in engine only: the external one still meets it.
+TEST(CApiIncrementalModels, GhostFilteredAtomsTakeTheTheoriesValues)
+{
+    char const* const decls = "(declare-fun j () Int)(declare-fun d () Int)(declare-fun e () Int)";
+    const std::vector<Script> scripts = {
+        {"encoding atom of a nested term-ite", {{'a', "(= d (ite (<= 0 j) (ite (<= e 0) 1 d) d))", 0}, {'s', "", BRON_SAT}}},
+    };
+    for (int seed = 1; seed <= 12; ++seed) {
+        std::string const s = std::to_string(seed);
+        SCOPED_TRACE("random_seed=" + s);
+        for (bool propagation : {false, true}) {
+            run(scripts[0], false, propagation, {{"dpll.ghost_filtering", "true"}, {"random_seed", s.c_str()}}, decls);
+        }
+    }
+}
+
 // An array constant defined by cases, (= a0 (ite c (store a1 3 x0) a1)), is
 // eliminated by top-level propagation and rebuilt from its definition. The
 // model walked into the branch taken and valued the write, but the class of
