@@ -666,6 +666,32 @@ TEST(CApiIncrementalModels, MinimisedModelsKeepWhatTheTheoriesRead)
     }
 }
 
+// An extensionality lemma the assignment already satisfied (two constant
+// arrays of different elements) was dropped but counted, and the array check
+// of the lazy-axiom engine passed over the next pair: a0, kept apart from
+// const(e0), came out equal to it. Small batches of interface equalities
+// reached that check last.
+TEST(CApiIncrementalModels, SatisfiedArrayLemmaLeavesTheRestChecked)
+{
+    char const* const decls = "(declare-fun i1 () (_ BitVec 1))(declare-fun e0 () (_ BitVec 1))"
+                              "(declare-fun e1 () (_ BitVec 1))(declare-fun e2 () (_ BitVec 1))"
+                              "(declare-fun a0 () (Array (_ BitVec 1) (_ BitVec 1)))";
+    const std::vector<Script> scripts = {
+        {"array apart from a constant one",
+         {{'a',
+           "(= (store (store ((as const (Array (_ BitVec 1) (_ BitVec 1))) #b0) i1 e1) #b1 "
+           "(ite (= ((as const (Array (_ BitVec 1) (_ BitVec 1))) e0) a0) e2 #b1)) "
+           "((as const (Array (_ BitVec 1) (_ BitVec 1))) e1))",
+           0},
+          {'s', "", BRON_SAT},
+          {'A', "(= e0 (select a0 i1))", BRON_SAT}}},
+    };
+    for (char const* batch : {"1", "2", "3", "100"}) {
+        SCOPED_TRACE(std::string("theory.interface_eq_batch_size=") + batch);
+        run_in_every_mode(scripts, {{"theory.arr.mode", "0"}, {"theory.interface_eq_batch_size", batch}}, decls);
+    }
+}
+
 // An array constant defined by cases, (= a0 (ite c (store a1 3 x0) a1)), is
 // eliminated by top-level propagation and rebuilt from its definition. The
 // model walked into the branch taken and valued the write, but the class of
