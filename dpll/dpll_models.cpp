@@ -78,6 +78,20 @@ static bool some_clause_unsupported(std::vector<Clause*> const* list, std::vecto
     return false;
 }
 
+// Whether no theory reads the model value of v, a variable standing for t.
+// The theories built their values on the whole assignment: an atom left
+// open, a bit of a bit-vector read back as 0, or a constant some term holds
+// would give values they never checked. Only the labels of the Boolean
+// structure are left to the clauses alone.
+static bool theories_ignore_value(TheoryManager const* theories, TermManager const* terms, int v, Term_ const* t)
+{
+    if (theories == nullptr) {
+        return true;
+    }
+    return t != nullptr && t->get_arity() > 0 && terms != nullptr && theories->is_non_theory_var(v) &&
+           !TheoryManager::is_theory_atom(terms, t);
+}
+
 long DpllSolver::minimize_model()
 {
     if (ghost_filter_ == nullptr) {
@@ -92,7 +106,9 @@ long DpllSolver::minimize_model()
     }
     for (int v = 0; v < static_cast<int>(model_.size()); ++v) {
         lbool val = model_[v];
-        if (val == l_Undef || levels_[v] <= num_btpoints() || assumed[static_cast<std::size_t>(v)] != 0) {
+        if (val == l_Undef || levels_[v] <= num_btpoints() || assumed[static_cast<std::size_t>(v)] != 0 ||
+            !theories_ignore_value(theory_manager_, term_manager_, v,
+                                   static_cast<std::size_t>(v) < var_to_term_.size() ? var_to_term_[v] : nullptr)) {
             continue;
         }
         model_[v] = l_Undef;

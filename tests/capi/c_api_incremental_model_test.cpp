@@ -658,6 +658,61 @@ TEST(CApiIncrementalModels, GhostFilteredAtomsTakeTheTheoriesValues)
     }
 }
 
+// Model minimisation left theory atoms open: the solvers had built their
+// values on the whole assignment, and a bit read back as 0 where they had it
+// 1 (the witness of two different arrays over a 1-bit index) made the model
+// query fail with "invalid model". Constants inside theory terms and plain
+// Boolean structure are in the table too.
+TEST(CApiIncrementalModels, MinimisedModelsKeepWhatTheTheoriesRead)
+{
+    const int sat = BRON_SAT;
+    char const* const decls = "(declare-fun i0 () (_ BitVec 1))(declare-fun i2 () (_ BitVec 1))"
+                              "(declare-fun v0 () (_ BitVec 4))(declare-fun v1 () (_ BitVec 4))"
+                              "(declare-fun x0 () Int)(declare-fun q () Bool)(declare-fun r () Bool)"
+                              "(declare-fun a1 () (Array (_ BitVec 1) (_ BitVec 3)))"
+                              "(declare-fun a2 () (Array (_ BitVec 1) (_ BitVec 3)))";
+    const std::vector<Script> scripts = {
+        {"arrays apart over a 1-bit index",
+         {{'a', "(= #b011 (select a1 #b0))", 0}, {'a', "(not (or (= a2 a1) (= i0 i2)))", 0}, {'s', "", sat}}},
+        {"constants inside theory terms",
+         {{'a', "(or q r (bvult v0 v1))", 0},
+          {'a', "(= (ite q v0 v1) (bvadd v0 #b0001))", 0},
+          {'a', "(distinct (ite r x0 1) (ite q 2 x0))", 0},
+          {'s', "", sat},
+          {'A', "(not (= (select a2 i0) (select a1 i2)))", sat}}},
+    };
+    for (char const* eager : {"true", "false"}) {
+        SCOPED_TRACE(std::string("theory.bv.eager=") + eager);
+        run_in_every_mode(scripts, {{"dpll.minimize_model", "true"}, {"theory.bv.eager", eager}}, decls);
+    }
+}
+
+// An extensionality lemma the assignment already satisfied (two constant
+// arrays of different elements) was dropped but counted, and the array check
+// of the lazy-axiom engine passed over the next pair: a0, kept apart from
+// const(e0), came out equal to it. Small batches of interface equalities
+// reached that check last.
+TEST(CApiIncrementalModels, SatisfiedArrayLemmaLeavesTheRestChecked)
+{
+    char const* const decls = "(declare-fun i1 () (_ BitVec 1))(declare-fun e0 () (_ BitVec 1))"
+                              "(declare-fun e1 () (_ BitVec 1))(declare-fun e2 () (_ BitVec 1))"
+                              "(declare-fun a0 () (Array (_ BitVec 1) (_ BitVec 1)))";
+    const std::vector<Script> scripts = {
+        {"array apart from a constant one",
+         {{'a',
+           "(= (store (store ((as const (Array (_ BitVec 1) (_ BitVec 1))) #b0) i1 e1) #b1 "
+           "(ite (= ((as const (Array (_ BitVec 1) (_ BitVec 1))) e0) a0) e2 #b1)) "
+           "((as const (Array (_ BitVec 1) (_ BitVec 1))) e1))",
+           0},
+          {'s', "", BRON_SAT},
+          {'A', "(= e0 (select a0 i1))", BRON_SAT}}},
+    };
+    for (char const* batch : {"1", "2", "3", "100"}) {
+        SCOPED_TRACE(std::string("theory.interface_eq_batch_size=") + batch);
+        run_in_every_mode(scripts, {{"theory.arr.mode", "0"}, {"theory.interface_eq_batch_size", batch}}, decls);
+    }
+}
+
 // An array constant defined by cases, (= a0 (ite c (store a1 3 x0) a1)), is
 // eliminated by top-level propagation and rebuilt from its definition. The
 // model walked into the branch taken and valued the write, but the class of

@@ -34,7 +34,11 @@ bool ArraySolverLAI::generate_ext_lemmas()
             done.insert(TermPair(a, b));
         }
     }
-    return generate_ext_lemmas_pass(done, 0) || generate_ext_lemmas_pass(done, 1);
+    generate_ext_lemmas_pass(done, 0);
+    if (pending.empty()) {
+        generate_ext_lemmas_pass(done, 1);
+    }
+    return !pending.empty();
 }
 
 void ArraySolverLAI::compute_write_groups()

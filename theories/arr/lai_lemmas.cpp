@@ -76,7 +76,18 @@ bool ArraySolverLAI::check(bool approximate)
     if (approximate || !abstract_model_ready || !pending.empty()) {
         return true;
     }
-    if (!generate_write_lemmas() && !generate_const_lemmas() && !generate_row_lemmas()) {
+    // A kind of lemma goes to the next only when none of it is pending: a
+    // lemma the assignment already satisfies is dropped, and the check then
+    // stood for one that had checked nothing further (the extensionality of
+    // an array kept apart from a constant one, an invalid model).
+    generate_write_lemmas();
+    if (pending.empty()) {
+        generate_const_lemmas();
+    }
+    if (pending.empty()) {
+        generate_row_lemmas();
+    }
+    if (pending.empty()) {
         generate_ext_lemmas();
     }
     return true;
