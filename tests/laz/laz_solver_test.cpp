@@ -223,6 +223,34 @@ TEST_F(LazFixture, TightenedBoundsThatContradictAreAConflictOfTheirSources)
 // weight 1: the non-integer variables of the mixed equalities must cancel,
 // the divisor must divide what is left, and the rounded quotient must give
 // the derived bound the simplex used.
+// Whether one of a split's integer bounds holds at x = vx, y = vy: the
+// bounds are over x, y and numbers only (anything else fails the test).
+bool split_holds_at(TermManager& tm, std::vector<Term_ const*> const& clause, Term_ const* x, Term_ const* y,
+                    QNumber const& vx, QNumber const& vy)
+{
+    std::function<QNumber(Term_ const*)> value = [&](Term_ const* t) {
+        QNumber k;
+        if (tm.is_number(t->get_symbol(), &k)) {
+            return k;
+        }
+        if (t == x || t == y) {
+            return t == x ? vx : vy;
+        }
+        EXPECT_EQ(2u, t->get_arity()) << t->to_str();
+        QNumber a = value(t->get_child(0));
+        QNumber b = value(t->get_child(1));
+        EXPECT_TRUE(t->get_symbol() == tm.get_int_plus_symbol() || t->get_symbol() == tm.get_int_times_symbol())
+            << t->to_str();
+        return t->get_symbol() == tm.get_int_plus_symbol() ? a + b : a * b;
+    };
+    bool any = false;
+    for (Term_ const* l : clause) {
+        EXPECT_EQ(tm.get_int_leq_symbol(), l->get_symbol());
+        any = any || !(value(l->get_child(1)) < value(l->get_child(0)));
+    }
+    return any;
+}
+
 TEST_F(LazFixture, TighteningThroughMixedEqualitiesCarriesItsMultipliers)
 {
     struct Case {
@@ -661,26 +689,8 @@ TEST_F(LazFixture, WithoutEqualityEliminationATightConstraintWithoutIntegerPoint
             continue;
         }
         // The cut holds at every integer point and at no point of the line.
-        std::function<QNumber(Term_ const*, QNumber const&, QNumber const&)> value =
-            [&](Term_ const* t, QNumber const& vx, QNumber const& vy) {
-                QNumber k;
-                if (tm.is_number(t->get_symbol(), &k)) {
-                    return k;
-                }
-                if (t == x || t == y) {
-                    return t == x ? vx : vy;
-                }
-                QNumber a = value(t->get_child(0), vx, vy);
-                QNumber b = value(t->get_child(1), vx, vy);
-                return t->get_symbol() == tm.get_int_plus_symbol() ? a + b : a * b;
-            };
         auto cut_holds = [&](QNumber const& vx, QNumber const& vy) {
-            bool any = false;
-            for (Term_ const* l : z->bb_clause) {
-                EXPECT_EQ(tm.get_int_leq_symbol(), l->get_symbol());
-                any = any || !(value(l->get_child(1), vx, vy) < value(l->get_child(0), vx, vy));
-            }
-            return any;
+            return split_holds_at(tm, z->bb_clause, x, y, vx, vy);
         };
         for (long px = -2; px <= 2; ++px) {
             for (long py = -2; py <= 2; ++py) {
@@ -688,6 +698,57 @@ TEST_F(LazFixture, WithoutEqualityEliminationATightConstraintWithoutIntegerPoint
             }
             EXPECT_FALSE(cut_holds(QNumber(px), QNumber(1, 2) - QNumber(px)));
         }
+    }
+}
+
+TEST_F(LazFixture, AStrictBoundOverRealsTightByDeltaGivesItsBoundaryToTheCut)
+{
+    // r = 2x and r - 2y > 1 (or 1 > 2y - r): the rationals' point sits on
+    // the strict bound by delta alone, where its integral unit inside is not
+    // tight, so the cuts never saw it and the splits of x and y walked along
+    // 2x - 2y = 1 for ever. Its boundary has no integer point, and the cut
+    // the proof makes keeps every integer point and none of the boundary.
+    struct Case {
+        const char* name;
+        bool elimination;
+        bool upper;
+    } cases[] = {
+        {"a lower bound, equality elimination on", true, false},
+        {"an upper bound, equality elimination on", true, true},
+        {"a lower bound, equality elimination off", false, false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        conf.theory.la.laz_equality_elimination = c.elimination;
+        conf.theory.la.laz_cuts_from_proofs_mode = 1;
+        make();
+        Term_ const* r = tm.make_constant(tm.make_symbol("r", tm.get_rational_type()));
+        Term_ const* x = var("x");
+        Term_ const* y = var("y");
+        Term_ const* diff = tm.make_plus(r, times(-2, y));
+        // not (r - 2y <= 1), or its mirror not (-1 <= 2y - r).
+        Term_ const* bound = c.upper ? tm.make_leq(num(-1), tm.make_plus(times(2, y), tm.make_times(num(-1), r)))
+                                     : tm.make_leq(diff, num(1));
+        // y pinned at 0 keeps the rationals' point on the strict bound.
+        ASSERT_TRUE(assume_lits({TheoryLit(tm.make_equal(r, times(2, x)), false), TheoryLit(bound, true),
+                                 TheoryLit(tm.make_leq(y, num(0)), false), TheoryLit(tm.make_leq(num(0), y), false)}));
+        // The rows alone, before any bound derived through them is told.
+        ASSERT_TRUE(z->check_mixed_equalities());
+        z->identify_defining_constraints(la->get_simplex());
+        ASSERT_TRUE(z->defining_constraints_infeasible());
+        ASSERT_TRUE(z->good_unsat_proof());
+        z->build_branch_and_bound_clause_from_unsat_proof();
+        ASSERT_EQ(2u, z->bb_clause.size());
+        auto cut_holds = [&](QNumber const& vx, QNumber const& vy) {
+            return split_holds_at(tm, z->bb_clause, x, y, vx, vy);
+        };
+        for (long px = -3; px <= 3; ++px) {
+            for (long py = -3; py <= 3; ++py) {
+                EXPECT_TRUE(cut_holds(QNumber(px), QNumber(py))) << px << " " << py;
+            }
+            EXPECT_FALSE(cut_holds(QNumber(px), QNumber(px) - QNumber(1, 2)));
+        }
+        z->defining.clear();
     }
 }
 

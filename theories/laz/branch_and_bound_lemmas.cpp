@@ -99,7 +99,14 @@ void Solver::identify_defining_constraints(la::Solver* s)
     for_each_stack_position(s, [&](int q, int) {
         const int original = q;
         Equation* e = get_equation(q);
+        bool strict = false;
         if (e == nullptr) {
+            // A strict bound over reals is tight at the assignment by delta
+            // alone, where the integral unit inside it is not: its boundary
+            // as the mixed rows reduce it is its defining form, or the bound
+            // never takes part in a cut and the splits walk along it.
+            const la::LinearTerm::op rel = linear_term(q).relation;
+            strict = rel == la::LinearTerm::LT || rel == la::LinearTerm::GT;
             // A constraint over non-integer variables takes part through the
             // bound the mixed rows reduced it to, when that is over integers,
             // else as the rows reduce it (that bound names the fresh variables
@@ -115,9 +122,13 @@ void Solver::identify_defining_constraints(la::Solver* s)
                 Equation reduced;
                 std::vector<int> sources;
                 if (reduce_by_mixed_rows(q, &reduced, &sources)) {
+                    if (strict) {
+                        reduced.add_const(QNumber(rel == la::LinearTerm::LT ? -1L : 1L));
+                    }
                     e = &(reduced_defining[q] = std::move(reduced));
                 }
             }
+            strict = strict && q == original;
         }
         if (e == nullptr || bb_atom_constraints.count(q) != 0) {
             return true;
@@ -130,7 +141,7 @@ void Solver::identify_defining_constraints(la::Solver* s)
                 }
             }
         }
-        if (eval_to_zero(s, *e)) {
+        if (eval_to_zero(s, *e, strict)) {
             defining[q] = e;
             log(4) << "found defining constraint: " << q << ", eq: " << *e << endlog;
         }

@@ -52,7 +52,7 @@ Equation* Solver::get_equation(int id)
     return e;
 }
 
-bool Solver::eval_to_zero(la::Solver* s, const Equation& e)
+bool Solver::eval_to_zero(la::Solver* s, const Equation& e, bool up_to_delta)
 {
     la::DNumber v;
     if (e.constant() != nullptr) {
@@ -63,7 +63,7 @@ bool Solver::eval_to_zero(la::Solver* s, const Equation& e)
         s->get_abstract_value(vc.var, &x);
         v += x * vc.coeff;
     }
-    return v.r().is_zero() && v.d().is_zero();
+    return v.r().is_zero() && (up_to_delta || v.d().is_zero());
 }
 
 bool Solver::constr_is_int(int id)

@@ -142,8 +142,9 @@ public:
     void mark_extended_bb_constraint(const Term_* atom);
     // The constraint's integer equation (owned by the cache), null when it has none.
     Equation* get_equation(int id);
-    // Whether the form is exactly 0 under s's values.
-    static bool eval_to_zero(la::Solver* s, const Equation& e);
+    // Whether the form is exactly 0 under s's values (its rational part only
+    // when up_to_delta).
+    static bool eval_to_zero(la::Solver* s, const Equation& e, bool up_to_delta = false);
     // Whether the constraint is over integers only.
     bool constr_is_int(int id);
     // Finds the constraints tight at s's assignment.
