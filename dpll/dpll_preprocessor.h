@@ -240,6 +240,9 @@ public:
     void note_false_clause(dpll::Clause& c);
     void extend_model();
     void extend_model_with_assignment(dpll::Lit l);
+    // A variable the model extension reads that the engine left unassigned
+    // (one it never decides), -1 when there is none.
+    int open_var_read_by_extension() const;
     // Freezes v and brings it back when it is eliminated (v is about to be
     // assumed); false when a returned clause is falsified.
     bool protect_variable(int v);

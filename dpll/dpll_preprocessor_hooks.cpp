@@ -178,6 +178,22 @@ bool DpllSolver::pp_protect_assumptions()
     return ok;
 }
 
+dpll::Lit DpllSolver::pp_open_model_lit()
+{
+    // A variable the engine only assigns by propagation (an interface
+    // equality left to its bit-level definition) stays open once the
+    // definition's inner variables are eliminated; the model extension
+    // needs its value, so the search decides it.
+    if (preprocessor_ == nullptr) {
+        return dpll::lit_Undef;
+    }
+    int v = preprocessor_->open_var_read_by_extension();
+    if (v < 0) {
+        return dpll::lit_Undef;
+    }
+    return dpll::mk_lit(v, sign_for(v, false) == l_False);
+}
+
 bool DpllSolver::pp_reeliminate()
 {
     if (preprocessor_ == nullptr || preprocessor_->first_touched_eliminated_var() == -1) {

@@ -32,6 +32,31 @@ void DpllPreprocessor::extend_model()
     }
 }
 
+int DpllPreprocessor::open_var_read_by_extension() const
+{
+    // The saved clauses of a step are satisfiable by its variable only if
+    // every other variable in them has a value: the resolvents that stand
+    // for them leave out the tautologies, which hold under any assignment
+    // but not under one that leaves their clashing variable open.
+    for (RewriteStep const* s : rewrite_stack_) {
+        if (!s->active) {
+            continue;
+        }
+        int x = static_cast<VariableEliminationStep const*>(s)->variable;
+        for (auto* side : {&saved_pos_, &saved_neg_}) {
+            for (Clause const* c : (*side)[x]) {
+                for (Lit l : *c) {
+                    int v = var(l);
+                    if (v < nvars(engine_) && value(engine_, v) == l_Undef && !has_been_eliminated(v)) {
+                        return v;
+                    }
+                }
+            }
+        }
+    }
+    return -1;
+}
+
 void DpllPreprocessor::extend_model_with_assignment(Lit l)
 {
     engine_.model_[var(l)] = static_cast<lbool>(sign(l));

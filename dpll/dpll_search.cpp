@@ -378,6 +378,10 @@ DpllSolver::FullAssignment DpllSolver::settle_full_assignment(Lit& next)
             return FullAssignment::again;
         }
     }
+    next = pp_open_model_lit();
+    if (next != dpll::lit_Undef) {
+        return FullAssignment::decide;
+    }
     if (allsat_) {
         return allsat_backjump_and_learn() ? FullAssignment::again : FullAssignment::unsat;
     }
@@ -458,6 +462,9 @@ lbool DpllSolver::search()
                 logger_->show_interactive_progress();
             }
             next = pick_branch_lit();
+            if (next == dpll::lit_Undef) {
+                next = pp_open_model_lit();
+            }
         }
         if (next == dpll::lit_Undef) {
             // Every decision variable is assigned.

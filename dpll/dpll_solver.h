@@ -515,6 +515,7 @@ protected:
     void pp_extend_model();
     bool pp_reeliminate();
     bool pp_protect_assumptions();
+    dpll::Lit pp_open_model_lit();
 
     // Logging.
     bool log_on(int level)

@@ -398,6 +398,28 @@ TEST(CApiIncrementalModels, ReeliminationAfterTheLastLemmasSearchesOn)
     run_in_every_mode(scripts, {{"dpll.preprocessor.mode", "1"}, {"theory.interface_eq_policy", "1"}});
 }
 
+// An eager interface equality is assigned only by propagation through its
+// bit-level definition. The second check eliminates the definition's inner
+// variables, after which nothing propagates the equality: the search must
+// still give it a value, or the model extension reads it open and breaks
+// the saved clauses that mention it.
+TEST(CApiIncrementalModels, EqualityLeftToAnEliminatedDefinitionIsDecided)
+{
+    const std::vector<Script> scripts = {
+        {"assumption check, then a plain one",
+         {{'a', "(= (not (= (f a) b)) (bvule (k v0) (bvor (ite q #b1111 #b0010) v0)))", 0},
+          {'A', "(= (bvand v0 v1) #b1011)", BRON_SAT},
+          {'s', "", BRON_SAT}}},
+    };
+    for (char const* blast : {"1", "2"}) {
+        run_in_every_mode(scripts,
+                          {{"dpll.preprocessor.mode", "1"},
+                           {"theory.interface_eq_policy", "1"},
+                           {"theory.bv.bit_blast_mode", blast}},
+                          kDecls, {"v0", "v1", "q"});
+    }
+}
+
 // Popping the point retracts the equation of a slack that is not basic: the
 // tableau pivots it in, and the basic variable that leaves must no longer be
 // repaired through a row (the next check read its missing row).
