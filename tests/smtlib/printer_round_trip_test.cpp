@@ -160,6 +160,27 @@ TEST_F(RoundTripTest, ReservedWordsAsNamesReadBack)
     check(all);
 }
 
+// Quoted names keep every byte: characters outside the BMP, bars,
+// backslashes, line breaks and bytes that are no UTF-8 (a Latin-1 letter,
+// the JVM's encodings of NUL and of a surrogate half) read back as the same
+// names, for functions and declared sorts alike.
+TEST_F(RoundTripTest, NamesOfAnyBytesReadBack)
+{
+    const char* const names[] = {"s\xF0\x9F\x98\x80", "a b", "x|y", "|x|", "a\\|b", "a\\b", "l\nm",
+                                 "caf\xE9",           "\xFF", "\xC0\x80", "\xED\xA0\xBD", "\xC3"};
+    const DataType* i = tm.get_integer_type();
+    const Term_* all = tm.make_true();
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        const DataType* sort = tm.get_simple_type(std::string("S ") + name, false);
+        const Symbol* f = tm.make_symbol(std::string("f ") + name, tm.get_function_type({sort}, i));
+        const Term_* applied = tm.make_uninterpreted_function(f, {constant(name, sort)});
+        all = tm.make_and(all, tm.make_leq(applied, x));
+        check(tm.make_leq(applied, x));
+    }
+    check(all);
+}
+
 // The v1 reader's keywords, bit-vector literal forms and predefined names
 // print escaped: a fresh manager reads the benchmark as the same formula over
 // the escaped names.

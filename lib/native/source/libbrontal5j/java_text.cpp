@@ -1,6 +1,7 @@
 // Rewrites any byte string into modified UTF-8, the only form NewStringUTF
 // and ThrowNew accept, and the JVM's texts into the UTF-8 the library and
-// every other caller use.
+// every other caller use; a text the library hands out comes back to it as
+// the same bytes.
 #include "lib/native/source/libbrontal5j/java_text.h"
 
 namespace bron {
@@ -31,7 +32,9 @@ unsigned three_byte_unit(const unsigned char* s)
 
 const char* standard_utf8(const char* text, std::string& out)
 {
+    const char* const unpaired = "Unpaired surrogate in a string passed to Brontal";
     out.clear();
+    bool stray_bytes = false;
     const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
     while (*s) {
         unsigned char c = s[0];
@@ -39,21 +42,30 @@ const char* standard_utf8(const char* text, std::string& out)
             return "NUL character in a string passed to Brontal";
         }
         unsigned u = three_byte_unit(s);
-        if (u >= 0xD800 && u <= 0xDFFF) {
-            unsigned low = u <= 0xDBFF ? three_byte_unit(s + 3) : 0x10000;
-            if (low < 0xDC00 || low > 0xDFFF) {
-                return "Unpaired surrogate in a string passed to Brontal";
-            }
+        unsigned low = u >= 0xD800 && u <= 0xDBFF ? three_byte_unit(s + 3) : 0x10000;
+        if (low >= 0xDC00 && low <= 0xDFFF) {
             unsigned cp = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
             out += static_cast<char>(0xF0 | (cp >> 18));
             out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
             out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
             out += static_cast<char>(0x80 | (cp & 0x3F));
             s += 6;
+        } else if (u >= 0xDC80 && u <= 0xDCFF) {
+            out += static_cast<char>(u & 0xFF);
+            stray_bytes = true;
+            s += 3;
+        } else if (u >= 0xD800 && u <= 0xDFFF) {
+            return unpaired;
         } else {
             out += static_cast<char>(c);
             s += 1;
         }
+    }
+    // Halves that spell bytes which read as a character (or begin one) stand
+    // for no bytes the library handed out: taking them would let two strings
+    // name the same thing.
+    if (stray_bytes && modified_utf8(out.c_str()) != text) {
+        return unpaired;
     }
     return nullptr;
 }
@@ -70,11 +82,11 @@ std::string modified_utf8(const char* text)
         if (c < 0x80) {
             out += static_cast<char>(c);
             s += 1;
-        } else if ((c == 0xC0 && s[1] == 0x80) || (c >= 0xC2 && c <= 0xDF && continuation(s[1]))) {
+        } else if (c >= 0xC2 && c <= 0xDF && continuation(s[1])) {
             out.append(reinterpret_cast<const char*>(s), 2);
             s += 2;
         } else if (c >= 0xE0 && c <= 0xEF && continuation(s[1]) && continuation(s[2])
-                   && (c != 0xE0 || s[1] >= 0xA0)) {
+                   && (c != 0xE0 || s[1] >= 0xA0) && (c != 0xED || s[1] < 0xA0)) {
             out.append(reinterpret_cast<const char*>(s), 3);
             s += 3;
         } else if (c >= 0xF0 && c <= 0xF4 && continuation(s[1]) && continuation(s[2]) && continuation(s[3])
@@ -85,7 +97,9 @@ std::string modified_utf8(const char* text)
             put_unit(out, 0xDC00 | (cp & 0x3FF));
             s += 4;
         } else {
-            put_unit(out, 0xFFFD);
+            // Not UTF-8 here (a stray byte, an overlong form, an encoded
+            // surrogate or NUL): the byte itself, as a half no character has.
+            put_unit(out, 0xDC00 | c);
             s += 1;
         }
     }

@@ -9,15 +9,17 @@
 namespace bron {
 namespace jni {
 
-// The text as valid modified UTF-8: well-formed sequences (and the encoded
-// surrogates and NUL that the JVM itself writes) are kept, four-byte
-// characters become surrogate pairs, every other byte becomes U+FFFD.
+// The text as valid modified UTF-8: well-formed UTF-8 characters are kept,
+// four-byte ones become surrogate pairs, and every other byte b (from 0x80
+// up) becomes the unpaired surrogate U+DC00 + b, so that standard_utf8 gives
+// the same bytes back and no byte is lost or read as another character.
 std::string modified_utf8(const char* text);
 
 // The JVM's modified UTF-8 (as GetStringUTFChars gives it) as standard UTF-8
-// in out, surrogate pairs joined into four-byte characters. Null when done;
-// otherwise why the text has no C form: an encoded NUL, which would cut it
-// short, or a surrogate half without its partner, which UTF-8 cannot hold.
+// in out: surrogate pairs joined into four-byte characters, U+DC80 to U+DCFF
+// back into the bytes modified_utf8 made them of. Null when done; otherwise
+// why the text has no C form: an encoded NUL, which would cut it short, or a
+// surrogate half that is neither paired nor such a byte.
 const char* standard_utf8(const char* text, std::string& out);
 
 } // namespace jni

@@ -5,6 +5,9 @@ package org.vemo_lab.tessel.solvers.brontal5;
  * it reaches. Handles (configurations, environments, types, declarations,
  * terms, models, iterators) are the native pointers in a long; 0 never is
  * one. A failure raises IllegalArgumentException with the solver's message.
+ * Strings reach the solver as UTF-8; one with a NUL or an unpaired surrogate
+ * is refused, except that a byte of solver text that is no UTF-8 comes out as
+ * the surrogate U+DC00 plus the byte, and goes back in as that byte.
  * The library is loaded by the host (System.load or System.loadLibrary).
  */
 public final class Brontal5NativeApi {

@@ -122,6 +122,13 @@ public final class Brontal5NativeApiTest {
         return bron_make_constant(env, bron_declare_function(env, name, bron_get_bool_type(env)));
     }
 
+    /** (and n (|f n| |c n|)) over the declarations read into env, found by their names. */
+    private static long sameFormula(long env, String n) {
+        long c = bron_make_constant(env, bron_find_decl(env, "c " + n));
+        return bron_make_and(env, bron_make_constant(env, bron_find_decl(env, n)),
+                             bron_make_uf(env, bron_find_decl(env, "f " + n), new long[] {c}));
+    }
+
     private static void argumentChecks() {
         test("every native method is declared once and static", () -> {
             Set<String> names = new HashSet<>();
@@ -350,6 +357,10 @@ public final class Brontal5NativeApiTest {
                 {"x\ud83d", "Unpaired surrogate in a string passed to Brontal"},
                 {"\ude00x", "Unpaired surrogate in a string passed to Brontal"},
                 {"\ud83d\ud83d\ude00", "Unpaired surrogate in a string passed to Brontal"},
+                // Halves for bytes that spell a character, or a byte below 0x80,
+                // stand for no text the library hands out.
+                {"\udcc3\udca9", "Unpaired surrogate in a string passed to Brontal"},
+                {"a\udc41", "Unpaired surrogate in a string passed to Brontal"},
             };
             for (String[] r : refused) {
                 String text = r[0];
@@ -369,6 +380,56 @@ public final class Brontal5NativeApiTest {
             NamedTermsWrapper back = bron_named_list_from_smtlib2(env, bron_named_list_to_smtlib2(env, named));
             equal("n\ud83d\ude00", back.names[0], "named list name");
             bron_destroy_env(env);
+        });
+        test("names, sorts, scripts and messages the library hands out come back as the same bytes", () -> {
+            // Each name, and how the v1 printer spells its bytes one by one: a
+            // half U+DC80 to U+DCFF is a byte that is no UTF-8.
+            String[][] names = {
+                {"s\ud83d\ude00", "s_h-16__h-97__h-104__h-128_"},
+                {"a b", "a_h32_b"},
+                {"x|y", "x_h124_y"},
+                {"|x|", "__h124_x_h124_"},
+                {"a\\|b", "a_h92__h124_b"},
+                {"l\nm", "l_h10_m"},
+                {"\u00e9t\u00e9", "__h-61__h-87_t_h-61__h-87_"},
+                {"caf\udce9", "caf_h-23_"},
+                {"\udcff", "__h-1_"},
+                {"\udcc0\udc80", "__h-64__h-128_"},
+                {"\udced\udca0\udcbd", "__h-19__h-96__h-67_"},
+                {"\udce2\udc82\u00ac", "__h-30__h-126__h-62__h-84_"},
+            };
+            for (String[] row : names) {
+                String n = row[0];
+                String where = "name " + n.chars().mapToObj(c -> String.format("%04x", c)).toList();
+                long env = newEnv();
+                long d = bron_declare_function(env, n, bron_get_bool_type(env));
+                String given = bron_decl_get_name(d);
+                equal(n, given, where);
+                equal(d, bron_find_decl(env, given), where + " found by the name given");
+                long t = bron_make_constant(env, d);
+                check(bron_to_smtlib1(env, t).contains(":extrapreds ((" + row[1] + "))"), where + " bytes");
+                equal(t, bron_from_string(env, bron_to_smtlib2_term(env, t)), where + " printed term");
+                raisesMessage(IllegalArgumentException.class, "A symbol with name `" + n + "' already exists, with type: Bool",
+                              () -> bron_from_smtlib2(env, "(declare-fun " + bron_to_smtlib2_term(env, t) + " () Int)"));
+                long sort = bron_get_simple_type(env, "S " + n);
+                equal(sort, bron_get_simple_type(env, bron_type_repr(sort)), where + " sort");
+                long f = bron_declare_function(env, "f " + n, bron_get_function_type(env, new long[] {sort}, 1,
+                                                                                        bron_get_bool_type(env)));
+                long c = bron_make_constant(env, bron_declare_function(env, "c " + n, sort));
+                long formula = bron_make_and(env, t, bron_make_uf(env, f, new long[] {c}));
+                String script = bron_to_smtlib2(env, formula);
+                long fresh = newEnv();
+                long read = bron_from_smtlib2(fresh, script);
+                equal(sameFormula(fresh, n), read, where + " script read back");
+                NamedTermsWrapper named = new NamedTermsWrapper(new long[] {formula}, new String[] {"n " + n});
+                long other = newEnv();
+                NamedTermsWrapper back = bron_named_list_from_smtlib2(other, bron_named_list_to_smtlib2(env, named));
+                equal("n " + n, back.names[0], where + " named list");
+                equal(sameFormula(other, n), back.terms[0], where + " named term");
+                bron_destroy_env(other);
+                bron_destroy_env(fresh);
+                bron_destroy_env(env);
+            }
         });
         test("backtrack points, assertions and term lists", () -> {
             long env = newEnv();
