@@ -3,10 +3,11 @@
 #   ; expect: sat | unsat | unknown-ok | error: <text>
 #   ; options: key=value ...        (optional)
 # "unknown-ok" takes unknown as well as the script's ":status", when it has one;
-# "error: <text>" wants a non-zero exit and <text> in the message.
-file(STRINGS ${INPUT} expect_line REGEX "^; expect:" LIMIT_COUNT 1)
-file(STRINGS ${INPUT} options_line REGEX "^; options:" LIMIT_COUNT 1)
-file(STRINGS ${INPUT} status_line REGEX "set-info :status")
+# "error: <text>" wants a non-zero exit and <text> in the message; headers are
+# read as UTF-8, so the text may hold any character.
+file(STRINGS ${INPUT} expect_line REGEX "^; expect:" LIMIT_COUNT 1 ENCODING UTF-8)
+file(STRINGS ${INPUT} options_line REGEX "^; options:" LIMIT_COUNT 1 ENCODING UTF-8)
+file(STRINGS ${INPUT} status_line REGEX "set-info :status" ENCODING UTF-8)
 if(NOT expect_line)
   message(FATAL_ERROR "${INPUT} has no '; expect:' line")
 endif()

@@ -242,6 +242,15 @@ TEST(Smt2Grammar, SyntaxErrorsListTheExpectedTokens)
         {"#b", "unrecognized text: #"},
         {":", "unrecognized text: :"},
         {"(assert p)\n\xff", "unrecognized text: \xff"},
+        // A character outside a quoted symbol is named whole, not by a first
+        // byte that is no text; bytes that are no character, one at a time.
+        {"(declare-fun caf\xC3\xA9 () Bool)", "unrecognized text: \xC3\xA9"},
+        {"\xE4\xB8\xAD", "unrecognized text: \xE4\xB8\xAD"},
+        {"\xF0\x9F\x98\x80", "unrecognized text: \xF0\x9F\x98\x80"},
+        {"\xC3" "A", "unrecognized text: \xC3"},
+        {"\xE2\x82", "unrecognized text: \xE2"},
+        {"\xC0\x80", "unrecognized text: \xC0"},
+        {"\xED\xA0\xBD", "unrecognized text: \xED"},
     };
     for (auto& c : cases) {
         EXPECT_EQ(c.error, run(c.text).error) << c.text;

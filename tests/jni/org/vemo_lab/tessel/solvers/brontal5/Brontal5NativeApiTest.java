@@ -430,6 +430,13 @@ public final class Brontal5NativeApiTest {
                 bron_destroy_env(fresh);
                 bron_destroy_env(env);
             }
+            // The reader names a character it cannot take whole.
+            long env = newEnv();
+            for (String c : new String[] {"\u00e9", "\u4e2d", "\ud83d\ude00"}) {
+                raisesMessage(IllegalArgumentException.class, "unrecognized text: " + c,
+                              () -> bron_from_smtlib2(env, "(declare-fun caf" + c + " () Bool)"));
+            }
+            bron_destroy_env(env);
         });
         test("backtrack points, assertions and term lists", () -> {
             long env = newEnv();
