@@ -4,6 +4,7 @@
 ; eager interface equalities they were paired with every other interface
 ; term; the array equalities among those pairs brought new witnesses in
 ; turn: about 2000 eager equalities and seconds, where about 200 do now.
+(set-logic QF_ALIA)
 (declare-fun A0 () (Array Int Int))
 (declare-fun A1 () (Array Int Int))
 (declare-fun A2 () (Array Int Int))
