@@ -43,7 +43,13 @@ struct Restore {
 // --- pairs -----------------------------------------------------------------------
 
 TheoryManager::InterfaceEqIterator::InterfaceEqIterator(TheoryManager* o, bool at_end)
-    : owner(o), terms(&o->interface_eq_terms_), outer(terms->end()), inner(terms->end()), current(nullptr, nullptr)
+    : InterfaceEqIterator(o, &o->interface_eq_terms_, at_end)
+{
+}
+
+TheoryManager::InterfaceEqIterator::InterfaceEqIterator(TheoryManager* o, hsh::HashSet<Term_ const*> const* t,
+                                                        bool at_end)
+    : owner(o), terms(t), outer(terms->end()), inner(terms->end()), current(nullptr, nullptr)
 {
     if (!at_end) {
         outer = inner = terms->begin();
@@ -324,6 +330,24 @@ void TheoryManager::collect_candidates(std::vector<Term_ const*>& candidates)
     }
 }
 
+void TheoryManager::collect_eager_terms()
+{
+    // A solver's own terms (the array witnesses and their reads) are left to
+    // the comparison of models: paired eagerly, each round's array
+    // equalities bring new witnesses, whose pairs bring new reads, and the
+    // pairs grow with the fourth power of the rounds.
+    eager_eq_terms_.clear();
+    for (Term_ const* t : interface_terms_) {
+        bool own = false;
+        for (std::size_t i = 1; i < solvers_.size() && !own; ++i) {
+            own = solver_enabled_[i] && solvers_[i]->made_for_itself(t);
+        }
+        if (!own) {
+            eager_eq_terms_.insert(config_->eq_propagation ? euf_representative(t) : t);
+        }
+    }
+}
+
 bool TheoryManager::models_unjoined()
 {
     // No interface equality is decided, so nothing makes the solvers agree:
@@ -379,7 +403,9 @@ int TheoryManager::generate_interface_equalities(bool* added)
     generating_interface_eqs_ = true;
     bool ghosts = dpll_->config()->ghost_filtering && dpll_->ghost_filter() != nullptr;
     if (policy == 1 || (policy == 2 && retracted && interface_terms_.size() < MODEL_CANDIDATES_FROM)) {
-        for (InterfaceEqIterator it = interface_eq_begin(), end = interface_eq_end(); it != end; ++it) {
+        collect_eager_terms();
+        for (InterfaceEqIterator it(this, &eager_eq_terms_, false), end(this, &eager_eq_terms_, true); it != end;
+             ++it) {
             Term_ const* a = (*it).first;
             Term_ const* b = (*it).second;
             if (policy != 1) {

@@ -9,15 +9,16 @@
 
 namespace bron {
 
-// The unordered pairs of distinct members of the manager's
-// `interface_eq_terms`, in the set's iteration order (each member paired
-// with every later one), skipping pairs that may not be equated.
+// The unordered pairs of distinct members of a set of the manager's
+// (`interface_eq_terms` unless named), in the set's iteration order (each
+// member paired with every later one), skipping pairs that may not be equated.
 class TheoryManager::InterfaceEqIterator {
 public:
     typedef hsh::HashSet<Term_ const*>::const_iterator Position;
 
     // At the first pair, or past the last one when `at_end`.
     InterfaceEqIterator(TheoryManager* owner, bool at_end);
+    InterfaceEqIterator(TheoryManager* owner, hsh::HashSet<Term_ const*> const* terms, bool at_end);
     // The current pair; (null, null) at the end.
     std::pair<Term_ const*, Term_ const*> const& operator*() const { return current; }
     InterfaceEqIterator& operator++()

@@ -199,6 +199,8 @@ public:
     // The solvers' abstract models built and the candidate equalities of
     // this assignment collected, at most a batch of them.
     void collect_candidates(std::vector<Term_ const*>& candidates);
+    // Fills eager_eq_terms_ from the interface terms.
+    void collect_eager_terms();
     // With interface equalities off: whether the solvers' models disagree
     // on a pair that a function application or EUF's classes make matter.
     bool models_unjoined();
@@ -355,6 +357,8 @@ private:
     InterfaceTermDetector* interface_term_detector_ = nullptr;
     // Interface terms of the last generation (EUF representatives with equality propagation).
     hsh::HashSet<Term_ const*> interface_eq_terms_;
+    // The same without the terms a solver made for itself: the eager pairs.
+    hsh::HashSet<Term_ const*> eager_eq_terms_;
 };
 
 } // namespace bron

@@ -97,6 +97,8 @@ void TheorySolver::retract_interface_term(Term_ const* /*t*/) {}
 
 bool TheorySolver::is_interesting_interface_equality(Term_ const* /*a*/, Term_ const* /*b*/) { return false; }
 
+bool TheorySolver::made_for_itself(Term_ const* /*t*/) { return false; }
+
 TheorySolver::Stats TheorySolver::get_stats() const { return Stats(); }
 
 void TheorySolver::set_classifier(itp::AtomClassifier* c) { classifier = c; }

@@ -127,6 +127,9 @@ public:
     virtual void retract_interface_term(Term_ const* t);
     // Whether the equality of two interface terms should be decided.
     virtual bool is_interesting_interface_equality(Term_ const* a, Term_ const* b);
+    // Whether the solver made the term for itself (an index it invented, a
+    // read at one): eager combination leaves it to the comparison of models.
+    virtual bool made_for_itself(Term_ const* t);
     // The solver's own statistics as (name, value) pairs.
     virtual Stats get_stats() const;
     // Installs the interpolation classifier.

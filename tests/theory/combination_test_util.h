@@ -96,6 +96,7 @@ struct OrderSolver : TheorySolver {
         return it == index.end() ? nullptr : term_manager->make_number(QNumber(static_cast<long>(value[it->second])));
     }
     void notify_interface_term(Term_ const* t) override { notified.push_back(t); }
+    bool made_for_itself(Term_ const* t) override { return own.count(t) != 0; }
     void retract_interface_term(Term_ const* t) override { retracted.push_back(t); }
 
     std::size_t index_of(Term_ const* t)
@@ -185,6 +186,8 @@ struct OrderSolver : TheorySolver {
     std::vector<std::size_t> marks;
     std::vector<Term_ const*> notified;
     std::vector<Term_ const*> retracted;
+    // Terms it claims to have made for itself.
+    hsh::HashSet<Term_ const*> own;
 };
 
 // Polarities given per atom (0 for an atom not listed).

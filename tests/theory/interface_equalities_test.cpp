@@ -220,6 +220,41 @@ TEST(InterfaceEqualities, EagerPolicyAddsEveryPairOnceAsNonDecisionAtom)
     EXPECT_EQ(27u, TheoryManagerProbe::extra_interface_eqs(*f.mgr));
 }
 
+// A term a solver made for itself is paired with none eagerly; the models'
+// comparison still finds the equality that makes them agree.
+TEST(InterfaceEqualities, EagerPolicyLeavesASolversOwnTermsToTheModels)
+{
+    for (bool both_bounds : {false, true}) {
+        CombinationFixture f;
+        f.conf.theory.interface_eq_policy = 1;
+        f.build();
+        Term_ const* x = f.c("x");
+        Term_ const* y = f.c("y");
+        Term_ const* fx = f.F(x);
+        f.factory.order->own.insert(fx);
+        std::vector<std::vector<dpll::Lit>> clauses = {{dpll::mk_lit(f.var(f.leq(x, y)))},
+                                                       {dpll::mk_lit(f.var(f.leq(fx, f.F(y))), true)}};
+        if (both_bounds) {
+            clauses.push_back({dpll::mk_lit(f.var(f.leq(y, x)))});
+        }
+        for (auto& c : clauses) {
+            f.engine->add_clause_inplace(c, false, false);
+        }
+        // x = y forces f(x) = f(y) through EUF, against f(x) > f(y).
+        EXPECT_EQ(!both_bounds, f.engine->solve()) << both_bounds;
+        // Interface terms x, y, f(x), f(y): the pairs without f(x).
+        ASSERT_EQ(4u, TheoryManagerProbe::interface_terms(*f.mgr).size());
+        EXPECT_EQ(3u, TheoryManagerProbe::extra_interface_eqs(*f.mgr)) << both_bounds;
+        for (int v : TheoryManagerProbe::interface_eq_vars(*f.mgr)) {
+            Term_ const* e = f.engine->var_to_term()[static_cast<std::size_t>(v)];
+            bool with_own = e->get_child(0) == fx || e->get_child(1) == fx;
+            // Only the models' comparison, which the engine decides, speaks of f(x).
+            EXPECT_TRUE(!with_own || f.engine->decision_var(v)) << e->to_str();
+        }
+        EXPECT_EQ(both_bounds, TheoryManagerProbe::necessary_interface_eqs(*f.mgr) > 0) << both_bounds;
+    }
+}
+
 // A candidate that already has a variable becomes a decision variable; when
 // its value, assigned above level 0, is one the input never needs (pure
 // literal), the engine is sent below that level to decide it again.

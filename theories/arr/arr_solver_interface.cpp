@@ -331,6 +331,14 @@ bool ArrSolverInterface::is_alien(Term_ const* t)
     return alien;
 }
 
+bool ArrSolverInterface::made_for_itself(Term_ const* t)
+{
+    if (term_manager->is_array_read(t->get_symbol(), nullptr, nullptr)) {
+        t = t->get_child(1);
+    }
+    return lod_ != nullptr ? lod_->is_witness(t) : lai_ != nullptr && lai_->is_witness(t);
+}
+
 TheorySolver::Stats ArrSolverInterface::get_stats() const
 {
     if (lod_ != nullptr) {

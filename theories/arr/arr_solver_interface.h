@@ -105,6 +105,8 @@ public:
     int equal_in_model(Term_ const* a, Term_ const* b) override;
     // Whether the term lies outside arrays.
     bool is_alien(Term_ const* t) override;
+    // A witness index of the engine's extensionality lemmas, or a read at one.
+    bool made_for_itself(Term_ const* t) override;
     // The engine's counters.
     Stats get_stats() const override;
     // Also the engine's classifier.
@@ -226,6 +228,7 @@ private:
     hsh::HashSet<Term_ const*> handled_atoms;
     // The front's own index constants: never a symbol someone else declared.
     FreshSymbols fresh_indices;
+    hsh::HashSet<Term_ const*> fresh_index_terms;
 #endif
 };
 

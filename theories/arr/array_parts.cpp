@@ -45,6 +45,7 @@ public:
     void build_model() override { engine.build_model(); }
     Term_ const* get_model_value(Term_ const* t) override { return engine.get_model_value(t); }
     TheorySolver::Stats get_stats() const override { return engine.get_stats(); }
+    bool is_witness(Term_ const* t) const override { return engine.is_witness(t); }
 
 private:
     ArraySolverLOD engine;

@@ -71,6 +71,8 @@ public:
     virtual Term_ const* get_model_value(Term_ const* t) = 0;
     // The engine's statistics.
     virtual TheorySolver::Stats get_stats() const = 0;
+    // Whether t is a witness index the engine made.
+    virtual bool is_witness(Term_ const* t) const = 0;
 };
 
 // What the lazy-axiom engine asks of an array model builder.

@@ -155,6 +155,8 @@ public:
     Term_ const* get_model_value(Term_ const* t);
     // Whether the EUF solver holds both terms in one class (false for an unknown term).
     bool equal_in_model(Term_ const* s, Term_ const* t) const;
+    // Whether t is a witness constant made here.
+    bool is_witness(Term_ const* t) const;
     // The four lemma counters.
     TheorySolver::Stats get_stats() const;
 
@@ -258,6 +260,7 @@ private:
     // The engine's own witness constants, one per pair of arrays.
     FreshSymbols witness_symbols;
     hsh::HashMap<TermPair, Term_ const*, TermPairHash> witnesses;
+    hsh::HashSet<Term_ const*> witness_terms;
 };
 
 } // namespace arr

@@ -223,6 +223,8 @@ bool ArraySolverLAI::disequality_is_pure(Term_ const* p, Term_ const* q)
     return arr::disequality_is_pure(euf, config->enable_ext_polarity ? polarity_checker : nullptr, p, q);
 }
 
+bool ArraySolverLAI::is_witness(Term_ const* t) const { return witness_terms.count(t) != 0; }
+
 Term_ const* ArraySolverLAI::witness_index(Term_ const* a, Term_ const* b, Term_ const* eq, DataType const* type)
 {
     TermPair key(a, b);
@@ -238,6 +240,7 @@ Term_ const* ArraySolverLAI::witness_index(Term_ const* a, Term_ const* b, Term_
     // taken for it (an index a user constrains would make the lemma invalid).
     Term_ const* k = mgr->make_constant(witness_symbols.declare(mgr, name, type));
     witnesses[key] = k;
+    witness_terms.insert(k);
     return k;
 }
 

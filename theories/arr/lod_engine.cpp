@@ -188,9 +188,12 @@ Term_ const* ArraySolverLOD::make_witness_index(DataType const* index_type, Term
         // extensionality lemma speak of a constrained index.
         std::string name = std::string(".") + "array_witness" + std::to_string(eq->get_id());
         w = mgr->make_constant(mgr->make_unique_symbol(name, index_type));
+        witness_terms.insert(w);
     }
     return w;
 }
+
+bool ArraySolverLOD::is_witness(Term_ const* t) const { return witness_terms.count(t) != 0; }
 
 void ArraySolverLOD::witness_reads_of(Term_ const* eq, Term_ const*& r1, Term_ const*& r2)
 {

@@ -133,6 +133,8 @@ public:
     bool build_internal_model();
     // The fresh witness constant of an array equality (the same one each time).
     Term_ const* make_witness_index(DataType const* index_type, Term_ const* eq);
+    // Whether t is a witness constant made here.
+    bool is_witness(Term_ const* t) const;
 
     // Sends the queued reads; false on the first conflict, its lemma in lemma_lits.
     bool check_queue();
@@ -269,6 +271,7 @@ private:
 
     // The witness made for each array equality, kept so that a retold equality gets it again.
     hsh::HashMap<Term_ const*, Term_ const*> witnesses;
+    hsh::HashSet<Term_ const*> witness_terms;
     // Per open backtrack point, the write and extensionality lemmas handed out
     // under it: the pop removes their clauses from the search.
     std::vector<std::vector<Term_ const*>> handed_out_writes;

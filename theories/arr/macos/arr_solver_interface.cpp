@@ -411,7 +411,9 @@ bool ArrSolverInterface::create_row_lemmas(std::vector<arr::Solver::RoWLemma>& v
 Term_ const* ArrSolverInterface::fresh_index(DataType const* index, std::uint64_t n)
 {
     std::string name = std::string(".") + "_fresh_read_idx_" + std::to_string(n);
-    return term_manager->make_constant(fresh_indices.declare(term_manager, name, index));
+    Term_ const* k = term_manager->make_constant(fresh_indices.declare(term_manager, name, index));
+    fresh_index_terms.insert(k);
+    return k;
 }
 
 bool ArrSolverInterface::create_ext_lemmas(std::vector<arr::Solver::ExtLemma>& v, std::uint32_t flags,
@@ -619,6 +621,14 @@ bool ArrSolverInterface::is_alien(Term_ const* t)
         return false;
     }
     return !term_manager->is_array_type(s->get_type(), nullptr, nullptr);
+}
+
+bool ArrSolverInterface::made_for_itself(Term_ const* t)
+{
+    if (term_manager->is_array_read(t->get_symbol(), nullptr, nullptr)) {
+        t = t->get_child(1);
+    }
+    return lod != nullptr ? lod->is_witness(t) : fresh_index_terms.count(t) != 0;
 }
 
 TheorySolver::Stats ArrSolverInterface::get_stats() const
