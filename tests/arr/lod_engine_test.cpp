@@ -332,6 +332,32 @@ TEST_F(LodEngineTest, WitnessReadsOfArraysEqualInEufAreNotFed)
     }
 }
 
+// The constant array's side of the extensionality lemma is its element, no
+// read at the witness: a read there must reach its array while the equality
+// holds (it was skipped, and a[i] and a[j] kept two values at one index).
+TEST_F(LodEngineTest, ConstantArrayElementReadIsFedWhileTheEqualityHolds)
+{
+    Term_ const* ai = rd(a, i);
+    Term_ const* aj = rd(a, j);
+    Term_ const* atom = eq(b, tm.make_array_const(AI, ai));
+    lod->tell_atom(atom);
+    std::vector<Clause> ext = drain();
+    ASSERT_EQ(1u, ext.size());
+    Term_ const* e_atom = ext[0][0].atom();
+    lod->tell_atom(e_atom);
+    tell_term(aj);
+    lod->assume(TheoryLit(atom, false));
+    euf->tell_atom(atom);
+    euf->assume(TheoryLit(atom, false));
+    ASSERT_TRUE(euf->check(false));
+    Term_ const* wb = e_atom->get_child(0) == ai ? e_atom->get_child(1) : e_atom->get_child(0);
+    set(wb->get_child(1), 7), set(wb, 5), set(i, 1), set(j, 1), set(ai, 5), set(aj, 6);
+    lod->check(false);
+    std::vector<Clause> got = drain();
+    ASSERT_EQ(1u, got.size()) << (got.empty() ? "" : str(got[0]));
+    EXPECT_TRUE(has(got[0], eq(aj, ai), false) || has(got[0], eq(ai, aj), false)) << str(got[0]);
+}
+
 TEST_F(LodEngineTest, LevelOrderPutsReadsWithoutALevelLast)
 {
     std::vector<Term_ const*> rs;

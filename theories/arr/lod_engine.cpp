@@ -237,7 +237,10 @@ bool ArraySolverLOD::register_term(Term_ const* t, Term_ const* atom)
         Term_ const* r2;
         witness_reads_of(t, r1, r2);
         for (Term_ const* r : {r2, r1}) {
-            if (mgr->is_array_read(r->get_symbol(), nullptr, nullptr)) {
+            // The side of a constant array gives its element, no read at the
+            // witness: that element may be a read the problem has (a row of
+            // an array of arrays), which must still reach its array.
+            if (mgr->is_array_read(r->get_symbol(), nullptr, nullptr) && r->get_child(1) == witnesses[t]) {
                 witness_reads[r] = t;
             }
         }
