@@ -3,13 +3,16 @@
 // functions, chained comparisons, div/mod and bit-vector division by zero,
 // shifts past the width, numeral forms, push and pop with scoped
 // declarations, reset-assertions, check-sat-assuming),
-// answered through the C API and by z3. Every answer is compared, every
+// answered through the C API and by z3 under solver options drawn for each
+// script. Every answer is compared, every
 // model is checked by z3 with the constants fixed to the model's values,
-// together with the values of terms no assertion mentions.
+// together with the values of terms no assertion mentions, and every core
+// with the unsat assumptions is checked unsat by z3.
 // Knobs: BRON_SMTDIFF_ROUNDS, BRON_SMTDIFF_SEED, BRON_SMTDIFF_PROGRAM (path
 // of brontal_solve: the one-check form of each script through it as well),
-// BRON_SMTDIFF_OPTIONS=key=value,... (solver options), BRON_SMTDIFF_VERBOSE=1
-// (counts), BRON_SMTDIFF_PRINT=1 (the scripts).
+// BRON_SMTDIFF_RANDOM_OPTIONS=0 (the default options only),
+// BRON_SMTDIFF_OPTIONS=key=value,... (solver options over those drawn),
+// BRON_SMTDIFF_VERBOSE=1 (counts), BRON_SMTDIFF_PRINT=1 (the scripts).
 
 #include <algorithm>
 #include <cstdio>
@@ -18,6 +21,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -339,6 +343,10 @@ private:
         std::string a;
         if (coin(3)) {
             a = atom(1);
+        } else if (coin(4)) {
+            // An atom over a term-ITE.
+            Sort s = coin(2) ? Sort{INT, 0} : Sort{BV, 4};
+            a = "(= (ite " + term({BOOL, 0}, 1) + " " + term(s, 1) + " " + term(s, 1) + ") " + term(s, 1) + ")";
         } else {
             static const char* ops[] = {"=", "<=", "<", "bvule", "bvslt", "="};
             int op = pick(6);
@@ -719,12 +727,117 @@ private:
     int scoped = 0;
 };
 
-// A configuration with the options of BRON_SMTDIFF_OPTIONS (key=value,...).
-bron_config make_config(bool models)
+using Options = std::vector<std::pair<std::string, std::string>>;
+
+// A few solver options drawn for one script: engine, preprocessing and
+// theory settings under which every answer must stay the same. Options that
+// change the meaning of a term (division by zero, fp.min of zeros) or turn
+// off a decision procedure are left out.
+Options random_options(unsigned seed)
+{
+    struct Choice {
+        const char* key;
+        std::vector<const char*> values;
+    };
+    static const std::vector<Choice> choices = {
+        {"dpll.ghost_filtering", {"true", "false"}},
+        {"dpll.minimize_model", {"true", "false"}},
+        {"dpll.branching_cache_phase", {"0", "1", "2"}},
+        {"dpll.branching_initial_phase", {"0", "1", "2"}},
+        {"dpll.branching_random_frequency", {"0", "0.2", "1"}},
+        {"dpll.branching_random_invalidate_phase_cache", {"true", "false"}},
+        {"dpll.branching_random_ignore_polarity", {"true", "false"}},
+        {"dpll.restart_strategy", {"0", "1", "2", "3"}},
+        {"dpll.restart_initial", {"1", "2", "50"}},
+        {"dpll.pop_btpoint_reset_var_order", {"true", "false"}},
+        {"dpll.glucose_var_activity", {"true", "false"}},
+        {"dpll.glucose_learnt_minimization", {"true", "false"}},
+        {"dpll.store_tlemmas", {"true", "false"}},
+        {"dpll.preprocessor.mode", {"0", "1", "2"}},
+        {"dpll.preprocessor.elimination_phase", {"1", "2"}},
+        {"dpll.preprocessor.elimination_recent_vars_only", {"true", "false"}},
+        {"dpll.preprocessor.try_reelimination", {"true", "false"}},
+        {"dpll.preprocessor.clause_size_limit", {"2", "20"}},
+        {"dpll.preprocessor.elimination_grow_limit", {"0", "8"}},
+        {"preprocessor.simplification", {"0", "1", "2", "3", "4", "7", "8", "9", "15", "16", "17", "24", "31"}},
+        {"preprocessor.toplevel_propagation", {"true", "false"}},
+        {"preprocessor.toplevel_propagation_limit", {"0", "1", "2"}},
+        {"preprocessor.ite_minimization", {"true", "false"}},
+        {"preprocessor.partial_nnf_conversion", {"true", "false"}},
+        {"preprocessor.free_input_propagation", {"true", "false"}},
+        {"theory.eq_propagation", {"true", "false"}},
+        {"theory.interface_eq_policy", {"0", "1", "2"}},
+        {"theory.pairwise_interface_eq", {"true", "false"}},
+        {"theory.interface_eq_batch_size", {"0", "1", "3"}},
+        {"theory.pure_literal_filtering", {"true", "false"}},
+        {"theory.la.split_rat_eq", {"true", "false"}},
+        {"theory.la.delay_alien", {"true", "false"}},
+        {"theory.la.pivoting_greedy_threshold", {"0", "1", "5"}},
+        {"theory.la.lazy_expl_threshold", {"0", "1", "10"}},
+        {"theory.la.pure_equality_filtering", {"true", "false"}},
+        {"theory.la.detect_euf_fragment", {"true", "false"}},
+        {"theory.la.deduction_enabled", {"true", "false"}},
+        {"theory.la.laz_equality_elimination", {"true", "false"}},
+        {"theory.la.laz_internal_branch_and_bound", {"true", "false"}},
+        {"theory.la.laz_internal_branch_and_bound_limit", {"0", "1", "3"}},
+        {"theory.la.laz_cuts_from_proofs_mode", {"0", "1", "2", "3"}},
+        {"theory.la.laz_unit_cube_test", {"true", "false"}},
+        {"theory.euf.dyn_ack", {"0", "1", "2"}},
+        {"theory.euf.dyn_ack_threshold", {"1", "3"}},
+        {"theory.euf.dyn_ack_limit", {"1", "1000"}},
+        {"theory.bv.eager", {"true", "false"}},
+        {"theory.bv.bit_blast_mode", {"0", "1", "2"}},
+        {"theory.bv.delay_propagated_eqs", {"true", "false"}},
+        {"theory.bv.lazydpll.restart_strategy", {"0", "3"}},
+        {"theory.bv.lazydpll.branching_cache_phase", {"0", "1", "2"}},
+        {"theory.bv.lazydpll.ghost_filtering", {"true", "false"}},
+#if !BRON_MACOS_BUILD
+        {"theory.na.permanent_lemmas", {"true", "false"}},
+        {"theory.na.eager_lemmas", {"true", "false"}},
+#endif
+        // Cores by lemma lifting need an extractor: not asked here.
+        {"unsat_core_generation", {"0", "1", "3"}},
+        {"random_seed", {"1", "7", "12345"}},
+        {"printer.bv_number_format", {"0", "1", "2"}},
+    };
+    std::mt19937 rng(seed * 7919u + 17u);
+    Options out;
+    bool proofs = false;
+    for (const Choice& c : choices) {
+        if (rng() % 4 == 0) {
+            out.push_back({c.key, c.values[rng() % c.values.size()]});
+            proofs = proofs || (out.back().first == "unsat_core_generation" && out.back().second == "1");
+        }
+    }
+    // Cores from proofs are refused with SAT-level preprocessing.
+    for (auto& o : out) {
+        o.second = proofs && o.first == "dpll.preprocessor.mode" ? "0" : o.second;
+    }
+    if (proofs) {
+        out.push_back({"dpll.preprocessor.mode", "0"});
+    }
+    return out;
+}
+
+std::string options_text(const Options& options)
+{
+    std::string s;
+    for (const auto& o : options) {
+        s += (s.empty() ? "" : ",") + o.first + "=" + o.second;
+    }
+    return s;
+}
+
+// A configuration with the given options, then those of
+// BRON_SMTDIFF_OPTIONS (key=value,...).
+bron_config make_config(bool models, const Options& options = {})
 {
     bron_config cfg = bron_create_config();
     if (models) {
         bron_set_option(cfg, "model_generation", "true");
+    }
+    for (const auto& o : options) {
+        EXPECT_EQ(0, bron_set_option(cfg, o.first.c_str(), o.second.c_str())) << "bad option " << o.first;
     }
     for (const test::KnobOption& o : test::knob_options("BRON_SMTDIFF_OPTIONS")) {
         EXPECT_TRUE(o.has_value && bron_set_option(cfg, o.key.c_str(), o.value.c_str()) == 0)
@@ -739,13 +852,13 @@ const char* const z3_time_limit = "(set-option :timeout 30000)\n";
 
 struct Counts {
     unsigned scripts = 0, checks = 0, sat = 0, unsat = 0, unknown = 0, models = 0, values = 0, oracle = 0,
-             oracle_unknown = 0, refused = 0, program = 0;
+             oracle_unknown = 0, refused = 0, program = 0, cores = 0;
 };
 
 // One script: the library's answers through the C API, z3's on the text.
 class Round {
 public:
-    Round(unsigned seed, Counts& c) : g(seed), counts(c) { g.make(); }
+    Round(unsigned seed, Counts& c, Options o) : g(seed), counts(c), options(std::move(o)) { g.make(); }
 
     std::string script() const
     {
@@ -840,7 +953,7 @@ private:
     void check_one(const std::string& oracle, const std::string& program)
     {
         std::string text = one_check();
-        bron_config cfg = make_config(false);
+        bron_config cfg = make_config(false, options);
         bron_env env = bron_create_env(cfg);
         bron_destroy_config(cfg);
         bron_term f = bron_from_smtlib2(env, text.c_str());
@@ -937,7 +1050,7 @@ private:
             }
             checks.push_back(c);
         }
-        bron_config cfg = make_config(true);
+        bron_config cfg = make_config(true, options);
         bron_env env = bron_create_env(cfg);
         bron_destroy_config(cfg);
         std::string naming = naming_text(wanted);
@@ -960,8 +1073,8 @@ private:
         bron_free(names);
         bron_free(terms);
         std::size_t check = 0;
-        std::string model_checks;
-        std::vector<std::string> model_check_what;
+        std::string model_checks, core_checks;
+        std::vector<std::string> model_check_what, core_check_what;
         std::vector<std::size_t> active;  // assertion ops in force
         std::vector<std::size_t> marks;
         for (std::size_t i = 0; i < g.ops.size() && !::testing::Test::HasFailure(); ++i) {
@@ -1007,6 +1120,12 @@ private:
                         model_checks += z3_time_limit + block + "(check-sat)\n(reset)\n";
                         model_check_what.push_back(block);
                     }
+                } else if (a == "unsat") {
+                    std::string block = core_block(env, checks[check].vars, active, term_of_op, i, by_index);
+                    if (!block.empty()) {
+                        core_checks += z3_time_limit + block + "(check-sat)\n(reset)\n";
+                        core_check_what.push_back(block);
+                    }
                 }
                 ++check;
             }
@@ -1021,6 +1140,101 @@ private:
                                                           << model_check_what[k] << "\nscript:\n" << text;
             }
         }
+        if (!core_checks.empty()) {
+            std::vector<std::string> got = lines_of(test::run_z3(core_checks));
+            counts.cores += static_cast<unsigned>(core_check_what.size());
+            for (std::size_t k = 0; k < core_check_what.size(); ++k) {
+                std::string r = k < got.size() ? got[k] : "<none>";
+                EXPECT_TRUE(r == "unsat" || r == "unknown") << "core not unsat (" << r << ")\n"
+                                                            << core_check_what[k] << "\nscript:\n" << text;
+            }
+        }
+    }
+
+    // The declarations of the constants among vars that are not global.
+    std::string scoped_declarations(const std::vector<Var>& vars) const
+    {
+        std::string s;
+        for (const Var& v : vars) {
+            bool global = false;
+            for (const Var& gv : g.globals) {
+                global = global || gv.name == v.name;
+            }
+            if (!global) {
+                s += "(declare-const " + v.name + " " + sort_text(v.sort) + ")\n";
+            }
+        }
+        return s;
+    }
+
+    // A z3 script that is unsat when the core of the last check is: the
+    // assertions of the core (all those in force where cores are off) and
+    // the assumptions of the final conflict. The others only define their
+    // :named terms.
+    std::string core_block(bron_env env, const std::vector<Var>& vars, const std::vector<std::size_t>& active,
+                           const std::vector<std::vector<std::size_t>>& term_of_op, std::size_t at,
+                           const std::vector<bron_term>& by_index)
+    {
+        std::vector<bron_term> core;
+        bool cores = false;
+        for (const auto& o : options) {
+            cores = cores || (o.first == "unsat_core_generation" && o.second != "0");
+        }
+        if (cores) {
+            std::size_t n = 0;
+            bron_term* got = bron_get_unsat_core(env, &n);
+            if (got == nullptr) {
+                ADD_FAILURE() << "no core: " << bron_last_error_message(env);
+                return "";
+            }
+            core.assign(got, got + n);
+            bron_free(got);
+        }
+        std::vector<bron_term> assumed;
+        if (g.ops[at].type == Op::CHECK_ASSUMING) {
+            std::size_t n = 0;
+            bron_term* got = bron_get_unsat_assumptions(env, &n);
+            if (got == nullptr) {
+                ADD_FAILURE() << "no unsat assumptions: " << bron_last_error_message(env);
+                return "";
+            }
+            assumed.assign(got, got + n);
+            bron_free(got);
+        }
+        auto same = [](bron_term a, bron_term b) { return bron_term_id(a) == bron_term_id(b); };
+        std::string s = g.header + scoped_declarations(vars);
+        for (std::size_t a : active) {
+            bool in = !cores;
+            for (bron_term t : core) {
+                in = in || same(t, by_index[term_of_op[a][0]]);
+            }
+            const std::string& f = g.ops[a].terms[0];
+            s += in ? "(assert " + f + ")\n" : "(assert (or true " + f + "))\n";
+        }
+        for (std::size_t k = 0; k < g.ops[at].terms.size(); ++k) {
+            bool in = false;
+            for (bron_term t : assumed) {
+                in = in || same(t, by_index[term_of_op[at][k]]);
+            }
+            s += in ? "(assert " + g.ops[at].terms[k] + ")\n" : "";
+        }
+        // Each formula of the core is one in force, each of the
+        // assumptions one assumed.
+        for (bron_term t : core) {
+            bool in = false;
+            for (std::size_t a : active) {
+                in = in || same(t, by_index[term_of_op[a][0]]);
+            }
+            EXPECT_TRUE(in) << "the core holds a formula not in force";
+        }
+        for (bron_term t : assumed) {
+            bool in = false;
+            for (std::size_t k : term_of_op[at]) {
+                in = in || same(t, by_index[k]);
+            }
+            EXPECT_TRUE(in) << "an unsat assumption not assumed";
+        }
+        return s;
     }
 
     // A z3 script that holds when the model satisfies the assertions in force
@@ -1030,16 +1244,7 @@ private:
     std::string model_block(bron_env env, const C& c, const std::vector<std::size_t>& active, const Op& op,
                             const std::vector<bron_term>& by_index)
     {
-        std::string s = g.header;
-        for (const Var& v : c.vars) {
-            bool global = false;
-            for (const Var& gv : g.globals) {
-                global = global || gv.name == v.name;
-            }
-            if (!global) {
-                s += "(declare-const " + v.name + " " + sort_text(v.sort) + ")\n";
-            }
-        }
+        std::string s = g.header + scoped_declarations(c.vars);
         for (std::size_t a : active) {
             s += "(assert " + g.ops[a].terms[0] + ")\n";
         }
@@ -1103,6 +1308,7 @@ private:
 
     ScriptGen g;
     Counts& counts;
+    Options options;
 };
 
 TEST(SmtLib2Differential, AgainstZ3)
@@ -1111,6 +1317,7 @@ TEST(SmtLib2Differential, AgainstZ3)
     unsigned rounds = test::knob("BRON_SMTDIFF_ROUNDS", 10);
     unsigned seed = test::knob("BRON_SMTDIFF_SEED", 1);
     const char* program = std::getenv("BRON_SMTDIFF_PROGRAM");
+    bool random_opts = test::knob("BRON_SMTDIFF_RANDOM_OPTIONS", 1) != 0;
     Counts counts;
     for (unsigned r = 0; r < rounds && !::testing::Test::HasFailure(); ++r) {
         SCOPED_TRACE("seed " + std::to_string(seed + r));
@@ -1118,14 +1325,17 @@ TEST(SmtLib2Differential, AgainstZ3)
             std::printf("seed %u\n", seed + r);
             std::fflush(stdout);
         }
-        Round round(seed + r, counts);
+        Options options = random_opts ? random_options(seed + r) : Options();
+        SCOPED_TRACE("options " + options_text(options));
+        Round round(seed + r, counts, options);
         round.run(program != nullptr ? program : "");
     }
     if (std::getenv("BRON_SMTDIFF_VERBOSE") != nullptr) {
-        std::printf("scripts %u checks %u sat %u unsat %u unknown %u models %u values %u oracle %u "
+        std::printf("scripts %u checks %u sat %u unsat %u unknown %u models %u values %u cores %u oracle %u "
                     "oracle-unknown %u refused %u program %u\n",
                     counts.scripts, counts.checks, counts.sat, counts.unsat, counts.unknown, counts.models,
-                    counts.values, counts.oracle, counts.oracle_unknown, counts.refused, counts.program);
+                    counts.values, counts.cores, counts.oracle, counts.oracle_unknown, counts.refused,
+                    counts.program);
     }
     EXPECT_GT(counts.checks, 0u);
 }
