@@ -1608,21 +1608,26 @@ void ModelStore::init_iter_terminals()
     if (!iter_terminals.empty()) {
         return;
     }
+    // An application is listed over its arguments' values, but valued as the
+    // formula's own term: an argument's value (an array written out as
+    // stores) need not share a class with the argument, and the listed term
+    // alone could take a free value.
+    std::vector<std::pair<Term_ const*, Term_ const*>> entries;
     for (Term_ const* t : formula_terminals) {
         std::vector<Term_ const*> vals;
         for (std::uint64_t i = 0, n = t->get_arity(); i < n; ++i) {
             vals.push_back(get_value(t->get_child(i)));
         }
-        iter_terminals.push_back(t->get_arity() == 0 ? t : tm->make_term(t->get_symbol(), vals));
+        entries.push_back({t->get_arity() == 0 ? t : tm->make_term(t->get_symbol(), vals), t});
     }
-    sortimpl::sort(iter_terminals.begin(), iter_terminals.size(), ModelIter_lt());
-    std::size_t k = 0;
-    for (std::size_t i = 0; i < iter_terminals.size(); ++i) {
-        if (k == 0 || iter_terminals[k - 1] != iter_terminals[i]) {
-            iter_terminals[k++] = iter_terminals[i];
+    ModelIter_lt lt;
+    sortimpl::sort(entries.begin(), entries.size(), [&lt](auto const& a, auto const& b) { return lt(a.first, b.first); });
+    for (auto const& e : entries) {
+        if (iter_terminals.empty() || iter_terminals.back() != e.first) {
+            iter_terminals.push_back(e.first);
+            iter_sources.push_back(e.second);
         }
     }
-    iter_terminals.resize(k);
 }
 
 ModelStore::ModelIterator ModelStore::begin()
@@ -1641,8 +1646,7 @@ ModelStore::ModelIterator ModelStore::end()
 
 std::pair<Term_ const*, Term_ const*> const& ModelStore::ModelIterator::operator*()
 {
-    Term_ const* t = store->iter_terminals[pos];
-    cur = std::make_pair(t, store->get_value(t));
+    cur = std::make_pair(store->iter_terminals[pos], store->get_value(store->iter_sources[pos]));
     return cur;
 }
 

@@ -267,6 +267,8 @@ private:
     // waiting for their array and index.
     hsh::HashSet<Term_ const*> in_progress;
     std::vector<Term_ const*> iter_terminals;
+    // For each iterated terminal, the formula's term it was made from.
+    std::vector<Term_ const*> iter_sources;
     hsh::HashMap<Term_ const*, Term_ const*> values;
     hsh::HashMap<DataType const*, Term_ const*> abstract_values;
     hsh::HashMap<int, adhoccalculator::AdHocCalculator*> calculators;

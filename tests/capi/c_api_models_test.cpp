@@ -136,6 +136,40 @@ TEST(CApiModels, IteratorVisitsEachEntryOnce)
     bron_destroy_env(e);
 }
 
+// An application over an array is listed over its argument's value, which
+// need not be written as the model writes the array elsewhere (here a write
+// over a write at one index): the entry still has the application's value.
+TEST(CApiModels, IteratorValuesAnApplicationOverAnArrayAsTheFormulaDoes)
+{
+    bron_env e = model_env();
+    char const* script = "(declare-fun i () Int)(declare-fun k () Int)(declare-fun x () Int)(declare-fun y () Int)"
+                         "(declare-fun a () (Array Int Int))(declare-fun c () (Array Int Int))"
+                         "(declare-fun g ((Array Int Int)) Int)"
+                         "(assert (= (g (store a x k)) (select a 1)))"
+                         "(assert (<= (select (ite (= y (ite (= x i) k y)) c a) i) x))";
+    ASSERT_EQ(0, bron_assert_formula(e, bron_from_smtlib2(e, script)));
+    ASSERT_EQ(BRON_SAT, bron_solve(e));
+    bron_term read = bron_make_array_read(e, constant(e, "a"), bron_make_int_number(e, 1));
+    bron_term expected = bron_get_model_value(e, read);
+    bron_model_iterator it = bron_create_model_iterator(e);
+    ASSERT_FALSE(BRON_ERROR_MODEL_ITERATOR(it));
+    int applications = 0;
+    bron_term t;
+    bron_term v;
+    while (bron_model_iterator_has_next(it)) {
+        ASSERT_EQ(0, bron_model_iterator_next(it, &t, &v));
+        char* name = bron_decl_get_name(bron_term_get_decl(t));
+        if (std::string(name) == "g") {
+            ++applications;
+            EXPECT_EQ(expected.ptr, v.ptr);
+        }
+        bron_free(name);
+    }
+    EXPECT_EQ(1, applications);
+    bron_destroy_model_iterator(it);
+    bron_destroy_env(e);
+}
+
 // Snapshots and iterators keep their store: two snapshots need two
 // destroys; a later check leaves their values as they were; a reset or the
 // environment's end turns their reads into error values, never a crash.
