@@ -149,7 +149,7 @@ TEST(CApiModels, IteratorValuesAnApplicationOverAnArrayAsTheFormulaDoes)
                          "(assert (<= (select (ite (= y (ite (= x i) k y)) c a) i) x))";
     ASSERT_EQ(0, bron_assert_formula(e, bron_from_smtlib2(e, script)));
     ASSERT_EQ(BRON_SAT, bron_solve(e));
-    bron_term read = bron_make_array_read(e, constant(e, "a"), bron_make_int_number(e, 1));
+    bron_term read = bron_make_array_read(e, constant(e, "a"), bron_make_number(e, "1"));
     bron_term expected = bron_get_model_value(e, read);
     bron_model_iterator it = bron_create_model_iterator(e);
     ASSERT_FALSE(BRON_ERROR_MODEL_ITERATOR(it));
