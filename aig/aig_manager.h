@@ -67,6 +67,10 @@ public:
     // (the root's own entry is keyed by the root reference); stack comes back empty.
     void find_parents(std::vector<unsigned long>& stack, unsigned long root,
                       hsh::HashMap<unsigned long, int>& counts) const;
+    // The same counts into fanout by node id (it holds zeros on entry); the
+    // nodes counted are appended to touched, for the caller to zero again.
+    void count_fanout(std::vector<unsigned long>& stack, unsigned long root, std::vector<int>& fanout,
+                      std::vector<unsigned long>& touched) const;
     // Tseitin conversion of the cone of root through an adapter sink (aig_tseitin.h).
     template <typename Sink>
     void aig2cnf_tseitin(unsigned long root, Sink& sink) const;
@@ -141,6 +145,11 @@ private:
     unsigned long true_ref = 0;
     unsigned long false_ref = 0;
     std::size_t next_check = 1024; // store size of the next uniqueness check
+    // Fan-out counts of the cone being converted, by node id, all zero between
+    // conversions: a conversion per bit-blasted atom would otherwise build a
+    // table each time.
+    mutable std::vector<int> fanout_scratch;
+    mutable std::vector<unsigned long> fanout_touched;
 };
 
 } // namespace bron

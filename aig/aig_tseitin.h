@@ -15,20 +15,30 @@
 #include <vector>
 
 #include "aig/aig_manager.h"
-#include "foundation/hashtable.h"
+#include "foundation/check.h"
 
 namespace bron {
 
 template <typename Sink>
 void AigManager::aig2cnf_tseitin(unsigned long root, Sink& sink) const
 {
-    hsh::HashMap<unsigned long, int> counts;
+    // One conversion at a time: the sink never starts another.
+    BRON_ASSERT(fanout_touched.empty());
     std::vector<unsigned long> stack;
-    find_parents(stack, root, counts);
-    auto count = [&](unsigned long g) {
-        auto it = counts.find(g);
-        return it == counts.end() ? 0 : it->second;
-    };
+    // The counts go back to zero however the conversion ends.
+    struct Reset {
+        std::vector<int>& fanout;
+        std::vector<unsigned long>& touched;
+        ~Reset()
+        {
+            for (unsigned long g : touched) {
+                fanout[node(g)->id] = 0;
+            }
+            touched.clear();
+        }
+    } reset{fanout_scratch, fanout_touched};
+    count_fanout(stack, root, fanout_scratch, fanout_touched);
+    auto count = [&](unsigned long g) { return fanout_scratch[node(g)->id]; };
     // Whether the node of g is an exclusive or; its operands go to a and b.
     auto exclusive_or = [](unsigned long g, unsigned long& a, unsigned long& b) {
         Aig_ const* n = node(g);

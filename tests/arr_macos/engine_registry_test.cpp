@@ -7,6 +7,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "arr_macos_test_util.h"
 #include "theories/arr/unsimplified_read.h"
@@ -233,7 +234,7 @@ TEST(ArrMacEngine, StructureDumpsGoToTheLogAndToAFile)
     Front f;
     f.conf.theory.arr.debug_lemmas = true;
     f.build();
-    std::string path = ::testing::TempDir() + "arr_macos_dump.txt";
+    std::string path = ::testing::TempDir() + "arr_macos_dump_" + std::to_string(::getpid()) + ".txt";
     f.conf.theory.arr.debug_filename = path;
     f.front->get_stats();
     std::ifstream in(path);

@@ -219,7 +219,8 @@ private:
     bool ext_arg_condition(Term_ const* p, Term_ const* q);
     bool disequality_is_pure(Term_ const* p, Term_ const* q);
     Term_ const* write_group_of(Term_ const* t) const;
-    void append(PendingLemma&& lemma);
+    // Queues the lemma unless it says nothing; whether it was queued.
+    bool append(PendingLemma&& lemma);
 
     Configuration::Theory::Arr const* config;
     TermManager* mgr;

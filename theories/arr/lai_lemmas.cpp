@@ -49,7 +49,7 @@ bool ArraySolverLAI::lit_false(TheoryLit l) const { return l.is_negated() ? is_t
 
 bool ArraySolverLAI::lit_true(TheoryLit l) const { return l.is_negated() ? is_false(l.atom()) : is_true(l.atom()); }
 
-void ArraySolverLAI::append(PendingLemma&& lemma)
+bool ArraySolverLAI::append(PendingLemma&& lemma)
 {
     // The search takes no clause with a literal twice; a clause with a
     // literal and its negation (or a true literal) says nothing.
@@ -59,7 +59,7 @@ void ArraySolverLAI::append(PendingLemma&& lemma)
     for (TheoryLit l : c) {
         if (lit_true(l) || seen.find(TheoryLit(l.atom(), !l.is_negated())) != seen.end()) {
             proof::Proof::release(lemma.proof);
-            return;
+            return false;
         }
         if (!lit_false(l) && seen.insert(l).second) {
             c[n++] = l;
@@ -67,6 +67,7 @@ void ArraySolverLAI::append(PendingLemma&& lemma)
     }
     c.resize(n);
     pending.push_back(std::move(lemma));
+    return true;
 }
 
 // --- check -------------------------------------------------------------------------
@@ -470,7 +471,10 @@ bool ArraySolverLAI::make_row_lemma(Term_ const* e, Term_ const* c, Term_ const*
     if (proofs_on()) {
         l.proof = new RoWProof(l.clause);
     }
-    append(std::move(l));
+    // A dropped lemma resolved nothing: the lazy scan goes on to the next read.
+    if (!append(std::move(l))) {
+        return false;
+    }
     ++num_row_lemmas;
     return true;
 }
