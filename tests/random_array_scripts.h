@@ -407,6 +407,28 @@ private:
         }
         return true;
     }
+    // A value as a term: an array as its writes over a constant array;
+    // null for an array without a default.
+    Term_ const* as_term(Value const& v, DataType const* type)
+    {
+        DataType const* element = nullptr;
+        if (v.index == nullptr || !m->is_array_type(type, nullptr, &element)) {
+            return v.scalar;
+        }
+        Term_ const* base = v.fallback != nullptr ? as_term(*v.fallback, element) : nullptr;
+        if (base == nullptr) {
+            return nullptr;
+        }
+        Term_ const* out = m->make_array_const(type, base);
+        for (auto const& c : v.cells) {
+            Term_ const* e = as_term(c.second, element);
+            if (e == nullptr) {
+                return nullptr;
+            }
+            out = m->make_array_write(out, c.first, e);
+        }
+        return out;
+    }
     Value scalar(Term_ const* t)
     {
         Value v;
@@ -491,10 +513,12 @@ private:
         }
         if (!is_array && m->is_uninterpreted_function(s)) {
             // Only the function's table comes from the model: its value at
-            // the argument values, so that congruence is checked too.
+            // the argument values, so that congruence is checked too. An
+            // array argument is written as this evaluation has it, which
+            // need not be how the model writes it.
             std::vector<Term_ const*> point;
-            for (Value const& a : args) {
-                point.push_back(a.scalar);
+            for (std::uint64_t n = 0; n < t->get_arity(); ++n) {
+                point.push_back(as_term(args[n], t->get_child(n)->get_symbol()->get_output_type()));
             }
             if (std::find(point.begin(), point.end(), nullptr) == point.end()) {
                 Term_ const* v = model(m->make_uninterpreted_function(s, point));

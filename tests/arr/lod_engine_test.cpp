@@ -67,6 +67,16 @@ struct LodEngineTest : ::testing::Test, testutil::LodEngineBase {
         }
         return out;
     }
+    // Every pending lemma, with its flags.
+    std::vector<Clause> drain_flags(std::vector<std::uint32_t>& flags)
+    {
+        std::vector<Clause> out;
+        while (lod->has_lemmas()) {
+            out.emplace_back();
+            flags.push_back(lod->get_lemma(out.back()).flags);
+        }
+        return out;
+    }
     static bool has(Clause const& c, Term_ const* atom, bool negated)
     {
         return std::find(c.begin(), c.end(), TheoryLit(atom, negated)) != c.end();
@@ -358,6 +368,63 @@ TEST_F(LodEngineTest, ConstantArrayElementReadIsFedWhileTheEqualityHolds)
     EXPECT_TRUE(has(got[0], eq(aj, ai), false) || has(got[0], eq(ai, aj), false)) << str(got[0]);
 }
 
+// EUF keeps arrays apart that no equality names, while the model may make
+// them equal: applications over them with different values need the arrays'
+// equality as a variable of the search (its extensionality lemma or
+// congruence then decides). The model of g(a) = 0, g(b) = 1 had a = b.
+TEST_F(LodEngineTest, ApplicationsOverArraysApartMakeTheArraysEqualityAnAtom)
+{
+    struct Case {
+        char const* name;
+        long ga, gb; // values of the applications
+        long i, j;   // values of the second arguments
+        bool joined; // a = b holds in EUF
+        bool told;   // a = b is an atom already
+        bool atom;   // the check asks for (a = b) as an atom
+    };
+    std::vector<Case> cases = {
+        {"different values at one point", 0, 1, 2, 2, false, false, true},
+        {"equal values", 3, 3, 2, 2, false, false, false},
+        {"different points", 0, 1, 2, 5, false, false, false},
+        {"arrays equal in EUF", 0, 1, 2, 2, true, false, false},
+        {"the equality is an atom already", 0, 1, 2, 2, false, true, false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        make();
+        mc.values.clear();
+        Symbol const* g = tm.make_symbol("g", tm.get_function_type({AI, I}, I));
+        Term_ const* ga = tm.make_term(g, {a, i});
+        Term_ const* gb = tm.make_term(g, {b, j});
+        for (Term_ const* t : {ga, gb}) {
+            Term_ const* atom = eq(t, var("h" + std::to_string(t->get_id()), I));
+            lod->tell_atom(atom);
+            euf->tell_atom(atom);
+        }
+        Term_ const* ab = eq(a, b);
+        if (c.joined) {
+            euf->tell_atom(ab);
+            euf->assume(TheoryLit(ab, false));
+        }
+        ASSERT_TRUE(euf->check(false));
+        if (c.told) {
+            lod->tell_atom(ab);
+            drain();
+        }
+        set(ga, c.ga), set(gb, c.gb), set(i, c.i), set(j, c.j);
+        EXPECT_TRUE(lod->check(false));
+        std::vector<std::uint32_t> flags;
+        std::vector<Clause> got = drain_flags(flags);
+        if (!c.atom) {
+            EXPECT_TRUE(got.empty()) << str(got.empty() ? Clause() : got[0]);
+            continue;
+        }
+        ASSERT_EQ(1u, got.size());
+        EXPECT_EQ((Clause{TheoryLit(ab, false), TheoryLit(ab, true)}), got[0]) << str(got[0]);
+        EXPECT_EQ(std::uint32_t(TLEMMA_PROBLEM_CLAUSE | TLEMMA_PROBLEM_ATOMS), flags[0]);
+    }
+}
+
 TEST_F(LodEngineTest, LevelOrderPutsReadsWithoutALevelLast)
 {
     std::vector<Term_ const*> rs;
@@ -504,12 +571,8 @@ TEST_F(LodEngineTest, BooleanIndicesTakeTheirAtomsTruthValues)
         }
         set(r, c.vr), set(r2, c.vr2);
         EXPECT_TRUE(lod->check(false));
-        std::vector<Clause> got;
         std::vector<std::uint32_t> flags;
-        while (lod->has_lemmas()) {
-            got.emplace_back();
-            flags.push_back(lod->get_lemma(got.back()).flags);
-        }
+        std::vector<Clause> got = drain_flags(flags);
         if (c.lits.empty()) {
             EXPECT_TRUE(got.empty()) << str(got.empty() ? Clause() : got[0]);
             continue;

@@ -170,6 +170,79 @@ TEST(CApiModels, IteratorValuesAnApplicationOverAnArrayAsTheFormulaDoes)
     bron_destroy_env(e);
 }
 
+std::string repr(bron_term t)
+{
+    char* s = bron_term_repr(t);
+    std::string out = s != nullptr ? s : "<?>";
+    bron_free(s);
+    return out;
+}
+
+// The element of an array value (writes over a constant array) at an index value.
+bron_term cell(bron_env e, bron_term array, bron_term index)
+{
+    while (bron_term_is_array_write(e, array) == 1) {
+        if (bron_term_get_arg(array, 1).ptr == index.ptr) {
+            return bron_term_get_arg(array, 2);
+        }
+        array = bron_term_get_arg(array, 0);
+    }
+    return bron_term_is_array_const(e, array) == 1 ? bron_term_get_arg(array, 0) : bron_term{nullptr};
+}
+
+// A function sees an array's value, not how it is written: g over the value
+// of (store a x k), written as the model writes it or otherwise, has the
+// value of (g (store a x k)), which the assertion ties to a[1] (g over the
+// model's own writing of that value took a free value).
+TEST(CApiModels, ApplicationOverAnArrayValueHasTheFormulasValue)
+{
+    for (char const* mode : {"0", "1"}) {
+        SCOPED_TRACE(mode);
+        bron_config cfg = bron_create_config();
+        ASSERT_EQ(0, bron_set_option(cfg, "model_generation", "true"));
+        ASSERT_EQ(0, bron_set_option(cfg, "theory.arr.mode", mode));
+        bron_env e = bron_create_env(cfg);
+        bron_destroy_config(cfg);
+        char const* script = "(declare-fun k () Int)(declare-fun x () Int)(declare-fun a () (Array Int Int))"
+                             "(declare-fun g ((Array Int Int)) Int)(assert (= (g (store a x k)) (select a (- 1))))"
+                             "(assert (= x 1))(assert (= (select a 1) 3))(assert (not (= k 3)))";
+        ASSERT_EQ(0, bron_assert_formula(e, bron_from_smtlib2(e, script)));
+        ASSERT_EQ(BRON_SAT, bron_solve(e));
+        bron_term a = constant(e, "a");
+        bron_term x = bron_get_model_value(e, constant(e, "x"));
+        bron_term k = bron_get_model_value(e, constant(e, "k"));
+        bron_decl g = bron_find_decl(e, "g");
+        bron_term va = bron_get_model_value(e, a);
+        bron_term minus_one = bron_make_number(e, "-1");
+        bron_term expected = cell(e, va, minus_one);
+        ASSERT_FALSE(BRON_ERROR_TERM(expected)) << repr(va);
+        bron_term written = bron_make_array_write(e, a, constant(e, "x"), constant(e, "k"));
+        bron_term value = bron_get_model_value(e, written);
+        EXPECT_EQ(k.ptr, cell(e, value, x).ptr);
+        EXPECT_EQ(expected.ptr, cell(e, value, minus_one).ptr);
+        // The value's writes in the other order, and with a write at x
+        // that a later one covers.
+        std::vector<std::pair<bron_term, bron_term>> writes;
+        bron_term base = value;
+        for (; bron_term_is_array_write(e, base) == 1; base = bron_term_get_arg(base, 0)) {
+            writes.push_back({bron_term_get_arg(base, 1), bron_term_get_arg(base, 2)});
+        }
+        bron_term reordered = base;
+        for (auto const& w : writes) {
+            reordered = bron_make_array_write(e, reordered, w.first, w.second);
+        }
+        bron_term covered = bron_make_array_write(e, bron_make_array_write(e, value, x, bron_make_number(e, "0")),
+                                                  minus_one, expected);
+        covered = bron_make_array_write(e, covered, x, k);
+        std::vector<bron_term> spellings{written, value, reordered, covered};
+        for (bron_term arg : spellings) {
+            bron_term app = bron_make_uf(e, g, &arg);
+            EXPECT_EQ(expected.ptr, bron_get_model_value(e, app).ptr) << repr(app);
+        }
+        bron_destroy_env(e);
+    }
+}
+
 // Snapshots and iterators keep their store: two snapshots need two
 // destroys; a later check leaves their values as they were; a reset or the
 // environment's end turns their reads into error values, never a crash.

@@ -206,9 +206,14 @@ bool ArraySolverLAI::ext_arg_condition(Term_ const* p, Term_ const* q)
             if (s1 != s2 || k != u2.second.position || f1->get_arity() != f2->get_arity()) {
                 continue;
             }
+            // Another array argument may still take the same value: two
+            // applications over pairs of arrays are one point once both
+            // pairs are equal.
             bool same = true;
             for (std::size_t m = 0; m < f1->get_arity() && same; ++m) {
-                same = m == k || write_group_of(f1->get_child(m)) == write_group_of(f2->get_child(m));
+                Term_ const* x = f1->get_child(m);
+                same = m == k || mgr->is_array_type(x->get_symbol()->get_output_type(), nullptr, nullptr) ||
+                       write_group_of(x) == write_group_of(f2->get_child(m));
             }
             if (same) {
                 return true;

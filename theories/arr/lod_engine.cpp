@@ -4,11 +4,13 @@
 // array axiom becomes a lemma for the SAT engine.
 #include "theories/arr/lod_engine.h"
 
+#include <algorithm>
 #include <climits>
 #include <sstream>
 
 #include "foundation/qnumber.h"
 #include "foundation/sort.h"
+#include "simplify/termsimpl.h"
 #include "terms/term.h"
 #include "terms/term_manager.h"
 #include "terms/term_visitor.h"
@@ -289,6 +291,14 @@ bool ArraySolverLOD::register_term(Term_ const* t, Term_ const* atom)
         }
         return true;
     }
+    if (mgr->is_uninterpreted_function(s)) {
+        for (std::uint64_t i = 0; i < t->get_arity(); ++i) {
+            if (is_array_term(t->get_child(i))) {
+                array_arg_apps[t].insert(atom);
+                break;
+            }
+        }
+    }
     return false;
 }
 
@@ -330,6 +340,14 @@ void ArraySolverLOD::remove_term(Term_ const* t, Term_ const* atom)
         if (found != const_refs.end() && --found->second == 0) {
             const_refs.erase(t);
             const_base.erase(t);
+        }
+    } else {
+        auto found = array_arg_apps.find(t);
+        if (found != array_arg_apps.end()) {
+            found->second.erase(atom);
+            if (found->second.empty()) {
+                array_arg_apps.erase(t);
+            }
         }
     }
 }
@@ -503,6 +521,7 @@ bool ArraySolverLOD::check(bool approx)
     }
     queue_congruent_arrays();
     if (reads.empty() && queue.empty()) {
+        separate_array_arguments();
         return true;
     }
     Configuration const* top = config->parent != nullptr ? config->parent->parent : nullptr;
@@ -540,7 +559,82 @@ bool ArraySolverLOD::check(bool approx)
     if (!check_queue()) {
         queue_refinement_lemma();
     }
+    if (refinement_lemmas.empty()) {
+        separate_array_arguments();
+    }
     return true;
+}
+
+bool ArraySolverLOD::separate_array_arguments()
+{
+    // EUF keeps two arrays apart that no equality the engine knows of
+    // names, and the model may still make them equal: applications over
+    // them with different values then break congruence. Their equality
+    // becomes a variable of the search: false, its extensionality lemma
+    // gives the arrays a cell apart; true, EUF joins the applications.
+    euf::Solver* g = euf->get_solver();
+    hsh::HashMap<Symbol const*, std::vector<Term_ const*>> by_symbol;
+    for (auto const& entry : array_arg_apps) {
+        if (g->find_node(entry.first) != nullptr) {
+            by_symbol[entry.first->get_symbol()].push_back(entry.first);
+        }
+    }
+    // A value to compare, or null when the terms may be equal for all the
+    // check knows (arrays have no value before the model is built).
+    auto known = [this](Term_ const* t) -> Term_ const* {
+        if (is_array_term(t)) {
+            return nullptr;
+        }
+        Term_ const* v = value(t);
+        return v != nullptr && termsimpl::is_value(mgr, v, true) ? v : nullptr;
+    };
+    bool queued = false;
+    for (auto& entry : by_symbol) {
+        std::vector<Term_ const*>& apps = entry.second;
+        sortimpl::sort(apps.begin(), apps.size(), [](Term_ const* x, Term_ const* y) { return x->get_id() < y->get_id(); });
+        for (std::size_t p = 0; p < apps.size(); ++p) {
+            for (std::size_t q = p + 1; q < apps.size(); ++q) {
+                Term_ const* s = apps[p];
+                Term_ const* t = apps[q];
+                if (g->get_representative(s) == g->get_representative(t)) {
+                    continue;
+                }
+                Term_ const* vs = known(s);
+                if (vs != nullptr && vs == known(t)) {
+                    continue;
+                }
+                std::vector<Term_ const*> apart;
+                bool same_point = true;
+                for (std::uint64_t i = 0; i < s->get_arity() && same_point; ++i) {
+                    Term_ const* x = s->get_child(i);
+                    Term_ const* y = t->get_child(i);
+                    if (g->find_node(x) != nullptr && g->find_node(y) != nullptr &&
+                        g->get_representative(x) == g->get_representative(y)) {
+                        continue;
+                    }
+                    if (is_array_term(x)) {
+                        apart.push_back(mgr->make_equal(x, y));
+                        continue;
+                    }
+                    Term_ const* vx = known(x);
+                    Term_ const* vy = known(y);
+                    same_point = vx == nullptr || vy == nullptr || vx == vy;
+                }
+                if (!same_point) {
+                    continue;
+                }
+                for (Term_ const* eq : apart) {
+                    if (!mgr->is_equality(eq->get_symbol()) || ext_equalities.count(eq) != 0 ||
+                        std::find(pending_bool_atoms.begin(), pending_bool_atoms.end(), eq) != pending_bool_atoms.end()) {
+                        continue;
+                    }
+                    pending_bool_atoms.push_back(eq);
+                    queued = true;
+                }
+            }
+        }
+    }
+    return queued;
 }
 
 void ArraySolverLOD::queue_congruent_arrays()

@@ -191,6 +191,9 @@ private:
     void constant_base_lemmas();
     // Lemmas for constant arrays with values apart that writes link across classes.
     void linked_constant_lemmas();
+    // Queues as atoms the equalities of array arguments EUF keeps apart
+    // under applications with different values; whether any was queued.
+    bool separate_array_arguments();
     // The lemma of a read whose value is not the constant array's element e.
     void constant_conflict(ToCheck const& x, Term_ const* e);
     // The lemma of two reads with equal index values and different values at one array.
@@ -234,6 +237,8 @@ private:
     hsh::HashMap<Term_ const*, hsh::HashSet<Term_ const*>> writes_over;
     hsh::HashMap<Term_ const*, Term_ const*> witness_reads;
     hsh::HashMap<Term_ const*, hsh::HashSet<Term_ const*>> read_atoms;
+    // Uninterpreted applications with an array argument, with their atoms.
+    hsh::HashMap<Term_ const*, hsh::HashSet<Term_ const*>> array_arg_apps;
     std::vector<Term_ const*> reads;
     hsh::HashMap<Term_ const*, Term_ const*> write_atoms;
     // The write terms whose lemmas are not yet handed out.
@@ -258,8 +263,9 @@ private:
     std::vector<Term_ const*> reason_terms;
     std::deque<std::vector<TheoryLit>> refinement_lemmas;
     std::uint64_t next_lemma_id = 1;
-    // Atoms of Boolean indices without a truth value, each to be given a
-    // variable of the search by the lemma (a or not a).
+    // Atoms of Boolean indices without a truth value, and equalities of
+    // array arguments, each to be given a variable of the search by the
+    // lemma (a or not a).
     std::vector<Term_ const*> pending_bool_atoms;
     // The truth values of the Boolean indices of the current check.
     ValueCache bool_index_cache;
