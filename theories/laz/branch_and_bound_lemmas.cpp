@@ -100,7 +100,17 @@ void Solver::identify_defining_constraints(la::Solver* s)
         const int original = q;
         Equation* e = get_equation(q);
         bool strict = false;
-        if (e == nullptr) {
+        if (e != nullptr && bb_atom_constraints.count(q) == 0) {
+            // An integer bound the equalities rewrote and tightened holds at
+            // the assignment in that form (the check pushed it), where its own
+            // form is loose: 4y - 3x <= 1 with y = 5 - 3z is tight only as
+            // 4z + x >= 7, and without it no proof ever met that strip.
+            const int derived = derived_bound(q);
+            if (Equation* d = derived != 0 ? get_equation(derived) : nullptr) {
+                q = derived;
+                e = d;
+            }
+        } else if (e == nullptr) {
             // A strict bound over reals is tight at the assignment by delta
             // alone, where the integral unit inside it is not: its boundary
             // as the mixed rows reduce it is its defining form, or the bound
@@ -111,10 +121,8 @@ void Solver::identify_defining_constraints(la::Solver* s)
             // bound the mixed rows reduced it to, when that is over integers,
             // else as the rows reduce it (that bound names the fresh variables
             // of their combinations' solution, which have no value here).
-            auto derived = subst_constraints.find(q);
-            if (derived != subst_constraints.end() && derived->second > 0 &&
-                linear_terms.count(derived->second) != 0) {
-                q = derived->second;
+            if (const int derived = derived_bound(q)) {
+                q = derived;
                 e = get_equation(q);
             }
             if (e == nullptr) {

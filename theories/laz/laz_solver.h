@@ -346,6 +346,8 @@ private:
     // term in the reduced row, and scale the factor that made out integral.
     bool reduce_by_mixed_rows(int c, Equation* out, std::vector<int>* sources,
                               std::vector<QNumber>* multipliers = nullptr, QNumber* scale = nullptr);
+    // The bound the equalities rewrote constraint c into, 0 when none.
+    int derived_bound(int c) const;
     // Eliminates the pivots of mixed_rows from row; the non-integer variable
     // left in it, 0 when none.
     int reduce_row(Equation& row) const;

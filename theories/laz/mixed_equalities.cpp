@@ -131,6 +131,12 @@ bool Solver::reduce_by_mixed_rows(int c, Equation* out, std::vector<int>* source
     return true;
 }
 
+int Solver::derived_bound(int c) const
+{
+    auto d = subst_constraints.find(c);
+    return d != subst_constraints.end() && d->second > 0 && linear_terms.count(d->second) != 0 ? d->second : 0;
+}
+
 const Solver::MixedRow* Solver::find_mixed_row(int id) const
 {
     auto r = std::find_if(mixed_rows.begin(), mixed_rows.end(), [id](const MixedRow& m) { return m.id == id; });
