@@ -96,6 +96,7 @@ void Solver::identify_defining_constraints(la::Solver* s)
     alpha = QNumber();
     int32_t count = 0;
     reduced_defining.clear();
+    std::vector<int> tight_splits;
     for_each_stack_position(s, [&](int q, int) {
         const int original = q;
         Equation* e = get_equation(q);
@@ -138,7 +139,13 @@ void Solver::identify_defining_constraints(la::Solver* s)
             }
             strict = strict && q == original;
         }
-        if (e == nullptr || bb_atom_constraints.count(q) != 0) {
+        if (e == nullptr) {
+            return true;
+        }
+        if (bb_atom_constraints.count(q) != 0) {
+            if (eval_to_zero(s, *e, false)) {
+                tight_splits.push_back(q);
+            }
             return true;
         }
         if (cut_atom_constraints.count(q) == 0) {
@@ -155,6 +162,42 @@ void Solver::identify_defining_constraints(la::Solver* s)
         }
         return true;
     });
+    // Split bounds on both sides of one value pin it: x <= k and x >= k
+    // together are the equality x = k, which a proof needs where the strip
+    // they cut has no integer point (x = 1 under 6x - 7y + 7z = 9), while
+    // further splits on y and z only walk along it. One split side alone
+    // stays out, as it never takes part in a cut.
+    // Each as an upper or a lower bound of its form with a positive first
+    // coefficient (x <= 1 may stand as -x >= -1).
+    struct Side {
+        int id;
+        Equation form;
+        bool upper;
+    };
+    std::vector<Side> sides;
+    for (int q : tight_splits) {
+        Equation f(*get_equation(q));
+        const la::LinearTerm::op rel = linear_term(q).relation;
+        if (rel != la::LinearTerm::LE && rel != la::LinearTerm::GE) {
+            continue;
+        }
+        bool upper = rel == la::LinearTerm::LE;
+        if (f.size() != 0 && f.begin()->coeff.sign() < 0) {
+            f.mult(QNumber(-1L));
+            upper = !upper;
+        }
+        sides.push_back(Side{q, std::move(f), upper});
+    }
+    const Equation_hash_eq same;
+    for (const Side& a : sides) {
+        for (const Side& b : sides) {
+            if (a.upper != b.upper && same(a.form, b.form)) {
+                defining[a.id] = get_equation(a.id);
+                log(4) << "found defining split bound: " << a.id << ", eq: " << a.form << endlog;
+                break;
+            }
+        }
+    }
     alpha *= QNumber(static_cast<long>(static_cast<int32_t>(100 * count)));
     log(4) << "alpha = " << alpha << " (on " << count << " constraints)" << endlog;
 }
