@@ -97,6 +97,18 @@ void Solver::identify_defining_constraints(la::Solver* s)
     int32_t count = 0;
     reduced_defining.clear();
     std::vector<int> tight_splits;
+    std::vector<std::pair<int, Equation>> tight_mixed;
+    // Atoms of earlier cuts may be defining but do not widen alpha.
+    auto widen_alpha = [&](int q, const Equation& e) {
+        if (cut_atom_constraints.count(q) == 0) {
+            ++count;
+            for (const la::Equation::VarCoeff& vc : e) {
+                if (alpha < abs(vc.coeff)) {
+                    alpha = abs(vc.coeff);
+                }
+            }
+        }
+    };
     for_each_stack_position(s, [&](int q, int) {
         const int original = q;
         Equation* e = get_equation(q);
@@ -135,6 +147,8 @@ void Solver::identify_defining_constraints(la::Solver* s)
                         reduced.add_const(QNumber(rel == la::LinearTerm::LT ? -1L : 1L));
                     }
                     e = &(reduced_defining[q] = std::move(reduced));
+                } else if (Equation row; tight_mixed_row(s, q, &row)) {
+                    tight_mixed.emplace_back(q, std::move(row));
                 }
             }
             strict = strict && q == original;
@@ -148,20 +162,19 @@ void Solver::identify_defining_constraints(la::Solver* s)
             }
             return true;
         }
-        if (cut_atom_constraints.count(q) == 0) {
-            ++count;
-            for (const la::Equation::VarCoeff& vc : *e) {
-                if (alpha < abs(vc.coeff)) {
-                    alpha = abs(vc.coeff);
-                }
-            }
-        }
+        widen_alpha(q, *e);
         if (eval_to_zero(s, *e, strict)) {
             defining[q] = e;
             log(4) << "found defining constraint: " << q << ", eq: " << *e << endlog;
         }
         return true;
     });
+    for (int q : combine_tight_mixed_rows(tight_mixed)) {
+        const Equation& e = reduced_defining[q];
+        widen_alpha(q, e);
+        defining[q] = &reduced_defining[q];
+        log(4) << "found defining combination: " << q << ", eq: " << e << endlog;
+    }
     // Split bounds on both sides of one value pin it: x <= k and x >= k
     // together are the equality x = k, which a proof needs where the strip
     // they cut has no integer point (x = 1 under 6x - 7y + 7z = 9), while
