@@ -768,6 +768,67 @@ TEST_F(LazFixture, TightInequalitySplit)
     EXPECT_FALSE(z->cut_atom_constraints.empty());
 }
 
+TEST_F(LazFixture, TightBoundsOverRealsCombineIntoACut)
+{
+    // r and s pinned at 1/2 with r <= 2y <= s put y at 1/4. Neither bound
+    // over reals is an integer equation, and no equality reduces them; their
+    // combination 4y = 1 is, and has no integer point (the splits of y alone
+    // once walked such strips for ever). Its cut keeps every integer y.
+    conf.theory.la.laz_cuts_from_proofs_mode = 1;
+    make();
+    Term_ const* half = tm.make_number(QNumber(1, 2));
+    Term_ const* r = tm.make_constant(tm.make_symbol("r", tm.get_rational_type()));
+    Term_ const* s = tm.make_constant(tm.make_symbol("s", tm.get_rational_type()));
+    Term_ const* x = var("x");
+    Term_ const* y = var("y");
+    ASSERT_TRUE(assume_all({tm.make_leq(r, half), tm.make_leq(half, r), tm.make_leq(s, half), tm.make_leq(half, s),
+                            tm.make_leq(r, times(2, y)), tm.make_leq(times(2, y), s)}));
+    z->identify_defining_constraints(la->get_simplex());
+    ASSERT_TRUE(z->defining_constraints_infeasible());
+    ASSERT_TRUE(z->good_unsat_proof());
+    z->build_branch_and_bound_clause_from_unsat_proof();
+    ASSERT_EQ(2u, z->bb_clause.size());
+    for (long py = -3; py <= 3; ++py) {
+        EXPECT_TRUE(split_holds_at(tm, z->bb_clause, x, y, QNumber(), QNumber(py))) << py;
+    }
+    EXPECT_FALSE(split_holds_at(tm, z->bb_clause, x, y, QNumber(), QNumber(1, 4)));
+    z->defining.clear();
+}
+
+TEST_F(LazFixture, SplitBoundsPinningAnIntegerTakePartInCutsAsItsEquality)
+{
+    // 2y - 2w = x with x at 1 leaves a strip without integer points, which a
+    // cut shows only with x = 1 among the defining constraints. A split bound
+    // counts there only together with the split bound on its other side.
+    struct Case {
+        const char* name;
+        bool both_split;
+    } cases[] = {{"both bounds from splits", true}, {"the lower bound asserted, the upper one from a split", false}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        make();
+        Term_ const* x = var("x");
+        Term_ const* y = var("y");
+        Term_ const* w = var("w");
+        Term_ const* le = tm.make_leq(x, num(1));
+        Term_ const* ge = tm.make_leq(num(1), x);
+        ASSERT_TRUE(assume_all({tm.make_equal(tm.make_plus(times(2, y), times(-2, w)), x), le, ge}));
+        std::vector<Term_ const*> splits{le};
+        if (c.both_split) {
+            splits.push_back(ge);
+        }
+        for (Term_ const* a : splits) {
+            z->bb_atom_constraints.insert(la->get_mapper().map_term(a, false, nullptr, false));
+            z->bb_atom_constraints.insert(la->get_mapper().map_term(a, true, nullptr, false));
+        }
+        z->identify_defining_constraints(la->get_simplex());
+        EXPECT_EQ(c.both_split, z->defining.count(id(le)) != 0);
+        EXPECT_EQ(1u, z->defining.count(id(ge)));
+        EXPECT_TRUE(z->defining_constraints_infeasible());
+        z->defining.clear();
+    }
+}
+
 TEST_F(LazFixture, ModeThreeCutsByTheProofWhenTheProofSplitsNoInequality)
 {
     // x = 2y and x = 2z + 1 have no common integer solution. Splitting a tight

@@ -96,11 +96,34 @@ void Solver::identify_defining_constraints(la::Solver* s)
     alpha = QNumber();
     int32_t count = 0;
     reduced_defining.clear();
+    std::vector<int> tight_splits;
+    std::vector<std::pair<int, Equation>> tight_mixed;
+    // Atoms of earlier cuts may be defining but do not widen alpha.
+    auto widen_alpha = [&](int q, const Equation& e) {
+        if (cut_atom_constraints.count(q) == 0) {
+            ++count;
+            for (const la::Equation::VarCoeff& vc : e) {
+                if (alpha < abs(vc.coeff)) {
+                    alpha = abs(vc.coeff);
+                }
+            }
+        }
+    };
     for_each_stack_position(s, [&](int q, int) {
         const int original = q;
         Equation* e = get_equation(q);
         bool strict = false;
-        if (e == nullptr) {
+        if (e != nullptr && bb_atom_constraints.count(q) == 0) {
+            // An integer bound the equalities rewrote and tightened holds at
+            // the assignment in that form (the check pushed it), where its own
+            // form is loose: 4y - 3x <= 1 with y = 5 - 3z is tight only as
+            // 4z + x >= 7, and without it no proof ever met that strip.
+            const int derived = derived_bound(q);
+            if (Equation* d = derived != 0 ? get_equation(derived) : nullptr) {
+                q = derived;
+                e = d;
+            }
+        } else if (e == nullptr) {
             // A strict bound over reals is tight at the assignment by delta
             // alone, where the integral unit inside it is not: its boundary
             // as the mixed rows reduce it is its defining form, or the bound
@@ -111,10 +134,8 @@ void Solver::identify_defining_constraints(la::Solver* s)
             // bound the mixed rows reduced it to, when that is over integers,
             // else as the rows reduce it (that bound names the fresh variables
             // of their combinations' solution, which have no value here).
-            auto derived = subst_constraints.find(q);
-            if (derived != subst_constraints.end() && derived->second > 0 &&
-                linear_terms.count(derived->second) != 0) {
-                q = derived->second;
+            if (const int derived = derived_bound(q)) {
+                q = derived;
                 e = get_equation(q);
             }
             if (e == nullptr) {
@@ -126,27 +147,70 @@ void Solver::identify_defining_constraints(la::Solver* s)
                         reduced.add_const(QNumber(rel == la::LinearTerm::LT ? -1L : 1L));
                     }
                     e = &(reduced_defining[q] = std::move(reduced));
+                } else if (Equation row; tight_mixed_row(s, q, &row)) {
+                    tight_mixed.emplace_back(q, std::move(row));
                 }
             }
             strict = strict && q == original;
         }
-        if (e == nullptr || bb_atom_constraints.count(q) != 0) {
+        if (e == nullptr) {
             return true;
         }
-        if (cut_atom_constraints.count(q) == 0) {
-            ++count;
-            for (const la::Equation::VarCoeff& vc : *e) {
-                if (alpha < abs(vc.coeff)) {
-                    alpha = abs(vc.coeff);
-                }
+        if (bb_atom_constraints.count(q) != 0) {
+            if (eval_to_zero(s, *e, false)) {
+                tight_splits.push_back(q);
             }
+            return true;
         }
+        widen_alpha(q, *e);
         if (eval_to_zero(s, *e, strict)) {
             defining[q] = e;
             log(4) << "found defining constraint: " << q << ", eq: " << *e << endlog;
         }
         return true;
     });
+    for (int q : combine_tight_mixed_rows(tight_mixed)) {
+        const Equation& e = reduced_defining[q];
+        widen_alpha(q, e);
+        defining[q] = &reduced_defining[q];
+        log(4) << "found defining combination: " << q << ", eq: " << e << endlog;
+    }
+    // Split bounds on both sides of one value pin it: x <= k and x >= k
+    // together are the equality x = k, which a proof needs where the strip
+    // they cut has no integer point (x = 1 under 6x - 7y + 7z = 9), while
+    // further splits on y and z only walk along it. One split side alone
+    // stays out, as it never takes part in a cut.
+    // Each as an upper or a lower bound of its form with a positive first
+    // coefficient (x <= 1 may stand as -x >= -1).
+    struct Side {
+        int id;
+        Equation form;
+        bool upper;
+    };
+    std::vector<Side> sides;
+    for (int q : tight_splits) {
+        Equation f(*get_equation(q));
+        const la::LinearTerm::op rel = linear_term(q).relation;
+        if (rel != la::LinearTerm::LE && rel != la::LinearTerm::GE) {
+            continue;
+        }
+        bool upper = rel == la::LinearTerm::LE;
+        if (f.size() != 0 && f.begin()->coeff.sign() < 0) {
+            f.mult(QNumber(-1L));
+            upper = !upper;
+        }
+        sides.push_back(Side{q, std::move(f), upper});
+    }
+    const Equation_hash_eq same;
+    for (const Side& a : sides) {
+        for (const Side& b : sides) {
+            if (a.upper != b.upper && same(a.form, b.form)) {
+                defining[a.id] = get_equation(a.id);
+                log(4) << "found defining split bound: " << a.id << ", eq: " << a.form << endlog;
+                break;
+            }
+        }
+    }
     alpha *= QNumber(static_cast<long>(static_cast<int32_t>(100 * count)));
     log(4) << "alpha = " << alpha << " (on " << count << " constraints)" << endlog;
 }

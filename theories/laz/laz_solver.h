@@ -346,9 +346,19 @@ private:
     // term in the reduced row, and scale the factor that made out integral.
     bool reduce_by_mixed_rows(int c, Equation* out, std::vector<int>* sources,
                               std::vector<QNumber>* multipliers = nullptr, QNumber* scale = nullptr);
+    // The bound the equalities rewrote constraint c into, 0 when none.
+    int derived_bound(int c) const;
     // Eliminates the pivots of mixed_rows from row; the non-integer variable
     // left in it, 0 when none.
     int reduce_row(Equation& row) const;
+    // c's boundary reduced by the mixed rows, without labels, when c is an
+    // inequality over non-integer variables that s's assignment meets.
+    bool tight_mixed_row(la::Solver* s, int c, Equation* out);
+    // Eliminates the non-integer variables among the rows of tight mixed
+    // inequalities; each row left over integers only, scaled to integer
+    // coefficients, becomes its constraint's entry of reduced_defining.
+    // Answers the ids given one.
+    std::vector<int> combine_tight_mixed_rows(std::vector<std::pair<int, Equation>>& rows);
     // The mixed row of a combination's id, null when there is none.
     const MixedRow* find_mixed_row(int id) const;
     // The factor between an integer constraint's equation and its linear term.

@@ -131,6 +131,96 @@ bool Solver::reduce_by_mixed_rows(int c, Equation* out, std::vector<int>* source
     return true;
 }
 
+int Solver::derived_bound(int c) const
+{
+    auto d = subst_constraints.find(c);
+    return d != subst_constraints.end() && d->second > 0 && linear_terms.count(d->second) != 0 ? d->second : 0;
+}
+
+bool Solver::tight_mixed_row(la::Solver* s, int c, Equation* out)
+{
+    const la::LinearTerm& t = linear_term(c);
+    if (t.relation == la::LinearTerm::EQ || t.relation == la::LinearTerm::NE || t.sum.size() == 0) {
+        return false;
+    }
+    Equation boundary;
+    for (const la::Equation::VarCoeff& vc : t.sum) {
+        boundary.add_var(vc.coeff, vc.var);
+    }
+    boundary.add_const(t.constant.neg());
+    // A strict one counts as tight when only delta keeps it off its boundary.
+    if (!eval_to_zero(s, boundary, true)) {
+        return false;
+    }
+    Equation row(boundary);
+    if (reduce_row(row) == 0) {
+        return false;
+    }
+    for (const la::Equation::VarCoeff& vc : row) {
+        if (vc.var > 0 && !vc.coeff.is_zero()) {
+            out->add_var(vc.coeff, vc.var);
+        }
+    }
+    if (row.constant() != nullptr) {
+        out->add_const(*row.constant());
+    }
+    return true;
+}
+
+std::vector<int> Solver::combine_tight_mixed_rows(std::vector<std::pair<int, Equation>>& rows)
+{
+    // Tight at the assignment, every combination of the rows is too, so one
+    // that leaves no non-integer variable is a defining equation over the
+    // integers: two bounds on a real r between integer terms meet in one
+    // that a proof can refute, where each alone never took part.
+    std::vector<std::pair<int, std::size_t>> pivots; // variable, row
+    std::vector<int> combined;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        Equation& row = rows[i].second;
+        for (const auto& p : pivots) {
+            const QNumber a = row.coeff(p.first);
+            if (!a.is_zero()) {
+                const Equation& pr = rows[p.second].second;
+                row.comb_with(pr, (a / pr.coeff(p.first)).neg());
+            }
+        }
+        int pivot = 0;
+        QNumber d(1L);
+        std::size_t vars = 0;
+        for (const la::Equation::VarCoeff& vc : row) {
+            if (vc.coeff.is_zero()) {
+                continue;
+            }
+            if (!is_int_var(vc.var)) {
+                pivot = vc.var;
+                break;
+            }
+            ++vars;
+            d = lcm(d, vc.coeff.get_den());
+        }
+        if (pivot != 0) {
+            pivots.emplace_back(pivot, i);
+            continue;
+        }
+        if (vars == 0) {
+            continue;
+        }
+        Equation e;
+        for (const la::Equation::VarCoeff& vc : row) {
+            if (!vc.coeff.is_zero()) {
+                e.add_var(vc.coeff, vc.var);
+            }
+        }
+        const QNumber k = row.constant() != nullptr ? *row.constant() : QNumber();
+        d = lcm(d, k.get_den());
+        e.add_const(k);
+        e.mult(d);
+        reduced_defining[rows[i].first] = std::move(e);
+        combined.push_back(rows[i].first);
+    }
+    return combined;
+}
+
 const Solver::MixedRow* Solver::find_mixed_row(int id) const
 {
     auto r = std::find_if(mixed_rows.begin(), mixed_rows.end(), [id](const MixedRow& m) { return m.id == id; });

@@ -1,0 +1,16 @@
+; expect: sat
+; a mod, div and to_int mix whose floor bounds are tight in their tightened forms: the splits found a model only after a long walk
+(set-logic QF_LIRA)
+(declare-fun r0 () Real)
+(declare-fun r1 () Real)
+(declare-fun r2 () Real)
+(declare-fun x0 () Int)
+(declare-fun x1 () Int)
+(assert (or (not (= x0 (to_int (+ (* (/ 1.0 2.0) r2) (* (- 1.0) r0))))) (not (= (mod (+ (* 3 x0) (* (- 1) x1) 3) 2) 0))))
+(assert (not (= x1 (to_int (+ (* 3.0 r2) (* (/ 1.0 2.0) (to_real x1)))))))
+(assert (< (+ (* (/ 3.0 2.0) r1) (- 2.0)) (+ (* 3.0 (to_real x1)) (* (/ 1.0 2.0) (to_real x1)) (/ 7.0 2.0))))
+(assert (or (= (mod (* 3 x1) 4) 2) (= (div (+ (* 2 x1) (* 3 x0) 3) 3) (* (- 1) x0))))
+(assert (or (= x1 (to_int (* (/ 1.0 3.0) r0))) (is_int (+ (* 1.0 r1) (* (- 1.0) (to_real x0)) 3.0))))
+(assert (or (is_int (+ (* 2.0 (to_real x0)) (* 1.0 r1) (/ 5.0 4.0))) (<= (+ (* 3 x0) 1) (* 3 x0))))
+(assert (or (is_int (+ (* (/ 3.0 2.0) r0) (* 3.0 r0))) (= x0 (to_int (+ (* (/ 1.0 3.0) r2) (* (- 1.0) r0) (/ 7.0 3.0))))))
+(check-sat)
