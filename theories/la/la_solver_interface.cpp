@@ -125,6 +125,26 @@ bool LaSolverInterface::only_positive(Term_ const* atom) const
              interface_terms_.count(atom->get_child(1)) != 0);
 }
 
+void LaSolverInterface::queue_unpure_splits()
+{
+    // A lemma can give such an atom its negative sign while the negation
+    // stays assigned: no search has to assume it again, so without its split
+    // the model would put the two sides together against the false atom.
+    pure_scratch_.clear();
+    for (Term_ const* atom : pure_ignored_) {
+        pure_scratch_.push_back(atom);
+    }
+    for (Term_ const* atom : pure_scratch_) {
+        auto info = split_info_.find(atom);
+        if (info == split_info_.end() || (info->second & SPLIT_DEFERRED) == 0) {
+            pure_ignored_.erase(atom);
+        } else if (!only_positive(atom)) {
+            queue_split(atom);
+            pure_ignored_.erase(atom);
+        }
+    }
+}
+
 void LaSolverInterface::queue_split(Term_ const* atom)
 {
     auto info = split_info_.find(atom);
@@ -297,6 +317,7 @@ void LaSolverInterface::retract_atom(Term_ const* atom)
             }
         }
         pending_split_set_.erase(atom);
+        pure_ignored_.erase(atom);
         teq_atom_constraints_.erase(id);
     }
 }
@@ -380,8 +401,12 @@ bool LaSolverInterface::assume(TheoryLit lit)
     auto info = split_info_.find(atom);
     if (info != split_info_.end() && (info->second & SPLIT_EQ) != 0 && lit.is_negated()) {
         log(4) << "ignoring: " << outtlit{term_manager, lit} << endlog;
-        if (!euf_fragment_ && (info->second & SPLIT_DEFERRED) != 0 && !only_positive(atom)) {
-            queue_split(atom);
+        if ((info->second & SPLIT_DEFERRED) != 0) {
+            if (!euf_fragment_ && !only_positive(atom)) {
+                queue_split(atom);
+            } else {
+                pure_ignored_.insert(atom);
+            }
         }
         return true;
     }
