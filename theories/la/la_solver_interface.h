@@ -209,9 +209,11 @@ private:
     std::vector<Term_ const*> pending_splits_;
     hsh::HashSet<Term_ const*> pending_split_set_;
     // Equality atoms whose negation was ignored with no split queued (the
-    // atom occurred only positively, or the EUF-fragment mode held it back).
+    // atom occurred only positively, or the EUF-fragment mode held it back),
+    // with the level it was assumed at: only a negation still assigned may
+    // want its split later.
     hsh::HashSet<Term_ const*> pure_ignored_;
-    std::vector<Term_ const*> pure_scratch_;
+    std::vector<std::pair<Term_ const*, std::size_t>> pure_ignored_trail_;
     uint64_t num_equalities_split_ = 0;
     std::vector<TheoryLit> unit_lemmas_;
     TeqTable teq_info_;
