@@ -711,6 +711,32 @@ TEST(CApiIncrementalModels, EqualityMadeImpureWhileFalseIsSplit)
     }
 }
 
+// Pure literal filtering keeps a false atom that occurs only positively from
+// the theories. A theory conflict's clause gave y = (ite (= e 0) y (f y)) its
+// negative sign while it stayed false, and the external engine, which need
+// not assign it again, answered sat on theories that had put the two sides
+// together ("invalid model"): the complete check now tells them the literal.
+TEST(CApiIncrementalModels, PureFilteredLiteralMadeImpureIsTold)
+{
+    char const* decls = "(declare-fun j () Int)(declare-fun d () Int)(declare-fun e () Int)(declare-fun y () Int)"
+                        "(declare-fun f (Int) Int)";
+    const std::vector<Script> scripts = {
+        {"encoding atom of a term-ite over an application",
+         {{'a', "(<= (ite (= e 0) y (f y)) y)", 0}, {'s', "", BRON_SAT}}},
+        {"encoding atom of a nested term-ite", {{'a', "(= d (ite (<= 0 j) (ite (<= e 0) 1 d) d))", 0}, {'s', "", BRON_SAT}}},
+        {"inside a point, then after its pop",
+         {{'a', "(<= 0 j)", 0},
+          {'+', "", 0},
+          {'a', "(<= (ite (= e 0) y (f y)) y)", 0},
+          {'s', "", BRON_SAT},
+          {'-', "", 0},
+          {'a', "(or (= j y) (<= (ite (= e j) y (f y)) y))", 0},
+          {'s', "", BRON_SAT},
+          {'A', "(not (= j y))", BRON_SAT}}},
+    };
+    run_in_every_mode(scripts, {{"theory.pure_literal_filtering", "true"}}, decls, {"j", "d", "e", "y", "(f y)"});
+}
+
 // Model minimisation left theory atoms open: the solvers had built their
 // values on the whole assignment, and a bit read back as 0 where they had it
 // 1 (the witness of two different arrays over a 1-bit index) made the model
