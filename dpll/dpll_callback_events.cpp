@@ -121,6 +121,14 @@ int DpllCallbackEvents::model_found(std::vector<int>& out)
     if (tm != nullptr) {
         conflict = tm->conflict();
         if (!conflict) {
+            // As in the built-in search: the complete check's lemmas come
+            // before the combination, which reads the solvers' models (a
+            // solver with lemmas pending may have built none).
+            lbool r = hook->add_theory_lemmas();
+            if (r != l_Undef || hook->enqueue_theory_implications()) {
+                scope.end();
+                return CONTINUE;
+            }
             if (tm->boolean_model_found() >= 0 || hook->new_var_in_callback_) {
                 scope.end();
                 return CONTINUE;

@@ -314,6 +314,16 @@ void TheoryManager::cancel_until(int level)
         }
     }
     conflicting_solver_ = -1;
+    while (!pure_filtered_.empty() && pure_filtered_.back().level > level) {
+        told_filtered_ -= pure_filtered_.back().told >= 0 ? 1 : 0;
+        pure_filtered_.pop_back();
+    }
+    for (std::size_t i = pure_filtered_.size(); told_filtered_ > 0 && i-- > 0;) {
+        if (pure_filtered_[i].told > level) {
+            pure_filtered_[i].told = -1;
+            --told_filtered_;
+        }
+    }
     if (eq_propagator_ != nullptr && !eq_propagator_->flush()) {
         // A solver that refused a queued equality is in conflict: report it
         // at the engine's next look rather than lose it.
@@ -369,11 +379,31 @@ bool TheoryManager::filtered_out(Lit lit, TheoryLit t) const
     if (dpll_->filtered_ghost(lit)) {
         return true;
     }
+    return pure_filtered(t);
+}
+
+bool TheoryManager::pure_filtered(TheoryLit t) const
+{
     if (config_->pure_literal_filtering && polarity_checker_ != nullptr) {
         int p = polarity_checker_->polarity(t.atom());
         return (p == 2 && t.is_negated()) || (p == 1 && !t.is_negated());
     }
     return false;
+}
+
+void TheoryManager::assume_unpure_filtered()
+{
+    // A lemma can give a filtered literal's negation a place while the
+    // literal stays assigned: the built-in search backjumps and assumes it
+    // again, an external engine need not, and the model would hold the
+    // search's value against the solvers' (invalid model).
+    for (PureFiltered& f : pure_filtered_) {
+        if (f.told < 0 && !pure_filtered(to_theory(f.lit))) {
+            f.told = dpll_->decision_level();
+            ++told_filtered_;
+            do_assume(f.lit, false);
+        }
+    }
 }
 
 void TheoryManager::do_assume(Lit lit, bool filter)
@@ -385,6 +415,9 @@ void TheoryManager::do_assume(Lit lit, bool filter)
     }
     TheoryLit t = to_theory(lit);
     if (filter && filtered_out(lit, t)) {
+        if (!dpll_->filtered_ghost(lit)) {
+            pure_filtered_.push_back({lit, dpll_->level(v), -1});
+        }
         Logger& log = (*logger_)("TMANAGER") << loglevel(2);
         if (log.is_active()) {
             log << "TMANAGER - " << "filtering out " << outtlit{term_manager_, t};
@@ -441,6 +474,9 @@ bool TheoryManager::refutation_incomplete() const
 
 void TheoryManager::check_complete()
 {
+    if (!pure_filtered_.empty()) {
+        assume_unpure_filtered();
+    }
     for (std::size_t i = 0; i < solvers_.size() && conflicting_solver_ == -1; ++i) {
         if (!solver_enabled_[i]) {
             continue;

@@ -245,6 +245,10 @@ private:
     dpll::Lit to_dpll(TheoryLit lit) const;
     void to_dpll(std::vector<TheoryLit> const& in, std::vector<dpll::Lit>& out) const;
     bool filtered_out(dpll::Lit lit, TheoryLit t) const;
+    // Whether pure literal filtering keeps the literal from the solvers.
+    bool pure_filtered(TheoryLit t) const;
+    // Tells the solvers the filtered literals a lemma has made impure.
+    void assume_unpure_filtered();
     void grow_tables(int var);
     TLemmaInfo const& lemma_info(unsigned id) const;
     std::size_t implier_of(TheoryLit t) const;
@@ -298,6 +302,16 @@ private:
     std::vector<std::uint64_t> interested_solvers_;
     // Solver of the pending conflict, or -1.
     int conflicting_solver_ = -1;
+    // A literal pure literal filtering kept from the solvers, with its
+    // level and the level it was told at after all (-1 while untold).
+    struct PureFiltered {
+        dpll::Lit lit;
+        int level;
+        int told;
+    };
+    // In assignment order; told_filtered_ of them told.
+    std::vector<PureFiltered> pure_filtered_;
+    std::size_t told_filtered_ = 0;
     // Scratch for literals in the solvers' terms.
     std::vector<TheoryLit> lit_buffer_;
     // Solver whose implications come next.

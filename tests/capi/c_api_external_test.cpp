@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api/brontal.h"
@@ -20,17 +21,24 @@ char const* const kDecls = "(declare-sort U 0)(declare-fun a () U)(declare-fun b
                            "(declare-fun p (U) Bool)(declare-fun x () Bool)(declare-fun y () Bool)"
                            "(declare-fun z () Bool)";
 
-bron_env new_env(char const* option = nullptr, char const* value = nullptr)
+using Options = std::vector<std::pair<char const*, char const*>>;
+
+bron_env new_env(Options const& options)
 {
     bron_config cfg = bron_create_config();
     EXPECT_EQ(0, bron_set_option(cfg, "model_generation", "true"));
-    if (option != nullptr) {
-        EXPECT_EQ(0, bron_set_option(cfg, option, value));
+    for (auto const& o : options) {
+        EXPECT_EQ(0, bron_set_option(cfg, o.first, o.second)) << o.first;
     }
     bron_env e = bron_create_env(cfg);
     bron_destroy_config(cfg);
     EXPECT_FALSE(BRON_ERROR_ENV(e));
     return e;
+}
+
+bron_env new_env(char const* option = nullptr, char const* value = nullptr)
+{
+    return new_env(option != nullptr ? Options{{option, value}} : Options{});
 }
 
 // An environment whose search is the plain DPLL engine.
@@ -39,10 +47,10 @@ struct ExternalEnv {
     bron_env env;
     // No top-level propagation by default: facts then reach the engine as
     // clauses instead of being substituted away.
-    explicit ExternalEnv(char const* option = "preprocessor.toplevel_propagation", char const* value = "false")
+    explicit ExternalEnv(Options const& options = {{"preprocessor.toplevel_propagation", "false"}})
     {
         plain_dpll_init(&engine);
-        env = new_env(option, value);
+        env = new_env(options);
         EXPECT_EQ(0, bron_set_external_dpll_engine(env, &engine.base)) << bron_last_error_message(env);
     }
     ~ExternalEnv()
@@ -244,12 +252,14 @@ TEST(CApiExternalEngine, AnswersAsTheBuiltInEngineOnRandomScripts)
     unsigned last = seeds != nullptr ? static_cast<unsigned>(std::atoi(seeds)) : 16;
     for (unsigned seed = 1; seed <= last; ++seed) {
         SCOPED_TRACE(seed);
-        char const* propagation = seed % 2 == 0 ? "true" : "false";
+        // Ghost filtering on every other pair of seeds, for both engines.
+        Options const options = {{"preprocessor.toplevel_propagation", seed % 2 == 0 ? "true" : "false"},
+                                 {"dpll.ghost_filtering", seed % 4 >= 2 ? "true" : "false"}};
         std::vector<Step> steps = Generator(seed).script(20);
-        bron_env builtin = new_env("preprocessor.toplevel_propagation", propagation);
+        bron_env builtin = new_env(options);
         std::vector<int> expected = run(builtin, steps);
         bron_destroy_env(builtin);
-        ExternalEnv ext("preprocessor.toplevel_propagation", propagation);
+        ExternalEnv ext(options);
         std::vector<int> got = run(ext.env, steps);
         EXPECT_EQ(expected, got) << "seed " << seed;
         EXPECT_EQ(0, ext.engine.callback_failed) << "seed " << seed;

@@ -664,7 +664,7 @@ TEST(CApiIncrementalModels, LemmasOfFormulasBelowAPointOutliveItsPop)
 // conflict. Its value in the model was the search's alone, against the
 // theories' values (d = 1 there), and the model was refused ("invalid
 // model"); the atom takes the value their model gives it. Search seeds from
-// 6 on met it. The built-in engine only: the external one still meets it.
+// 6 on met it.
 TEST(CApiIncrementalModels, GhostFilteredAtomsTakeTheTheoriesValues)
 {
     char const* const decls = "(declare-fun j () Int)(declare-fun d () Int)(declare-fun e () Int)";
@@ -674,10 +674,67 @@ TEST(CApiIncrementalModels, GhostFilteredAtomsTakeTheTheoriesValues)
     for (int seed = 1; seed <= 12; ++seed) {
         std::string const s = std::to_string(seed);
         SCOPED_TRACE("random_seed=" + s);
-        for (bool propagation : {false, true}) {
-            run(scripts[0], false, propagation, {{"dpll.ghost_filtering", "true"}, {"random_seed", s.c_str()}}, decls);
+        for (int mode = 0; mode < 4; ++mode) {
+            run(scripts[0], mode & 1, mode & 2, {{"dpll.ghost_filtering", "true"}, {"random_seed", s.c_str()}}, decls);
         }
     }
+}
+
+// Arithmetic ignores a false equality that occurs only positively. A
+// theory conflict's clause gave d = (ite (<= e 0) 1 d) its negative sign
+// while the atom stayed false, and the external engine, which need not
+// assign it again, answered sat with d and the ite equal in arithmetic
+// ("invalid model"); the split is now asked for at the complete check.
+TEST(CApiIncrementalModels, EqualityMadeImpureWhileFalseIsSplit)
+{
+    char const* const decls = "(declare-fun j () Int)(declare-fun d () Int)(declare-fun e () Int)"
+                              "(declare-fun x () Int)(declare-fun y () Int)";
+    const std::vector<Script> scripts = {
+        {"encoding atom of a nested term-ite", {{'a', "(= d (ite (<= 0 j) (ite (<= e 0) 1 d) d))", 0}, {'s', "", BRON_SAT}}},
+        {"inside a point, then again after its pop",
+         {{'a', "(<= 0 x)", 0},
+          {'+', "", 0},
+          {'a', "(= d (ite (<= 0 j) (ite (<= e 0) 1 d) d))", 0},
+          {'s', "", BRON_SAT},
+          {'-', "", 0},
+          {'a', "(or (= x y) (= d (ite (<= e x) y d)))", 0},
+          {'s', "", BRON_SAT},
+          {'A', "(not (= x y))", BRON_SAT}}},
+    };
+    for (char const* filter : {"", "dpll.ghost_filtering"}) {
+        SCOPED_TRACE(filter);
+        Options options;
+        if (filter[0] != '\0') {
+            options.push_back({filter, "true"});
+        }
+        run_in_every_mode(scripts, options, decls, {"j", "d", "e", "x", "y"});
+    }
+}
+
+// Pure literal filtering keeps a false atom that occurs only positively from
+// the theories. A theory conflict's clause gave y = (ite (= e 0) y (f y)) its
+// negative sign while it stayed false, and the external engine, which need
+// not assign it again, answered sat on theories that had put the two sides
+// together ("invalid model"): the complete check now tells them the literal.
+TEST(CApiIncrementalModels, PureFilteredLiteralMadeImpureIsTold)
+{
+    char const* decls = "(declare-fun j () Int)(declare-fun d () Int)(declare-fun e () Int)(declare-fun y () Int)"
+                        "(declare-fun f (Int) Int)";
+    const std::vector<Script> scripts = {
+        {"encoding atom of a term-ite over an application",
+         {{'a', "(<= (ite (= e 0) y (f y)) y)", 0}, {'s', "", BRON_SAT}}},
+        {"encoding atom of a nested term-ite", {{'a', "(= d (ite (<= 0 j) (ite (<= e 0) 1 d) d))", 0}, {'s', "", BRON_SAT}}},
+        {"inside a point, then after its pop",
+         {{'a', "(<= 0 j)", 0},
+          {'+', "", 0},
+          {'a', "(<= (ite (= e 0) y (f y)) y)", 0},
+          {'s', "", BRON_SAT},
+          {'-', "", 0},
+          {'a', "(or (= j y) (<= (ite (= e j) y (f y)) y))", 0},
+          {'s', "", BRON_SAT},
+          {'A', "(not (= j y))", BRON_SAT}}},
+    };
+    run_in_every_mode(scripts, {{"theory.pure_literal_filtering", "true"}}, decls, {"j", "d", "e", "y", "(f y)"});
 }
 
 // Model minimisation left theory atoms open: the solvers had built their

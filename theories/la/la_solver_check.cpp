@@ -80,6 +80,9 @@ bool LaSolverInterface::check(bool approx)
         r = r && simplex_->check(approx);
         log(4) << "check(" << (approx ? 1 : 0) << "): " << (r ? 1 : 0) << endlog;
         last_check_sat_ = r;
+        if (r && !approx && !euf_fragment_ && !pure_ignored_.empty()) {
+            queue_unpure_splits();
+        }
         ensure_integer_layer();
         bool done = false;
         if (laz_ == nullptr) {

@@ -125,6 +125,27 @@ bool LaSolverInterface::only_positive(Term_ const* atom) const
              interface_terms_.count(atom->get_child(1)) != 0);
 }
 
+void LaSolverInterface::queue_unpure_splits()
+{
+    // A lemma can give such an atom its negative sign while the negation
+    // stays assigned: no search has to assume it again, so without its split
+    // the model would put the two sides together against the false atom.
+    auto keep = std::remove_if(pure_ignored_trail_.begin(), pure_ignored_trail_.end(),
+                               [this](std::pair<Term_ const*, std::size_t> const& entry) {
+                                   Term_ const* atom = entry.first;
+                                   auto info = split_info_.find(atom);
+                                   if (info != split_info_.end() && (info->second & SPLIT_DEFERRED) != 0) {
+                                       if (only_positive(atom)) {
+                                           return false;
+                                       }
+                                       queue_split(atom);
+                                   }
+                                   pure_ignored_.erase(atom);
+                                   return true;
+                               });
+    pure_ignored_trail_.erase(keep, pure_ignored_trail_.end());
+}
+
 void LaSolverInterface::queue_split(Term_ const* atom)
 {
     auto info = split_info_.find(atom);
@@ -297,6 +318,11 @@ void LaSolverInterface::retract_atom(Term_ const* atom)
             }
         }
         pending_split_set_.erase(atom);
+        if (pure_ignored_.erase(atom) != 0) {
+            auto at = std::find_if(pure_ignored_trail_.begin(), pure_ignored_trail_.end(),
+                                   [atom](std::pair<Term_ const*, std::size_t> const& e) { return e.first == atom; });
+            pure_ignored_trail_.erase(at);
+        }
         teq_atom_constraints_.erase(id);
     }
 }
@@ -380,8 +406,12 @@ bool LaSolverInterface::assume(TheoryLit lit)
     auto info = split_info_.find(atom);
     if (info != split_info_.end() && (info->second & SPLIT_EQ) != 0 && lit.is_negated()) {
         log(4) << "ignoring: " << outtlit{term_manager, lit} << endlog;
-        if (!euf_fragment_ && (info->second & SPLIT_DEFERRED) != 0 && !only_positive(atom)) {
-            queue_split(atom);
+        if ((info->second & SPLIT_DEFERRED) != 0) {
+            if (!euf_fragment_ && !only_positive(atom)) {
+                queue_split(atom);
+            } else if (pure_ignored_.insert(atom).second) {
+                pure_ignored_trail_.emplace_back(atom, level_pushed_counts_.size() + euf_levels_);
+            }
         }
         return true;
     }
@@ -556,6 +586,10 @@ void LaSolverInterface::cancel_until(int level)
     drop_kept_delayed();
     model_equations_.clear();
     const auto levels = [this] { return level_pushed_counts_.size() + euf_levels_; };
+    while (!pure_ignored_trail_.empty() && pure_ignored_trail_.back().second > static_cast<std::size_t>(level)) {
+        pure_ignored_.erase(pure_ignored_trail_.back().first);
+        pure_ignored_trail_.pop_back();
+    }
     if (euf_fragment_) {
         while (euf_levels_ > 0 && static_cast<std::size_t>(level) < levels()) {
             while (!euf_queue_.empty()) {

@@ -165,6 +165,9 @@ private:
     bool only_positive(Term_ const* atom) const;
     // Queues the split lemma of an equality atom (once) and clears its deferred flag.
     void queue_split(Term_ const* atom);
+    // Queues the splits of the ignored negations whose atoms no longer occur
+    // only positively.
+    void queue_unpure_splits();
     // The teq_info_ entry with the two sides of an equality atom.
     TeqTable::iterator find_teq(Term_ const* atom);
     // Creates the integer layer when integer atoms are present and it is wanted.
@@ -205,6 +208,12 @@ private:
     std::vector<std::pair<Term_ const*, int32_t>> tell_trail_;
     std::vector<Term_ const*> pending_splits_;
     hsh::HashSet<Term_ const*> pending_split_set_;
+    // Equality atoms whose negation was ignored with no split queued (the
+    // atom occurred only positively, or the EUF-fragment mode held it back),
+    // with the level it was assumed at: only a negation still assigned may
+    // want its split later.
+    hsh::HashSet<Term_ const*> pure_ignored_;
+    std::vector<std::pair<Term_ const*, std::size_t>> pure_ignored_trail_;
     uint64_t num_equalities_split_ = 0;
     std::vector<TheoryLit> unit_lemmas_;
     TeqTable teq_info_;
