@@ -929,6 +929,10 @@ Term_ const* ModelStore::get_normalized(Term_ const* t, bool apply_normalizer)
     if (log_on(4)) {
         log(4) << "get normalized: " << t->get_id() << endlog;
     }
+    // A value asked of a term the graph has not seen (one no formula holds)
+    // may spell its arrays otherwise than the model does.
+    bool const asked = apply_normalizer;
+    bool const outside = asked && !graph->has_node(t);
     Term_ const* root = rep(t);
     work.push_back(root);
     // The terms under way: a class may hold a term over itself (an array
@@ -970,13 +974,40 @@ Term_ const* ModelStore::get_normalized(Term_ const* t, bool apply_normalizer)
             continue;
         }
         std::vector<Term_ const*> call_args(args);
-        Term_ const* n = rep(tm->make_term(a->get_symbol(), call_args));
+        Term_ const* made = tm->make_term(a->get_symbol(), call_args);
+        bool const fresh = outside || (asked && !graph->has_node(made));
+        Term_ const* n = rep(made);
+        if (fresh) {
+            n = join_equal_array_value(n);
+        }
         if (n != a && !is_bool(n)) {
             add_model_constraint(interface_eq(a, n), true);
         }
         memo[a] = n;
     }
     return memo[root];
+}
+
+Term_ const* ModelStore::join_equal_array_value(Term_ const* n)
+{
+    DataType const* type = n->get_symbol()->get_output_type();
+    if (!tm->is_array_type(type, nullptr, nullptr) || !is_good_model_value(n)) {
+        return n;
+    }
+    // A write over a value made here (a term no formula holds, such as an
+    // argument of a function) may spell a value some class already has in
+    // other words: unjoined, an application over it took a free value
+    // against the function's value at that array.
+    std::vector<Term_ const*> reps;
+    graph->get_all_representatives(&reps);
+    for (Term_ const* r : reps) {
+        if (r != n && r->get_symbol()->get_output_type() == type && is_good_model_value(r) &&
+            termsimpl::compare_array_values(tm, r, n) == termsimpl::ValueCmp::EQUAL) {
+            add_model_constraint(interface_eq(n, r), true);
+            return rep(n);
+        }
+    }
+    return n;
 }
 
 Term_ const* ModelStore::theory_array_value(Term_ const* t)

@@ -194,6 +194,9 @@ private:
     void init_iter_terminals();
     // The representative used by the evaluation.
     Term_ const* rep(Term_ const* x);
+    // An array value made during an evaluation, joined to the class whose
+    // value is the same array, if any.
+    Term_ const* join_equal_array_value(Term_ const* n);
     // Registers t with the E-graph when it has no node.
     void tell(Term_ const* t);
     // The theories' value (or the definition) of t's array class, null when there is none.
