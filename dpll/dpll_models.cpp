@@ -45,8 +45,14 @@ void DpllSolver::forget_filtered_ghosts()
 bool DpllSolver::filtered_ghost(Lit l) const
 {
     int v = var(l);
-    return config_->ghost_filtering && ghost_filter_ != nullptr && levels_[v] != 0 && reasons_[v] != nullptr &&
-           reasons_[v]->learnt() && ghost_filter_->is_ghost(l, true);
+    if (!config_->ghost_filtering || ghost_filter_ == nullptr || levels_[v] == 0 || reasons_[v] == nullptr ||
+        !reasons_[v]->learnt() || !ghost_filter_->is_ghost(l, true)) {
+        return false;
+    }
+    // An assumption some learnt clause propagated before its turn is still
+    // assumed: kept from the theories, their model could contradict it, and
+    // the engine's model left it open.
+    return std::none_of(assumptions_.begin(), assumptions_.end(), [v](Lit a) { return var(a) == v; });
 }
 
 lbool DpllSolver::get_model_value(int v) const

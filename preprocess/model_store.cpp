@@ -433,8 +433,6 @@ void ModelStore::compute()
     }
     state = 1;
     values.clear();
-    array_arguments.clear();
-    array_arguments_valued = false;
     constraints.clear();
     array_values.clear();
     rewrites.clear();
@@ -886,9 +884,6 @@ Term_ const* ModelStore::get_value(Term_ const* t)
     if (state == 1) {
         compute_full();
     }
-    if (applies_to_array_value(t)) {
-        value_array_arguments();
-    }
     SimplifierGuard guard(tm, &own_simplifier);
     Term_ const* v = get_normalized(t, true);
     if (!is_good_model_value(v)) {
@@ -904,65 +899,6 @@ Term_ const* ModelStore::get_value(Term_ const* t)
         }
     }
     values[t] = v;
-    return v;
-}
-
-bool ModelStore::applies_to_array_value(Term_ const* t)
-{
-    hsh::HashSet<Term_ const*> seen;
-    std::vector<Term_ const*> todo{t};
-    while (!todo.empty()) {
-        Term_ const* x = todo.back();
-        todo.pop_back();
-        if (!seen.insert(x).second) {
-            continue;
-        }
-        bool function = tm->is_uninterpreted_function(x->get_symbol());
-        for (std::uint64_t i = 0; i < x->get_arity(); ++i) {
-            Term_ const* c = x->get_child(i);
-            if (function && tm->is_array_type(c->get_symbol()->get_output_type(), nullptr, nullptr) &&
-                is_good_model_value(c)) {
-                return true;
-            }
-            todo.push_back(c);
-        }
-    }
-    return false;
-}
-
-void ModelStore::value_array_arguments()
-{
-    if (array_arguments_valued) {
-        return;
-    }
-    // Set first: the values asked for below may come back here.
-    array_arguments_valued = true;
-    std::vector<std::pair<Term_ const*, Term_ const*>> found;
-    for (Term_ const* f : formula_terminals) {
-        if (!tm->is_uninterpreted_function(f->get_symbol())) {
-            continue;
-        }
-        for (std::uint64_t i = 0; i < f->get_arity(); ++i) {
-            Term_ const* c = f->get_child(i);
-            if (tm->is_array_type(c->get_symbol()->get_output_type(), nullptr, nullptr)) {
-                Term_ const* v = get_value(c);
-                if (is_good_model_value(v)) {
-                    found.push_back({v, c});
-                }
-            }
-        }
-    }
-    array_arguments.insert(array_arguments.begin(), found.begin(), found.end());
-}
-
-Term_ const* ModelStore::array_argument_class(Term_ const* v)
-{
-    for (auto const& known : array_arguments) {
-        if (known.first == v || termsimpl::compare_array_values(tm, known.first, v) == termsimpl::ValueCmp::EQUAL) {
-            return known.second;
-        }
-    }
-    array_arguments.push_back({v, v});
     return v;
 }
 
@@ -993,6 +929,10 @@ Term_ const* ModelStore::get_normalized(Term_ const* t, bool apply_normalizer)
     if (log_on(4)) {
         log(4) << "get normalized: " << t->get_id() << endlog;
     }
+    // A value asked of a term the graph has not seen (one no formula holds)
+    // may spell its arrays otherwise than the model does.
+    bool const asked = apply_normalizer;
+    bool const outside = asked && !graph->has_node(t);
     Term_ const* root = rep(t);
     work.push_back(root);
     // The terms under way: a class may hold a term over itself (an array
@@ -1034,22 +974,40 @@ Term_ const* ModelStore::get_normalized(Term_ const* t, bool apply_normalizer)
             continue;
         }
         std::vector<Term_ const*> call_args(args);
-        if (array_arguments_valued && tm->is_uninterpreted_function(a->get_symbol())) {
-            // A function sees an array's value, not how it is written.
-            for (Term_ const*& c : call_args) {
-                if (tm->is_array_type(c->get_symbol()->get_output_type(), nullptr, nullptr) &&
-                    is_good_model_value(c)) {
-                    c = rep(array_argument_class(c));
-                }
-            }
+        Term_ const* made = tm->make_term(a->get_symbol(), call_args);
+        bool const fresh = outside || (asked && !graph->has_node(made));
+        Term_ const* n = rep(made);
+        if (fresh) {
+            n = join_equal_array_value(n);
         }
-        Term_ const* n = rep(tm->make_term(a->get_symbol(), call_args));
         if (n != a && !is_bool(n)) {
             add_model_constraint(interface_eq(a, n), true);
         }
         memo[a] = n;
     }
     return memo[root];
+}
+
+Term_ const* ModelStore::join_equal_array_value(Term_ const* n)
+{
+    DataType const* type = n->get_symbol()->get_output_type();
+    if (!tm->is_array_type(type, nullptr, nullptr) || !is_good_model_value(n)) {
+        return n;
+    }
+    // A write over a value made here (a term no formula holds, such as an
+    // argument of a function) may spell a value some class already has in
+    // other words: unjoined, an application over it took a free value
+    // against the function's value at that array.
+    std::vector<Term_ const*> reps;
+    graph->get_all_representatives(&reps);
+    for (Term_ const* r : reps) {
+        if (r != n && r->get_symbol()->get_output_type() == type && is_good_model_value(r) &&
+            termsimpl::compare_array_values(tm, r, n) == termsimpl::ValueCmp::EQUAL) {
+            add_model_constraint(interface_eq(n, r), true);
+            return rep(n);
+        }
+    }
+    return n;
 }
 
 Term_ const* ModelStore::theory_array_value(Term_ const* t)

@@ -194,6 +194,9 @@ private:
     void init_iter_terminals();
     // The representative used by the evaluation.
     Term_ const* rep(Term_ const* x);
+    // An array value made during an evaluation, joined to the class whose
+    // value is the same array, if any.
+    Term_ const* join_equal_array_value(Term_ const* n);
     // Registers t with the E-graph when it has no node.
     void tell(Term_ const* t);
     // The theories' value (or the definition) of t's array class, null when there is none.
@@ -228,13 +231,6 @@ private:
     void sort_model(std::vector<Term_ const*>& v);
     // The ad-hoc step (proxy src replaced dst).
     void reverse_adhoc(Term_ const* src, Term_ const* dst);
-    // Whether t applies a function to an array value.
-    bool applies_to_array_value(Term_ const* t);
-    // Values the arrays the formula's applications take as arguments.
-    void value_array_arguments();
-    // The term whose class stands for the array value v as an argument: a
-    // formula's array of that value, else the first spelling met of it.
-    Term_ const* array_argument_class(Term_ const* v);
 
     std::int64_t refcount;
     bool detached;
@@ -277,11 +273,6 @@ private:
     // For each iterated terminal, the formula's term it was made from.
     std::vector<Term_ const*> iter_sources;
     hsh::HashMap<Term_ const*, Term_ const*> values;
-    // Array values as arguments of applications, each with the term whose
-    // class stands for it: one array written in several ways (two writes
-    // at one index) is one argument.
-    std::vector<std::pair<Term_ const*, Term_ const*>> array_arguments;
-    bool array_arguments_valued = false;
     hsh::HashMap<DataType const*, Term_ const*> abstract_values;
     hsh::HashMap<int, adhoccalculator::AdHocCalculator*> calculators;
     std::vector<ModelData> constraints;

@@ -243,6 +243,43 @@ TEST(CApiModels, ApplicationOverAnArrayValueHasTheFormulasValue)
     }
 }
 
+// A function's value at an array no formula holds, spelled otherwise than
+// the model writes the array of an assertion (writes in another order, a
+// write of the element a cell already holds, a write written over): the
+// same array, so the same value. They took a free value.
+TEST(CApiModels, FunctionValueAtAnArraySpelledOtherwise)
+{
+    char const* decls = "(declare-fun k () Int)(declare-fun j () Int)(declare-fun a () (Array Int Int))"
+                        "(declare-fun g ((Array Int Int)) Int)";
+    char const* facts = "(assert (= a (store (store ((as const (Array Int Int)) 0) 1 5) 2 6)))"
+                        "(assert (= (g a) 3))(assert (= k 7))(assert (= j 0))";
+    char const* spellings[] = {
+        "(store (store ((as const (Array Int Int)) 0) 2 6) 1 5)",
+        "(store a k j)",
+        "(store (store a 1 9) 1 5)",
+        "(store (store a k 4) k (select a 0))",
+    };
+    for (char const* arg : spellings) {
+        SCOPED_TRACE(arg);
+        bron_env e = model_env();
+        std::string script = std::string(decls) + facts + "(assert (let ((z (! (g " + arg + ") :named q))) true))";
+        ASSERT_EQ(0, bron_assert_formula(e, bron_from_smtlib2(e, (std::string(decls) + facts).c_str())));
+        std::size_t n = 0;
+        char** names = nullptr;
+        bron_term* terms = nullptr;
+        ASSERT_EQ(0, bron_named_list_from_smtlib2(e, script.c_str(), &n, &names, &terms))
+            << bron_last_error_message(e);
+        ASSERT_EQ(1u, n);
+        bron_term query = terms[0];
+        bron_free(names[0]);
+        bron_free(names);
+        bron_free(terms);
+        ASSERT_EQ(BRON_SAT, bron_solve(e));
+        EXPECT_EQ(bron_make_number(e, "3").ptr, bron_get_model_value(e, query).ptr);
+        bron_destroy_env(e);
+    }
+}
+
 // Snapshots and iterators keep their store: two snapshots need two
 // destroys; a later check leaves their values as they were; a reset or the
 // environment's end turns their reads into error values, never a crash.

@@ -178,10 +178,10 @@ long knob(char const* name, long fallback)
 // filtering out. BRON_DPLL_THEORY_DUMP=file writes the generator's state at
 // the start of each round, BRON_DPLL_THEORY_STATE=file starts from such a
 // state (so a failing round can be replayed alone).
-TEST(DpllTheoryRandom, AnswersMatchTheClausesAndTheTheory)
+// Rounds of random clauses, hidden theory clauses and assumptions from seed.
+void run_rounds(unsigned seed, long rounds)
 {
-    std::mt19937 rng(static_cast<unsigned>(knob("BRON_DPLL_THEORY_SEED", 99)));
-    long rounds = knob("BRON_DPLL_THEORY_ROUNDS", 300);
+    std::mt19937 rng(seed);
     bool preprocess = knob("BRON_DPLL_THEORY_PP", 1) != 0;
     char const* dump = std::getenv("BRON_DPLL_THEORY_DUMP");
     char const* load = std::getenv("BRON_DPLL_THEORY_STATE");
@@ -314,6 +314,16 @@ TEST(DpllTheoryRandom, AnswersMatchTheClausesAndTheTheory)
         "rounds %ld, checks %ld (sat %ld, unsat %ld), models checked %ld, proofs checked %ld, cores checked %ld\n",
         rounds, counts.checks, counts.sat, counts.unsat, counts.models, counts.proofs, counts.cores);
 }
+
+TEST(DpllTheoryRandom, AnswersMatchTheClausesAndTheTheory)
+{
+    run_rounds(static_cast<unsigned>(knob("BRON_DPLL_THEORY_SEED", 99)), knob("BRON_DPLL_THEORY_ROUNDS", 300));
+}
+
+// Round 632 of this series: an assumption a learnt clause had propagated
+// before its turn was a ghost, kept from the theory and left open in the
+// engine's model.
+TEST(DpllTheoryRandom, AnAssumptionPropagatedBeforeItsTurnStaysInTheModel) { run_rounds(70000, 633); }
 
 TEST(DpllTheoryRandom, UnitTheoryConflictAtLevelZeroWithProofs)
 {
