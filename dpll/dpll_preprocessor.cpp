@@ -400,7 +400,11 @@ void DpllPreprocessor::clean_learnt_clauses(std::vector<Clause*>& learnts)
     std::size_t j = 0;
     for (std::size_t i = 0; i < learnts.size(); ++i) {
         Clause* c = learnts[i];
-        if (c->lbd() == 1 || c->lbd() == 2 || locked(*c) || c->size() == 0 || !should_drop_learnt_clause(*c)) {
+        // A glue clause stays while satisfied, not once it mentions an
+        // eliminated variable: it could assign that variable while a
+        // re-elimination is pending, a value the model extension overrides.
+        bool glue = (c->lbd() == 1 || c->lbd() == 2) && !mentions_eliminated_var(*c);
+        if (glue || locked(*c) || c->size() == 0 || !should_drop_learnt_clause(*c)) {
             learnts[j++] = c;
             continue;
         }
@@ -469,6 +473,16 @@ bool DpllPreprocessor::is_unit(Clause& c) const
         }
     }
     return trues == 1 && falses + 1 == c.size();
+}
+
+bool DpllPreprocessor::mentions_eliminated_var(Clause const& c) const
+{
+    for (Lit l : c) {
+        if (has_been_eliminated(var(l))) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool DpllPreprocessor::should_drop_learnt_clause(Clause& c) const

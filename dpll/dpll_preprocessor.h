@@ -253,6 +253,8 @@ public:
     bool is_pending(dpll::Clause& c) const;
     bool is_unit(dpll::Clause& c) const;
     bool should_drop_learnt_clause(dpll::Clause& c) const;
+    // Whether some literal of c is on an eliminated variable.
+    bool mentions_eliminated_var(dpll::Clause const& c) const;
 
     // Read access for the engine, reports and tests.
     struct Stats {

@@ -58,6 +58,12 @@ TEST(DpllIncremental, SequencesThatWentWrong)
              d.preprocessor.elimination_phase = 2;
              d.branching_cache_phase = 0;
          }},
+        // A glue clause learnt over a variable eliminated later stayed; with a
+        // re-elimination pending it assigned that variable, a clause given back
+        // counted as satisfied by it and was dropped, and the model extension
+        // then gave the variable the other value (model breaking that clause).
+        {"v;v;v;v;v;v;v;v;v;v;a -8 -1 3;a 8 7;a 10 6 6;a 6 2 -10;a -8 -4 -1;s;a 10;a -10 -4 7;p;s;a 4;s;o;a -6;s -8",
+         nullptr},
         // Eliminated atoms were never assigned, so never blocked.
         {"v;v;a 1 2;x 1 2;s", nullptr},
         // A minimised blocking clause left empty exhausts the formula.
