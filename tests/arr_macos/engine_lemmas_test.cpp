@@ -253,18 +253,28 @@ TEST(ArrMacLemmas, PairsAcrossBowtieClassesNeedAFiniteIndexSort)
 
 TEST(ArrMacLemmas, TheArgumentFilterKeepsArraysOfCongruentCandidates)
 {
-    // (c and d made equal): the pair (a, b) of f(a, c), f(b, d) passes.
-    for (bool related : {true, false}) {
+    // The pair (a, b) of f(a, c), f(b, d) passes when the other arguments
+    // may be equal: arrays always may (two pairs of arrays are one point
+    // once both pairs are equal), other sorts only when made equal.
+    struct Case {
+        bool array_args;
+        bool related;
+        bool passes;
+    };
+    for (Case k : {Case{true, true, true}, Case{true, false, true}, Case{false, true, true},
+                   Case{false, false, false}}) {
+        SCOPED_TRACE(std::to_string(k.array_args) + std::to_string(k.related));
         Graph g;
         Term_ const* a = g.arr("a");
         Term_ const* b = g.arr("b");
-        Term_ const* c = g.arr("c");
-        Term_ const* d = g.arr("d");
-        Symbol const* f = g.tm.make_symbol("f", g.tm.get_function_type({g.array, g.array}, g.tm.get_integer_type()));
+        Term_ const* c = k.array_args ? g.arr("c") : g.var("c");
+        Term_ const* d = k.array_args ? g.arr("d") : g.var("d");
+        DataType const* other = k.array_args ? g.array : g.tm.get_integer_type();
+        Symbol const* f = g.tm.make_symbol("f", g.tm.get_function_type({g.array, other}, g.tm.get_integer_type()));
         g.holds(g.eq(g.tm.make_term(f, {a, c}), g.tm.make_term(f, {b, d})), false);
         // A write relates a to b.
         g.holds(g.eq(a, g.wr(b, g.var("i"), g.num(1))));
-        if (related) {
+        if (k.related) {
             g.holds(g.eq(c, d));
         }
         std::vector<Engine::ExtLemma> x;
@@ -274,7 +284,7 @@ TEST(ArrMacLemmas, TheArgumentFilterKeepsArraysOfCongruentCandidates)
         for (auto const& l : x) {
             ab = ab || (l.first == ra && l.second == b) || (l.first == b && l.second == ra);
         }
-        EXPECT_EQ(related, ab);
+        EXPECT_EQ(k.passes, ab);
         EXPECT_LT(0u, g.e().get_stats().ext_arg_execs);
         // The arrays of no application never pass and count an impact.
         g.e().compute_foreign_by_rep();

@@ -227,10 +227,14 @@ bool Solver::check_ext_arg_condition(Term_ const* a, Term_ const* b)
                 if (s1 != s2 || f1.second != f2.second) {
                     continue;
                 }
+                // Another array argument may still take the same value: two
+                // applications over pairs of arrays are one point once both
+                // pairs are equal.
                 bool all = true;
                 for (std::uint64_t h = 0; h < f1.first->get_arity() && all; ++h) {
-                    if (h != f1.second) {
-                        all = related(f1.first->get_child(h)) == related(f2.first->get_child(h));
+                    Term_ const* x = f1.first->get_child(h);
+                    if (h != f1.second && !is_array_term(x, nullptr, nullptr)) {
+                        all = related(x) == related(f2.first->get_child(h));
                     }
                 }
                 if (all) {
