@@ -180,6 +180,46 @@ TEST_F(Lemmas, LazyExtensionalityLimitLetsTwoArgumentLemmasThrough)
     }
 }
 
+TEST_F(Lemmas, ArgumentConditionOffStillRelatesArraysUnderFunctions)
+{
+    // a and three writes over it: one write group. a and w1 are arguments of
+    // h, w2 of f, w3 of nothing. The condition keeps the pair under h; off,
+    // any two arrays under functions count (w3 still needs none), and the
+    // pair under h keeps its lemma: the condition was its only trigger, and
+    // off none came, so the model made h(a) and h(w1) one.
+    struct Case {
+        bool ext_arg;
+        std::size_t lemmas;
+    } cases[] = {{true, 1}, {false, 3}};
+    for (Case const& c : cases) {
+        EngineFixture fresh;
+        fresh.conf.theory.arr.enable_ext_arg = c.ext_arg;
+        Term_ const* fa = fresh.arr("a");
+        std::vector<Term_ const*> w;
+        for (char const* n : {"i", "j", "k"}) {
+            w.push_back(fresh.wr(fa, fresh.idx(n), fresh.num(1)));
+        }
+        fresh.tell(fresh.eq(w[2], fa));
+        std::vector<Term_ const*> apps{fresh.tm.make_uninterpreted_function(fresh.h, {fa}),
+                                       fresh.tm.make_uninterpreted_function(fresh.h, {w[0]}),
+                                       fresh.tm.make_uninterpreted_function(fresh.f, {w[1], w[1]})};
+        for (Term_ const* app : apps) {
+            Term_ const* x =
+                fresh.tm.make_constant(fresh.tm.make_symbol("x" + std::to_string(app->get_id()), fresh.element));
+            fresh.tell(fresh.eq(app, x));
+        }
+        fresh.drain();
+        auto lemmas = fresh.final_check();
+        EXPECT_EQ(c.lemmas, lemmas.size()) << c.ext_arg;
+        Term_ const* under_h = fresh.eq(fa, w[0]);
+        bool found = false;
+        for (auto const& l : lemmas) {
+            found = found || holds(l, TheoryLit(under_h, false));
+        }
+        EXPECT_TRUE(found) << c.ext_arg;
+    }
+}
+
 TEST_F(Lemmas, WitnessIndexIsTheEnginesOwnWhateverTheUserDeclared)
 {
     Term_ const* a = arr("a");

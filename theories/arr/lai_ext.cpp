@@ -84,18 +84,16 @@ bool ArraySolverLAI::generate_ext_lemmas_pass(PairSet& done, int pass)
 {
     bool limited = config->lazy_lemmas && config->max_ext_lemmas != 0;
     std::size_t limit = static_cast<std::size_t>(config->max_ext_lemmas);
-    if (config->enable_ext_arg) {
-        array_args_by_class.clear();
-        for (auto const& x : array_args) {
-            Term_ const* p = rep(x.first);
-            if (p == nullptr) {
-                continue;
-            }
-            auto& table = array_args_by_class[p];
-            for (auto const& use : x.second) {
-                if (table.find(use.first) == table.end()) {
-                    table[use.first] = use.second;
-                }
+    array_args_by_class.clear();
+    for (auto const& x : array_args) {
+        Term_ const* p = rep(x.first);
+        if (p == nullptr) {
+            continue;
+        }
+        auto& table = array_args_by_class[p];
+        for (auto const& use : x.second) {
+            if (table.find(use.first) == table.end()) {
+                table[use.first] = use.second;
             }
         }
     }
@@ -187,6 +185,11 @@ bool ArraySolverLAI::ext_arg_condition(Term_ const* p, Term_ const* q)
     if (pt == array_args_by_class.end() || qt == array_args_by_class.end() || pt->second.empty() ||
         qt->second.empty()) {
         return false;
+    }
+    if (!config->enable_ext_arg) {
+        // Off, any two arrays under functions count: the condition is the
+        // only trigger of the lemmas such pairs need.
+        return true;
     }
     for (auto const& u1 : pt->second) {
         Term_ const* f1 = u1.first;
