@@ -222,12 +222,18 @@ TEST(ArrMacLemmas, ExtensionalityForKnownDisequalitiesIgnoresTheCap)
 
 TEST(ArrMacLemmas, PairsAcrossBowtieClassesNeedAFiniteIndexSort)
 {
-    // (index sort finite, another pair within one class): pairs made.
+    // (index sort finite, another pair within one class, another pair of
+    // arrays of arrays): pairs made. Arrays of two sorts make none: their
+    // lemma compared an element with an array.
     struct Case {
         bool finite;
         bool within;
+        bool nested;
         std::size_t pairs;
-    } const cases[] = {{true, false, 1}, {false, false, 0}, {true, true, 1}};
+    } const cases[] = {{true, false, false, 1},
+                       {false, false, false, 0},
+                       {true, true, false, 1},
+                       {true, false, true, 2}};
     for (Case const& c : cases) {
         Graph g;
         g.conf.theory.arr.enable_ext_arg = false;
@@ -236,6 +242,11 @@ TEST(ArrMacLemmas, PairsAcrossBowtieClassesNeedAFiniteIndexSort)
         Term_ const* a = g.tm.make_constant(g.tm.make_symbol("a", type));
         Term_ const* b = g.tm.make_constant(g.tm.make_symbol("b", type));
         g.told(g.tm.make_equal(a, b));
+        if (c.nested) {
+            DataType const* outer = g.tm.get_array_type(index, type);
+            g.told(g.tm.make_equal(g.tm.make_constant(g.tm.make_symbol("aa", outer)),
+                                   g.tm.make_constant(g.tm.make_symbol("bb", outer))));
+        }
         if (c.within) {
             // p = write(q, 0, 1) relates p and q; the cross pass then does not run.
             Term_ const* q = g.tm.make_constant(g.tm.make_symbol("q", type));
@@ -244,7 +255,10 @@ TEST(ArrMacLemmas, PairsAcrossBowtieClassesNeedAFiniteIndexSort)
         }
         std::vector<Engine::ExtLemma> x;
         EXPECT_EQ(c.pairs != 0, g.e().generate_ext_lemmas(x, false));
-        ASSERT_EQ(c.pairs, x.size()) << c.finite << c.within;
+        ASSERT_EQ(c.pairs, x.size()) << c.finite << c.within << c.nested;
+        for (auto const& l : x) {
+            EXPECT_EQ(l.first->get_symbol()->get_output_type(), l.second->get_symbol()->get_output_type());
+        }
         if (c.pairs != 0) {
             EXPECT_EQ(c.within, x[0].first != a && x[0].first != b);
         }

@@ -215,7 +215,8 @@ bool Solver::do_generate_ext_lemmas(std::vector<ExtLemma>& out, hsh::HashSet<Ext
         auto p = o;
         for (++p; p != arrays.end(); ++p) {
             Term_ const* rp = rep(p->first);
-            if (rp == nullptr) {
+            // Arrays of two sorts are never equal: no lemma relates them.
+            if (rp == nullptr || rp->get_symbol()->get_output_type() != ro->get_symbol()->get_output_type()) {
                 continue;
             }
             ExtLemma l{ro->get_id() <= rp->get_id() ? ro : rp, ro->get_id() <= rp->get_id() ? rp : ro, {}};
