@@ -1237,6 +1237,18 @@ Term_ const* ModelStore::evaluate_definition(Term_ const* t, int* counter, int d
             return n;
         }
     }
+    // An application's arguments are valued first: an array argument may
+    // take the value of another array, whose application then gives this
+    // one its value; a free value now would contradict it.
+    if (t->get_arity() > 0 && tm->get_tag(s) == SymbolTag::UNKNOWN && !is_bool(t) && depth <= 64) {
+        for (std::uint64_t i = 0; i < t->get_arity(); ++i) {
+            evaluate_definition(t->get_child(i), counter, depth + 1);
+        }
+        n = get_normalized(t, false);
+        if (is_good_model_value(n)) {
+            return n;
+        }
+    }
     // Deep definitions are rare: past a bound they take free values.
     if (t->get_arity() == 0 || tm->get_tag(s) == SymbolTag::UNKNOWN || is_bool(t) || depth > 64) {
         return assign_free_constants(t, counter);

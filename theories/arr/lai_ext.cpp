@@ -131,7 +131,10 @@ bool ArraySolverLAI::generate_ext_lemmas_pass(PairSet& done, int pass)
                 continue;
             }
             if (euf->unmergeable_terms(p, q)) {
-                if (disequality_is_pure(p, q)) {
+                // A pure disequality may be false in the model, the arrays
+                // equal, unless a function takes both: their applications
+                // would then be one point against their values.
+                if (disequality_is_pure(p, q) && !ext_arg_condition(p, q)) {
                     continue;
                 }
                 ext_instances.insert(ab);

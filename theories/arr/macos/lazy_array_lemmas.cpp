@@ -240,7 +240,11 @@ bool Solver::do_generate_ext_lemmas(std::vector<ExtLemma>& out, hsh::HashSet<Ext
                 ext_lemmas.insert(l);
                 out.push_back(l);
                 ++count;
-                if (config->enable_ext_polarity) {
+                // A pure disequality may be false in the model, the arrays
+                // equal, unless a function takes both: their applications
+                // would then be one point against their values. Without the
+                // disequalities the front keeps the lemma.
+                if (config->enable_ext_polarity && !(config->enable_ext_arg && check_ext_arg_condition(ro, rp))) {
                     log(log_level_1, "ARRs") << "collect_disequalities" << endlog;
                     euf->collect_disequalities(ro, rp, out.back().disequalities);
                 }
