@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "theories/la/dnumber.h"
 
@@ -98,6 +100,39 @@ TEST(DNumber, BigPartsSurviveSharing)
     b += a;
     EXPECT_EQ(b.r(), huge * q(2));
     EXPECT_EQ(a.r(), huge);
+}
+
+TEST(DNumber, AddScaledIsAddingTheProduct)
+{
+    QNumber huge = QNumber::from_str("123456789012345678901234567890/7");
+    const std::vector<DNumber> values = {DNumber(),          DNumber(q(3), q(-2)),    DNumber(q(1, 3), q(5, 7)),
+                                         DNumber(huge, q(1)), DNumber(q(4), huge),      DNumber::plus_inf,
+                                         DNumber::minus_inf};
+    const std::vector<QNumber> factors = {q(0), q(1), q(-1), q(2, 3), q(-5, 9), huge, q(0) - huge};
+    for (DNumber const& a : values) {
+        for (DNumber const& b : values) {
+            for (QNumber const& k : factors) {
+                DNumber want = a;
+                want += b * k;
+                // Unshared, then shared with a copy that must keep its value.
+                DNumber x(a.is_inf() ? a : DNumber(a.r(), a.d()));
+                x.add_scaled(b, k);
+                EXPECT_EQ(full_cmp(x, want), 0) << a << " + " << b << " * " << k;
+                const std::string before = a.to_str();
+                DNumber y = a;
+                y.add_scaled(b, k);
+                EXPECT_EQ(full_cmp(y, want), 0) << a << " + " << b << " * " << k;
+                EXPECT_EQ(a.to_str(), before);
+            }
+        }
+    }
+    // The operand may be the number itself.
+    DNumber z(q(2), q(3));
+    z.add_scaled(z, q(5));
+    EXPECT_EQ(z.to_str(), "<12,18>");
+    DNumber big(huge, huge);
+    big.add_scaled(big, q(-1));
+    EXPECT_EQ(big.to_str(), "<0,0>");
 }
 
 #if BRON_MACOS_BUILD

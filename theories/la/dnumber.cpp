@@ -66,6 +66,34 @@ DNumber& DNumber::operator+=(const DNumber& o)
     return *this;
 }
 
+DNumber& DNumber::add_scaled(const DNumber& o, const QNumber& k)
+{
+    if (is_inf()) {
+        return *this;
+    }
+    if (o.is_inf()) {
+        return *this = o.scaled(k);
+    }
+    num_repr* p = rec();
+    if (p->count < 2) {
+        p->r.self_addmul(o.r(), k);
+        if (!o.d().is_zero()) {
+            p->d.self_addmul(o.d(), k);
+        }
+        return *this;
+    }
+    QNumber r = p->r;
+    QNumber d = p->d;
+    r.self_addmul(o.r(), k);
+    if (!o.d().is_zero()) {
+        d.self_addmul(o.d(), k);
+    }
+    uintptr_t n = fresh(r, d);
+    release();
+    repr_ = n;
+    return *this;
+}
+
 DNumber DNumber::operator+(const DNumber& o) const
 {
     if (is_inf()) {

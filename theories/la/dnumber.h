@@ -65,6 +65,9 @@ public:
 
     // Adds in place when the record is held only here, else into a fresh record.
     DNumber& operator+=(const DNumber& o);
+    // *this += o * k with no record or number for the product: the simplex's
+    // row updates run this once per entry of a pivot column.
+    DNumber& add_scaled(const DNumber& o, const QNumber& k);
     // The sum; infinities keep their sign.
     DNumber operator+(const DNumber& o) const;
     // The difference; subtracting an infinity gives the opposite infinity.

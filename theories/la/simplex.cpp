@@ -271,7 +271,7 @@ DNumber Solver::eval_equation(const Equation& row, const Values& values, bool sk
             continue;
         }
         if (static_cast<size_t>(t.var) < values.size()) {
-            sum += values.at(t.var) * t.coeff;
+            sum.add_scaled(values.at(t.var), t.coeff);
         }
     }
     return sum;
@@ -482,7 +482,7 @@ void Solver::update(int y, const DNumber& v, Values& values)
     }
     const DNumber d = v - values[y];
     for (int w : tableau_.get_col(y)) {
-        values[w] += d * tableau_.get_row(w)->coeff(y);
+        values[w].add_scaled(d, tableau_.get_row(w)->coeff(y));
         changed_vars_.push_back(w);
         set_to_check(w, out_of_bounds(w, values[w]));
     }
@@ -702,7 +702,7 @@ void Solver::pivot_and_update(int x, int y, const DNumber& v, Values& values)
         if (w == x) {
             continue;
         }
-        values[w] += theta * tableau_.get_row(w)->coeff(y);
+        values[w].add_scaled(theta, tableau_.get_row(w)->coeff(y));
         changed_vars_.push_back(w);
         set_to_check(w, out_of_bounds(w, values[w]));
     }

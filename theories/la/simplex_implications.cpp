@@ -99,10 +99,10 @@ bool Solver::try_range_implications(int x)
         const VariableBounds::BoundElement& b = var_bounds_[t.var].top();
         const bool pos = t.coeff.sign() > 0;
         if (!U.is_inf()) {
-            U += (pos ? b.upper : b.lower) * t.coeff;
+            U.add_scaled(pos ? b.upper : b.lower, t.coeff);
         }
         if (!L.is_inf()) {
-            L += (pos ? b.lower : b.upper) * t.coeff;
+            L.add_scaled(pos ? b.lower : b.upper, t.coeff);
         }
     }
     if (U.is_inf() && L.is_inf()) {

@@ -287,7 +287,7 @@ void Solver::adjust_model_for_disequalities(const std::vector<Equation>& eqs, st
         // Outside equations have no row variable: every term counts.
         DNumber value;
         for (const Equation::VarCoeff& t : e) {
-            value += cur_beta_[t.var] * t.coeff;
+            value.add_scaled(cur_beta_[t.var], t.coeff);
         }
         if (value.is_inf() || value.d().is_zero()) {
             continue;
@@ -315,7 +315,7 @@ bool Solver::eval_to_zero(const Equation& e, const Values& values) const
     DNumber sum;
     for (const Equation::VarCoeff& t : e) {
         if (static_cast<size_t>(t.var) < values.size()) {
-            sum += values.at(t.var) * t.coeff;
+            sum.add_scaled(values.at(t.var), t.coeff);
         }
     }
     if (sum.is_inf() || !sum.d().is_zero()) {
@@ -482,7 +482,7 @@ bool Solver::get_abstract_value(int x, DNumber* out)
     for (const Equation::VarCoeff& t : *tableau_.get_eliminated_equation(x)) {
         DNumber v;
         if (t.var != x && get_abstract_value(t.var, &v)) {
-            sum += v * t.coeff;
+            sum.add_scaled(v, t.coeff);
         }
     }
     abstract_value_cache_[x] = sum;
