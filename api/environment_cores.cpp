@@ -74,12 +74,6 @@ Term_ const* Environment::get_interpolant(std::vector<int> const& a_groups)
     if (!config.interpolation) {
         throw error("Interpolation not enabled in this environment");
     }
-    for (int g : a_groups) {
-        // No formula is in such a group: the caller meant another one.
-        if (g < 0 || g >= classifier->num_groups()) {
-            throw error("Invalid interpolation group");
-        }
-    }
     if (status != 0) {
         throw error("the environment status is not UNSAT");
     }

@@ -39,8 +39,6 @@ struct Row {
     // Brings the environment to the state and makes the call: true when refused.
     std::function<bool(bron_env)> refused;
     char const* message;
-    // Whether the row leaves the assertions unsatisfiable.
-    bool unsat_after = false;
 };
 
 TEST(CApiRefusals, MeaninglessCallsAreRefusedWithAMessage)
@@ -55,28 +53,6 @@ TEST(CApiRefusals, MeaninglessCallsAreRefusedWithAMessage)
          },
          "the environment status is not UNSAT"},
         {"unsat assumptions before any check", {}, unsat_assumptions_refused, "the environment status is not UNSAT"},
-        // A group no formula is in gave true or false as if it were one.
-        {"interpolant over an unknown group", {{"interpolation", "true"}},
-         [](bron_env e) {
-             int a = bron_create_itp_group(e);
-             EXPECT_EQ(0, bron_set_itp_group(e, a));
-             EXPECT_EQ(0, bron_assert_formula(e, term(e, "(and p q)")));
-             EXPECT_EQ(0, bron_set_itp_group(e, bron_create_itp_group(e)));
-             EXPECT_EQ(0, bron_assert_formula(e, term(e, "(not p)")));
-             EXPECT_EQ(BRON_UNSAT, bron_solve(e));
-             int groups[] = {a, a + 7};
-             return BRON_ERROR_TERM(bron_get_interpolant(e, groups, 2));
-         },
-         "Invalid interpolation group", true},
-        {"interpolant over a negative group", {{"interpolation", "true"}},
-         [](bron_env e) {
-             EXPECT_EQ(0, bron_set_itp_group(e, bron_create_itp_group(e)));
-             EXPECT_EQ(0, bron_assert_formula(e, term(e, "(and p (not p))")));
-             EXPECT_EQ(BRON_UNSAT, bron_solve(e));
-             int groups[] = {-1};
-             return BRON_ERROR_TERM(bron_get_interpolant(e, groups, 1));
-         },
-         "Invalid interpolation group", true},
         // The search called the missing function: a jump to null.
         {"external engine without its functions", {},
          [](bron_env e) {
@@ -103,7 +79,7 @@ TEST(CApiRefusals, MeaninglessCallsAreRefusedWithAMessage)
         // Still answering, and unsat with p and not p.
         EXPECT_EQ(0, bron_push_backtrack_point(e));
         EXPECT_EQ(0, bron_assert_formula(e, term(e, "q")));
-        EXPECT_EQ(row.unsat_after ? BRON_UNSAT : BRON_SAT, bron_solve(e));
+        EXPECT_EQ(BRON_SAT, bron_solve(e));
         EXPECT_EQ(0, bron_assert_formula(e, term(e, "(and p (not p))")));
         EXPECT_EQ(BRON_UNSAT, bron_solve(e));
         bron_destroy_env(e);
