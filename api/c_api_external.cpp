@@ -147,6 +147,26 @@ int bron_set_external_dpll_engine(bron_env h, bron_external_dpll_engine* engine)
 {
     CEnv* e = static_cast<CEnv*>(h.ptr);
     return with_env(h, -1, [&](Environment& env, TermManager&) {
+        if (engine != nullptr) {
+            // Called unchecked from the search: a missing one would be a jump to null.
+            std::pair<char const*, bool> const functions[] = {
+                {"new_var", engine->new_var != nullptr},
+                {"set_decision_var", engine->set_decision_var != nullptr},
+                {"set_frozen", engine->set_frozen != nullptr},
+                {"add_clause", engine->add_clause != nullptr},
+                {"solve", engine->solve != nullptr},
+                {"model_value", engine->model_value != nullptr},
+                {"enqueue_assignment", engine->enqueue_assignment != nullptr},
+                {"remove_clauses_containing", engine->remove_clauses_containing != nullptr},
+                {"reset", engine->reset != nullptr},
+                {"set_callback", engine->set_callback != nullptr},
+            };
+            for (auto const& f : functions) {
+                if (!f.second) {
+                    throw Exception("external SAT engine without a ") << f.first << " function";
+                }
+            }
+        }
         e->external.engine = engine;
         e->external.callback.events = nullptr;
         env.set_external_solver(engine != nullptr ? &e->external : nullptr);

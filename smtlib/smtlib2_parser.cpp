@@ -236,7 +236,13 @@ void SmtLib2Parser::annotate_term(const Term_* t, const std::vector<Attribute>& 
         }
         const std::string& name = a.second;
         const Term_* bound = builder->get_binding(name);
-        if (bound == nullptr) {
+        const Symbol* own = manager->get_user_symbol(name);
+        if (bound == nullptr && own != nullptr && t->get_arity() == 0 && t->get_symbol() == own) {
+            // A constant named by its own symbol: the name means it already.
+            if (collect_named && self_named.insert(name).second) {
+                named_terms.push_back(NamedTerm{name, t});
+            }
+        } else if (bound == nullptr) {
             // Inside a definition a parameter stands for whatever argument the
             // definition is applied to; a name cannot stand for that.
             if (builder->mentions_fresh_variable(t)) {

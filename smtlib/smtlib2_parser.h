@@ -120,6 +120,8 @@ private:
     std::string logic;
     std::vector<const Term_*> assertions;
     std::vector<NamedTerm> named_terms;
+    // Names of constants named by their own symbol, listed once.
+    hsh::HashSet<std::string> self_named;
     hsh::HashMap<std::string, ParametricDataType> sort_definitions;
     hsh::HashMap<const Term_*, std::vector<Attribute>> annotations;
     std::vector<QNumber> no_indices;

@@ -3,12 +3,23 @@
 
 #include "smtlib/smtlib2_term_printer.h"
 
+#include <map>
+
+#include "smtlib/smtlib_term_parser.h"
+
 namespace bron {
 
 SmtLib2TermPrinter::SmtLib2TermPrinter(TermManager* mgr, const Configuration::Printer* s, const std::string& lg,
                                        const std::string& st, bool df, const Annotations* a)
     : SmtLibTermPrinter(false, mgr, s, lg, st), define_fun(df), trace_mode(false), annotations(a)
 {
+    for (const auto& entry : annotations != nullptr ? *annotations : Annotations()) {
+        for (const auto& kv : entry.second) {
+            if (kv.first == "named") {
+                taken_labels.insert(kv.second);
+            }
+        }
+    }
 }
 
 SmtLib2TermPrinter::~SmtLib2TermPrinter() = default;
@@ -126,6 +137,68 @@ void SmtLib2TermPrinter::print_end(std::ostream& out)
     open_bindings = 0;
 }
 
+// The word the reader looks a symbol up by (the operator of an indexed
+// one); false for a numeral, which it reads as a number.
+bool SmtLib2TermPrinter::read_word(const Symbol* s, std::string& word)
+{
+    QNumber value;
+    if (!is_interpreted(s)) {
+        word = s->get_name();
+        return true;
+    }
+    if (manager->is_number(s, &value)) {
+        return false;
+    }
+    word = to_smtlib(s);
+    if (word.compare(0, 3, "(_ ") == 0 || word.compare(0, 4, "(as ") == 0) {
+        std::size_t from = word.find(' ') + 1;
+        word = word.substr(from, word.find_first_of(" ()", from) - from);
+    }
+    return true;
+}
+
+// A :named name defines a symbol for the rest of the script. Given to two
+// terms, spelled like a symbol of the manager or of the text, or like a name
+// the reader defines itself, the text would not read back, or would read
+// back as other terms. A constant named by its own word keeps its meaning.
+void SmtLib2TermPrinter::check_names(const SymbolSet& symbols)
+{
+    if (annotations == nullptr) {
+        return;
+    }
+    std::map<std::string, const Term_*> named;
+    for (const auto& entry : *annotations) {
+        for (const auto& kv : entry.second) {
+            if (kv.first != "named") {
+                continue;
+            }
+            auto in = named.emplace(kv.second, entry.first);
+            if (!in.second && in.first->second != entry.first) {
+                throw error("the name " + kv.second + " is given to two terms");
+            }
+        }
+    }
+    auto own = [this](const std::string& name, const Term_* t) {
+        const Symbol* s = t->get_symbol();
+        QNumber value;
+        return t->get_arity() == 0 &&
+               (is_interpreted(s) ? !manager->is_number(s, &value) && to_smtlib(s) == name : s->get_name() == name);
+    };
+    for (const auto& n : named) {
+        if (!own(n.first, n.second) &&
+            (manager->get_user_symbol(n.first) != nullptr || SmtLibTermParser::predefined_v2(n.first))) {
+            throw error("the name " + n.first + " is a symbol already: the text would not read back");
+        }
+    }
+    std::string word;
+    for (const Symbol* s : symbols) {
+        auto it = read_word(s, word) ? named.find(word) : named.end();
+        if (it != named.end() && !own(word, it->second)) {
+            throw error("the name " + word + " is a symbol of the terms: the text would not read back");
+        }
+    }
+}
+
 void SmtLib2TermPrinter::print_terms(std::ostream& out, const std::vector<const Term_*>& terms)
 {
     SymbolSet symbols;
@@ -133,6 +206,7 @@ void SmtLib2TermPrinter::print_terms(std::ostream& out, const std::vector<const 
     for (const Term_* t : terms) {
         collect_symbols_and_types(manager, t, symbols, types);
     }
+    check_names(symbols);
     print_declarations(out, symbols, types);
     TextCache cache;
     std::string label;

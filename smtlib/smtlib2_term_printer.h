@@ -41,6 +41,9 @@ private:
     bool define_fun_layout() const { return define_fun && (!single_term || trace_mode); }
     // The annotation value as a numeral or a (quoted) symbol.
     std::string annotation_value(const std::string& key, const std::string& value);
+    bool read_word(const Symbol* s, std::string& word);
+    // Refuses :named names the text would not read back with.
+    void check_names(const SymbolSet& symbols);
 
     bool define_fun;
     bool trace_mode;

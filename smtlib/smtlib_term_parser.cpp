@@ -23,7 +23,21 @@ std::string quoted(const std::string& name)
     return "`" + name + "'";
 }
 
+// The v2 names of the rounding modes, long and short form of each in turn.
+const char* const rounding_names[] = {"roundNearestTiesToEven", "RNE", "roundTowardZero",     "RTZ",
+                                      "roundTowardPositive",    "RTP", "roundTowardNegative", "RTN"};
+
 } // namespace
+
+bool SmtLibTermParser::predefined_v2(const std::string& name)
+{
+    for (const char* n : rounding_names) {
+        if (name == n) {
+            return true;
+        }
+    }
+    return false;
+}
 
 bool SmtLibTermParser::StrEq::operator()(const char* a, const char* b) const
 {
@@ -64,18 +78,11 @@ SmtLibTermParser::SmtLibTermParser(TermManager* m, bool v1) : mgr(m)
             define_binding("bit0", none, mgr->make_bv_number(QNumber(0), 1));
             define_binding("bit1", none, mgr->make_bv_number(QNumber(1), 1));
         } else {
-            const Term_* rne = mgr->make_fprounding_even();
-            const Term_* rtz = mgr->make_fprounding_zero();
-            const Term_* rtp = mgr->make_fprounding_plus_inf();
-            const Term_* rtn = mgr->make_fprounding_minus_inf();
-            define_binding("roundNearestTiesToEven", none, rne);
-            define_binding("RNE", none, rne);
-            define_binding("roundTowardZero", none, rtz);
-            define_binding("RTZ", none, rtz);
-            define_binding("roundTowardPositive", none, rtp);
-            define_binding("RTP", none, rtp);
-            define_binding("roundTowardNegative", none, rtn);
-            define_binding("RTN", none, rtn);
+            const Term_* modes[] = {mgr->make_fprounding_even(), mgr->make_fprounding_zero(),
+                                    mgr->make_fprounding_plus_inf(), mgr->make_fprounding_minus_inf()};
+            for (std::size_t i = 0; i < sizeof(rounding_names) / sizeof(rounding_names[0]); ++i) {
+                define_binding(rounding_names[i], none, modes[i / 2]);
+            }
         }
     } catch (...) {
         release();

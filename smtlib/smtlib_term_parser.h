@@ -85,6 +85,8 @@ public:
     void define_binding(const std::string& name, const std::vector<const Term_*>& params, const Term_* body);
     // Removes a global definition.
     void undefine_binding(const std::string& name);
+    // Whether the v2 reader binds name before any script.
+    static bool predefined_v2(const std::string& name);
     // The term bound to name, or null.
     const Term_* get_binding(const std::string& name) const { return do_get_binding(name, nullptr); }
     // The term bound to name, or null; *params gets a definition's parameter list or null.

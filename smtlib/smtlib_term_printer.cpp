@@ -574,7 +574,7 @@ void SmtLibTermPrinter::print_single_term(std::ostream& out, const Term_* t, boo
 std::string SmtLibTermPrinter::make_label(const std::string& prefix, const Term_* t) const
 {
     std::string label = prefix + "def_" + std::to_string(t->get_id());
-    while (manager->get_signature()->get_symbol(label.c_str()) != nullptr) {
+    while (manager->get_signature()->get_symbol(label.c_str()) != nullptr || taken_labels.count(label) != 0) {
         label += '_';
     }
     return label;

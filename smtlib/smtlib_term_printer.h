@@ -90,6 +90,8 @@ protected:
     std::set<const DataType*> declared_heads;
     bool single_term;
     bool multi_line;
+    // Names a label must not take: the script defines them otherwise.
+    hsh::HashSet<std::string> taken_labels;
 
 private:
     std::string numeral_text(const Symbol* s, QNumber& value);

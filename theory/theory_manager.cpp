@@ -371,12 +371,15 @@ void TheoryManager::to_dpll(std::vector<TheoryLit> const& in, std::vector<Lit>& 
     }
 }
 
-bool TheoryManager::filtered_out(Lit lit, TheoryLit t) const
+bool TheoryManager::filtered_out(Lit lit, TheoryLit t, bool* ghost) const
 {
     if (dpll_->level(dpll::var(lit)) == 0) {
         return false;
     }
     if (dpll_->filtered_ghost(lit)) {
+        if (ghost != nullptr) {
+            *ghost = true;
+        }
         return true;
     }
     return pure_filtered(t);
@@ -414,8 +417,9 @@ void TheoryManager::do_assume(Lit lit, bool filter)
         return;
     }
     TheoryLit t = to_theory(lit);
-    if (filter && filtered_out(lit, t)) {
-        if (!dpll_->filtered_ghost(lit)) {
+    bool ghost = false;
+    if (filter && filtered_out(lit, t, &ghost)) {
+        if (!ghost) {
             pure_filtered_.push_back({lit, dpll_->level(v), -1});
         }
         Logger& log = (*logger_)("TMANAGER") << loglevel(2);

@@ -244,7 +244,9 @@ private:
     TheoryLit to_theory(dpll::Lit lit) const;
     dpll::Lit to_dpll(TheoryLit lit) const;
     void to_dpll(std::vector<TheoryLit> const& in, std::vector<dpll::Lit>& out) const;
-    bool filtered_out(dpll::Lit lit, TheoryLit t) const;
+    // Whether the literal is kept from the solvers; *ghost tells whether
+    // ghost filtering is the reason.
+    bool filtered_out(dpll::Lit lit, TheoryLit t, bool* ghost = nullptr) const;
     // Whether pure literal filtering keeps the literal from the solvers.
     bool pure_filtered(TheoryLit t) const;
     // Tells the solvers the filtered literals a lemma has made impure.

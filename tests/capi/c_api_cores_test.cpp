@@ -200,16 +200,7 @@ TEST(CApiProofs, ExportedProofIsADagOfRulesAndTermLeaves)
 
 namespace {
 
-bron_env env_with(std::vector<std::pair<char const*, char const*>> const& options)
-{
-    bron_config cfg = bron_create_config();
-    for (auto const& o : options) {
-        EXPECT_EQ(0, bron_set_option(cfg, o.first, o.second)) << o.first;
-    }
-    bron_env e = bron_create_env(cfg);
-    bron_destroy_config(cfg);
-    return e;
-}
+using capitest::env_with;
 
 // Lemma-lifting cores: the extractor (the library solving the clause groups)
 // gets a clause set that is unsatisfiable, also when the assumptions decide

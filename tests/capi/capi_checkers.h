@@ -9,11 +9,25 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api/brontal.h"
 
 namespace capitest {
+
+// An environment with the options set; the error env when one is refused.
+inline bron_env env_with(std::vector<std::pair<char const*, char const*>> const& options)
+{
+    bron_config cfg = bron_create_config();
+    bool ok = true;
+    for (auto const& o : options) {
+        ok = ok && bron_set_option(cfg, o.first, o.second) == 0;
+    }
+    bron_env e = ok ? bron_create_env(cfg) : bron_env{nullptr};
+    bron_destroy_config(cfg);
+    return e;
+}
 
 inline std::string repr(bron_term t)
 {
