@@ -118,10 +118,16 @@ void Solver::identify_defining_constraints(la::Solver* s)
             // the assignment in that form (the check pushed it), where its own
             // form is loose: 4y - 3x <= 1 with y = 5 - 3z is tight only as
             // 4z + x >= 7, and without it no proof ever met that strip.
+            // When the rewritten bound names the equalities' fresh variables,
+            // which have no value here, its rounding moves the bound's own
+            // form instead.
             const int derived = derived_bound(q);
             if (Equation* d = derived != 0 ? get_equation(derived) : nullptr) {
                 q = derived;
                 e = d;
+            } else if (Equation own(*e);
+                       derived != 0 && tighten_to_derived_bound(derived, &own) && eval_to_zero(s, own)) {
+                e = &(reduced_defining[q] = std::move(own));
             }
         } else if (e == nullptr) {
             // A strict bound over reals is tight at the assignment by delta
@@ -132,8 +138,10 @@ void Solver::identify_defining_constraints(la::Solver* s)
             strict = rel == la::LinearTerm::LT || rel == la::LinearTerm::GT;
             // A constraint over non-integer variables takes part through the
             // bound the mixed rows reduced it to, when that is over integers,
-            // else as the rows reduce it (that bound names the fresh variables
-            // of their combinations' solution, which have no value here).
+            // else as the rows reduce it, moved by the rounding of that bound
+            // (which names the fresh variables of their combinations'
+            // solution): r = 3a with 2r/3 + 5/2 - 1 < f <= 2r/3 + 5/2 is
+            // tight as f = 2a + 2, where the reduced form alone never is.
             if (const int derived = derived_bound(q)) {
                 q = derived;
                 e = get_equation(q);
@@ -143,7 +151,14 @@ void Solver::identify_defining_constraints(la::Solver* s)
                 Equation reduced;
                 std::vector<int> sources;
                 if (reduce_by_mixed_rows(q, &reduced, &sources)) {
-                    if (strict) {
+                    // The rounded form counts where it is tight; a strict
+                    // bound's boundary may be instead.
+                    Equation rounded(reduced);
+                    const int d = derived_bound(q);
+                    if (d != 0 && tighten_to_derived_bound(d, &rounded) && eval_to_zero(s, rounded)) {
+                        reduced = std::move(rounded);
+                        strict = false;
+                    } else if (strict) {
                         reduced.add_const(QNumber(rel == la::LinearTerm::LT ? -1L : 1L));
                     }
                     e = &(reduced_defining[q] = std::move(reduced));
@@ -215,6 +230,36 @@ void Solver::identify_defining_constraints(la::Solver* s)
     log(4) << "alpha = " << alpha << " (on " << count << " constraints)" << endlog;
 }
 
+bool Solver::tighten_to_derived_bound(int d, Equation* e)
+{
+    // e reads g * t = 0 through the equalities, and the bound d is t's
+    // variables against t's constant rounded: e moves by the rounding.
+    const la::LinearTerm& n = linear_term(d);
+    if (n.relation != la::LinearTerm::LE && n.relation != la::LinearTerm::GE) {
+        return false;
+    }
+    DiophantineSystem& system = mixed_derived.count(d) != 0 ? mixed_dioph : dioph;
+    Equation t;
+    std::vector<int> ids;
+    QNumber g;
+    system.apply_substitution(*e, &t, &ids, &g, nullptr);
+    if (g.is_zero()) {
+        return false;
+    }
+    // The system changed since d was made: its variables no longer match.
+    if (t.size() != n.sum.size()) {
+        return false;
+    }
+    for (const la::Equation::VarCoeff& vc : t) {
+        if (n.sum.coeff(vc.var) != vc.coeff) {
+            return false;
+        }
+    }
+    const QNumber k = t.constant() != nullptr ? *t.constant() : QNumber();
+    e->add_const((g * (k + n.constant)).neg());
+    return true;
+}
+
 bool Solver::defining_constraints_infeasible()
 {
     auto* provider = static_cast<TermMapperFreshVarProvider*>(fresh_vars);
@@ -282,8 +327,12 @@ void Solver::build_branch_and_bound_clause_from_unsat_proof()
 bool Solver::is_splittable_inequality(int q)
 {
     // One reduced by the mixed rows is integral only under them, and a bound
-    // derived through the equalities has no atom: neither is split.
+    // derived through the equalities has no atom: neither is split. Nor is
+    // one the equalities tightened (the proof took it beyond its atom), nor
+    // an earlier cut's atom: its strict part split again and again walked
+    // the cut outward one unit at a time.
     return linear_term(q).relation != la::LinearTerm::EQ && get_equation(q) != nullptr &&
+           reduced_defining.count(q) == 0 && cut_atom_constraints.count(q) == 0 &&
            mapper->constraint_to_lit(q).atom() != nullptr;
 }
 

@@ -149,6 +149,10 @@ public:
     bool constr_is_int(int id);
     // Finds the constraints tight at s's assignment.
     void identify_defining_constraints(la::Solver* s);
+    // Moves e, a constraint's integer form, onto the bound d that the
+    // equalities rewrote and rounded it to, where d names their fresh
+    // variables; false when d no longer matches e.
+    bool tighten_to_derived_bound(int d, Equation* e);
     // Whether the defining constraints have no common integer solution.
     bool defining_constraints_infeasible();
     // Combines the certificate and judges its coefficients against alpha.
