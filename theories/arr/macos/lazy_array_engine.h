@@ -233,6 +233,8 @@ public:
     void compute_foreign_by_rep();
     // Whether equating the classes a and b could make two applications congruent.
     bool check_ext_arg_condition(Term_ const* a, Term_ const* b);
+    // Whether one function takes a and b where equal arrays would make its applications one point.
+    bool function_takes_both(Term_ const* a, Term_ const* b);
     // Whether a and b already have reads at equal indices with values known to differ.
     bool find_witness(Term_ const* a, Term_ const* b);
     // Whether a read of A and a read of B at one index class are known to differ.

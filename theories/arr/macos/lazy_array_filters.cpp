@@ -210,6 +210,15 @@ void Solver::compute_foreign_by_rep()
 bool Solver::check_ext_arg_condition(Term_ const* a, Term_ const* b)
 {
     ++stats.ext_arg_execs;
+    if (function_takes_both(a, b)) {
+        return true;
+    }
+    ++stats.ext_arg_impact;
+    return false;
+}
+
+bool Solver::function_takes_both(Term_ const* a, Term_ const* b)
+{
     auto fa = foreign_by_rep.find(a);
     auto fb = foreign_by_rep.find(b);
     if (fa != foreign_by_rep.end() && fb != foreign_by_rep.end() && !fa->second.empty() && !fb->second.empty()) {
@@ -243,7 +252,6 @@ bool Solver::check_ext_arg_condition(Term_ const* a, Term_ const* b)
             }
         }
     }
-    ++stats.ext_arg_impact;
     return false;
 }
 

@@ -196,7 +196,7 @@ bool Solver::generate_ext_lemmas(std::vector<ExtLemma>& out, bool cross)
 bool Solver::do_generate_ext_lemmas(std::vector<ExtLemma>& out, hsh::HashSet<ExtLemma, ArrLemma_hasher>& seen,
                                     bool cross)
 {
-    if (config->enable_ext_arg || config->enable_foreign) {
+    if (config->enable_ext_arg || config->enable_foreign || config->enable_ext_polarity) {
         compute_foreign_by_rep();
     }
     std::uint64_t limit = cap(config->max_ext_lemmas);
@@ -243,8 +243,9 @@ bool Solver::do_generate_ext_lemmas(std::vector<ExtLemma>& out, hsh::HashSet<Ext
                 // A pure disequality may be false in the model, the arrays
                 // equal, unless a function takes both: their applications
                 // would then be one point against their values. Without the
-                // disequalities the front keeps the lemma.
-                if (config->enable_ext_polarity && !(config->enable_ext_arg && check_ext_arg_condition(ro, rp))) {
+                // disequalities the front keeps the lemma. This holds with
+                // the argument condition off too.
+                if (config->enable_ext_polarity && !function_takes_both(ro, rp)) {
                     log(log_level_1, "ARRs") << "collect_disequalities" << endlog;
                     euf->collect_disequalities(ro, rp, out.back().disequalities);
                 }
