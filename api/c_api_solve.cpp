@@ -207,8 +207,10 @@ bron_term* bron_get_unsat_core(bron_env e, size_t* core_size)
 bron_term* bron_get_unsat_assumptions(bron_env e, size_t* num)
 {
     return with_env(e, static_cast<bron_term*>(nullptr), [&](Environment& env, TermManager& tm) {
-        // An empty list would say the assertions alone are unsatisfiable.
-        if (env.get_status() != 0) {
+        // An empty list would say the assertions alone are unsatisfiable;
+        // after a pop the list may hold assumptions the remaining
+        // assertions admit.
+        if (!env.unsat_answer_stands()) {
             throw Exception("the environment status is not UNSAT");
         }
         std::vector<Term_ const*> out;

@@ -209,6 +209,8 @@ public:
     void get_asserted_formulas(std::vector<Term_ const*>& out) const;
     // The result of the last check.
     int get_status() const { return status; }
+    // The last check answered unsat and no pop took away what it rested on.
+    bool unsat_answer_stands() const { return status == 0 && !answer_popped; }
 
     // --- models, all-SAT and diversification --------------------------------------------
     // Computes the current model.

@@ -157,6 +157,35 @@ TEST(Environment, UnsatAssumptionsEmptyWhenTheStackIsAlreadyUnsat)
     }
 }
 
+// Unsat under an assumption with its negation in a point: the pop of that
+// point ends the answer (the assumption alone is satisfiable again); a
+// point pushed and popped afterwards without a check takes nothing away.
+TEST(Environment, APopEndsAnUnsatAnswerUnderAssumptions)
+{
+    for (bool shallow : {false, true}) {
+        for (bool checked_point : {true, false}) {
+            SCOPED_TRACE(std::string(shallow ? "shallow" : "deep") + (checked_point ? ", checked point" : ", later point"));
+            auto env = make_env({}, shallow);
+            TermManager* m = env->get_manager();
+            Term_ const* p = envtest::bool_inputs(*env, 1)[0];
+            if (checked_point) {
+                env->push_backtrack_point();
+            }
+            env->assert_formula(m->make_not(p));
+            EXPECT_EQ(0, env->check_with_assumptions({TheoryLit(p, false)}));
+            EXPECT_TRUE(env->unsat_answer_stands());
+            if (!checked_point) {
+                env->push_backtrack_point();
+                env->assert_formula(p);
+            }
+            env->pop_backtrack_point();
+            EXPECT_EQ(!checked_point, env->unsat_answer_stands());
+            EXPECT_EQ(checked_point ? 1 : 0, env->check_with_assumptions({TheoryLit(p, false)}));
+            EXPECT_EQ(!checked_point, env->unsat_answer_stands());
+        }
+    }
+}
+
 TEST(Environment, SolverDisabledAnswersUnknown)
 {
     auto env = make_env({{"debug.solver_enabled", "false"}});

@@ -33,6 +33,17 @@ bool unsat_assumptions_refused(bron_env e)
     return list == nullptr;
 }
 
+// Unsat under p with (not p) in a point, then that point popped.
+bool popped_unsat_assumptions_refused(bron_env e)
+{
+    EXPECT_EQ(0, bron_push_backtrack_point(e));
+    EXPECT_EQ(0, bron_assert_formula(e, term(e, "(not p)")));
+    bron_term a = term(e, "p");
+    EXPECT_EQ(BRON_UNSAT, bron_solve_with_assumptions(e, &a, 1));
+    EXPECT_EQ(0, bron_pop_backtrack_point(e));
+    return unsat_assumptions_refused(e);
+}
+
 struct Row {
     char const* what;
     std::vector<std::pair<char const*, char const*>> options;
@@ -53,6 +64,9 @@ TEST(CApiRefusals, MeaninglessCallsAreRefusedWithAMessage)
          },
          "the environment status is not UNSAT"},
         {"unsat assumptions before any check", {}, unsat_assumptions_refused, "the environment status is not UNSAT"},
+        // The list named p, which the assertions left after the pop admit.
+        {"unsat assumptions after the pop of the checked point", {}, popped_unsat_assumptions_refused,
+         "the environment status is not UNSAT"},
         // The search called the missing function: a jump to null.
         {"external engine without its functions", {},
          [](bron_env e) {
@@ -81,7 +95,7 @@ TEST(CApiRefusals, MeaninglessCallsAreRefusedWithAMessage)
         EXPECT_EQ(0, bron_assert_formula(e, term(e, "q")));
         EXPECT_EQ(BRON_SAT, bron_solve(e));
         EXPECT_EQ(0, bron_assert_formula(e, term(e, "(and p (not p))")));
-        EXPECT_EQ(BRON_UNSAT, bron_solve(e));
+        EXPECT_EQ(BRON_UNSAT, bron_solve(e)) << bron_last_error_message(e);
         bron_destroy_env(e);
     }
 }
@@ -112,17 +126,27 @@ TEST(CApiRefusals, TheSameCallsAnswerWhereTheyMeanSomething)
     }
     bron_destroy_env(e);
 
-    e = make_env({});
-    EXPECT_EQ(0, bron_assert_formula(e, term(e, "(not p)")));
-    bron_term assumed[] = {term(e, "p"), term(e, "q")};
-    EXPECT_EQ(BRON_UNSAT, bron_solve_with_assumptions(e, assumed, 2));
-    size_t n = 0;
-    bron_term* failed = bron_get_unsat_assumptions(e, &n);
-    ASSERT_NE(nullptr, failed) << bron_last_error_message(e);
-    ASSERT_EQ(1u, n);
-    EXPECT_EQ(assumed[0].ptr, failed[0].ptr);
-    bron_free(failed);
-    bron_destroy_env(e);
+    // A point pushed and popped after the check takes nothing the answer
+    // rests on.
+    for (bool point_after : {false, true}) {
+        SCOPED_TRACE(point_after ? "point pushed and popped after the check" : "right after the check");
+        e = make_env({});
+        EXPECT_EQ(0, bron_assert_formula(e, term(e, "(not p)")));
+        bron_term assumed[] = {term(e, "p"), term(e, "q")};
+        EXPECT_EQ(BRON_UNSAT, bron_solve_with_assumptions(e, assumed, 2));
+        if (point_after) {
+            EXPECT_EQ(0, bron_push_backtrack_point(e));
+            EXPECT_EQ(0, bron_assert_formula(e, term(e, "q")));
+            EXPECT_EQ(0, bron_pop_backtrack_point(e));
+        }
+        size_t n = 0;
+        bron_term* failed = bron_get_unsat_assumptions(e, &n);
+        ASSERT_NE(nullptr, failed) << bron_last_error_message(e);
+        ASSERT_EQ(1u, n);
+        EXPECT_EQ(assumed[0].ptr, failed[0].ptr);
+        bron_free(failed);
+        bron_destroy_env(e);
+    }
 
     e = make_env({});
     plain_dpll engine;
