@@ -34,29 +34,37 @@ struct CTermVisitorCallback {
 
 extern "C" {
 
-size_t bron_term_id(bron_term t) { return t.ptr ? static_cast<Term_ const*>(t.ptr)->get_id() : 0; }
+// The accessors below have no environment: a null handle leaves its
+// message in the slot of calls that name none, as the printers do.
 
-size_t bron_term_arity(bron_term t) { return t.ptr ? static_cast<Term_ const*>(t.ptr)->get_arity() : 0; }
+size_t bron_term_id(bron_term t)
+{
+    return guarded(nullptr, size_t(0), [&]() { return term_of(t)->get_id(); });
+}
+
+size_t bron_term_arity(bron_term t)
+{
+    return guarded(nullptr, size_t(0), [&]() { return term_of(t)->get_arity(); });
+}
 
 bron_term bron_term_get_arg(bron_term t, size_t i)
 {
-    Term_ const* term = static_cast<Term_ const*>(t.ptr);
-    if (!term || i >= term->get_arity()) {
-        return bron_term{nullptr};
-    }
-    return term_handle(term->get_child(i));
+    return guarded(nullptr, bron_term{nullptr}, [&]() {
+        Term_ const* term = term_of(t);
+        // Past the arity is an answer of its own, with no message.
+        return i < term->get_arity() ? term_handle(term->get_child(i)) : bron_term{nullptr};
+    });
 }
 
 bron_type bron_term_get_type(bron_term t)
 {
-    Term_ const* term = static_cast<Term_ const*>(t.ptr);
-    return term ? type_handle(term->get_symbol()->get_output_type()) : bron_type{nullptr};
+    return guarded(nullptr, bron_type{nullptr},
+                   [&]() { return type_handle(term_of(t)->get_symbol()->get_output_type()); });
 }
 
 bron_decl bron_term_get_decl(bron_term t)
 {
-    Term_ const* term = static_cast<Term_ const*>(t.ptr);
-    return term ? decl_handle(term->get_symbol()) : bron_decl{nullptr};
+    return guarded(nullptr, bron_decl{nullptr}, [&]() { return decl_handle(term_of(t)->get_symbol()); });
 }
 
 char* bron_term_repr(bron_term t)
@@ -111,13 +119,19 @@ int bron_term_is_constant(bron_env e, bron_term t)
     return test_term(e, t, [](TermManager& tm, Term_ const* x) { return tm.is_constant(x->get_symbol()); });
 }
 
-size_t bron_decl_id(bron_decl d) { return d.ptr ? static_cast<Symbol const*>(d.ptr)->get_id() : 0; }
+size_t bron_decl_id(bron_decl d)
+{
+    return guarded(nullptr, size_t(0), [&]() { return decl_of(d)->get_id(); });
+}
 
-size_t bron_decl_get_arity(bron_decl d) { return d.ptr ? static_cast<Symbol const*>(d.ptr)->get_arity() : 0; }
+size_t bron_decl_get_arity(bron_decl d)
+{
+    return guarded(nullptr, size_t(0), [&]() { return decl_of(d)->get_arity(); });
+}
 
 bron_type bron_decl_get_return_type(bron_decl d)
 {
-    return d.ptr ? type_handle(static_cast<Symbol const*>(d.ptr)->get_output_type()) : bron_type{nullptr};
+    return guarded(nullptr, bron_type{nullptr}, [&]() { return type_handle(decl_of(d)->get_output_type()); });
 }
 
 char* bron_decl_get_name(bron_decl d)
@@ -270,11 +284,10 @@ size_t bron_decl_get_tag(bron_env e, bron_decl d)
 
 bron_type bron_decl_get_arg_type(bron_decl d, size_t i)
 {
-    Symbol const* s = static_cast<Symbol const*>(d.ptr);
-    if (!s || i >= s->get_arity()) {
-        return bron_type{nullptr};
-    }
-    return type_handle(s->get_type()->get_component(i + 1));
+    return guarded(nullptr, bron_type{nullptr}, [&]() {
+        Symbol const* s = decl_of(d);
+        return i < s->get_arity() ? type_handle(s->get_type()->get_component(i + 1)) : bron_type{nullptr};
+    });
 }
 
 char* bron_decl_repr(bron_decl d)

@@ -292,6 +292,48 @@ static void test_bad_input(void)
     CHECK(bron_get_bv_type(env, 0).ptr == NULL);
     CHECK(bron_assert_formula(env, nt) == -1);
     CHECK(bron_term_arity(nt) == 0 && bron_term_get_arg(nt, 0).ptr == NULL);
+    /* Accessors that name no environment: a null handle leaves its message
+       where such calls leave theirs; an index past the arity is an answer of
+       its own and leaves the message as it was. */
+    {
+        struct {
+            const char *name;
+            int error_value;
+            int message_right;
+            char message[64];
+        } acc[11];
+        size_t a, n_acc = 0;
+#define ACC(expr, message_text)                                              \
+    do {                                                                     \
+        (void)bron_parse_config(NULL); /* "null configuration text" */       \
+        acc[n_acc].name = #expr;                                             \
+        acc[n_acc].error_value = (expr);                                     \
+        acc[n_acc].message_right = strcmp(bron_last_error_message(none), message_text) == 0; \
+        snprintf(acc[n_acc].message, sizeof acc[n_acc].message, "%s", bron_last_error_message(none)); \
+        ++n_acc;                                                             \
+    } while (0)
+        ACC(bron_term_get_type(nt).ptr == NULL, "null term handle");
+        ACC(bron_term_get_decl(nt).ptr == NULL, "null term handle");
+        ACC(bron_term_get_arg(nt, 0).ptr == NULL, "null term handle");
+        ACC(bron_term_id(nt) == 0, "null term handle");
+        ACC(bron_term_arity(nt) == 0, "null term handle");
+        ACC(bron_decl_id(nd) == 0, "null declaration handle");
+        ACC(bron_decl_get_arity(nd) == 0, "null declaration handle");
+        ACC(bron_decl_get_return_type(nd).ptr == NULL, "null declaration handle");
+        ACC(bron_decl_get_arg_type(nd, 0).ptr == NULL, "null declaration handle");
+        ACC(bron_term_get_arg(x, 0).ptr == NULL, "null configuration text");
+        ACC(bron_decl_get_arg_type(g, 1).ptr == NULL, "null configuration text");
+#undef ACC
+        for (a = 0; a < n_acc; ++a) {
+            if (!acc[a].error_value || !acc[a].message_right) {
+                fprintf(stderr, "%s: error value %d, message '%s'\n", acc[a].name, acc[a].error_value,
+                        acc[a].message);
+                ++failures;
+            }
+        }
+        CHECK(bron_decl_get_arg_type(g, 0).ptr == int_type.ptr);
+        CHECK(bron_decl_get_return_type(g).ptr == int_type.ptr);
+    }
     /* Streams: null is refused, and a stream open only for reading cannot take a script. */
     CHECK(bron_to_smtlib2_file(env, x, NULL) == -1);
     CHECK(strcmp(bron_last_error_message(env), "null file") == 0);
