@@ -23,6 +23,8 @@ struct Callback {
     // Added to the size it reports, or its return value.
     std::size_t overshoot = 0;
     int result = 0;
+    // Written over the first group of the answer, when given.
+    std::vector<int> bogus;
     int calls = 0;
 };
 
@@ -47,6 +49,9 @@ int record_all_groups(int* clauses, int* core, size_t* size, void* data)
         if (!seen) {
             core[n++] = g;
         }
+    }
+    if (!cb.bogus.empty()) {
+        core[0] = cb.bogus[0];
     }
     *size = n + cb.overshoot;
     return cb.result;
@@ -92,10 +97,26 @@ TEST_F(CApiCores, CallbackSeesZeroEndedClausesAndGroups)
 
 TEST_F(CApiCores, AnswersBeyondTheCapacityOrRefusedFail)
 {
-    for (int variant = 0; variant < 2; ++variant) {
+    struct {
+        char const* what;
+        std::size_t overshoot;
+        int result;
+        std::vector<int> bogus;
+    } const rows[] = {
+        {"size beyond the capacity", 1, 0, {}},
+        {"non-zero return", 0, 1, {}},
+        // Groups that name no formula: the answer would drop a formula the
+        // core needs.
+        {"group of no formula", 0, 0, {12345}},
+        {"negative group", 0, 0, {-7}},
+        {"group 0, the lemmas'", 0, 0, {0}},
+    };
+    for (auto const& row : rows) {
+        SCOPED_TRACE(row.what);
         Callback cb;
-        cb.overshoot = variant == 0 ? 1 : 0;
-        cb.result = variant == 0 ? 0 : 1;
+        cb.overshoot = row.overshoot;
+        cb.result = row.result;
+        cb.bogus = row.bogus;
         size_t n = 7;
         EXPECT_EQ(nullptr, bron_get_unsat_core_ext(env, &n, record_all_groups, &cb));
         EXPECT_STREQ("failure in computing unsat core with external extractor", bron_last_error_message(env));
