@@ -1,6 +1,9 @@
 // What an unsatisfiable check leaves behind: unsat cores, interpolation
 // groups and interpolants, and the theory lemmas the SAT engine stored.
 #include "api/environment.h"
+
+#include <memory>
+
 #include "smtlib/api_tracer.h"
 #include "itp/atom_classifier.h"
 #include "itp/ie_local_proof_builder.h"
@@ -122,7 +125,14 @@ ProofManager* Environment::new_proof_manager()
         return nullptr;
     }
     proof::Proof* root = dpll->get_unsat_proof();
-    return root != nullptr ? new ProofManager(manager, dpll, theory_manager, root) : nullptr;
+    if (root == nullptr) {
+        return nullptr;
+    }
+    // Converted now: the conversion reads the engine's atoms and the
+    // theories' constraints, which a later pop or check takes or reuses.
+    std::unique_ptr<ProofManager> pm(new ProofManager(manager, dpll, theory_manager, root));
+    pm->get();
+    return pm.release();
 }
 
 Environment::theory_lemmas_iterator::theory_lemmas_iterator(Environment const* e, std::size_t p)

@@ -395,6 +395,68 @@ TEST(CApiCoresLemmaLifting, RefusalMidSearchLeavesNoUnconstrainedAtom)
     bron_destroy_env(e);
 }
 
+// The text of a proof: rule names and leaf terms, in tree order.
+std::string proof_text(bron_proof p)
+{
+    if (BRON_ERROR_PROOF(p)) {
+        return "<null>";
+    }
+    if (bron_proof_is_term(p)) {
+        return capitest::repr(bron_proof_get_term(p));
+    }
+    std::string out = std::string("(") + bron_proof_get_name(p);
+    for (size_t i = 0; i < bron_proof_get_arity(p); ++i) {
+        out += " " + proof_text(bron_proof_get_child(p, i));
+    }
+    return out + ")";
+}
+
+// A proof manager taken after an unsat check in a point, read after the pop
+// and a later check, gives the proof it gave at once: read late it named
+// the later check's atoms in place of its own (Boolean case), or failed
+// with a constraint of the popped point (arithmetic case).
+TEST(CApiProofs, AProofReadAfterAPopAndAnotherCheckIsTheOneOfItsCheck)
+{
+    struct {
+        char const* what;
+        char const* in_point;
+        char const* later;
+    } const rows[] = {
+        {"Boolean", "(and (or p q) (or (not p) q) (or p (not q)) (or (not p) (not q)))",
+         "(and (or (= x 1) (= y 2)) (= (f x) 3))"},
+        {"arithmetic", "(and (< x 1) (> x 2))", "(= (f x) 3)"},
+    };
+    for (auto const& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::string text[2];
+        for (int late = 0; late < 2; ++late) {
+            bron_env e = env_with({{"proof_generation", "true"}});
+            ASSERT_FALSE(BRON_ERROR_TERM(bron_from_smtlib2(e, "(declare-fun p () Bool)(declare-fun q () Bool)"
+                                                              "(declare-fun x () Int)(declare-fun y () Int)"
+                                                              "(declare-fun f (Int) Int)")));
+            ASSERT_EQ(0, bron_push_backtrack_point(e));
+            ASSERT_EQ(0, bron_assert_formula(e, bron_from_string(e, row.in_point)));
+            ASSERT_EQ(BRON_UNSAT, bron_solve(e));
+            bron_proof_manager pm = bron_get_proof_manager(e);
+            ASSERT_FALSE(BRON_ERROR_PROOF_MANAGER(pm)) << bron_last_error_message(e);
+            if (late == 0) {
+                capitest::ProofChecker checker(e);
+                EXPECT_EQ("", checker.replay(bron_get_proof(pm)));
+                text[0] = proof_text(bron_get_proof(pm));
+            }
+            ASSERT_EQ(0, bron_pop_backtrack_point(e));
+            ASSERT_EQ(0, bron_assert_formula(e, bron_from_string(e, row.later)));
+            ASSERT_EQ(BRON_SAT, bron_solve(e));
+            if (late == 1) {
+                text[1] = proof_text(bron_get_proof(pm));
+            }
+            bron_destroy_proof_manager(pm);
+            bron_destroy_env(e);
+        }
+        EXPECT_EQ(text[0], text[1]);
+    }
+}
+
 // With proof generation every unsat answer has a proof, also when a formula
 // preprocesses to false (p then not p, with or without top-level
 // propagation) and when a check under assumptions finds the stack unsat.
