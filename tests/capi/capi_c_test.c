@@ -94,6 +94,20 @@ static void test_config(void)
     CHECK(bron_last_error_message(bron_create_env(cfg))[0] != '\0');
     bron_destroy_config(cfg);
 
+    /* A section the built-in text lacks leaves the defaults; a malformed
+       header is refused when the text is read. */
+    cfg = bron_create_default_config("NOPE");
+    CHECK(!BRON_ERROR_CONFIG(cfg));
+    env = bron_create_env(cfg);
+    CHECK(!BRON_ERROR_ENV(env));
+    bron_destroy_env(env);
+    bron_destroy_config(cfg);
+    {
+        bron_env none = {NULL};
+        CHECK(BRON_ERROR_CONFIG(bron_parse_config("model_generation = true\n[oops\n")));
+        CHECK(strcmp(bron_last_error_message(none), "bad format of configuration file: [oops, value: ") == 0);
+    }
+
     bron_destroy_config(bron_create_config());
     {
         bron_config none = {NULL};
