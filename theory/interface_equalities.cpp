@@ -350,12 +350,11 @@ void TheoryManager::collect_eager_terms()
 
 bool TheoryManager::models_unjoined()
 {
-    // No interface equality is decided, so nothing makes the solvers agree:
-    // an assignment whose models disagree on a pair that matters is no model
+    // An assignment whose models disagree on a pair that matters is no model
     // of the combination (two arguments of one function equal in arithmetic
     // but apart in EUF, and the applications' values apart: (f x) = 1,
-    // (f y) = 2 with x = y = 0), and a sat answer on it is not known to be
-    // right. Values that merely coincide elsewhere do no harm.
+    // (f y) = 2 with x = y = 0). Values that merely coincide elsewhere do no
+    // harm.
     std::vector<Term_ const*> candidates;
     {
         Restore<std::size_t> restore{interface_eq_batch_size_, interface_eq_batch_size_};
@@ -390,10 +389,14 @@ int TheoryManager::generate_interface_equalities(bool* added)
     }
     int policy = config_->interface_eq_policy;
     if (policy == 3) {
-        Logger& l = log(2);
-        l << "not generating interface equalities because policy is OFF " << "in the configuration" << endlog;
-        models_unjoined_ = models_unjoined();
-        return -1;
+        if (!models_unjoined()) {
+            Logger& l = log(2);
+            l << "not generating interface equalities because policy is OFF " << "in the configuration" << endlog;
+            return -1;
+        }
+        // Off stands for no equalities beyond those the answer needs: with the
+        // models apart on a pair that matters, a sat answer would be wrong or
+        // unfounded, so the candidates are decided as the lazy policy does.
     }
     bool retracted = atoms_retracted_;
     atoms_retracted_ = false;
@@ -528,8 +531,6 @@ int TheoryManager::generate_interface_equalities(bool* added)
 
 int TheoryManager::boolean_model_found()
 {
-    // Only the assignment accepted last speaks for the answer.
-    models_unjoined_ = false;
     if (bare()) {
         return -1;
     }

@@ -455,9 +455,6 @@ void TheoryManager::check_approx()
 
 bool TheoryManager::answer_incomplete() const
 {
-    if (models_unjoined_) {
-        return true;
-    }
     for (std::size_t i = 0; i < solvers_.size(); ++i) {
         if (solver_enabled_[i] && solvers_[i]->is_incomplete()) {
             return true;

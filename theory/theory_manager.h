@@ -340,9 +340,6 @@ private:
     bool keep_abstract_models_ = false;
     // Atoms were retracted since the last generation.
     bool atoms_retracted_ = true;
-    // The accepted assignment's models disagree with no interface equality
-    // to settle them (interface equalities off).
-    bool models_unjoined_ = false;
     // Candidates taken per generation.
     std::size_t interface_eq_batch_size_ = 0;
     // Combination bookkeeping, undone with atoms.

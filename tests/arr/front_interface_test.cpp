@@ -169,14 +169,23 @@ TEST(ArrFront, PartitionIsRespectedExceptOnAFullCheckOverAnAbstractModel)
     EXPECT_TRUE(lai->get_respect_partition());
 }
 
-TEST(ArrFront, FullChecksStandForAbstractModelsWhenTheManagerBuildsNone)
+// The lazy-axiom engine gives lemmas only over an abstract model: with
+// interface equalities off the manager still builds one for each accepted
+// assignment, when it compares the models.
+TEST(ArrFront, TheManagerBuildsAbstractModelsWithInterfaceEqualitiesOff)
 {
     for (int policy : {0, 3}) {
-        Front f(0);
-        f.conf.theory.interface_eq_policy = policy;
-        f.build();
-        f.front->check(false);
-        EXPECT_EQ(policy == 3, f.front->get_lai()->get_abstract_model_ready()) << policy;
+        Configuration conf;
+        conf.theory.interface_eq_policy = policy;
+        TermManager tm;
+        DpllSolver engine(&conf.dpll, &tm);
+        TheoryManager mgr(&conf.theory, &tm, &engine, default_theory_solver_factory());
+        auto* front = dynamic_cast<ArrSolverInterface*>(mgr.solvers()[static_cast<std::size_t>(TheoryKind::ARR)]);
+        ASSERT_NE(nullptr, front);
+        front->check(false);
+        EXPECT_FALSE(front->get_lai()->get_abstract_model_ready()) << policy;
+        EXPECT_EQ(-1, mgr.boolean_model_found()) << policy;
+        EXPECT_TRUE(front->get_lai()->get_abstract_model_ready()) << policy;
     }
 }
 

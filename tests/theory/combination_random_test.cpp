@@ -138,34 +138,35 @@ TEST(CombinationRandom, AnswersMatchBruteForce)
     EXPECT_GT(necessary, 0u);
 }
 
-// With interface equalities off nothing joins the two models: an accepted
-// assignment they disagree on (a = b in the order, f(a) and f(b) apart in
-// EUF) must leave the answer open, and an answer not left open must be right.
-TEST(CombinationRandom, InterfaceEqualitiesOffLeaveDisagreeingModelsOpen)
+// With interface equalities off, an accepted assignment the two models
+// disagree on (a = b in the order, f(a) and f(b) apart in EUF) still gets
+// the equalities that join them: the answers agree with brute force and
+// none is left open.
+TEST(CombinationRandom, InterfaceEqualitiesOffStillJoinDisagreeingModels)
 {
     std::mt19937 rng(2531);
-    int open = 0;
     int sat = 0;
+    int unsat = 0;
+    std::uint64_t necessary = 0;
     for (int round = 0; round < 120; ++round) {
         CombinationFixture f;
         f.conf.theory.interface_eq_policy = 3;
         f.build();
         Round r(rng, f);
         bool got = f.engine->solve();
+        ASSERT_EQ(r.expected, got) << "round " << round;
+        EXPECT_FALSE(f.mgr->answer_incomplete()) << "round " << round;
+        necessary += TheoryManagerProbe::necessary_interface_eqs(*f.mgr);
         if (!got) {
-            EXPECT_FALSE(r.expected) << "round " << round;
-            continue;
-        }
-        if (f.mgr->answer_incomplete()) {
-            ++open;
+            ++unsat;
             continue;
         }
         ++sat;
-        EXPECT_TRUE(r.expected) << "round " << round;
         EXPECT_TRUE(r.realisable(f.engine->model())) << "round " << round;
     }
-    EXPECT_GT(open, 0);
     EXPECT_GT(sat, 20);
+    EXPECT_GT(unsat, 20);
+    EXPECT_GT(necessary, 0u) << "some rounds needed joining";
 }
 
 } // namespace

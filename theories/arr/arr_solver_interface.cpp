@@ -59,12 +59,6 @@ bool ArrSolverInterface::option_on(bool Configuration::*flag) const
     return theory != nullptr && theory->parent != nullptr && theory->parent->*flag;
 }
 
-bool ArrSolverInterface::no_abstract_models() const
-{
-    Configuration::Theory const* theory = config_->parent;
-    return theory != nullptr && theory->interface_eq_policy == 3;
-}
-
 void ArrSolverInterface::set_model_computer(arr::ModelComputer* computer)
 {
     if (lod_ != nullptr) {
@@ -219,13 +213,6 @@ bool ArrSolverInterface::check(bool approx)
     }
     if (lai_ == nullptr) {
         return true;
-    }
-    if (!approx && no_abstract_models()) {
-        // The manager builds no abstract model under this configuration, so
-        // every full check stands for one: else no lemma ever comes and a
-        // violated array axiom passes as satisfiable.
-        lai_->set_abstract_model_ready(true);
-        lai_->build_abstract_model();
     }
     return lai_->check(approx);
 }

@@ -196,9 +196,6 @@ private:
     bool option_on(bool Configuration::*flag) const;
 
 #if BRON_LINUX_BUILD
-    // Whether the theory manager never builds abstract models.
-    bool no_abstract_models() const;
-
     Configuration::Theory::Arr* config_;
     int mode_;
     arr::ArraySolverLAI* lai_ = nullptr;

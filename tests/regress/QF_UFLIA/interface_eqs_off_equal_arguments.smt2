@@ -1,7 +1,7 @@
-; expect: unknown-ok
+; expect: unsat
 ; options: theory.interface_eq_policy=3
-; With interface equalities off nothing joins arithmetic's x = y = 0 to
-; EUF's (f x) and (f y) apart: that assignment answered sat.
+; With interface equalities off nothing joined arithmetic's x = y = 0 to
+; EUF's (f x) and (f y) apart: that assignment answered sat, later unknown.
 (set-info :status unsat)
 (set-logic QF_UFLIA)
 (declare-fun f (Int) Int)
