@@ -559,21 +559,19 @@ TEST(CApiIncrementalModels, CongruenceLemmaOfRepeatedArgumentsUnderAssumptions)
 // strengthened (not x, ...) to drop not x, and the last check answered unsat.
 TEST(CApiIncrementalModels, SplitLemmaStrengthensNothing)
 {
-    char const* const decls = "(declare-fun i () Int)(declare-fun j () Int)(declare-fun k () Int)"
-                              "(declare-fun A () (Array Int Int))(declare-fun B () (Array Int Int))"
-                              "(declare-fun F ((Array Int Int)) Int)";
-    const std::vector<Script> scripts = {
-        {"array equality split after two checks under assumptions",
-         {{'A', "(= (F B) 0)", BRON_SAT},
-          {'A', "(distinct k (F A))", BRON_SAT},
-          {'a', "(= (= B A) (not (= (store A j i) A)))", 0},
-          {'s', "", BRON_SAT}}},
-    };
+    Script const split{"array equality split after two checks under assumptions",
+                       {{'A', "(= (F B) 0)", BRON_SAT},
+                        {'A', "(distinct k (F A))", BRON_SAT},
+                        {'a', "(= (= B A) (not (= (store A j i) A)))", 0},
+                        {'s', "", BRON_SAT}}};
     for (char const* mode : {"1", "2"}) {
         SCOPED_TRACE(std::string("dpll.preprocessor.mode=") + mode);
-        run_in_every_mode(
-            scripts, {{"dpll.preprocessor.mode", mode}, {"unsat_core_generation", "3"}, {"theory.arr.mode", "1"}},
-            decls, {"i", "j", "k", "A", "B"});
+        run_in_every_mode({split},
+                          {{"dpll.preprocessor.mode", mode}, {"unsat_core_generation", "3"}, {"theory.arr.mode", "1"}},
+                          "(declare-fun i () Int)(declare-fun j () Int)(declare-fun k () Int)"
+                          "(declare-fun A () (Array Int Int))(declare-fun B () (Array Int Int))"
+                          "(declare-fun F ((Array Int Int)) Int)",
+                          {"i", "j", "k", "A", "B"});
     }
 }
 
