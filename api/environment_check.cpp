@@ -521,7 +521,12 @@ int Environment::do_check_with_assumptions(std::vector<TheoryLit> const& assumpt
             Term_ const* atom = a.atom();
             assumed_rounding = assumed_rounding || fp::has_symbolic_rounding(manager, atom);
             int var = interpolation_assumption_var(atom);
-            if (var == -1) {
+            if (var != -1) {
+                // Assumed as itself, with no label's definition to record its
+                // sign: a pure atom's other value would count as free (the
+                // theories not told it, the model not bound by it).
+                polarity_checker->add_literal(atom, a.is_negated());
+            } else {
                 std::size_t before = definitions.size();
                 Term_ const* label = assumption_label(atom, definitions);
                 if (definitions.size() != before) {

@@ -38,6 +38,20 @@ namespace {
 // Outcome of comparing a subsumer C with a candidate D.
 enum Relation { NO_RELATION, SUBSUMED, SET_ASIDE, STRENGTHEN };
 
+// Whether the clause holds a literal and its negation (a theory's split
+// lemma, x or not x).
+bool is_tautology(Clause const& c)
+{
+    std::vector<Lit> lits(c.begin(), c.end());
+    std::sort(lits.begin(), lits.end());
+    for (std::size_t i = 1; i < lits.size(); ++i) {
+        if (var(lits[i]) == var(lits[i - 1])) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 bool DpllPreprocessor::backward_subsumption_check()
@@ -49,7 +63,9 @@ bool DpllPreprocessor::backward_subsumption_check()
         if (!active) {
             continue;
         }
-        if (C->size() == 0) {
+        // A tautology resolves with nothing: as a subsumer it would strengthen
+        // a candidate by the very literal it repeats.
+        if (C->size() == 0 || is_tautology(*C)) {
             continue;
         }
         int best = var((*C)[0]);

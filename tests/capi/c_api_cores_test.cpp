@@ -696,6 +696,60 @@ TEST(CApiInterpolation, APopEndsTheAnswerUnlessTheUnsatIsBelowIt)
 } // namespace
 
 #if BRON_LINUX_BUILD
+// Under interpolation an assumption whose atom the formulas hold is assumed
+// as itself, with no label: the atom occurs in the formulas with one sign
+// only, and its assumed other value went untold to the theories under pure
+// literal filtering (a wrong sat) and unbound in the model (invalid model).
+TEST(CApiInterpolation, AnAtomAssumedAsItselfBindsItsValue)
+{
+    struct Case {
+        char const* name;
+        char const* decls;
+        char const* formula;
+        char const* assumption; // an atom, or (not atom)
+        int answer;
+        std::vector<char const*> shown; // Boolean terms whose values are checked
+    };
+    const std::vector<Case> cases = {
+        {"negated atom of positive occurrences", "(declare-fun x () Int)", "(or (> x 2) (> x 5))", "(not (> x 2))",
+         BRON_UNSAT, {}},
+        {"atom of negative occurrences", "(declare-fun x () Int)", "(or (not (> x 2)) (< x 0))", "(> x 2)",
+         BRON_UNSAT, {}},
+        {"negated atom, satisfiable", "(declare-fun x () Int)", "(or (> x 2) (< x (- 5)))", "(not (> x 2))", BRON_SAT,
+         {"(> x 2)", "(< x (- 5))"}},
+        {"negated predicate", "(declare-sort U 0)(declare-fun a () U)(declare-fun c () U)(declare-fun P (U) Bool)",
+         "(or (P a) (distinct a c))", "(not (P a))", BRON_SAT, {"(P a)", "(= a c)"}},
+    };
+    for (char const* filtering : {"false", "true"}) {
+        for (Case const& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", pure literal filtering " + filtering);
+            bron_env e = capitest::env_with(
+                {{"interpolation", "true"}, {"model_generation", "true"}, {"theory.pure_literal_filtering", filtering}});
+            ASSERT_FALSE(BRON_ERROR_ENV(e));
+            std::string const decls = c.decls;
+            auto read = [&](char const* t) { return bron_from_smtlib2(e, (decls + "(assert " + t + ")").c_str()); };
+            ASSERT_EQ(0, bron_set_itp_group(e, bron_create_itp_group(e)));
+            bron_term f = read(c.formula);
+            ASSERT_EQ(0, bron_assert_formula(e, f));
+            bron_term lit = read(c.assumption);
+            ASSERT_EQ(c.answer, bron_solve_with_assumptions(e, &lit, 1)) << bron_last_error_message(e);
+            if (c.answer == BRON_SAT) {
+                // The values, asserted with the formula and the assumption
+                // into a fresh environment, must leave it satisfiable.
+                std::vector<bron_term> all{f, lit};
+                for (char const* t : c.shown) {
+                    bron_term term = read(t);
+                    bron_term v = bron_get_model_value(e, term);
+                    ASSERT_FALSE(BRON_ERROR_TERM(v)) << t << ": " << bron_last_error_message(e);
+                    all.push_back(bron_make_iff(e, term, v));
+                }
+                EXPECT_EQ(BRON_SAT, capitest::fresh_answer(e, all));
+            }
+            bron_destroy_env(e);
+        }
+    }
+}
+
 namespace {
 
 // Whether the conjunction of the SMT-LIB formulas is unsatisfiable, by a

@@ -553,6 +553,28 @@ TEST(CApiIncrementalModels, CongruenceLemmaOfRepeatedArgumentsUnderAssumptions)
     }
 }
 
+// The lemmas-on-demand array engine splits on an array equality with the
+// lemma (x or not x). Taken as a subsumer by the SAT-level preprocessor
+// (core labels made the formula's clauses long enough to be candidates), it
+// strengthened (not x, ...) to drop not x, and the last check answered unsat.
+TEST(CApiIncrementalModels, SplitLemmaStrengthensNothing)
+{
+    Script const split{"array equality split after two checks under assumptions",
+                       {{'A', "(= (F B) 0)", BRON_SAT},
+                        {'A', "(distinct k (F A))", BRON_SAT},
+                        {'a', "(= (= B A) (not (= (store A j i) A)))", 0},
+                        {'s', "", BRON_SAT}}};
+    for (char const* mode : {"1", "2"}) {
+        SCOPED_TRACE(std::string("dpll.preprocessor.mode=") + mode);
+        run_in_every_mode({split},
+                          {{"dpll.preprocessor.mode", mode}, {"unsat_core_generation", "3"}, {"theory.arr.mode", "1"}},
+                          "(declare-fun i () Int)(declare-fun j () Int)(declare-fun k () Int)"
+                          "(declare-fun A () (Array Int Int))(declare-fun B () (Array Int Int))"
+                          "(declare-fun F ((Array Int Int)) Int)",
+                          {"i", "j", "k", "A", "B"});
+    }
+}
+
 TEST(CApiIncrementalModels, ConstantArraysOverBitVectorIndices)
 {
     // k writes change at most k cells. Over 8-bit indices two writes leave

@@ -313,6 +313,20 @@ TEST(DpllPreprocessorTest, SubsumptionAndStrengthening)
     EXPECT_TRUE(f.pp().watches_correct());
 }
 
+TEST(DpllPreprocessorTest, TautologyStrengthensNothing)
+{
+    // A theory's split lemma (1 -1) resolved with (-1 2) gives (-1 2) back:
+    // as a subsumer it dropped -1, and (-1 2) became the unit 2.
+    Fixture f(1, 2);
+    f.enter({1, -1});
+    Clause* d = f.enter({-1, 2});
+    EXPECT_TRUE(f.pp().backward_subsumption_check());
+    EXPECT_EQ(d->state(), DpllPreprocessor::ACTIVE);
+    EXPECT_EQ(d->size(), 2u);
+    EXPECT_EQ(f.pp().stats().strengthened_clauses, 0u);
+    EXPECT_TRUE(f.engine->solve({L(-2)}));
+}
+
 TEST(DpllPreprocessorTest, LaterGuardSetsAsideInsteadOfDropping)
 {
     Fixture f(1, 6);
