@@ -544,16 +544,24 @@ TEST_F(EgraphInvariantTest, BrokenStatesStopACheckedBuild)
     g.check_invariants();
 }
 
-// A checkpoint skips only a graph unchanged since the last check: one
-// after a change (a new node) finds a ring broken before it.
-TEST_F(EgraphInvariantTest, CheckpointAfterAChangeChecksAgain)
+// Checkpoints skip a graph unchanged since the last check, and wait for
+// changes worth a share of a bigger one: a checkpoint after enough of them
+// (new nodes), and the check of a full assignment after any, find a ring
+// broken before.
+TEST_F(EgraphInvariantTest, CheckpointAfterChangesChecksAgain)
 {
     if (!checked_build) {
         GTEST_SKIP() << "release build: no checks";
     }
     ::testing::FLAGS_gtest_death_test_style = "threadsafe";
     EqNode* na = g.find_node(a);
-    EXPECT_DEATH((na->next = na, g.node_of_term(sig.c("d"), true), g.push_checkpoint()), "steps");
+    auto grow = [this](int n) {
+        for (int i = 0; i < n; ++i) {
+            g.node_of_term(sig.c("d" + std::to_string(i)), true);
+        }
+    };
+    EXPECT_DEATH((na->next = na, grow(16), g.push_checkpoint()), "steps");
+    EXPECT_DEATH((na->next = na, grow(1), g.check_invariants_if_changed()), "steps");
 }
 
 } // namespace

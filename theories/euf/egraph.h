@@ -277,6 +277,8 @@ public:
     // Checked builds: stops on a broken class ring, root, signature table or
     // use list (a release build checks nothing).
     void check_invariants() const;
+    // check_invariants unless the graph is the one checked last.
+    void check_invariants_if_changed() const;
 
     // The manager of the graph's terms (not owned).
     TermManager* manager_;
@@ -419,8 +421,9 @@ private:
     void check_classes() const;
     void check_signatures() const;
     void check_uses() const;
-    // check_invariants unless the graph is the one checked last.
-    void check_invariants_if_changed() const;
+    // check_invariants once the changes since the last check are a fair
+    // share of the graph (checkpoints and backtracks).
+    void check_invariants_amortised() const;
     // The undo stack's changes at the last check (none yet: all ones).
     mutable std::uint64_t checked_changes_ = ~std::uint64_t(0);
 

@@ -1,6 +1,7 @@
-// The graph's invariants, checked in checked builds at every checkpoint and
-// after every backtrack: a broken merge or undo shows up there, next to its
-// cause, instead of as a wrong answer much later.
+// The graph's invariants, checked in checked builds at checkpoints and
+// backtracks and at the check of every full assignment: a broken merge or
+// undo shows up there, near its cause, instead of as a wrong answer much
+// later.
 #include "foundation/check.h"
 #include "theories/euf/egraph.h"
 
@@ -20,9 +21,24 @@ void Solver::check_invariants() const
 
 void Solver::check_invariants_if_changed() const
 {
-    // Checkpoints and backtracks come far more often than changes (a level
-    // of other theories' literals): the same graph holds what it held.
     if (checked_build && undo_stack_.changes() != checked_changes_) {
+        check_invariants();
+    }
+}
+
+void Solver::check_invariants_amortised() const
+{
+    // A scan reads the whole graph, and checkpoints and backtracks each
+    // change a few nodes of it: scanning at every one made checked builds
+    // spend most of their time here on big graphs. Waiting for changes worth
+    // an eighth of the graph keeps the scans to a few reads per change; the
+    // check of a full assignment scans whatever changed (EUF's check).
+    if (!checked_build) {
+        return;
+    }
+    std::uint64_t const since = undo_stack_.changes() - checked_changes_;
+    std::uint64_t const share = (cons_table_.size() + symbol_nodes_.size()) / 8;
+    if (checked_changes_ == ~std::uint64_t(0) || (since != 0 && since >= share)) {
         check_invariants();
     }
 }

@@ -609,7 +609,7 @@ void Solver::push_checkpoint()
     ++checkpoint_depth_;
     implied_.clear();
     retell();
-    check_invariants_if_changed();
+    check_invariants_amortised();
 }
 
 void Solver::backtrack(std::size_t n)
@@ -629,7 +629,7 @@ void Solver::backtrack(std::size_t n)
     implied_.clear();
     consistent_ = true;
     retell();
-    check_invariants_if_changed();
+    check_invariants_amortised();
 }
 
 void Solver::backtrack_at(std::size_t size)
@@ -644,7 +644,7 @@ void Solver::backtrack_at(std::size_t size)
     implied_.clear();
     consistent_ = true;
     retell();
-    check_invariants_if_changed();
+    check_invariants_amortised();
 }
 
 void Solver::set_backtrack_keep_told_checkpoint_limit(std::size_t limit)

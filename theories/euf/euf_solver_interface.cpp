@@ -272,6 +272,11 @@ bool EufSolverInterface::check(bool approx)
         ok = egraph_->check();
     }
     log(4) << "check(" << (approx ? 1 : 0) << "): " << (ok ? 1 : 0) << endlog;
+    if (!approx) {
+        // The graph a full assignment leaves is checked whole, whatever the
+        // checkpoints skipped.
+        egraph_->check_invariants_if_changed();
+    }
     if (approx && !ok && config_->dyn_ack != 0) {
         enqueue_dyn_ack_lemmas();
     }
