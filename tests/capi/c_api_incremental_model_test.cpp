@@ -575,6 +575,22 @@ TEST(CApiIncrementalModels, SplitLemmaStrengthensNothing)
     }
 }
 
+// The first check splits the interface equality (= (f y) 2) into two
+// inequalities, which the integer layer leaves out as split atoms; the
+// second assumes one of them, (>= (f y) 2), and the layer's model still left
+// it out: (f y) = 1 (invalid model).
+TEST(CApiIncrementalModels, AssumedSplitAtomBindsTheIntegerModel)
+{
+    Script const assumed{"assumption on a split atom",
+                         {{'a', "(or (= (mod x 3) y) (= (g x 2) 0) (>= x (f y)))", 0},
+                          {'A', "(= x (- 1))", BRON_SAT},
+                          {'A', "(>= (f y) 2)", BRON_SAT}}};
+    run_in_every_mode({assumed}, {{"theory.la.laz_equality_elimination", "false"}},
+                      "(declare-fun x () Int)(declare-fun y () Int)(declare-fun f (Int) Int)"
+                      "(declare-fun g (Int Int) Int)",
+                      {"x", "y", "(f y)", "(g x 2)"});
+}
+
 TEST(CApiIncrementalModels, ConstantArraysOverBitVectorIndices)
 {
     // k writes change at most k cells. Over 8-bit indices two writes leave

@@ -104,6 +104,9 @@ bool LaSolverInterface::check(bool approx)
                 check_nonlinear_or_throw();
             }
         } else {
+            if (!approx) {
+                release_input_split_atoms();
+            }
             if (constraint_mapper_.get_all_vars().size() < 10000) {
                 if (!laz_->check_equalities()) {
                     ++laz_eq_conflicts_;
@@ -355,6 +358,24 @@ bool LaSolverInterface::has_lemmas()
     }
     ++(extended ? bb_extended_lemmas_ : bb_lemmas_);
     return true;
+}
+
+void LaSolverInterface::release_input_split_atoms()
+{
+    // The integer layer leaves out the atoms of equality splits; one that a
+    // formula or an assumption names since (the same term) binds the model.
+    if (polarity_checker == nullptr) {
+        return;
+    }
+    std::vector<TheoryLit> named;
+    for (TheoryLit const& l : split_atoms_) {
+        if (polarity_checker->is_input_atom(l.atom())) {
+            named.push_back(l);
+        }
+    }
+    for (TheoryLit const& l : named) {
+        split_atoms_.erase(l);
+    }
 }
 
 TheoryLemmaInfo LaSolverInterface::get_lemma(std::vector<TheoryLit>& out)

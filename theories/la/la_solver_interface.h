@@ -243,6 +243,7 @@ private:
     uint64_t bb_lemmas_ = 0;
     uint64_t bb_extended_lemmas_ = 0;
     hsh::HashSet<TheoryLit> split_atoms_;
+    void release_input_split_atoms();
     hsh::HashSet<Term_ const*> interface_terms_;
     bool proofs_;
     la::LaItpMapper* itp_mapper_ = nullptr;
