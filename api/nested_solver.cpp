@@ -101,6 +101,30 @@ void NestedSolver::reset()
         env->pop_backtrack_point();
     }
     env->push_backtrack_point();
+    base_asserted = false;
+}
+
+void NestedSolver::reset_to_base(std::vector<Term_ const*> const& base)
+{
+    // One check after another asserts the same assignment: kept at the
+    // lower point, it is encoded once, and only the candidate values above
+    // it are asserted per check.
+    if (use == NA_PRODUCT_MODEL && base_asserted && base == base_formulas) {
+        while (env->num_backtrack_points() > 1) {
+            env->pop_backtrack_point();
+        }
+        env->push_backtrack_point();
+        return;
+    }
+    reset();
+    for (Term_ const* f : base) {
+        env->assert_formula(f);
+    }
+    if (use == NA_PRODUCT_MODEL) {
+        env->push_backtrack_point();
+        base_formulas = base;
+        base_asserted = true;
+    }
 }
 
 void NestedSolver::assert_formula(Term_ const* f) { env->assert_formula(f); }

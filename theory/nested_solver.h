@@ -54,6 +54,10 @@ public:
     void set_termination_test(TerminationTest const* caller);
     // Forgets every assertion and interpolation group.
     void reset();
+    // The product model only: forgets every assertion but those of base,
+    // which stay asserted below a backtrack point of their own while each
+    // call passes the same list; a changed list is asserted again.
+    void reset_to_base(std::vector<Term_ const*> const& base);
     void assert_formula(Term_ const* f);
     // Interpolation groups, as the solving context numbers them.
     int new_interpolation_group();
@@ -84,6 +88,9 @@ private:
     Use use;
     std::unique_ptr<Stop> stop;
     std::unique_ptr<Environment> env;
+    // The formulas reset_to_base keeps, and whether they are asserted.
+    std::vector<Term_ const*> base_formulas;
+    bool base_asserted = false;
 };
 
 } // namespace bron

@@ -159,14 +159,18 @@ void mul_hook(Ops& ops, Term_ const* t)
     }
 }
 
-// Restoring division of a by b into q and r (sized by the caller), the
-// subtraction masked by the quotient bit instead of undone. A zero divisor
-// gives all ones and a, the hardware results.
+// Restoring division of a by b into q and r (sized by the caller): one
+// subtractor per row, whose borrow gives the quotient bit and whose
+// difference is kept when that bit is set. Row i works on the low n - i bits
+// only: the partial remainder never exceeds the dividend's top n - i bits, so
+// the bits above stay zero, and a divisor with a bit set up there exceeds the
+// row's remainder. A zero divisor gives all ones and a, the hardware results.
 template <typename Ops>
 void udiv_simple(Ops& ops, typename Ops::Bits const& a, typename Ops::Bits const& b, typename Ops::Bits& q,
                  typename Ops::Bits& r)
 {
     typedef typename Ops::Bits Bits;
+    typedef typename Ops::Bit Bit;
     std::size_t const n = a.size();
     if (ops.logs(3)) {
         ops.log(3) << "word_udiv " << endlog;
@@ -175,50 +179,43 @@ void udiv_simple(Ops& ops, typename Ops::Bits const& a, typename Ops::Bits const
         ops.log(4) << ops.show(a) << " /u " << ops.show(b) << endlog;
     }
     r.assign(n, ops.f());
-    Bits* mask = ops.make();
-    Bits* masked = ops.make();
+    if (n == 0) {
+        return;
+    }
+    // high_zero[k]: no bit of b at k or above is set.
+    Bits* high_zero = ops.make();
+    high_zero->assign(n + 1, ops.t());
+    for (std::size_t k = n - 1; k > 0; --k) {
+        (*high_zero)[k] = ops.and_((*high_zero)[k + 1], ops.not_(b[k]));
+    }
+    Bits* diff = ops.make();
     for (std::size_t i = n; i-- > 0;) {
-        if (ops.logs(4)) {
-            ops.log(4) << "stage = " << static_cast<long>(i) << endlog;
-            ops.log(4) << "   quotient (before) = " << ops.show(q) << endlog;
-            ops.log(4) << "   remainder (before) = " << ops.show(r) << endlog;
-        }
-        for (std::size_t j = n - 1; j > 0; --j) {
+        std::size_t const k = n - i;
+        for (std::size_t j = k - 1; j > 0; --j) {
             r[j] = r[j - 1];
         }
         r[0] = a[i];
-        if (ops.logs(4)) {
-            ops.log(4) << "      remainder (1) = " << ops.show(r) << endlog;
+        diff->resize(k);
+        (*diff)[0] = ops.xor_(r[0], b[0]);
+        Bit borrow = ops.and_(ops.not_(r[0]), b[0]);
+        for (std::size_t j = 1; j < k; ++j) {
+            Bit const e = ops.xor_(r[j], b[j]);
+            (*diff)[j] = ops.xor_(e, borrow);
+            borrow = ops.ite(e, b[j], borrow);
         }
-        Bits* ge = ops.ule(b, r);
-        if (ops.logs(4)) {
-            ops.log(4) << "      " << ops.show(r) << " >= " << ops.show(b) << " = " << ops.show(*ge) << endlog;
+        Bit const ge = ops.and_((*high_zero)[k], ops.not_(borrow));
+        q[i] = ge;
+        for (std::size_t j = 0; j < k; ++j) {
+            r[j] = ops.ite(ge, (*diff)[j], r[j]);
         }
-        q[i] = (*ge)[0];
         if (ops.logs(4)) {
-            ops.log(4) << "      quotient (2) = " << ops.show(q) << endlog;
-        }
-        mask->assign(n, (*ge)[0]);
-        ops.release(ge);
-        masked->assign(n, ops.f());
-        ops.word_and(*masked, b, *mask);
-        Bits* neg = ops.neg(*masked);
-        if (ops.logs(4)) {
-            ops.log(4) << "      neg_div = " << ops.show(*neg) << endlog;
-        }
-        accumulate(ops, r, *neg);
-        ops.release(neg);
-        if (ops.logs(4)) {
+            ops.log(4) << "stage = " << static_cast<long>(i) << endlog;
             ops.log(4) << "   quotient (after) = " << ops.show(q) << endlog;
             ops.log(4) << "   remainder (after) = " << ops.show(r) << endlog;
         }
     }
-    if (ops.logs(4)) {
-        ops.log(4) << "   quotient (after) = " << ops.show(q) << endlog;
-        ops.log(4) << "   remainder (after) = " << ops.show(r) << endlog;
-    }
-    ops.release(mask);
-    ops.release(masked);
+    ops.release(diff);
+    ops.release(high_zero);
 }
 
 // Signed division over the magnitudes: the quotient rounds toward zero and

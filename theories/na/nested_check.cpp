@@ -450,7 +450,6 @@ int NaSolverInterface::nested_check(NestedSolver* env, std::vector<FactorValues>
                                     hsh::HashMap<Term_ const*, std::vector<QNumber>> const& extra, bool squares,
                                     std::size_t bound, std::size_t eq_bound, std::vector<TheoryLit>* hints)
 {
-    env->reset();
     std::vector<Term_ const*> from;
     std::vector<Term_ const*> to;
     std::vector<Term_ const*> formulas;
@@ -519,12 +518,13 @@ int NaSolverInterface::nested_check(NestedSolver* env, std::vector<FactorValues>
     std::vector<bool> marks;
     hsh::HashSet<Term_ const*> seen;
     bool nonlinear = false;
+    // The assignment's part is the same for every check at one trail: the
+    // context keeps it asserted, and the choices of values go on top.
     std::vector<Term_ const*> asserted;
     auto put = [&](Term_ const* f) {
         Term_ const* g = term_manager->substitute(f, from, to, cache, marks);
         nonlinear = nonlinear || has_quotient_by_term(term_manager, g, seen);
         asserted.push_back(g);
-        env->assert_formula(g);
     };
     std::size_t hard = std::min<std::size_t>(bound, trail.size());
     for (std::size_t i = 0; i < hard; ++i) {
@@ -556,9 +556,6 @@ int NaSolverInterface::nested_check(NestedSolver* env, std::vector<FactorValues>
             }
         }
     }
-    for (Term_ const* f : formulas) {
-        put(f);
-    }
     if (env == relaxed_env) {
         for (auto const& point : failed_points) {
             Term_ const* away = term_manager->make_false();
@@ -569,6 +566,11 @@ int NaSolverInterface::nested_check(NestedSolver* env, std::vector<FactorValues>
             }
             put(away);
         }
+    }
+    env->reset_to_base(asserted);
+    for (Term_ const* f : formulas) {
+        put(f);
+        env->assert_formula(asserted.back());
     }
     // With a quotient by a term the nested model is taken only when an
     // evaluation of its own finds every formula true.
