@@ -184,16 +184,24 @@ void IteAdHocCalculator::operator()(Term_ const* term, Term_ const* value)
     if (int(c.free) + int(t.free) + int(e.free) < 2) {
         throw error(NOT_FREE);
     }
+    // An Int branch of a Real if-then-else holds no fractional value.
+    QNumber q;
+    bool fractional = tm->is_number(value->get_symbol(), &q) && !q.is_integral();
+    auto holds = [&](Arg const& b) {
+        return b.free && !(fractional && b.t->get_symbol()->get_output_type() == tm->get_integer_type());
+    };
     // Only the branch the condition selects is given the value: the other
     // one may occur elsewhere and keeps whatever the model says.
     if (!c.free) {
         calculated_value(is_true(tm, c.t) ? t.t : e.t, value);
-    } else if (t.free) {
+    } else if (holds(t)) {
         calculated_value(c.t, tm->make_true());
         calculated_value(t.t, value);
-    } else {
+    } else if (holds(e)) {
         calculated_value(c.t, tm->make_false());
         calculated_value(e.t, value);
+    } else {
+        throw error(NOT_FREE);
     }
 }
 

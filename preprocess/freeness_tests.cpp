@@ -172,11 +172,17 @@ bool BoolFreeCoderTest::check_one_operand_free(Term_ const* term, bool declare_m
             is_operand_free(term->get_child(1), term, declare_mode));
 }
 
+// An Int branch of a Real if-then-else (its to_real folded away) takes no
+// fractional value, so it does not make the if-then-else take every value.
 bool BoolFreeCoderTest::check_term_ite(Term_ const* term, bool declare_mode)
 {
+    const DataType* int_type = term_manager->get_integer_type();
+    const DataType* type = term->get_symbol()->get_output_type();
     int n = 0;
     for (std::size_t i = 0; i < 3; ++i) {
-        n += is_operand_free(term->get_child(i), term, declare_mode) ? 1 : 0;
+        Term_ const* c = term->get_child(i);
+        bool narrower = i > 0 && type != int_type && c->get_symbol()->get_output_type() == int_type;
+        n += !narrower && is_operand_free(c, term, declare_mode) ? 1 : 0;
     }
     return n >= 2;
 }

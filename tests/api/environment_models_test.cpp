@@ -677,5 +677,41 @@ TEST_F(FreeInputModel, EqualityWithAnIfThenElseOverAFreeCondition)
     EXPECT_EQ(vp ? 0 : 2, 3 - value(x)) << "p0 = " << vp;
 }
 
+// A Real if-then-else over a free condition and an Int branch (its to_real
+// folded away) may be free-coded through its other branch, but a fractional
+// value must go there: the Int input once took 1/2. Rows: the value the
+// if-then-else equals, and whether the Real branch is an input or a
+// constrained term.
+TEST_F(FreeInputModel, IfThenElseWithAnIntBranchGivesAFractionToTheRealOne)
+{
+    struct Row {
+        QNumber rhs;
+        bool real_branch_free;
+    };
+    for (Row const& row : {Row{QNumber(1, 2), true}, Row{QNumber(3), true}, Row{QNumber(1, 2), false}}) {
+        env = make_env({{"model_generation", "true"}, {"preprocessor.free_input_propagation", "true"}});
+        m = env->get_manager();
+        Term_ const* p = input("p", m->get_bool_type());
+        Term_ const* x = input("x", m->get_integer_type());
+        Term_ const* w = input("w", m->get_rational_type());
+        Term_ const* e = row.real_branch_free ? w : m->make_plus(w, m->make_number(QNumber(1)));
+        env->assert_formula(m->make_equal(m->make_term_ite(p, x, e), m->make_number(row.rhs)));
+        if (!row.real_branch_free) {
+            env->assert_formula(m->make_leq(w, m->make_number(QNumber(0))));
+        }
+        ASSERT_EQ(1, env->check());
+        QNumber vx, vw;
+        ASSERT_TRUE(m->is_number(env->get_model_value(x)->get_symbol(), &vx));
+        ASSERT_TRUE(m->is_number(env->get_model_value(w)->get_symbol(), &vw));
+        bool vp = env->get_model_value(p) == m->make_true();
+        EXPECT_TRUE(vx.is_integral()) << vx;
+        QNumber ve = row.real_branch_free ? vw : vw + QNumber(1);
+        EXPECT_EQ(row.rhs, vp ? vx : ve) << "p = " << vp << ", x = " << vx << ", w = " << vw;
+        if (!row.real_branch_free) {
+            EXPECT_TRUE(vw <= QNumber(0)) << vw;
+        }
+    }
+}
+
 } // namespace
 } // namespace bron
