@@ -2,6 +2,7 @@
 # Builds both deliverables with their tests and runs every test, then the example program in release form.
 # Linux build: AddressSanitizer and UndefinedBehaviorSanitizer; macOS build: UndefinedBehaviorSanitizer.
 # Line tables only (-g1): sanitizer reports keep file and line, and the test programs stay small and link fast.
+# The test programs share one copy of the sanitized core: linked into each, the build took over 7 GB of disk.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -16,8 +17,8 @@ build() {
 }
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-build linux-test -DBRONTAL_SANITIZE=ON
-build macos-test -DBRONTAL_MACOS_BUILD=ON -DBRONTAL_UBSAN_ONLY=ON
+build linux-test -DBRONTAL_SHARED_CORE=ON -DBRONTAL_SANITIZE=ON
+build macos-test -DBRONTAL_SHARED_CORE=ON -DBRONTAL_MACOS_BUILD=ON -DBRONTAL_UBSAN_ONLY=ON
 # The release form the example script builds: it must compile (checks compiled out) and answer.
 answer=$(bash scripts/run-example.sh | tail -n 1) || status=1
 if [ "$answer" != "sat" ]; then
