@@ -9,8 +9,10 @@
 // conjunctions would cost two variables and six clauses more. A multiplexer,
 // and(not and(s, t), not and(not s, e)), likewise gets the six clauses of an
 // if-then-else gate over s, t and e, whose two redundant clauses also settle
-// the output when both data inputs agree and s is open. Both directions of
-// every definition are written.
+// the output when both data inputs agree and s is open. A full adder's carry,
+// and(not and(a, b), not and(xor(a, b), c)) negated, gets the six clauses of
+// a majority gate over a, b and c, so neither inner conjunction needs a
+// variable. Both directions of every definition are written.
 //
 // The sink names literals of nodes: has(g), lit(g) for a reference,
 // encode(g) giving g's node a literal, add(clause), and root_lit as output.
@@ -62,6 +64,42 @@ void AigManager::aig2cnf_tseitin(unsigned long root, Sink& sink) const
         b = p->right;
         return true;
     };
+    // Whether the node of g is not maj(a, b, c) in the full adder's shape,
+    // and(not and(a, b), not and(xor(a, b), c)); the inputs go to a, b and c.
+    auto majority = [&](unsigned long g, unsigned long& a, unsigned long& b, unsigned long& c) {
+        Aig_ const* n = node(g);
+        if (is_leaf(n) || !is_negated(n->left) || !is_negated(n->right)) {
+            return false;
+        }
+        for (int i = 0; i < 2; ++i) {
+            Aig_ const* p = node(i == 0 ? n->left : n->right);
+            Aig_ const* q = node(i == 0 ? n->right : n->left);
+            if (is_leaf(p) || is_leaf(q)) {
+                continue;
+            }
+            for (int j = 0; j < 2; ++j) {
+                unsigned long const e = j == 0 ? q->left : q->right;
+                unsigned long xa, xb;
+                // xor(a, b) = xor(not a, not b); any other polarity is not a carry.
+                if (is_negated(e) || !exclusive_or(e, xa, xb)) {
+                    continue;
+                }
+                unsigned long const pa = p->left;
+                unsigned long const pb = p->right;
+                bool const same = (xa == pa && xb == pb) || (xa == pb && xb == pa);
+                bool const both_negated = (xa == aig_not(pa) && xb == aig_not(pb)) || (xa == aig_not(pb) && xb == aig_not(pa));
+                unsigned long const cin = j == 0 ? q->right : q->left;
+                if ((!same && !both_negated) || ((cin ^ pa) & ~1UL) == 0 || ((cin ^ pb) & ~1UL) == 0) {
+                    continue;
+                }
+                a = pa;
+                b = pb;
+                c = cin;
+                return true;
+            }
+        }
+        return false;
+    };
     // Whether the node of g is not ite(s, t, e) (an exclusive or is tested
     // first); the selector and data inputs go to s, t and e.
     auto multiplexer = [](unsigned long g, unsigned long& s, unsigned long& t, unsigned long& e) {
@@ -94,7 +132,7 @@ void AigManager::aig2cnf_tseitin(unsigned long root, Sink& sink) const
     auto absorbed = [&](unsigned long g) {
         unsigned long a, b, c;
         return !is_negated(g) && !is_leaf(node(g)) && count(g) < 2 && !exclusive_or(g, a, b) &&
-               !multiplexer(g, a, b, c);
+               !majority(g, a, b, c) && !multiplexer(g, a, b, c);
     };
     std::vector<unsigned long> work;
     std::vector<unsigned long> inputs;
@@ -119,12 +157,18 @@ void AigManager::aig2cnf_tseitin(unsigned long root, Sink& sink) const
         std::size_t n_rows = 0;
         std::size_t n_in = 0;
         static int const xor_rows[4][3] = {{-1, 2, 3}, {-1, -2, -3}, {1, -2, 3}, {1, 2, -3}};
+        // x is the node, not maj(in0, in1, in2).
+        static int const maj_rows[6][3] = {{1, 2, 3}, {1, 2, 4}, {1, 3, 4}, {-1, -2, -3}, {-1, -2, -4}, {-1, -3, -4}};
         // x is the node, not ite(in0, in1, in2).
         static int const mux_rows[6][3] = {{-1, -2, -3}, {-1, 2, -4}, {1, -2, 3}, {1, 2, 4}, {-1, -3, -4}, {1, 3, 4}};
         if (exclusive_or(s, in[0], in[1])) {
             rows = xor_rows;
             n_rows = 4;
             n_in = 2;
+        } else if (majority(s, in[0], in[1], in[2])) {
+            rows = maj_rows;
+            n_rows = 6;
+            n_in = 3;
         } else if (multiplexer(s, in[0], in[1], in[2])) {
             rows = mux_rows;
             n_rows = 6;
