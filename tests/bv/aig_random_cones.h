@@ -1,9 +1,9 @@
 #ifndef BRON_TESTS_BV_AIG_RANDOM_CONES_H
 #define BRON_TESTS_BV_AIG_RANDOM_CONES_H
 
-// Random graphs for the conversions of cones to clauses, with conjunctions
-// and exclusive ors (either polarity, their inner conjunctions reusable)
-// among the nodes.
+// Random graphs for the conversions of cones to clauses, with conjunctions,
+// exclusive ors, multiplexers and full-adder carries (either polarity, their
+// inner conjunctions reusable) among the nodes.
 
 #include <gtest/gtest.h>
 
@@ -38,6 +38,23 @@ inline void check_random_cones(std::function<void(AigManager&, unsigned long, bv
                 pool.push_back(p);
                 x = AigManager::aig_not(p);
                 y = AigManager::aig_not(q);
+            } else if (rng() % 4 == 0) {
+                // A multiplexer: not ite(x, y, z).
+                unsigned long const z = pool[rng() % pool.size()] ^ (rng() & 1);
+                unsigned long const p = g.aig_and(x, y);
+                unsigned long const q = g.aig_and(AigManager::aig_not(x), z);
+                pool.push_back(q);
+                x = AigManager::aig_not(p);
+                y = AigManager::aig_not(q);
+            } else if (rng() % 4 == 0) {
+                // A full adder's carry, negated: or(and(x, y), and(xor(x, y), z)).
+                unsigned long const z = pool[rng() % pool.size()] ^ (rng() & 1);
+                unsigned long const p = g.aig_and(x, y);
+                unsigned long const e = g.aig_and(AigManager::aig_not(p),
+                                                  AigManager::aig_not(g.aig_and(AigManager::aig_not(x), AigManager::aig_not(y))));
+                pool.push_back(e);
+                x = AigManager::aig_not(p);
+                y = AigManager::aig_not(g.aig_and(e, z));
             }
             pool.push_back(g.aig_and(x, y));
         }

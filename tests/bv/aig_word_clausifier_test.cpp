@@ -53,6 +53,10 @@ TEST_F(TseitinTest, ConesGiveTheirDefinitions)
     unsigned long const n = m.aig_and(a, b);
     unsigned long const nn = m.aig_and(AigManager::aig_not(a), AigManager::aig_not(b));
     unsigned long const x = m.aig_and(AigManager::aig_not(n), AigManager::aig_not(nn));
+    // not ite(a, b, c)
+    unsigned long const mux = m.aig_and(AigManager::aig_not(n), AigManager::aig_not(m.aig_and(AigManager::aig_not(a), c)));
+    // not maj(a, b, c), a full adder's carry negated
+    unsigned long const carry = m.aig_and(AigManager::aig_not(n), AigManager::aig_not(m.aig_and(x, c)));
     struct Case {
         unsigned long root;
         BvLit root_lit;
@@ -76,6 +80,12 @@ TEST_F(TseitinTest, ConesGiveTheirDefinitions)
         // Under a conjunction it keeps a literal of its own rather than being
         // flattened (c is encoded first).
         {m.aig_and(x, c), 6, {{-5, 4, 3}, {-5, -4, -3}, {5, -4, 3}, {5, 4, -3}, {-6, 5}, {-6, 2}, {6, -5, -2}}},
+        // A multiplexer: the six clauses of its gate over selector a and data
+        // b and c, no literal for its inner conjunctions.
+        {AigManager::aig_not(mux), -5, {{-5, -4, -3}, {-5, 4, -2}, {5, -4, 3}, {5, 4, 2}, {-5, -3, -2}, {5, 3, 2}}},
+        // A full adder's carry: the six clauses of a majority gate, no literal
+        // for the exclusive or below it or for its inner conjunctions.
+        {AigManager::aig_not(carry), -5, {{5, 4, 3}, {5, 4, 2}, {5, 3, 2}, {-5, -4, -3}, {-5, -4, -2}, {-5, -3, -2}}},
     };
     for (auto const& cs : cases) {
         SCOPED_TRACE(m.aig2str(cs.root));
