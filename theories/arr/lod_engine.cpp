@@ -628,6 +628,12 @@ bool ArraySolverLOD::separate_array_arguments()
                         std::find(pending_bool_atoms.begin(), pending_bool_atoms.end(), eq) != pending_bool_atoms.end()) {
                         continue;
                     }
+                    // Simplified to an equality of elements (constant arrays):
+                    // false in the model keeps the arrays apart already, and
+                    // the lemma would come back at every complete check.
+                    if (!is_array_equality(eq) && value(eq) == mgr->make_false()) {
+                        continue;
+                    }
                     pending_bool_atoms.push_back(eq);
                     queued = true;
                 }
