@@ -60,6 +60,10 @@ bool Solver::branch_and_bound(const hsh::HashSet<TheoryLit>& /*literals*/, itp::
         return true;
     }
     log(4) << "non-integral solution found," << " determining constraints for B&B" << endlog;
+    if (build_branch_and_bound_clause_from_pinned_bounds(classifier)) {
+        ++num_extended_bb_lemmas;
+        return true;
+    }
     if (config->laz_cuts_from_proofs_mode != 0 && cut_countdown != 0 && --cut_countdown == 0) {
         cut_countdown = cut_period;
         identify_defining_constraints(solver);
@@ -394,6 +398,71 @@ bool Solver::build_branch_and_bound_clause_from_defining_constraint()
     mark_extended_bb_constraint(atom_of(tm, h));
     nonint_vars.clear();
     return true;
+}
+
+bool Solver::build_branch_and_bound_clause_from_pinned_bounds(itp::AtomClassifier* classifier)
+{
+    // Two derived bounds that meet pin their form, but only the simplex sees
+    // that: the equality system keeps the integers it ties as independent
+    // (r = 3a rounds the floor windows over r to f - 8b = -2, and f - 8b is
+    // never eliminated), so the splits walk them outward for ever. Their
+    // constraint's own form, moved by the rounding, is an equality over the
+    // problem's integers: once the split asserts it, the system takes it.
+    std::vector<std::pair<int, int>> pins;
+    pins.swap(pinned_bounds);
+    if (pins.empty()) {
+        return false;
+    }
+    hsh::HashSet<int> on_stack;
+    for_each_stack_position(solver, [&](int c, int) {
+        on_stack.insert(c);
+        return true;
+    });
+    for (const auto& pin : pins) {
+        Equation e;
+        if (const Equation* own = get_equation(pin.first)) {
+            e = *own;
+        } else if (std::vector<int> sources; !reduce_by_mixed_rows(pin.first, &e, &sources)) {
+            continue;
+        }
+        if (!tighten_to_derived_bound(pin.second, &e) || e.size() == 0) {
+            continue;
+        }
+        QNumber g;
+        for (const la::Equation::VarCoeff& vc : e) {
+            g = rational_gcd(g, vc.coeff);
+        }
+        QNumber k = e.constant() != nullptr ? e.constant()->neg() : QNumber();
+        if (!g.is_zero() && (k / g).is_integral()) {
+            e.mult(g.inv());
+            k /= g;
+        }
+        Equation form;
+        for (const la::Equation::VarCoeff& vc : e) {
+            form.add_var(vc.coeff, vc.var);
+        }
+        const Term_* f = linear_sum(form, nullptr);
+        if (classifier != nullptr && classifier->get_compatible_groups(f, false).empty()) {
+            continue;
+        }
+        const Term_* eq = tm->make_equal(f, number(k));
+        if (on_stack.count(mapper->lit_to_constraint(TheoryLit(eq, false))) != 0 || !pins_split.insert(e).second) {
+            continue;
+        }
+        log(4) << "building extended B&B clause from pinned bounds: " << pin.first << ", eq: " << e << endlog;
+        bb_clause.clear();
+        bb_clause.push_back(tm->make_leq(f, number(k - 1L)));
+        bb_clause.push_back(eq);
+        bb_clause.push_back(tm->make_leq(number(k + 1L), f));
+        log_clause(log(4), bb_clause);
+        bb_clause_extended = true;
+        for (const Term_* lit : bb_clause) {
+            mark_extended_bb_constraint(atom_of(tm, lit));
+        }
+        nonint_vars.clear();
+        return true;
+    }
+    return false;
 }
 
 void Solver::build_branch_and_bound_clause_from_var()

@@ -145,7 +145,9 @@ int Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& skip, boo
         subst_constraints.clear();
         mixed_system_current = false;
     }
+    pinned_bounds.clear();
     std::vector<int> pending;
+    std::vector<std::pair<int, int>> told;
     std::vector<int> ids;
     QNumber g;
     std::vector<QNumber> coeffs;
@@ -251,6 +253,7 @@ int Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& skip, boo
             cmapper->tell_constraint(solver, id, stored, true);
             solver->constraints_[id].flags |= la::RangeConstraint::INTERNAL;
             pending.push_back(id);
+            told.emplace_back(c, id);
         }
         subst_constraints[c] = id;
         return true;
@@ -292,6 +295,7 @@ int Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& skip, boo
             cmapper->tell_constraint(solver, t, bound, true);
             solver->constraints_[t].flags |= la::RangeConstraint::INTERNAL;
             pending.push_back(t);
+            told.emplace_back(c, t);
         }
         return true;
     });
@@ -313,6 +317,9 @@ int Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& skip, boo
         }
         // A model in state 1 must stay within them after they are popped.
         derived_bounds = failed ? std::vector<int>() : pending;
+        if (!failed) {
+            find_pinned_bounds(told);
+        }
         if (failed) {
             ++num_subst_conflicts;
             std::vector<int> simplex_conflict;
@@ -362,6 +369,53 @@ int Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& skip, boo
         solver->pop_constraint();
     }
     return result;
+}
+
+void Solver::find_pinned_bounds(const std::vector<std::pair<int, int>>& told)
+{
+    // The tightest upper and lower derived bound of each form (first
+    // coefficient positive), as positions in told.
+    struct Sides {
+        int upper = -1;
+        int lower = -1;
+        QNumber upper_k;
+        QNumber lower_k;
+    };
+    hsh::HashMap<Equation, Sides, Equation_hash_eq, Equation_hash_eq> forms;
+    std::vector<Equation> order;
+    for (std::size_t i = 0; i < told.size(); ++i) {
+        const la::LinearTerm& n = linear_term(told[i].second);
+        if ((n.relation != la::LinearTerm::LE && n.relation != la::LinearTerm::GE) || n.sum.size() == 0) {
+            continue;
+        }
+        Equation form(n.sum);
+        bool upper = n.relation == la::LinearTerm::LE;
+        QNumber k = n.constant;
+        if (form.begin()->coeff.sign() < 0) {
+            form.mult(QNumber(-1L));
+            upper = !upper;
+            k = k.neg();
+        }
+        auto at = forms.find(form);
+        if (at == forms.end()) {
+            order.push_back(form);
+        }
+        Sides& s = forms[form];
+        const int pos = static_cast<int>(i);
+        if (upper && (s.upper < 0 || k < s.upper_k)) {
+            s.upper = pos;
+            s.upper_k = k;
+        } else if (!upper && (s.lower < 0 || s.lower_k < k)) {
+            s.lower = pos;
+            s.lower_k = k;
+        }
+    }
+    for (const Equation& form : order) {
+        const Sides& s = forms[form];
+        if (s.upper >= 0 && s.lower >= 0 && s.upper_k == s.lower_k) {
+            pinned_bounds.push_back(told[static_cast<std::size_t>(s.upper)]);
+        }
+    }
 }
 
 int Solver::internal_bb_limit() const

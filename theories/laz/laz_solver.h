@@ -165,6 +165,10 @@ public:
     bool proof_has_splittable_inequality();
     // The split of one tight inequality into its equality and its strict part; false when none is tight.
     bool build_branch_and_bound_clause_from_defining_constraint();
+    // The split f <= k - 1, f = k or k + 1 <= f of an integer form that two
+    // derived bounds of the last substitution pin to k; false when none is
+    // left to split.
+    bool build_branch_and_bound_clause_from_pinned_bounds(itp::AtomClassifier* classifier);
     // The split x <= floor(v) or floor(v) + 1 <= x of a non-integral variable.
     void build_branch_and_bound_clause_from_var();
     // The split a = b, a < b or b < a of the violated disequality not (a = b).
@@ -273,6 +277,14 @@ public:
     hsh::HashMap<int, int> subst_constraints;
     hsh::HashMap<int, std::vector<int>> subst_sources;
     std::vector<int> derived_bounds;
+    // Constraints (with their derived bounds) whose derived bound meets an
+    // opposite one of the same form in the last substitution: an integer
+    // equality that the simplex only sees as two bounds.
+    std::vector<std::pair<int, int>> pinned_bounds;
+    // The equalities of the pins split so far: their strict sides may hold
+    // where the pinning bounds are derived through other equalities, and the
+    // same split again would change nothing.
+    hsh::HashSet<Equation, Equation_hash_eq, Equation_hash_eq> pins_split;
     uint64_t num_equational_conflicts = 0;
     uint64_t num_subst_conflicts = 0;
     uint64_t num_internal_bb_calls = 0;
@@ -321,6 +333,8 @@ private:
     bool counts_as_int(int v) const;
     // The same for the model's reads, with the fresh variables of the last model build.
     bool counts_as_int_in_model(int v) const;
+    // Fills pinned_bounds from the derived bounds told, each with its constraint.
+    void find_pinned_bounds(const std::vector<std::pair<int, int>>& told);
     // Pushes the derived bounds of the last substitution back on the simplex; how many went on.
     int push_derived_bounds();
     // Calls f with the derived bounds on the simplex in model state 1, where
