@@ -142,6 +142,13 @@ bool ModelRootSelector::is_smaller(Term_ const* a, Term_ const* b)
     if (occurs(b, a, b_in_a)) {
         return false;
     }
+    // A class a mixed equality joins holds Int and Real terms; under a Real
+    // representative an Int operator over a member would take a Real argument.
+    bool int_a = a->get_symbol()->get_output_type() == tm->get_integer_type();
+    bool int_b = b->get_symbol()->get_output_type() == tm->get_integer_type();
+    if (int_a != int_b && (int_a ? b : a)->get_symbol()->get_output_type() == tm->get_rational_type()) {
+        return int_a;
+    }
     std::size_t wa = weight(a);
     std::size_t wb = weight(b);
     if (wa != wb) {

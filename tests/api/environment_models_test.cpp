@@ -608,6 +608,42 @@ TEST(EnvironmentModelCheck, StopsOnAFalsifiedFormula)
     EXPECT_DEATH(env->check_model({m->make_not(m->make_equal(x, one))}), "model check: the model falsifies");
 }
 
+// A mixed equality joins an Int and a Real input in one model class. The
+// Real one, declared first, was the class's representative and went under
+// the Int products of the other formula: the model failed with a type error
+// (in either assertion order, top-level propagation on). Values are checked
+// against the formulas here.
+TEST(EnvironmentModels, AMixedEqualityLeavesIntOperatorsOverIntTerms)
+{
+    for (bool int_equality_first : {false, true}) {
+        auto env = make_env({{"model_generation", "true"}});
+        TermManager* m = env->get_manager();
+        auto input = [&](char const* name, DataType const* type) {
+            return m->make_constant(env->declare_function(name, type));
+        };
+        Term_ const* r0 = input("r0", m->get_rational_type());
+        Term_ const* r1 = input("r1", m->get_rational_type());
+        Term_ const* x0 = input("x0", m->get_integer_type());
+        Term_ const* x2 = input("x2", m->get_integer_type());
+        auto times = [&](long k, Term_ const* t) { return m->make_times(m->make_number(QNumber(k)), t); };
+        Term_ const* sum = m->make_equal(r0, m->make_plus(times(3, x0), times(2, x2)));
+        Term_ const* mixed = m->make_equal(r1, x0);
+        env->assert_formula(int_equality_first ? sum : mixed);
+        env->assert_formula(int_equality_first ? mixed : sum);
+        ASSERT_EQ(1, env->check());
+        QNumber v[4];
+        Term_ const* inputs[] = {r0, r1, x0, x2};
+        for (int i = 0; i < 4; ++i) {
+            Term_ const* value = env->get_model_value(inputs[i]);
+            ASSERT_NE(nullptr, value) << inputs[i]->to_str();
+            ASSERT_TRUE(m->is_number(value->get_symbol(), &v[i])) << value->to_str();
+        }
+        EXPECT_TRUE(v[2].is_integral() && v[3].is_integral()) << v[2] << " " << v[3];
+        EXPECT_EQ(v[0], QNumber(3) * v[2] + QNumber(2) * v[3]);
+        EXPECT_EQ(v[1], v[2]);
+    }
+}
+
 } // namespace
 } // namespace bron
 

@@ -11,6 +11,8 @@ namespace {
 
 struct OrderTest : ::testing::Test, ModelFixture {
     DataType const* I = tm.get_integer_type();
+    // Older than x: by symbol age alone it would stand for a class it shares with x.
+    Term_ const* r = var("r", tm.get_rational_type());
     Term_ const* x = var("x", I);
     Term_ const* y = var("y", I);
     Symbol const* f = tm.make_symbol("f", tm.get_function_type({I}, I));
@@ -38,6 +40,7 @@ TEST_F(OrderTest, PreferenceCases)
         {y, ite, true},     {ite, y, false},    // even when it holds the other
         {x, y, true},       {y, x, false},      // older symbol
         {f3, fx, true},     {fx, f3, false},    // first differing argument
+        {x, r, true},       {r, x, false},      // Int before Real (a mixed class)
         {tm.make_equal(x, three), tm.make_equal(x, y), true},
     };
     for (auto const& c : cases) {
