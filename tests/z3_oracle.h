@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -26,6 +27,16 @@ inline bool program_installed(const char* name)
 }
 
 inline bool z3_installed() { return program_installed("z3"); }
+
+// A script file for the oracles, removed when the test leaves its scope
+// (also through a failed ASSERT), so runs leave nothing in the temp folder.
+struct ScratchFile {
+    std::string path;
+    explicit ScratchFile(std::string p) : path(std::move(p)) {}
+    ScratchFile(ScratchFile const&) = delete;
+    ScratchFile& operator=(ScratchFile const&) = delete;
+    ~ScratchFile() { std::remove(path.c_str()); }
+};
 
 // Whether a missing oracle is a failure rather than a skip.
 inline bool oracle_required()

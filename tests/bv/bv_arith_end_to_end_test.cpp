@@ -347,7 +347,8 @@ TEST(BvArithEndToEnd, RandomFormulasMatchZ3AndCvc5)
     BRON_REQUIRE_ORACLE("cvc5");
     Gen gen{std::mt19937(test::knob("BRON_BV_ORACLE_SEED", 5150)), 1, 3};
     int const rounds = static_cast<int>(test::knob("BRON_BV_ORACLE_ROUNDS", 8));
-    std::string const path = ::testing::TempDir() + "bv_arith_oracle_" + std::to_string(::getpid()) + ".smt2";
+    test::ScratchFile const scratch(::testing::TempDir() + "bv_arith_oracle_" + std::to_string(::getpid()) + ".smt2");
+    std::string const& path = scratch.path;
     for (int round = 0; round < rounds; ++round) {
         gen.w = 1 + round % 8;
         std::vector<Atom> atoms = random_atoms(gen);

@@ -338,7 +338,8 @@ TEST(BvRandom, ScriptsMatchZ3AndCvc5)
     BRON_REQUIRE_ORACLE("cvc5");
     std::mt19937 rng(test::knob("BRON_BV_ORACLE_SEED", 90210));
     int const rounds = static_cast<int>(test::knob("BRON_BV_ORACLE_ROUNDS", 8));
-    std::string const path = ::testing::TempDir() + "bv_random_oracle_" + std::to_string(::getpid()) + ".smt2";
+    test::ScratchFile const scratch(::testing::TempDir() + "bv_random_oracle_" + std::to_string(::getpid()) + ".smt2");
+    std::string const& path = scratch.path;
     for (int round = 0; round < rounds; ++round) {
         RandomBv gen{rng, 1 + round % 8, {"x", "y", "z"}};
         std::vector<Command> cmds = random_script(rng, gen);
