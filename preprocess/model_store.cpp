@@ -997,17 +997,19 @@ Term_ const* ModelStore::join_equal_array_value(Term_ const* n)
     // A write over a value made here (a term no formula holds, such as an
     // argument of a function) may spell a value some class already has in
     // other words: unjoined, an application over it took a free value
-    // against the function's value at that array.
+    // against the function's value at that array. Several classes may
+    // spell the same array (a write of the element a cell holds): it joins
+    // them all, else a function over it took the value of one of them and
+    // clashed with another's when a later value joined that one.
     std::vector<Term_ const*> reps;
     graph->get_all_representatives(&reps);
     for (Term_ const* r : reps) {
         if (r != n && r->get_symbol()->get_output_type() == type && is_good_model_value(r) &&
             termsimpl::compare_array_values(tm, r, n) == termsimpl::ValueCmp::EQUAL) {
             add_model_constraint(interface_eq(n, r), true);
-            return rep(n);
         }
     }
-    return n;
+    return rep(n);
 }
 
 Term_ const* ModelStore::theory_array_value(Term_ const* t)

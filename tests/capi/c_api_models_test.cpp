@@ -3,6 +3,7 @@
 // checks, and iterators and snapshots never read a solver that is gone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -277,6 +278,57 @@ TEST(CApiModels, FunctionValueAtAnArraySpelledOtherwise)
         ASSERT_EQ(BRON_SAT, bron_solve(e));
         EXPECT_EQ(bron_make_number(e, "3").ptr, bron_get_model_value(e, query).ptr);
         bron_destroy_env(e);
+    }
+}
+
+// Two classes of the assertions spell a's array otherwise (a write of the
+// element a holds at k, and at m): g over a, asked, is g over both. Joined
+// to the first class only, g at a took a free value against the other's 3,
+// and a later question that joined the other failed with "Invalid model".
+TEST(CApiModels, FunctionValueAtAnArrayTwoClassesSpellOtherwise)
+{
+    char const* decls = "(declare-fun k () Int)(declare-fun m () Int)(declare-fun a () (Array Int Int))"
+                        "(declare-fun g ((Array Int Int)) Int)";
+    // a[k] = a[m] = 0: both writes are a itself, so g over each is 3.
+    char const* facts = "(assert (= (select a 1) 5))(assert (> k 2))(assert (> m 2))(assert (distinct k m))"
+                        "(assert (= (select a k) 0))(assert (= (select a m) 0))";
+    char const* held[][2] = {{"(store a k 0)", "(store a m 0)"}, {"(store a m 0)", "(store a k 0)"}};
+    char const* queries = "(assert (let ((z (! (g a) :named q0))(y (! (g (store a m 0)) :named q1))"
+                          "(x (! (g (store a k 0)) :named q2))(w (! (g (store (store a k 7) k 0)) :named q3))) true))";
+    for (auto const& pair : held) {
+        for (bool forward : {true, false}) {
+            SCOPED_TRACE(std::string(pair[0]) + (forward ? " forward" : " backward"));
+            bron_env e = model_env();
+            std::string script = std::string(decls) + facts + "(assert (= (g " + pair[0] + ") 3))" +
+                                 "(assert (= (select " + pair[1] + " 1) 5))";
+            ASSERT_EQ(0, bron_assert_formula(e, bron_from_smtlib2(e, script.c_str())));
+            std::size_t n = 0;
+            char** names = nullptr;
+            bron_term* terms = nullptr;
+            ASSERT_EQ(0, bron_named_list_from_smtlib2(e, (decls + std::string(queries)).c_str(), &n, &names, &terms))
+                << bron_last_error_message(e);
+            ASSERT_EQ(4u, n);
+            std::vector<bron_term> asked(terms, terms + n);
+            for (std::size_t i = 0; i < n; ++i) {
+                bron_free(names[i]);
+            }
+            bron_free(names);
+            bron_free(terms);
+            if (!forward) {
+                std::reverse(asked.begin(), asked.end());
+            }
+            ASSERT_EQ(BRON_SAT, bron_solve(e));
+            bron_term va = bron_get_model_value(e, constant(e, "a"));
+            bron_term zero = bron_make_number(e, "0");
+            EXPECT_EQ(zero.ptr, cell(e, va, bron_get_model_value(e, constant(e, "k"))).ptr) << repr(va);
+            EXPECT_EQ(zero.ptr, cell(e, va, bron_get_model_value(e, constant(e, "m"))).ptr) << repr(va);
+            for (bron_term q : asked) {
+                bron_term v = bron_get_model_value(e, q);
+                EXPECT_EQ(bron_make_number(e, "3").ptr, v.ptr)
+                    << repr(q) << ": " << (BRON_ERROR_TERM(v) ? bron_last_error_message(e) : repr(v));
+            }
+            bron_destroy_env(e);
+        }
     }
 }
 
