@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,6 +46,15 @@ bron_term parse(bron_env e, char const* text)
 
 using Options = std::vector<std::pair<char const*, char const*>>;
 
+// A walk ends a check with unknown, a failure, instead of running for ever.
+struct Budget {
+    std::clock_t start = std::clock();
+    static int past(void* self)
+    {
+        return std::clock() - static_cast<Budget*>(self)->start > 20 * CLOCKS_PER_SEC ? 1 : 0;
+    }
+};
+
 // With constants to judge, z3 also checks their model values against the
 // live formulas and assumptions after each sat answer.
 void run(Script const& s, bool external, bool propagation, Options const& extra = {}, char const* decls = kDecls,
@@ -65,6 +75,8 @@ void run(Script const& s, bool external, bool propagation, Options const& extra 
     if (external) {
         ASSERT_EQ(0, bron_set_external_dpll_engine(e, &engine.base)) << bron_last_error_message(e);
     }
+    Budget budget;
+    ASSERT_EQ(0, bron_set_termination_test(e, &Budget::past, &budget));
     ASSERT_FALSE(BRON_ERROR_TERM(bron_from_smtlib2(e, decls))) << bron_last_error_message(e);
     std::vector<std::vector<bron_term>> frames(1);
     std::vector<std::vector<std::string>> texts(1);
@@ -91,6 +103,7 @@ void run(Script const& s, bool external, bool propagation, Options const& extra 
             texts.pop_back();
             break;
         case 's':
+            budget.start = std::clock();
             r = bron_solve(e);
             break;
         default: {
@@ -103,6 +116,7 @@ void run(Script const& s, bool external, bool propagation, Options const& extra 
                 assumed.push_back(parse(e, assumed_texts.back().c_str()));
                 start = end + 1;
             }
+            budget.start = std::clock();
             r = bron_solve_with_assumptions(e, assumed.data(), assumed.size());
         }
         }
@@ -589,6 +603,41 @@ TEST(CApiIncrementalModels, AssumedSplitAtomBindsTheIntegerModel)
                       "(declare-fun x () Int)(declare-fun y () Int)(declare-fun f (Int) Int)"
                       "(declare-fun g (Int Int) Int)",
                       {"x", "y", "(f y)", "(g x 2)"});
+}
+
+// The integer layer splits a form that two derived bounds pin to a constant
+// once, as the same split again changes nothing. The lemma of that split
+// goes when the point it was made under pops, but its record stayed: the same
+// check under a later point never split the pin again, and the splits walked
+// the floors over r0 outward (seeds 2, 3 and 6 past 8 s of CPU in the second
+// check, where each check takes a fraction of a second).
+TEST(CApiIncrementalModels, PinnedBoundsSplitAgainAfterItsPointPops)
+{
+    char const* const decls = "(declare-fun r0 () Real)(declare-fun x0 () Int)(declare-fun x1 () Int)";
+    char const* const formulas[] = {
+        "(is_int (+ (* (/ 1.0 3.0) r0) (* 2.0 (to_real x1))))",
+        "(is_int (* 3.0 r0))",
+        "(not (is_int (+ (* (/ 1.0 3.0) (to_real x1)) (* 2.0 r0))))",
+        "(or (not (= (mod (+ (* 1 x0) (- 1)) 3) 1)) (not (<= (+ (* 3 x0) (* (- 1) x1)) (+ (* 3 (to_int (+ (* (- "
+        "1.0) r0) (- 2.0)))) 3))))",
+        "(= (mod (+ (* 3 (to_int (* (/ 1.0 3.0) r0))) (- 1)) 4) 1)",
+        "(or (= (div (+ (* 1 (to_int (+ (* (/ 1.0 3.0) r0) (* 1.0 r0) (- (/ 1.0 3.0))))) (* 3 x1)) 3) (* 2 x1)) (= "
+        "x1 (to_int (* 2.0 (to_real x0)))))",
+        "(= (div (+ (* 3 x1) (* (- 1) (to_int (+ (* (/ 1.0 3.0) r0) (* (/ 1.0 3.0) r0) (/ 5.0 2.0))))) 2) (* 1 x0))",
+    };
+    Script again{"the same floor windows in three points one after the other", {}};
+    for (int point = 0; point < 3; ++point) {
+        again.ops.push_back({'+', "", 0});
+        for (char const* f : formulas) {
+            again.ops.push_back({'a', f, 0});
+        }
+        again.ops.push_back({'s', "", BRON_SAT});
+        again.ops.push_back({'-', "", 0});
+    }
+    for (char const* seed : {"2", "3", "6"}) {
+        SCOPED_TRACE(std::string("random_seed=") + seed);
+        run_in_every_mode({again}, {{"random_seed", seed}}, decls, {"r0", "x0", "x1"});
+    }
 }
 
 TEST(CApiIncrementalModels, ConstantArraysOverBitVectorIndices)

@@ -4,6 +4,7 @@
 #ifndef BRON_THEORIES_LA_INTEGER_LAYER_H
 #define BRON_THEORIES_LA_INTEGER_LAYER_H
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,6 +50,9 @@ public:
     virtual void pop_constraint(int cid) = 0;
     // Constraint cid was retracted.
     virtual void retract_constraint(int cid) = 0;
+    // The search's open backtrack points: what the layer recorded under a
+    // point that pops goes with the lemmas made there.
+    virtual void set_backtrack_depth(std::size_t depth) = 0;
     // Records the linear term of constraint cid.
     virtual void set_linear_term(int cid, const LinearTerm& t) = 0;
     // Whether every integer variable has an integral value in the simplex assignment.

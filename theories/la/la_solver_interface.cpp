@@ -450,6 +450,7 @@ void LaSolverInterface::ensure_integer_layer()
         if (laz_ == nullptr) {
             return;
         }
+        laz_->set_backtrack_depth(btpoint_depth_);
         // Equalities from theory combination taken before the layer existed
         // have no atom that would give their linear terms.
         for (auto const& kv : teq_by_constraint_) {
@@ -539,6 +540,20 @@ void LaSolverInterface::push_backtrack_point()
 {
     drop_kept_delayed();
     simplex_->initialize();
+    ++btpoint_depth_;
+    if (laz_ != nullptr) {
+        laz_->set_backtrack_depth(btpoint_depth_);
+    }
+}
+
+void LaSolverInterface::pop_backtrack_point()
+{
+    if (btpoint_depth_ > 0) {
+        --btpoint_depth_;
+    }
+    if (laz_ != nullptr) {
+        laz_->set_backtrack_depth(btpoint_depth_);
+    }
 }
 
 void LaSolverInterface::new_decision_level()

@@ -60,6 +60,8 @@ public:
     void cancel_until(int level) override;
     // Sets the simplex up.
     void push_backtrack_point() override;
+    // Tells the integer layer the point is gone.
+    void pop_backtrack_point() override;
     // Queues the literal's constraint for the next check.
     bool assume(TheoryLit lit) override;
     // Turns another solver's equality into a constraint; false on a conflict.
@@ -234,6 +236,8 @@ private:
     uint64_t euf_levels_ = 0;
     proof::Proof* last_proof_ = nullptr;
     la::IntegerLayer* laz_ = nullptr;
+    // Open backtrack points, for the integer layer.
+    std::size_t btpoint_depth_ = 0;
     std::vector<Term_ const*> bb_clause_;
     uint64_t la_conflicts_ = 0;
     uint64_t laz_conflicts_ = 0;

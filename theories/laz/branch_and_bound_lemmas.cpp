@@ -449,6 +449,7 @@ bool Solver::build_branch_and_bound_clause_from_pinned_bounds(itp::AtomClassifie
         if (on_stack.count(mapper->lit_to_constraint(TheoryLit(eq, false))) != 0 || !pins_split.insert(e).second) {
             continue;
         }
+        pins_split_trail.emplace_back(btpoint_depth, e);
         log(4) << "building extended B&B clause from pinned bounds: " << pin.first << ", eq: " << e << endlog;
         bb_clause.clear();
         bb_clause.push_back(tm->make_leq(f, number(k - 1L)));
@@ -489,9 +490,7 @@ void Solver::build_branch_and_bound_clause_from_var()
     log_clause(log(4), bb_clause);
     bb_clause_extended = false;
     for (const Term_* lit : bb_clause) {
-        const Term_* a = atom_of(tm, lit);
-        bb_atom_constraints.insert(mapper->map_term(a, false, nullptr, false));
-        bb_atom_constraints.insert(mapper->map_term(a, true, nullptr, false));
+        mark_split_atom(atom_of(tm, lit));
     }
     nonint_vars.clear();
 }
@@ -524,8 +523,7 @@ void Solver::build_branch_and_bound_clause_from_disequality()
     log_clause(log(4), bb_clause);
     bb_clause_extended = false;
     for (const Term_* a : {le, ge}) {
-        bb_atom_constraints.insert(mapper->map_term(a, false, nullptr, false));
-        bb_atom_constraints.insert(mapper->map_term(a, true, nullptr, false));
+        mark_split_atom(a);
     }
     violated_diseq = 0;
 }

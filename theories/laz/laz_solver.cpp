@@ -292,6 +292,19 @@ void Solver::retract_constraint(int id)
     mixed_system_current = false;
 }
 
+void Solver::set_backtrack_depth(std::size_t depth)
+{
+    btpoint_depth = depth;
+    while (!pins_split_trail.empty() && pins_split_trail.back().first > depth) {
+        pins_split.erase(pins_split_trail.back().second);
+        pins_split_trail.pop_back();
+    }
+    while (!split_atom_trail.empty() && split_atom_trail.back().first > depth) {
+        bb_atom_constraints.erase(split_atom_trail.back().second);
+        split_atom_trail.pop_back();
+    }
+}
+
 void Solver::set_linear_term(int id, const la::LinearTerm& t)
 {
     linear_terms[id] = t;
@@ -351,6 +364,16 @@ void Solver::mark_extended_bb_constraint(const Term_* atom)
     }
     cut_atom_constraints.insert(mapper->map_term(atom, false, nullptr, false));
     cut_atom_constraints.insert(mapper->map_term(atom, true, nullptr, false));
+}
+
+void Solver::mark_split_atom(const Term_* atom)
+{
+    for (const bool negated : {false, true}) {
+        const int id = mapper->map_term(atom, negated, nullptr, false);
+        if (bb_atom_constraints.insert(id).second) {
+            split_atom_trail.emplace_back(btpoint_depth, id);
+        }
+    }
 }
 
 void Solver::get_stats(std::vector<std::pair<std::string, std::string>>& stats)

@@ -93,6 +93,8 @@ public:
     void pop_constraint(int id) override;
     // Forgets everything cached for a retracted constraint id.
     void retract_constraint(int id) override;
+    // Drops the split records made under points deeper than depth.
+    void set_backtrack_depth(std::size_t depth) override;
     // linear_terms[id] := a copy of t.
     void set_linear_term(int id, const la::LinearTerm& t) override;
     // The caller's integrality test, answering from the simplex's flags when it can.
@@ -140,6 +142,9 @@ public:
     const Term_* get_term_for_var(int v);
     // Records the constraint ids of a new cut atom, both polarities.
     void mark_extended_bb_constraint(const Term_* atom);
+    // Records the constraint ids of a split atom, both polarities, until the
+    // point it was made under pops.
+    void mark_split_atom(const Term_* atom);
     // The constraint's integer equation (owned by the cache), null when it has none.
     Equation* get_equation(int id);
     // Whether the form is exactly 0 under s's values (its rational part only
@@ -285,6 +290,12 @@ public:
     // where the pinning bounds are derived through other equalities, and the
     // same split again would change nothing.
     hsh::HashSet<Equation, Equation_hash_eq, Equation_hash_eq> pins_split;
+    // The backtrack depth each record above was made at, in making order: a
+    // split's lemma goes when its point pops, and with its record the same
+    // pin or atom is split again in a later scope.
+    std::size_t btpoint_depth = 0;
+    std::vector<std::pair<std::size_t, Equation>> pins_split_trail;
+    std::vector<std::pair<std::size_t, int>> split_atom_trail;
     uint64_t num_equational_conflicts = 0;
     uint64_t num_subst_conflicts = 0;
     uint64_t num_internal_bb_calls = 0;
