@@ -469,7 +469,33 @@ bool Solver::build_branch_and_bound_clause_from_pinned_bounds(itp::AtomClassifie
 void Solver::build_branch_and_bound_clause_from_var()
 {
     log(4) << "building B&B clause from violated int var" << endlog;
-    const int x = nonint_vars[random_draw() % nonint_vars.size()];
+    int x = nonint_vars[random_draw() % nonint_vars.size()];
+    if (++var_split_counts[x] > walk_split_count) {
+        // A variable split that often walks along a direction the bounds
+        // leave open. The integrality test passes over what the equalities
+        // substituted, yet such a variable may sit in a window with no
+        // integer, where both sides of its split fail at once: x0 in
+        // y + 7x0 = -8 with y held in [0, 1] by floor windows over a real.
+        std::vector<int> substituted;
+        for (int v : cmapper->get_all_vars()) {
+            bool exists = false;
+            if (dioph.has_substitution(v) && is_int_var(v) && !dioph.is_artificial_var(v) &&
+                !value_is_integral(v, &exists) && exists) {
+                substituted.push_back(v);
+            }
+        }
+        if (!substituted.empty()) {
+            int best = substituted[random_draw() % substituted.size()];
+            for (int v : substituted) {
+                if (var_split_counts[v] < var_split_counts[best]) {
+                    best = v;
+                }
+            }
+            --var_split_counts[x];
+            x = best;
+            ++var_split_counts[x];
+        }
+    }
     const Term_* t = get_term_for_var(x);
     Logger& l = log(4);
     if (l.is_active()) {

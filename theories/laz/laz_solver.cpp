@@ -294,6 +294,9 @@ void Solver::retract_constraint(int id)
 
 void Solver::set_backtrack_depth(std::size_t depth)
 {
+    if (depth < btpoint_depth) {
+        var_split_counts.clear();
+    }
     btpoint_depth = depth;
     while (!pins_split_trail.empty() && pins_split_trail.back().first > depth) {
         pins_split.erase(pins_split_trail.back().second);

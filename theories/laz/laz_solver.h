@@ -93,7 +93,8 @@ public:
     void pop_constraint(int id) override;
     // Forgets everything cached for a retracted constraint id.
     void retract_constraint(int id) override;
-    // Drops the split records made under points deeper than depth.
+    // Drops the split records made under points deeper than depth, and on a
+    // pop the split counts.
     void set_backtrack_depth(std::size_t depth) override;
     // linear_terms[id] := a copy of t.
     void set_linear_term(int id, const la::LinearTerm& t) override;
@@ -296,6 +297,10 @@ public:
     std::size_t btpoint_depth = 0;
     std::vector<std::pair<std::size_t, Equation>> pins_split_trail;
     std::vector<std::pair<std::size_t, int>> split_atom_trail;
+    // How often each variable was split, since the last pop (the numbers
+    // of popped variables go to new ones).
+    hsh::HashMap<int, int> var_split_counts;
+    static constexpr int walk_split_count = 20;
     uint64_t num_equational_conflicts = 0;
     uint64_t num_subst_conflicts = 0;
     uint64_t num_internal_bb_calls = 0;
