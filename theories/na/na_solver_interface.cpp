@@ -206,12 +206,15 @@ bool NaSolverInterface::check(bool approx)
         return true;
     }
     // A nested model needs the real assignment.
+    search_values.clear();
+    search_extra.clear();
     if (!relaxed && check_sat()) {
         model_valid = true;
         return true;
     }
     eval_memo.clear();
     linear_memo.clear();
+    cheap_lemmas = false;
     if (!generate_lemmas(true, conflicts) && !generate_lemmas(false, conflicts) && !relaxed) {
         // No lemma for these products (a factor over products has no value).
         // Products inside a leaf that are right in the linear model leave its
@@ -238,6 +241,15 @@ bool NaSolverInterface::check(bool approx)
             generate_lemmas(false, conflicts);
         }
     }
+    // The value search after the lemmas: once a call gave no point, it
+    // waits while the phases before the tangent planes still give lemmas.
+    // Each of its checks may cost thousands of conflicts (2xy > x*x + y*y
+    // ran two unsatisfiable searches before the square lemma ended it).
+    if (!search_values.empty() && !(cheap_lemmas && relaxed_none)) {
+        relaxed_none = !search_relaxed_point(search_values, search_extra);
+    }
+    search_values.clear();
+    search_extra.clear();
     relaxed_lemmas = relaxed && !pending_lemmas.empty();
     // Lemmas normally move the search on; should it accept this assignment
     // all the same, its answer is not known to be right.

@@ -150,10 +150,11 @@ public:
         Term_ const* p;
         QNumber a, b;
     };
-    // Whether the assignment has a model with every product right.
+    // Whether the assignment has a model with every product right; when
+    // not, its factor values and candidate lists wait for the value search.
     bool check_sat();
-    // env's check, the product model check's within nested_conflicts
-    // (below): -1 also when spent.
+    // env's check within nested_conflicts, or the value search's within
+    // relaxed_conflicts (below): -1 also when spent.
     int budgeted_check(NestedSolver* env);
     // One nested check in env: every product but free_square (only
     // non-negative) linear through a fixed factor value, extra adding values
@@ -295,6 +296,21 @@ private:
     static constexpr std::uint64_t point_miss_limit = 4;
     std::vector<std::vector<std::pair<Term_ const*, QNumber>>> failed_points;
     static constexpr std::size_t failed_points_kept = 16;
+    // Conflicts one check of the value search may spend. Over a problem
+    // with no point on its value lists, each check goes through every
+    // combination of candidates; a search with a spent check fails and
+    // doubles it for the next, one that ends by itself sets it back.
+    std::uint64_t relaxed_conflicts = relaxed_conflicts_start;
+    static constexpr std::uint64_t relaxed_conflicts_start = 1000;
+    bool relaxed_spent = false;
+    // A failed product model check's factor values and candidate lists,
+    // kept for the value search after the lemmas; whether a phase before
+    // the tangent planes gave lemmas in this check; and whether the last
+    // call of the value search gave no point (failed or waited).
+    std::vector<FactorValues> search_values;
+    hsh::HashMap<Term_ const*, std::vector<QNumber>> search_extra;
+    bool cheap_lemmas = false;
+    bool relaxed_none = false;
     FreshSymbols fresh_symbols;
     bool model_valid = false;
     // Every atom told, and the atoms a lemma of this solver brought in.

@@ -151,10 +151,17 @@ bool linear_in_one(TermManager* tm, Term_ const* f, Term_ const*& x, QNumber& a,
 
 int NaSolverInterface::budgeted_check(NestedSolver* env)
 {
-    // The value search only gives hints, and a spent budget there throws
-    // away the wide value list's point: it runs unbounded.
+    // The value search's checks: once one spends its budget, the rest of
+    // the search is not run.
     if (env != nested_env) {
-        return env->check();
+        if (relaxed_spent) {
+            return -1;
+        }
+        NestedSolver::Budget budget;
+        budget.conflicts = env->num_conflicts() + relaxed_conflicts;
+        const int r = env->check(budget);
+        relaxed_spent = r == -1 && env->num_conflicts() >= budget.conflicts;
+        return r;
     }
     NestedSolver::Budget budget;
     budget.conflicts = env->num_conflicts() + nested_conflicts;
@@ -314,7 +321,8 @@ bool NaSolverInterface::check_sat()
     }
     ok = ok || find_model(nested_env, values, extra);
     if (!ok) {
-        search_relaxed_point(values, extra);
+        search_values = std::move(values);
+        search_extra = std::move(extra);
     }
     log(2) << "check_sat: " << (ok ? "ok!" : "fail") << endlog;
     return ok;
@@ -416,6 +424,7 @@ bool NaSolverInterface::search_relaxed_point(std::vector<FactorValues> const& va
     }
     std::size_t before = phase_hints.size();
     int found = 0;
+    relaxed_spent = false;
     try {
         found = find_model(relaxed_env, values, wide, level_marks.front().trail_size,
                            level_marks.front().eq_trail_size, &phase_hints)
@@ -433,6 +442,16 @@ bool NaSolverInterface::search_relaxed_point(std::vector<FactorValues> const& va
     } catch (ModelStore::error const&) {
         // Hints are only advice: a nested model that cannot be read gives none.
         found = 0;
+    }
+    // A spent budget doubles for the next search; the stopped context
+    // would be rebuilt anyway, and a new one counts conflicts from zero.
+    if (relaxed_spent) {
+        found = 0;
+        relaxed_conflicts *= 2;
+        delete relaxed_env;
+        relaxed_env = nullptr;
+    } else {
+        relaxed_conflicts = relaxed_conflicts_start;
     }
     // A point found acts only through hints and its values: should the
     // search not reach it, the next search waits as after a failure.

@@ -172,7 +172,9 @@ bool NaSolverInterface::generate_lemmas(bool pass, std::vector<Term_ const*> con
             }
         }
     }
-    if (pending_lemmas.size() == start) {
+    if (pending_lemmas.size() != start) {
+        cheap_lemmas = true;
+    } else {
         for (Term_ const* p : conflicts) {
             if (products[p].top_level != pass) {
                 continue;
