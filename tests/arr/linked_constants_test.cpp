@@ -70,7 +70,8 @@ TEST(LinkedConstants, WritesCoverAnIndexSortOnlyWhenTheyReachItsNumberOfValues)
         // four leave nearest-with-ties-away to the constant.
         {"rounding modes", tm.get_fprounding_type(), 5, true},
         {"floats", tm.get_fp_type(3, 5), 0, false},
-        {"a declared sort", tm.get_simple_type("U", false), 0, false},
+        // As many values as the solvers want, as for the constants of one class.
+        {"a declared sort", tm.get_simple_type("U", false), 0, true},
     };
     for (IndexSort const& s : sorts) {
         DataType const* A = tm.get_array_type(s.type, I);

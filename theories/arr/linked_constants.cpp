@@ -117,10 +117,13 @@ std::vector<ConstLink> linked_constants(TermManager* tm, std::vector<Term_ const
     for (Term_ const* c : consts) {
         Term_ const* start = rep(c);
         DataType const* index = index_of(tm, c);
-        // Links are looked for over Int, Real, bit-vector and rounding-mode
-        // indices alone.
+        // Links are looked for over Int, Real, bit-vector, rounding-mode and
+        // declared-sort indices alone; a declared sort has as many values as
+        // the solvers want, as for the constants of one class.
+        bool declared = index != nullptr && index->is_simple() && !tm->is_finite_domain_type(index, nullptr) &&
+                        !tm->is_fp_type(index, nullptr);
         if (start == nullptr || (index != tm->get_integer_type() && index != tm->get_rational_type() &&
-                                 !tm->is_bv_type(index, nullptr) && index != tm->get_fprounding_type())) {
+                                 !tm->is_bv_type(index, nullptr) && index != tm->get_fprounding_type() && !declared)) {
             continue;
         }
         std::uint64_t values = index_values(tm, index);
