@@ -69,7 +69,9 @@ TEST(LinkedConstants, WritesCoverAnIndexSortOnlyWhenTheyReachItsNumberOfValues)
         // Five modes, though the solvers know four constants: writes at all
         // four leave nearest-with-ties-away to the constant.
         {"rounding modes", tm.get_fprounding_type(), 5, true},
-        {"floats", tm.get_fp_type(3, 5), 0, false},
+        // Bit patterns but NaNs, and one NaN: 2^9 - 2^6 + 3.
+        {"floats", tm.get_fp_type(3, 5), 451, true},
+        {"floats of 63 bits", tm.get_fp_type(11, 51), 0, true},
         // As many values as the solvers want, as for the constants of one class.
         {"a declared sort", tm.get_simple_type("U", false), 0, true},
     };

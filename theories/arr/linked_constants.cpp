@@ -38,8 +38,8 @@ DataType const* index_of(TermManager* tm, Term_ const* array)
 }
 
 // The number of values of an index sort, 0 when no chain of writes covers
-// them all (Int, Real, bit-vectors of 63 bits and more, and every sort the
-// term manager gives no finite size). Arrays that k writes link differ in at
+// them all (Int, Real, bit-vectors and floats of 63 bits and more, and every
+// sort the term manager gives no finite size). Arrays that k writes link differ in at
 // most k cells, so they agree at some cell when k is below it.
 std::uint64_t index_values(TermManager* tm, DataType const* index)
 {
@@ -47,6 +47,12 @@ std::uint64_t index_values(TermManager* tm, DataType const* index)
     if (tm->is_bv_type(index, &width)) {
         // Without building 2^width for the widest sorts.
         return width >= 63 ? 0 : std::uint64_t(1) << width;
+    }
+    IEEEFloat::format f;
+    if (tm->is_fp_type(index, &f)) {
+        // Every bit pattern but the NaNs, and one NaN: 2^(1+e+m) - 2^(1+m) + 3.
+        std::uint64_t bits = f.exp_width + f.mant_width + 1;
+        return bits >= 63 ? 0 : (std::uint64_t(1) << bits) - (std::uint64_t(1) << (f.mant_width + 1)) + 3;
     }
     if (index == tm->get_fprounding_type()) {
         // Five modes: the term manager counts the four constants the solvers
@@ -117,13 +123,13 @@ std::vector<ConstLink> linked_constants(TermManager* tm, std::vector<Term_ const
     for (Term_ const* c : consts) {
         Term_ const* start = rep(c);
         DataType const* index = index_of(tm, c);
-        // Links are looked for over Int, Real, bit-vector, rounding-mode and
-        // declared-sort indices alone; a declared sort has as many values as
-        // the solvers want, as for the constants of one class.
-        bool declared = index != nullptr && index->is_simple() && !tm->is_finite_domain_type(index, nullptr) &&
-                        !tm->is_fp_type(index, nullptr);
+        // Links are looked for over Int, Real, bit-vector, float, rounding-mode
+        // and declared-sort indices alone; a declared sort has as many values
+        // as the solvers want, as for the constants of one class.
+        bool declared = index != nullptr && index->is_simple() && !tm->is_finite_domain_type(index, nullptr);
         if (start == nullptr || (index != tm->get_integer_type() && index != tm->get_rational_type() &&
-                                 !tm->is_bv_type(index, nullptr) && index != tm->get_fprounding_type() && !declared)) {
+                                 !tm->is_bv_type(index, nullptr) && !tm->is_fp_type(index, nullptr) &&
+                                 index != tm->get_fprounding_type() && !declared)) {
             continue;
         }
         std::uint64_t values = index_values(tm, index);
