@@ -60,8 +60,39 @@ std::uint64_t index_values(TermManager* tm, DataType const* index)
         // with ties away, which writes at the four do not change.
         return 5;
     }
+    DataType const* inner = nullptr;
+    DataType const* element = nullptr;
+    if (tm->is_array_type(index, &inner, &element)) {
+        // Arrays as indices: element values to the power of index values.
+        std::uint64_t n = index_values(tm, inner);
+        std::uint64_t m = index_values(tm, element);
+        std::uint64_t power = 1;
+        for (std::uint64_t k = 0; n != 0 && m != 0 && k < n; ++k) {
+            if (power > (std::uint64_t(1) << 62) / m) {
+                return 0;
+            }
+            power *= m;
+        }
+        return n == 0 || m == 0 ? 0 : power;
+    }
     QNumber size;
     return tm->is_finite_domain_type(index, &size) ? static_cast<std::uint64_t>(size.to_long()) : 0;
+}
+
+// Whether index_values knows the number of values of a sort (or that it has
+// no end): Int, Real, bit-vectors, floats, rounding modes, declared sorts, and
+// arrays over such sorts.
+bool counted(TermManager* tm, DataType const* t)
+{
+    DataType const* inner = nullptr;
+    DataType const* element = nullptr;
+    if (tm->is_array_type(t, &inner, &element)) {
+        return counted(tm, inner) && counted(tm, element);
+    }
+    // A simple sort is a built-in one the term manager counts, or a declared
+    // sort, which has as many values as the solvers want.
+    return t == tm->get_integer_type() || t == tm->get_rational_type() || tm->is_bv_type(t, nullptr) ||
+           tm->is_fp_type(t, nullptr) || t == tm->get_fprounding_type() || t->is_simple();
 }
 
 // Whether k writes may change every cell of an index sort with so many values.
@@ -123,13 +154,8 @@ std::vector<ConstLink> linked_constants(TermManager* tm, std::vector<Term_ const
     for (Term_ const* c : consts) {
         Term_ const* start = rep(c);
         DataType const* index = index_of(tm, c);
-        // Links are looked for over Int, Real, bit-vector, float, rounding-mode
-        // and declared-sort indices alone; a declared sort has as many values
-        // as the solvers want, as for the constants of one class.
-        bool declared = index != nullptr && index->is_simple() && !tm->is_finite_domain_type(index, nullptr);
-        if (start == nullptr || (index != tm->get_integer_type() && index != tm->get_rational_type() &&
-                                 !tm->is_bv_type(index, nullptr) && !tm->is_fp_type(index, nullptr) &&
-                                 index != tm->get_fprounding_type() && !declared)) {
+        // Links are looked for over index sorts whose values are counted.
+        if (start == nullptr || index == nullptr || !counted(tm, index)) {
             continue;
         }
         std::uint64_t values = index_values(tm, index);
