@@ -69,8 +69,16 @@ TEST(LinkedConstants, WritesCoverAnIndexSortOnlyWhenTheyReachItsNumberOfValues)
         // Five modes, though the solvers know four constants: writes at all
         // four leave nearest-with-ties-away to the constant.
         {"rounding modes", tm.get_fprounding_type(), 5, true},
-        {"floats", tm.get_fp_type(3, 5), 0, false},
-        {"a declared sort", tm.get_simple_type("U", false), 0, false},
+        // Bit patterns but NaNs, and one NaN: 2^9 - 2^6 + 3.
+        {"floats", tm.get_fp_type(3, 5), 451, true},
+        {"floats of 63 bits", tm.get_fp_type(11, 51), 0, true},
+        // Arrays as indices: element values to the power of index values.
+        {"arrays of 1-bit to 1-bit", tm.get_array_type(tm.get_bv_type(1), tm.get_bv_type(1)), 4, true},
+        {"arrays of 1-bit to 2-bit", tm.get_array_type(tm.get_bv_type(1), tm.get_bv_type(2)), 16, true},
+        {"arrays of Int to 1-bit", tm.get_array_type(I, tm.get_bv_type(1)), 0, true},
+        {"arrays of 32-bit to 32-bit", tm.get_array_type(tm.get_bv_type(32), tm.get_bv_type(32)), 0, true},
+        // As many values as the solvers want, as for the constants of one class.
+        {"a declared sort", tm.get_simple_type("U", false), 0, true},
     };
     for (IndexSort const& s : sorts) {
         DataType const* A = tm.get_array_type(s.type, I);

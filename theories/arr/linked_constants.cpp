@@ -38,8 +38,8 @@ DataType const* index_of(TermManager* tm, Term_ const* array)
 }
 
 // The number of values of an index sort, 0 when no chain of writes covers
-// them all (Int, Real, bit-vectors of 63 bits and more, and every sort the
-// term manager gives no finite size). Arrays that k writes link differ in at
+// them all (Int, Real, bit-vectors and floats of 63 bits and more, and every
+// sort the term manager gives no finite size). Arrays that k writes link differ in at
 // most k cells, so they agree at some cell when k is below it.
 std::uint64_t index_values(TermManager* tm, DataType const* index)
 {
@@ -48,14 +48,51 @@ std::uint64_t index_values(TermManager* tm, DataType const* index)
         // Without building 2^width for the widest sorts.
         return width >= 63 ? 0 : std::uint64_t(1) << width;
     }
+    IEEEFloat::format f;
+    if (tm->is_fp_type(index, &f)) {
+        // Every bit pattern but the NaNs, and one NaN: 2^(1+e+m) - 2^(1+m) + 3.
+        std::uint64_t bits = f.exp_width + f.mant_width + 1;
+        return bits >= 63 ? 0 : (std::uint64_t(1) << bits) - (std::uint64_t(1) << (f.mant_width + 1)) + 3;
+    }
     if (index == tm->get_fprounding_type()) {
         // Five modes: the term manager counts the four constants the solvers
         // know, but an array over rounding modes also has a cell at nearest
         // with ties away, which writes at the four do not change.
         return 5;
     }
+    DataType const* inner = nullptr;
+    DataType const* element = nullptr;
+    if (tm->is_array_type(index, &inner, &element)) {
+        // Arrays as indices: element values to the power of index values.
+        std::uint64_t n = index_values(tm, inner);
+        std::uint64_t m = index_values(tm, element);
+        std::uint64_t power = 1;
+        for (std::uint64_t k = 0; n != 0 && m != 0 && k < n; ++k) {
+            if (power > (std::uint64_t(1) << 62) / m) {
+                return 0;
+            }
+            power *= m;
+        }
+        return n == 0 || m == 0 ? 0 : power;
+    }
     QNumber size;
     return tm->is_finite_domain_type(index, &size) ? static_cast<std::uint64_t>(size.to_long()) : 0;
+}
+
+// Whether index_values knows the number of values of a sort (or that it has
+// no end): Int, Real, bit-vectors, floats, rounding modes, declared sorts, and
+// arrays over such sorts.
+bool counted(TermManager* tm, DataType const* t)
+{
+    DataType const* inner = nullptr;
+    DataType const* element = nullptr;
+    if (tm->is_array_type(t, &inner, &element)) {
+        return counted(tm, inner) && counted(tm, element);
+    }
+    // A simple sort is a built-in one the term manager counts, or a declared
+    // sort, which has as many values as the solvers want.
+    return t == tm->get_integer_type() || t == tm->get_rational_type() || tm->is_bv_type(t, nullptr) ||
+           tm->is_fp_type(t, nullptr) || t == tm->get_fprounding_type() || t->is_simple();
 }
 
 // Whether k writes may change every cell of an index sort with so many values.
@@ -117,10 +154,8 @@ std::vector<ConstLink> linked_constants(TermManager* tm, std::vector<Term_ const
     for (Term_ const* c : consts) {
         Term_ const* start = rep(c);
         DataType const* index = index_of(tm, c);
-        // Links are looked for over Int, Real, bit-vector and rounding-mode
-        // indices alone.
-        if (start == nullptr || (index != tm->get_integer_type() && index != tm->get_rational_type() &&
-                                 !tm->is_bv_type(index, nullptr) && index != tm->get_fprounding_type())) {
+        // Links are looked for over index sorts whose values are counted.
+        if (start == nullptr || index == nullptr || !counted(tm, index)) {
             continue;
         }
         std::uint64_t values = index_values(tm, index);

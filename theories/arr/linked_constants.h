@@ -1,6 +1,7 @@
 // Constant arrays that writes and equalities link: they differ in no more
 // cells than the writes touch, so over an index type with more values than
-// that (Int, Real, bit-vectors, rounding modes) their elements are equal. The engines look at
+// that (Int, Real, bit-vectors, floats, rounding modes, declared sorts and arrays
+// of these) their elements are equal. The engines look at
 // cells that reads reach and miss this when no read is at an untouched index.
 #ifndef BRON_THEORIES_ARR_LINKED_CONSTANTS_H
 #define BRON_THEORIES_ARR_LINKED_CONSTANTS_H
@@ -26,7 +27,7 @@ struct ConstLink {
 };
 
 // The links between constant arrays whose elements `apart` says differ, over
-// Int or Real indices, or bit-vector or rounding-mode indices with more values
+// Int, Real or declared-sort indices, or bit-vector, float, rounding-mode or array indices with more values
 // than the link has writes; at most one from each constant. `rep` gives a term's
 // class (null for a term the classes do not hold); `writes` are the writes
 // that link classes.
