@@ -885,6 +885,16 @@ Term_ const* ModelStore::get_value(Term_ const* t)
         compute_full();
     }
     SimplifierGuard guard(tm, &own_simplifier);
+    // The free values of a term's parts (a function at an index) may close
+    // a write over them into an array some class holds: a function over
+    // that write is then that class's.
+    bool const was_asking = asking;
+    asking = true;
+    struct Restore {
+        bool& flag;
+        bool old;
+        ~Restore() { flag = old; }
+    } restore{asking, was_asking};
     Term_ const* v = get_normalized(t, true);
     if (!is_good_model_value(v)) {
         Term_ const* w = assign_free_constants(v, nullptr);
@@ -931,8 +941,8 @@ Term_ const* ModelStore::get_normalized(Term_ const* t, bool apply_normalizer)
     }
     // A value asked of a term the graph has not seen (one no formula holds)
     // may spell its arrays otherwise than the model does.
-    bool const asked = apply_normalizer;
-    bool const outside = asked && !graph->has_node(t);
+    bool const asked = apply_normalizer || asking;
+    bool const outside = apply_normalizer && !graph->has_node(t);
     Term_ const* root = rep(t);
     work.push_back(root);
     // The terms under way: a class may hold a term over itself (an array
