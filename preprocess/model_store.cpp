@@ -888,26 +888,27 @@ Term_ const* ModelStore::get_value(Term_ const* t)
     // The free values of a term's parts (a function at an index) may close
     // a write over them into an array some class holds: a function over
     // that write is then that class's.
-    bool const was_asking = asking;
     asking = true;
-    struct Restore {
-        bool& flag;
-        bool old;
-        ~Restore() { flag = old; }
-    } restore{asking, was_asking};
-    Term_ const* v = get_normalized(t, true);
-    if (!is_good_model_value(v)) {
-        Term_ const* w = assign_free_constants(v, nullptr);
-        if (is_good_model_value(w)) {
-            v = w;
-        } else {
-            Term_ const* a = get_abstract_model_value(w);
-            if (a != w) {
-                assert_value(w, a);
+    Term_ const* v = nullptr;
+    try {
+        v = get_normalized(t, true);
+        if (!is_good_model_value(v)) {
+            Term_ const* w = assign_free_constants(v, nullptr);
+            if (is_good_model_value(w)) {
+                v = w;
+            } else {
+                Term_ const* a = get_abstract_model_value(w);
+                if (a != w) {
+                    assert_value(w, a);
+                }
+                v = a;
             }
-            v = a;
         }
+    } catch (...) {
+        asking = false;
+        throw;
     }
+    asking = false;
     values[t] = v;
     return v;
 }

@@ -281,6 +281,24 @@ TEST(CApiModels, FunctionValueAtAnArraySpelledOtherwise)
     }
 }
 
+// The named terms of a script, in their order; none when it fails to read.
+std::vector<bron_term> named_terms(bron_env e, std::string const& script)
+{
+    std::size_t n = 0;
+    char** names = nullptr;
+    bron_term* terms = nullptr;
+    if (bron_named_list_from_smtlib2(e, script.c_str(), &n, &names, &terms) != 0) {
+        return {};
+    }
+    std::vector<bron_term> out(terms, terms + n);
+    for (std::size_t i = 0; i < n; ++i) {
+        bron_free(names[i]);
+    }
+    bron_free(names);
+    bron_free(terms);
+    return out;
+}
+
 // Two classes of the assertions spell a's array otherwise (a write of the
 // element a holds at k, and at m): g over a, asked, is g over both. Joined
 // to the first class only, g at a took a free value against the other's 3,
@@ -302,18 +320,8 @@ TEST(CApiModels, FunctionValueAtAnArrayTwoClassesSpellOtherwise)
             std::string script = std::string(decls) + facts + "(assert (= (g " + pair[0] + ") 3))" +
                                  "(assert (= (select " + pair[1] + " 1) 5))";
             ASSERT_EQ(0, bron_assert_formula(e, bron_from_smtlib2(e, script.c_str())));
-            std::size_t n = 0;
-            char** names = nullptr;
-            bron_term* terms = nullptr;
-            ASSERT_EQ(0, bron_named_list_from_smtlib2(e, (decls + std::string(queries)).c_str(), &n, &names, &terms))
-                << bron_last_error_message(e);
-            ASSERT_EQ(4u, n);
-            std::vector<bron_term> asked(terms, terms + n);
-            for (std::size_t i = 0; i < n; ++i) {
-                bron_free(names[i]);
-            }
-            bron_free(names);
-            bron_free(terms);
+            std::vector<bron_term> asked = named_terms(e, decls + std::string(queries));
+            ASSERT_EQ(4u, asked.size()) << bron_last_error_message(e);
             if (!forward) {
                 std::reverse(asked.begin(), asked.end());
             }
@@ -368,18 +376,9 @@ TEST(CApiModels, FunctionValueAtAWriteOfFreeValues)
         SCOPED_TRACE(forward ? "forward" : "backward");
         bron_env e = model_env();
         ASSERT_EQ(0, bron_assert_formula(e, bron_from_smtlib2(e, (std::string(decls) + facts).c_str())));
-        std::size_t n = 0;
-        char** names = nullptr;
-        bron_term* terms = nullptr;
-        ASSERT_EQ(0, bron_named_list_from_smtlib2(e, (decls + std::string(queries)).c_str(), &n, &names, &terms))
-            << bron_last_error_message(e);
-        ASSERT_EQ(4u, n);
-        std::vector<bron_term> asked(terms, terms + n);
-        for (std::size_t i = 0; i < n; ++i) {
-            bron_free(names[i]);
-        }
-        bron_free(names);
-        bron_free(terms);
+        std::vector<bron_term> asked = named_terms(e, decls + std::string(queries));
+        std::size_t const n = asked.size();
+        ASSERT_EQ(4u, n) << bron_last_error_message(e);
         ASSERT_EQ(BRON_SAT, bron_solve(e));
         std::vector<bron_term> got(n);
         for (std::size_t i = 0; i < n; ++i) {
