@@ -885,19 +885,30 @@ Term_ const* ModelStore::get_value(Term_ const* t)
         compute_full();
     }
     SimplifierGuard guard(tm, &own_simplifier);
-    Term_ const* v = get_normalized(t, true);
-    if (!is_good_model_value(v)) {
-        Term_ const* w = assign_free_constants(v, nullptr);
-        if (is_good_model_value(w)) {
-            v = w;
-        } else {
-            Term_ const* a = get_abstract_model_value(w);
-            if (a != w) {
-                assert_value(w, a);
+    // The free values of a term's parts (a function at an index) may close
+    // a write over them into an array some class holds: a function over
+    // that write is then that class's.
+    asking = true;
+    Term_ const* v = nullptr;
+    try {
+        v = get_normalized(t, true);
+        if (!is_good_model_value(v)) {
+            Term_ const* w = assign_free_constants(v, nullptr);
+            if (is_good_model_value(w)) {
+                v = w;
+            } else {
+                Term_ const* a = get_abstract_model_value(w);
+                if (a != w) {
+                    assert_value(w, a);
+                }
+                v = a;
             }
-            v = a;
         }
+    } catch (...) {
+        asking = false;
+        throw;
     }
+    asking = false;
     values[t] = v;
     return v;
 }
@@ -931,8 +942,8 @@ Term_ const* ModelStore::get_normalized(Term_ const* t, bool apply_normalizer)
     }
     // A value asked of a term the graph has not seen (one no formula holds)
     // may spell its arrays otherwise than the model does.
-    bool const asked = apply_normalizer;
-    bool const outside = asked && !graph->has_node(t);
+    bool const asked = apply_normalizer || asking;
+    bool const outside = apply_normalizer && !graph->has_node(t);
     Term_ const* root = rep(t);
     work.push_back(root);
     // The terms under way: a class may hold a term over itself (an array

@@ -269,6 +269,9 @@ private:
     // The classes whose values are being evaluated: arrays, and reads
     // waiting for their array and index.
     hsh::HashSet<Term_ const*> in_progress;
+    // While a value is asked: an array value made then joins the classes
+    // that hold the same array, also once free values close its parts.
+    bool asking = false;
     std::vector<Term_ const*> iter_terminals;
     // For each iterated terminal, the formula's term it was made from.
     std::vector<Term_ const*> iter_sources;

@@ -281,6 +281,24 @@ TEST(CApiModels, FunctionValueAtAnArraySpelledOtherwise)
     }
 }
 
+// The named terms of a script, in their order; none when it fails to read.
+std::vector<bron_term> named_terms(bron_env e, std::string const& script)
+{
+    std::size_t n = 0;
+    char** names = nullptr;
+    bron_term* terms = nullptr;
+    if (bron_named_list_from_smtlib2(e, script.c_str(), &n, &names, &terms) != 0) {
+        return {};
+    }
+    std::vector<bron_term> out(terms, terms + n);
+    for (std::size_t i = 0; i < n; ++i) {
+        bron_free(names[i]);
+    }
+    bron_free(names);
+    bron_free(terms);
+    return out;
+}
+
 // Two classes of the assertions spell a's array otherwise (a write of the
 // element a holds at k, and at m): g over a, asked, is g over both. Joined
 // to the first class only, g at a took a free value against the other's 3,
@@ -302,18 +320,8 @@ TEST(CApiModels, FunctionValueAtAnArrayTwoClassesSpellOtherwise)
             std::string script = std::string(decls) + facts + "(assert (= (g " + pair[0] + ") 3))" +
                                  "(assert (= (select " + pair[1] + " 1) 5))";
             ASSERT_EQ(0, bron_assert_formula(e, bron_from_smtlib2(e, script.c_str())));
-            std::size_t n = 0;
-            char** names = nullptr;
-            bron_term* terms = nullptr;
-            ASSERT_EQ(0, bron_named_list_from_smtlib2(e, (decls + std::string(queries)).c_str(), &n, &names, &terms))
-                << bron_last_error_message(e);
-            ASSERT_EQ(4u, n);
-            std::vector<bron_term> asked(terms, terms + n);
-            for (std::size_t i = 0; i < n; ++i) {
-                bron_free(names[i]);
-            }
-            bron_free(names);
-            bron_free(terms);
+            std::vector<bron_term> asked = named_terms(e, decls + std::string(queries));
+            ASSERT_EQ(4u, asked.size()) << bron_last_error_message(e);
             if (!forward) {
                 std::reverse(asked.begin(), asked.end());
             }
@@ -329,6 +337,65 @@ TEST(CApiModels, FunctionValueAtAnArrayTwoClassesSpellOtherwise)
             }
             bron_destroy_env(e);
         }
+    }
+}
+
+// Whether two array values (writes over a constant array) are the same
+// array: the same element at every index either writes, and the same default.
+bool same_array(bron_env e, bron_term x, bron_term y)
+{
+    std::vector<bron_term> indices;
+    for (bron_term t : {x, y}) {
+        for (; bron_term_is_array_write(e, t) == 1; t = bron_term_get_arg(t, 0)) {
+            indices.push_back(bron_term_get_arg(t, 1));
+        }
+    }
+    for (bron_term i : indices) {
+        if (cell(e, x, i).ptr != cell(e, y, i).ptr) {
+            return false;
+        }
+    }
+    bron_term none = bron_make_number(e, "1000001");
+    return cell(e, x, none).ptr == cell(e, y, none).ptr;
+}
+
+// g over a write whose index and element are function values no formula
+// holds: they take free values, and with them the write may be b itself.
+// g took a free value of its own before its argument was closed into an
+// array, against g at b. Each order of the questions, the model checked:
+// g over the write is g at b whenever the write's value is b's.
+TEST(CApiModels, FunctionValueAtAWriteOfFreeValues)
+{
+    char const* decls = "(declare-fun j () Int)(declare-fun k () Int)(declare-fun a () (Array Int Int))"
+                        "(declare-fun b () (Array Int Int))(declare-fun f (Int) Int)"
+                        "(declare-fun g ((Array Int Int)) Int)";
+    char const* facts = "(assert (not (= (store ((as const (Array Int Int)) 2) k (g b)) b)))";
+    char const* queries = "(assert (let ((z (! (g (store b (g a) (f j))) :named q0))(y (! (g a) :named q1))"
+                          "(x (! (f j) :named q2))(w (! (g b) :named q3))) true))";
+    for (bool forward : {true, false}) {
+        SCOPED_TRACE(forward ? "forward" : "backward");
+        bron_env e = model_env();
+        ASSERT_EQ(0, bron_assert_formula(e, bron_from_smtlib2(e, (std::string(decls) + facts).c_str())));
+        std::vector<bron_term> asked = named_terms(e, decls + std::string(queries));
+        std::size_t const n = asked.size();
+        ASSERT_EQ(4u, n) << bron_last_error_message(e);
+        ASSERT_EQ(BRON_SAT, bron_solve(e));
+        std::vector<bron_term> got(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            std::size_t at = forward ? i : n - 1 - i;
+            got[at] = bron_get_model_value(e, asked[at]);
+            ASSERT_FALSE(BRON_ERROR_TERM(got[at])) << repr(asked[at]) << ": " << bron_last_error_message(e);
+        }
+        bron_term vb = bron_get_model_value(e, constant(e, "b"));
+        bron_term written = bron_make_array_write(e, vb, got[1], got[2]);
+        if (same_array(e, written, vb)) {
+            EXPECT_EQ(got[3].ptr, got[0].ptr) << repr(vb) << " " << repr(got[1]) << " " << repr(got[2]);
+        }
+        // The assertion, from the values alone.
+        bron_term two = bron_make_array_const(e, bron_term_get_type(vb), bron_make_number(e, "2"));
+        bron_term left = bron_make_array_write(e, two, bron_get_model_value(e, constant(e, "k")), got[3]);
+        EXPECT_FALSE(same_array(e, left, vb)) << repr(left) << " " << repr(vb);
+        bron_destroy_env(e);
     }
 }
 
