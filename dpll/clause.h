@@ -1,6 +1,7 @@
 #ifndef BRON_DPLL_CLAUSE_H
 #define BRON_DPLL_CLAUSE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <ostream>
@@ -11,9 +12,12 @@
 namespace bron {
 namespace dpll {
 
-// One malloc'ed block of 32-bit words: header (literal count, LBD), the
-// literals inline, id word, flags word (reference count, learnt, theory),
-// abstraction or activity, and optionally the preprocessor's state and guard.
+class ClauseArena;
+
+// One block of 32-bit words: header (literal count, LBD), the literals
+// inline, id word, flags word (reference count, learnt, theory), abstraction
+// or activity, and optionally the preprocessor's state and guard. The word
+// before the header says where the block came from (see free_clause).
 class Clause {
 public:
     static constexpr std::uint32_t MAX_SIZE = 0xffffff;
@@ -74,7 +78,7 @@ public:
     void recompute_abstraction();
 
 private:
-    friend Clause* Clause_new(bool, int, std::vector<Lit> const&, bool, bool);
+    friend Clause* Clause_new(ClauseArena*, bool, int, std::vector<Lit> const&, bool, bool);
     Clause() = default;
     std::uint32_t& word(std::size_t k) { return (&header_)[1 + size() + k]; }
     std::uint32_t word(std::size_t k) const { return (&header_)[1 + size() + k]; }
@@ -82,15 +86,68 @@ private:
     std::uint32_t header_;
 };
 
-// Builds a clause block with reference count 1. Throws Exception for more
+// Clause blocks of one engine, cut from large aligned chunks and recycled
+// through free lists by size. With a malloc per clause the clause blocks lay
+// between the watch lists, so a growing list moved to fresh memory instead of
+// growing in place, and the heap's pages were touched twice as often. A
+// block finds its arena through the chunk it lies in, so release needs no
+// engine; the arena outlives its engine until its last block is released.
+class ClauseArena {
+public:
+    ClauseArena() = default;
+    ClauseArena(ClauseArena const&) = delete;
+    ClauseArena& operator=(ClauseArena const&) = delete;
+
+    // The owner is gone: the arena goes with its last live block.
+    void orphan();
+    // A block of the given number of words with its first word set to that
+    // number; null when blocks that long are left to the C allocator.
+    std::uint32_t* allocate(std::size_t words);
+    // Takes back a block that allocate gave.
+    static void deallocate(std::uint32_t* block);
+
+    struct Orphan {
+        void operator()(ClauseArena* a) const { a->orphan(); }
+    };
+
+private:
+    struct Chunk {
+        ClauseArena* owner;
+        Chunk* next;
+    };
+    static constexpr std::size_t CHUNK_BYTES = std::size_t(1) << 20;
+    static constexpr std::size_t MAX_WORDS = 64;
+
+    ~ClauseArena();
+    void add_chunk();
+    void put(std::uint32_t* block, std::size_t words);
+
+    std::uint32_t* free_[MAX_WORDS + 1] = {};
+    std::uint32_t* fresh_ = nullptr;
+    std::uint32_t* fresh_end_ = nullptr;
+    Chunk* chunks_ = nullptr;
+    std::size_t live_ = 0;
+    bool orphaned_ = false;
+};
+
+// Builds a clause block with reference count 1, from the arena when one is
+// given and the clause fits, else with malloc. Throws Exception for more
 // than Clause::MAX_SIZE literals, std::bad_alloc when allocation fails.
-Clause* Clause_new(bool has_extension, int id, std::vector<Lit> const& lits, bool learnt, bool theory);
+Clause* Clause_new(ClauseArena* arena, bool has_extension, int id, std::vector<Lit> const& lits, bool learnt,
+                   bool theory);
+inline Clause* Clause_new(bool has_extension, int id, std::vector<Lit> const& lits, bool learnt, bool theory)
+{
+    return Clause_new(nullptr, has_extension, id, lits, learnt, theory);
+}
+
+// Gives the block of c back to its arena or to the C library.
+void free_clause(Clause* c);
 
 // Drops one reference; frees the block at zero.
 inline void release(Clause* c)
 {
     if (c->refcount() == 1) {
-        std::free(c);
+        free_clause(c);
     } else {
         std::uint32_t& w = reinterpret_cast<std::uint32_t*>(c)[1 + c->size() + 1];
         w = (w & ~Clause::REF_MASK) | ((w - 1) & Clause::REF_MASK);

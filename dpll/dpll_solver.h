@@ -2,6 +2,7 @@
 #define BRON_DPLL_DPLL_SOLVER_H
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -478,7 +479,7 @@ protected:
     bool has_extension() const { return preprocessor_ != nullptr; }
     Clause* new_clause(std::vector<Lit> const& lits, bool learnt, bool theory = false)
     {
-        return dpll::Clause_new(has_extension(), next_clause_id_++, lits, learnt, theory);
+        return dpll::Clause_new(arena_.get(), has_extension(), next_clause_id_++, lits, learnt, theory);
     }
     void enqueue(Lit l, Clause* reason);
     void agility_update(int v);
@@ -652,6 +653,9 @@ protected:
     bool simplify_problem_clauses_ = true;
     // Literals of the conflict level implied by learnt clauses (Glucose bumping).
     std::vector<Lit> glucose_last_level_;
+
+    // Where the engine's clause blocks come from.
+    std::unique_ptr<dpll::ClauseArena, dpll::ClauseArena::Orphan> arena_{new dpll::ClauseArena()};
 
     // Proofs.
     // The id the next clause gets.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 
 #include "dpll/clause.h"
@@ -96,6 +97,50 @@ TEST(Clause, Printing)
     std::vector<Lit> none;
     out << outlits{none} << "|" << outlits{std::vector<Lit>{mk_lit(3, true), mk_lit(0)}};
     EXPECT_EQ("|~3 0", out.str());
+}
+
+TEST(Clause, ArenaBlocksAreRecycledBySizeAndOutliveTheirOwner)
+{
+    std::unique_ptr<ClauseArena, ClauseArena::Orphan> arena(new ClauseArena());
+    std::vector<Lit> three{mk_lit(1), mk_lit(2, true), mk_lit(3)};
+    std::vector<Lit> four{mk_lit(1), mk_lit(2), mk_lit(3), mk_lit(4)};
+    Clause* a = Clause_new(arena.get(), false, 1, three, false, false);
+    Clause* b = Clause_new(arena.get(), false, 2, four, true, false);
+    release(a);
+    // The freed three-literal block serves the next clause of its size only.
+    Clause* c = Clause_new(arena.get(), false, 3, four, false, false);
+    Clause* d = Clause_new(arena.get(), false, 4, three, false, true);
+    EXPECT_NE(a, c);
+    EXPECT_EQ(a, d);
+    EXPECT_EQ(4, d->id());
+    EXPECT_TRUE(d->theory());
+    EXPECT_EQ(three, std::vector<Lit>(d->begin(), d->end()));
+    // Longer than an arena block: from the C library, released the same way.
+    std::vector<Lit> long_lits(200, mk_lit(5));
+    Clause* e = Clause_new(arena.get(), true, 5, long_lits, false, false);
+    EXPECT_EQ(200u, e->size());
+    EXPECT_EQ(-1, e->guard());
+    // More clauses than one chunk holds, each intact.
+    std::vector<Clause*> many;
+    for (int i = 0; i < 100000; ++i) {
+        many.push_back(Clause_new(arena.get(), false, i, std::vector<Lit>{mk_lit(i), mk_lit(i + 1, true)}, false, false));
+    }
+    for (int i = 0; i < 100000; ++i) {
+        ASSERT_EQ(i, many[i]->id());
+        ASSERT_EQ(mk_lit(i + 1, true), (*many[i])[1]);
+    }
+    b->retain();
+    release(b);
+    // The owner goes first; the blocks stay valid until their last release.
+    arena.reset();
+    EXPECT_EQ(4u, b->size());
+    EXPECT_TRUE(b->learnt());
+    for (Clause* m : many) {
+        release(m);
+    }
+    for (Clause* m : {b, c, d, e}) {
+        release(m);
+    }
 }
 
 struct Counted : bron::proof::Proof {
