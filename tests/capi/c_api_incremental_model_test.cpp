@@ -640,6 +640,29 @@ TEST(CApiIncrementalModels, PinnedBoundsSplitAgainAfterItsPointPops)
     }
 }
 
+// is_int(r1) ties r1 to its floor, and the integer layer tests the rows of
+// such equalities, reduced in stack order, over the integers: with r1 = -5
+// the combination reads floor(r1) = -5 and its test was kept under the ids
+// of the equalities. The next check puts r1 = 1 in the place of r1 = -5: the
+// combination was rebuilt under the same id, and the kept system still read
+// floor(r1) = -5, so the check answered unsat (a lemma that r1 = 1 is no
+// integer).
+TEST(CApiIncrementalModels, CombinationRebuiltAfterAnotherRowIsTestedAgain)
+{
+    char const* const f = "(ite (is_int r1) (<= r0 0) (ite (> 0 x2) true (is_int (ite (is_int r0) 0 r0))))";
+    Script const assumed{"the second value assumed",
+                         {{'a', f, 0}, {'A', "(= r1 (- 5))", BRON_SAT}, {'A', "(= r1 1)", BRON_SAT}}};
+    Script const asserted{"the second value asserted under a point",
+                          {{'a', f, 0},
+                           {'A', "(= r1 (- 5))", BRON_SAT},
+                           {'s', "", BRON_SAT},
+                           {'+', "", 0},
+                           {'a', "(= r1 1)", 0},
+                           {'s', "", BRON_SAT}}};
+    run_in_every_mode({assumed, asserted}, {}, "(declare-fun x2 () Int)(declare-fun r0 () Real)(declare-fun r1 () Real)",
+                      {"x2", "r0", "r1"});
+}
+
 TEST(CApiIncrementalModels, ConstantArraysOverBitVectorIndices)
 {
     // k writes change at most k cells. Over 8-bit indices two writes leave

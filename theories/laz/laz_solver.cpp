@@ -3,6 +3,8 @@
 // statistics, and the helpers that turn variables and numbers into terms.
 #include "theories/laz/laz_solver.h"
 
+#include <algorithm>
+
 #include "terms/term.h"
 #include "terms/term_manager.h"
 #include "theories/la/constraint_mapper.h"
@@ -289,6 +291,10 @@ void Solver::retract_constraint(int id)
     subst_sources.erase(id);
     mixed_derived.erase(id);
     forget_mixed_row(id);
+    // Its id may come back for another equality: a test naming it is stale.
+    if (std::find(mixed_checked.begin(), mixed_checked.end(), id) != mixed_checked.end()) {
+        mixed_checked.clear();
+    }
     mixed_system_current = false;
 }
 

@@ -46,6 +46,11 @@ bool Solver::sync_mixed_rows(std::vector<int>* ints)
         ++keep;
     }
     const bool changed = keep != mixed_rows.size() || keep != mixed.size();
+    if (keep != mixed_rows.size()) {
+        // A combination is reduced by every row before it: rebuilt after
+        // another prefix, it keeps its id but may read differently.
+        mixed_checked.clear();
+    }
     mixed_rows.resize(keep);
     for (std::size_t i = keep; i < mixed.size(); ++i) {
         const int c = mixed[i];
