@@ -249,6 +249,7 @@ int Environment::allsat(AllSatModelFoundHook const& hook, std::vector<Term_ cons
     }
     assert_definitions(definitions);
     int result;
+    int answer;
     try {
         // Everything the enumeration adds (definitions, label units, blocking
         // clauses) goes under one internal backtrack point.
@@ -306,6 +307,16 @@ int Environment::allsat(AllSatModelFoundHook const& hook, std::vector<Term_ cons
             }
         }
         result = dpll->allsat(&checked_hook, vars);
+        // Read at once: the theories answer for this search only.
+        if (result == -2) {
+            // The search stopped at a model instead of running out of them:
+            // one the theories could not confirm leaves the enumeration unknown.
+            answer = dpll->next_var() == 0 ? 1 : accepted_answer();
+        } else {
+            // The count says every other assignment was refuted; refutations
+            // that cannot be trusted leave it unknown, as they leave a check.
+            answer = unsat_answer();
+        }
         dpll->pop_backtrack_point();
         encoder->reset();
         rewrite_stack->pop_backtrack_point();
@@ -318,6 +329,10 @@ int Environment::allsat(AllSatModelFoundHook const& hook, std::vector<Term_ cons
         interrupted = true;
         status = -1;
         throw;
+    }
+    if (answer == -1) {
+        status = -1;
+        return -1;
     }
     if (result == 0) {
         unsat_level = current_depth();

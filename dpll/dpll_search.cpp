@@ -382,7 +382,9 @@ DpllSolver::FullAssignment DpllSolver::settle_full_assignment(Lit& next)
     if (next != dpll::lit_Undef) {
         return FullAssignment::decide;
     }
-    if (allsat_) {
+    // A model the theories accepted without confirming it (a check that gave
+    // up) is no cube: the enumeration ends there, satisfiable as far as known.
+    if (allsat_ && (theory_manager_ == nullptr || !theory_manager_->answer_incomplete())) {
         return allsat_backjump_and_learn() ? FullAssignment::again : FullAssignment::unsat;
     }
     dump_bool_model();
