@@ -3,8 +3,8 @@
 ; Under random decisions the conflicts of EUF ran through chains of array
 ; equalities, and each chain gave a transitivity lemma over a new equality
 ; of two arrays; the array solver met each with an extensionality lemma over
-; a fresh index and reads there, whose chains gave more: over 20 s (0.1 s
-; with the usual decisions).
+; a fresh index and reads there, whose chains gave more (5 s; the first
+; form of this script, with a bit-vector comparison, ran over 20 s).
 (set-info :status sat)
 (set-logic QF_ABV)
 (declare-fun a0 () (Array (_ BitVec 4) (_ BitVec 4)))
@@ -16,7 +16,7 @@
 (declare-fun e1 () (_ BitVec 4))
 (declare-fun p0 () Bool)
 (declare-fun p1 () Bool)
-(assert (or (not (bvult e0 (select (store (store a1 (_ bv1 4) e1) (select a1 i2) (select a1 i0)) i2))) (= (_ bv2 4) (select a0 i2))))
+(assert (or (not (= e0 (select (store (store a1 (_ bv1 4) e1) (select a1 i2) (select a1 i0)) i2))) (= (_ bv2 4) (select a0 i2))))
 (assert (or (not (= (_ bv1 4) e0)) (= e0 (_ bv2 4)) (= (store a0 i1 e1) (store a0 i1 e0))))
 (assert (= i1 (select (store a1 i0 (_ bv3 4)) (select a1 i0))))
 (assert (not (= (select (store (ite p1 a1 a1) i2 (select a1 i0)) (select (store a0 (_ bv3 4) e1) (_ bv3 4))) e1)))
