@@ -77,6 +77,14 @@ void EufSolverInterface::enqueue_transitivity_lemmas()
         if (!from_search(step.ab) || !from_search(step.bc)) {
             continue;
         }
+        // A new equality of arrays is no plain atom: the array solver answers
+        // it with an extensionality lemma over a fresh index and reads there,
+        // new terms whose chains bring more such atoms. Under decisions that
+        // scatter the conflicts this grew without end.
+        if (term_manager->is_array_type(step.a->get_symbol()->get_output_type(), nullptr, nullptr) &&
+            told_atoms_.find(term_manager->make_equal(step.a, step.c)) == told_atoms_.end()) {
+            continue;
+        }
         bool const ab_first = step.ab->get_id() < step.bc->get_id();
         DynAckInfo& info = trans_info_[ab_first ? TermPair(step.ab, step.bc) : TermPair(step.bc, step.ab)];
         if (info.active || ++info.count != config_->dyn_ack_threshold) {
