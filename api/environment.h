@@ -196,6 +196,13 @@ public:
     void reset_assertions();
     // 1 satisfiable, 0 unsatisfiable, -1 unknown.
     int check();
+    // Bounds on the engine's conflicts and decisions in each later check
+    // (0: none). A check that reaches one answers -1 at a point where the
+    // engine stops cleanly: the context stays as it is, learnt clauses and
+    // all, for the next check.
+    void set_search_bounds(std::uint64_t conflicts, std::uint64_t decisions);
+    // Whether the last check stopped at a search bound.
+    bool search_bound_reached() const { return bound_reached; }
     // The same under the literals given (atoms only).
     int check_with_assumptions(std::vector<TheoryLit> const& assumptions);
     // Prefers a Boolean constant in the given phase when branching.
@@ -354,6 +361,8 @@ private:
     // (a theory refusing an atom a lemma brought in, a stop), the solver is
     // rebuilt from the stack at the next replay.
     bool search(std::vector<dpll::Lit> const& assumptions);
+    // The same within the search bounds: l_Undef when one is reached.
+    lbool bounded_search(std::vector<dpll::Lit> const& assumptions);
     // 1 for a satisfiable search, -1 when a theory could not confirm its model.
     int accepted_answer() const;
     // 0 for an unsatisfiable search, -1 when a formula in force (or an
@@ -452,6 +461,10 @@ private:
     // rest on clauses and atoms that went with it.
     bool answer_popped = false;
     bool interrupted;
+    // The bounds of set_search_bounds.
+    std::uint64_t search_conflicts = 0;
+    std::uint64_t search_decisions = 0;
+    bool bound_reached = false;
     // The groups of a solver taken down for a collection.
     ItpGroups gc_itp_groups;
     // The engine's final conflict belongs to an earlier search (the last

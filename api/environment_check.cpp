@@ -431,6 +431,7 @@ void Environment::note_rounding_terms(Term_ const* f, bool definitions)
 int Environment::do_check()
 {
     TypecheckOff off(manager);
+    bound_reached = false;
     if (!config.solver_enabled) {
         return -1;
     }
@@ -455,17 +456,45 @@ int Environment::do_check()
         core_store->new_check();
     }
     stale_final_conflict = false;
-    if (search(assumptions)) {
+    const lbool found = bounded_search(assumptions);
+    if (found == l_True) {
         status = accepted_answer();
         if (status == 1) {
             make_model_store();
             check_model();
         }
-    } else {
+    } else if (found == l_False) {
         unsat_level = current_depth();
         status = unsat_answer();
+    } else {
+        // Stopped by a bound: no answer, and nothing the engine holds is
+        // half done.
+        status = -1;
     }
     return status;
+}
+
+void Environment::set_search_bounds(std::uint64_t conflicts, std::uint64_t decisions)
+{
+    search_conflicts = conflicts;
+    search_decisions = decisions;
+}
+
+lbool Environment::bounded_search(std::vector<dpll::Lit> const& assumptions)
+{
+    // An outside engine takes no bounds.
+    if ((search_conflicts == 0 && search_decisions == 0) || external_engine != nullptr) {
+        return search(assumptions) ? l_True : l_False;
+    }
+    try {
+        const lbool r = dpll->solve_limited(assumptions, search_conflicts, 0, search_decisions);
+        bound_reached = r == l_Undef;
+        return r;
+    } catch (...) {
+        interrupted = true;
+        status = -1;
+        throw;
+    }
 }
 
 bool Environment::search(std::vector<dpll::Lit> const& assumptions)

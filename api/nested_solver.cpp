@@ -1,7 +1,7 @@
 // The nested solving context of theory/nested_solver.h, over an Environment
 // that shares the caller's term manager. One termination test is installed
-// for the context's whole life: it polls the caller's test first, then the
-// budget of the check in progress.
+// for the context's whole life: it polls the caller's test; a budget bounds
+// the engine's search itself.
 #include "theory/nested_solver.h"
 
 #include "api/environment.h"
@@ -55,28 +55,16 @@ public:
         if (caller != nullptr) {
             (*caller)();
         }
-        if (env != nullptr && (budget.decisions != 0 || budget.conflicts != 0)) {
-            DpllSolver::stats const s = env->get_sat_stats();
-            if ((budget.decisions != 0 && s.decisions >= budget.decisions) ||
-                (budget.conflicts != 0 && s.conflicts >= budget.conflicts)) {
-                spent = true;
-                throw terminated("nested check: budget spent");
-            }
-        }
         return 0;
     }
 
     TerminationTest const* caller = nullptr;
-    Environment const* env = nullptr;
-    Budget budget;
-    mutable bool spent = false;
 };
 
 NestedSolver::NestedSolver(Use u, TermManager* tm, TerminationTest const* caller) : use(u), stop(new Stop())
 {
     stop->caller = caller;
     env.reset(new Environment(configuration_for(use), tm));
-    stop->env = env.get();
     env->set_termination_test(stop.get());
     if (use == NA_PRODUCT_MODEL) {
         // Every assertion goes into a backtrack point, so a reset forgets it.
@@ -138,31 +126,30 @@ bool NestedSolver::running(Use u) { return (running_uses >> u & 1u) != 0; }
 int NestedSolver::check(Budget budget)
 {
     const unsigned bit = 1u << use;
+    spent = false;
     if ((running_uses & bit) != 0) {
         return -1;
     }
     // Marks the use as running and takes the budget off on every exit.
     struct Scope {
-        Stop& stop;
+        Environment& env;
         unsigned bit;
         ~Scope()
         {
             running_uses &= ~bit;
-            stop.budget = Budget();
+            env.set_search_bounds(0, 0);
         }
-    } scope{*stop, bit};
+    } scope{*env, bit};
     running_uses |= bit;
-    stop->budget = budget;
-    stop->spent = false;
-    try {
-        return env->check();
-    } catch (TerminationTest::terminated const&) {
-        if (stop->spent) {
-            return -1;
-        }
-        throw;
-    }
+    // The engine's own bounds: it stops between steps, so nothing needs
+    // rebuilding afterwards, and they count this check's work alone.
+    env->set_search_bounds(budget.conflicts, budget.decisions);
+    const int r = env->check();
+    spent = env->search_bound_reached();
+    return r;
 }
+
+bool NestedSolver::budget_spent() const { return spent; }
 
 int NestedSolver::check() { return check(Budget()); }
 
@@ -173,5 +160,7 @@ Term_ const* NestedSolver::get_model_value(Term_ const* t) { return env->get_mod
 Term_ const* NestedSolver::get_interpolant(std::vector<int> const& a_groups) { return env->get_interpolant(a_groups); }
 
 std::uint64_t NestedSolver::num_conflicts() const { return env->get_sat_stats().conflicts; }
+
+std::uint64_t NestedSolver::num_decisions() const { return env->get_sat_stats().decisions; }
 
 } // namespace bron

@@ -37,8 +37,10 @@ public:
         BV_INTERPOLANT_CHECK,
         USES
     };
-    // A work budget for one check: totals of the nested engine's decisions and
-    // conflicts at which it stops (0: no limit).
+    // A work budget for one check: the decisions and conflicts the nested
+    // engine may spend in it (0: no limit). A check that spends one stops
+    // where the engine stops cleanly, and the context is kept as it is, its
+    // learnt clauses too, for the next check.
     struct Budget {
         std::uint64_t decisions = 0;
         std::uint64_t conflicts = 0;
@@ -69,6 +71,8 @@ public:
     int check(Budget budget);
     // The same without a budget.
     int check();
+    // Whether the last check stopped because it spent its budget.
+    bool budget_spent() const;
     // Off: checks leave judging their models to the caller (see
     // Environment::self_check_models).
     void set_self_check_models(bool on);
@@ -76,8 +80,9 @@ public:
     Term_ const* get_model_value(Term_ const* t);
     // After an unsatisfiable check: the interpolant of the groups a_groups.
     Term_ const* get_interpolant(std::vector<int> const& a_groups);
-    // The nested engine's conflicts so far.
+    // The nested engine's conflicts and decisions so far.
     std::uint64_t num_conflicts() const;
+    std::uint64_t num_decisions() const;
 
     // Whether a check of the use runs on this thread now.
     static bool running(Use use);
@@ -91,6 +96,8 @@ private:
     // The formulas reset_to_base keeps, and whether they are asserted.
     std::vector<Term_ const*> base_formulas;
     bool base_asserted = false;
+    // Whether the last check spent its budget.
+    bool spent = false;
 };
 
 } // namespace bron

@@ -178,6 +178,33 @@ TEST_F(NestedFixture, BudgetGivesUnknownAndTheCallerStillStops)
     EXPECT_EQ(0, stopped.check());
 }
 
+// A budget counts the conflicts of its own check, whatever came before, and a
+// spent check leaves the context as it was: the engine is not rebuilt (its
+// conflicts go on counting), and later checks answer.
+TEST_F(NestedFixture, BudgetsCountOneCheckAndKeepTheContext)
+{
+    NestedSolver nested(NestedSolver::NA_PRODUCT_MODEL, tm, nullptr);
+    nested.assert_formula(pigeons(8));
+    NestedSolver::Budget budget;
+    std::uint64_t before = 0;
+    for (std::uint64_t conflicts : {30u, 30u, 70u}) {
+        budget.conflicts = conflicts;
+        EXPECT_EQ(-1, nested.check(budget));
+        EXPECT_TRUE(nested.budget_spent());
+        EXPECT_EQ(before + conflicts, nested.num_conflicts());
+        before = nested.num_conflicts();
+    }
+    // Only the engine's bounds stop it: a spent check is no interruption,
+    // and the next one needs no replay of the assertions.
+    nested.reset_to_base({pigeons(3)});
+    EXPECT_EQ(0, nested.check(budget));
+    EXPECT_FALSE(nested.budget_spent());
+    EXPECT_LT(before, nested.num_conflicts());
+    nested.reset_to_base({boolean("p0h0")});
+    EXPECT_EQ(1, nested.check(budget));
+    EXPECT_FALSE(nested.budget_spent());
+}
+
 // Checks started from inside a running check (here from the caller's test,
 // which the nested search polls): the same use answers unknown without
 // searching, another use answers.

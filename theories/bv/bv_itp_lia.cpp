@@ -173,8 +173,15 @@ Term_ const* LiaInterpolator::get_interpolant(bool with_definitions)
             put(g3, B_definitions);
             const std::uint64_t v =
                 boolean_size(pm, {A_encoding, B_encoding, A_definitions, B_definitions});
+            // Both limits stand for totals of the engine's counts: 100 v
+            // past the conflicts so far.
+            const std::uint64_t limit = 100 * v + nested.num_conflicts();
+            if (nested.num_decisions() >= limit) {
+                return nullptr;
+            }
             NestedSolver::Budget budget;
-            budget.decisions = budget.conflicts = 100 * v + nested.num_conflicts();
+            budget.conflicts = 100 * v;
+            budget.decisions = limit - nested.num_decisions();
             r = nested.check(budget);
         }
         if (r != 0) {

@@ -9,6 +9,7 @@
 #if BRON_LINUX_BUILD
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -153,9 +154,10 @@ public:
     // Whether the assignment has a model with every product right; when
     // not, its factor values and candidate lists wait for the value search.
     bool check_sat();
-    // env's check within nested_conflicts, or the value search's within
-    // relaxed_conflicts (below): -1 also when spent.
-    int budgeted_check(NestedSolver* env);
+    // env's check within nested_conflicts (at least at_least), or the value
+    // search's within relaxed_conflicts (below): -1 also when spent, and
+    // then *spent is the budget it had.
+    int budgeted_check(NestedSolver* env, std::uint64_t at_least = 0, std::uint64_t* spent = nullptr);
     // One nested check in env: every product but free_square (only
     // non-negative) linear through a fixed factor value, extra adding values
     // to a factor's list, and with squares a square factor (x*x in (x*x)*y)
@@ -302,6 +304,13 @@ private:
     // doubles it for the next, one that ends by itself sets it back.
     std::uint64_t relaxed_conflicts = relaxed_conflicts_start;
     static constexpr std::uint64_t relaxed_conflicts_start = 1000;
+    // The nested problems met before, by the term ids of their formulas
+    // (led by 1 for the value search's context): 0 when found
+    // unsatisfiable, else the budget a product model check spent on it.
+    // The outer search often comes back to an assignment that the lemmas
+    // since have not changed where the nested check reads it.
+    std::map<std::vector<std::uint64_t>, std::uint64_t> nested_memo;
+    static constexpr std::size_t nested_memo_limit = 4096;
     bool relaxed_spent = false;
     // A failed product model check's factor values and candidate lists,
     // kept for the value search after the lemmas; whether a phase before

@@ -149,7 +149,7 @@ bool linear_in_one(TermManager* tm, Term_ const* f, Term_ const*& x, QNumber& a,
 
 } // namespace
 
-int NaSolverInterface::budgeted_check(NestedSolver* env)
+int NaSolverInterface::budgeted_check(NestedSolver* env, std::uint64_t at_least, std::uint64_t* spent)
 {
     // The value search's checks: once one spends its budget, the rest of
     // the search is not run.
@@ -158,18 +158,21 @@ int NaSolverInterface::budgeted_check(NestedSolver* env)
             return -1;
         }
         NestedSolver::Budget budget;
-        budget.conflicts = env->num_conflicts() + relaxed_conflicts;
+        budget.conflicts = relaxed_conflicts;
         const int r = env->check(budget);
-        relaxed_spent = r == -1 && env->num_conflicts() >= budget.conflicts;
+        relaxed_spent = env->budget_spent();
         return r;
     }
     NestedSolver::Budget budget;
-    budget.conflicts = env->num_conflicts() + nested_conflicts;
+    budget.conflicts = std::max(nested_conflicts, at_least);
     const int r = env->check(budget);
     if (r != -1) {
         nested_conflicts = nested_conflicts_start;
-    } else if (env->num_conflicts() >= budget.conflicts) {
+    } else if (env->budget_spent()) {
         nested_conflicts *= 2;
+        if (spent != nullptr) {
+            *spent = budget.conflicts;
+        }
     }
     return r;
 }
@@ -443,13 +446,10 @@ bool NaSolverInterface::search_relaxed_point(std::vector<FactorValues> const& va
         // Hints are only advice: a nested model that cannot be read gives none.
         found = 0;
     }
-    // A spent budget doubles for the next search; the stopped context
-    // would be rebuilt anyway, and a new one counts conflicts from zero.
+    // A spent budget doubles for the next search.
     if (relaxed_spent) {
         found = 0;
         relaxed_conflicts *= 2;
-        delete relaxed_env;
-        relaxed_env = nullptr;
     } else {
         relaxed_conflicts = relaxed_conflicts_start;
     }
@@ -586,15 +586,43 @@ int NaSolverInterface::nested_check(NestedSolver* env, std::vector<FactorValues>
             put(away);
         }
     }
-    env->reset_to_base(asserted);
+    const std::size_t base_size = asserted.size();
     for (Term_ const* f : formulas) {
         put(f);
-        env->assert_formula(asserted.back());
+    }
+    // A problem met before: unsatisfiable, it is so again (and counts as an
+    // answer for the budget); spent, it gets twice that budget, or the same
+    // problem would spend the same budget each time the search comes back.
+    std::vector<std::uint64_t> key{env == relaxed_env ? 1u : 0u};
+    for (Term_ const* f : asserted) {
+        key.push_back(f->get_id());
+    }
+    std::uint64_t at_least = 0;
+    auto met = nested_memo.find(key);
+    if (met != nested_memo.end()) {
+        if (met->second == 0) {
+            if (env == nested_env) {
+                nested_conflicts = nested_conflicts_start;
+            }
+            return 0;
+        }
+        at_least = 2 * met->second;
+    }
+    env->reset_to_base(std::vector<Term_ const*>(asserted.begin(), asserted.begin() + base_size));
+    for (std::size_t i = base_size; i < asserted.size(); ++i) {
+        env->assert_formula(asserted[i]);
     }
     // With a quotient by a term the nested model is taken only when an
     // evaluation of its own finds every formula true.
     env->set_self_check_models(!nonlinear);
-    int r = budgeted_check(env);
+    std::uint64_t spent = 0;
+    int r = budgeted_check(env, at_least, &spent);
+    if (r != 1 && (r == 0 || spent != 0)) {
+        if (nested_memo.size() >= nested_memo_limit) {
+            nested_memo.clear();
+        }
+        nested_memo[std::move(key)] = r == 0 ? 0 : spent;
+    }
     if (r == 1 && nonlinear) {
         ModelCheck check(term_manager, [env](Term_ const* t) { return env->get_model_value(t); });
         if (!check.falsified(asserted).empty()) {
