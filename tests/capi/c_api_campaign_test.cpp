@@ -481,16 +481,8 @@ private:
             return "(" + std::string(ops[pick(4)]) + " " + rm + " " + a + " " + b + ")";
         }
         case 5:
-            switch (pick(4)) {
-            case 0:
-                return "(fp.sqrt " + rm + " " + a + ")";
-            case 1:
-                return "(fp.roundToIntegral " + rm + " " + a + ")";
-            case 2:
-                return "(fp.fma " + rm + " " + a + " " + b + " " + term('F', 0) + ")";
-            default:
-                return "(fp.rem " + a + " " + b + ")";
-            }
+            // fp.fma and fp.rem are not the library's.
+            return coin(2) ? "(fp.sqrt " + rm + " " + a + ")" : "(fp.roundToIntegral " + rm + " " + a + ")";
         case 6:
             switch (pick(4)) {
             case 0:
