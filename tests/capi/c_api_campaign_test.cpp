@@ -21,6 +21,7 @@
 // (none drawn), BRON_CAMPAIGN_BUDGET (seconds a check may take before it is
 // a timeout), BRON_CAMPAIGN_OUT=folder (each failing script written there as
 // KIND-LOGIC-SEED.smt2, its options in a "; options:" line),
+// BRON_CAMPAIGN_TRACE=1 (each command on standard error before it runs),
 // BRON_CAMPAIGN_KEEP_GOING=1, BRON_CAMPAIGN_VERBOSE=1 (counts),
 // BRON_CAMPAIGN_REPLAY=file.smt2 (that script alone, with the options of its
 // "; options:" line; check-allsat and get-value as commands).
@@ -693,6 +694,15 @@ bool is_refusal(std::string const& msg)
 
 // --- one script ---------------------------------------------------------------------
 
+std::string options_line(Options const& options)
+{
+    std::string s;
+    for (auto const& o : options) {
+        s += (s.empty() ? "" : " ") + o.first + "=" + o.second;
+    }
+    return s;
+}
+
 // The top-level commands of a script text, comments left out.
 std::vector<std::string> commands_of(std::string const& text)
 {
@@ -814,6 +824,9 @@ public:
             return;
         }
         frames.assign(1, {});
+        if (knob("BRON_CAMPAIGN_TRACE", 0) != 0) {
+            std::fprintf(stderr, "; options: %s\n", options_line(options).c_str());
+        }
         for (std::string const& c : cmds) {
             if (stopped) {
                 break;
@@ -853,6 +866,10 @@ private:
     // --- commands ---
     void command(std::string const& cmd)
     {
+        if (knob("BRON_CAMPAIGN_TRACE", 0) != 0) {
+            // A crash leaves no report: the commands so far are on standard error.
+            std::fprintf(stderr, "%s\n", cmd.c_str());
+        }
         auto [head, rest] = split_command(cmd);
         if (head == "declare-fun" || head == "declare-const" || head == "declare-sort" || head == "define-sort") {
             decls += cmd + "\n";
@@ -1433,15 +1450,6 @@ Options with_knob_options(Options o)
         }
     }
     return o;
-}
-
-std::string options_line(Options const& options)
-{
-    std::string s;
-    for (auto const& o : options) {
-        s += (s.empty() ? "" : " ") + o.first + "=" + o.second;
-    }
-    return s;
 }
 
 void report(ScriptRun const& run, std::string const& logic, unsigned seed)
