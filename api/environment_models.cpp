@@ -335,7 +335,12 @@ int Environment::allsat(AllSatModelFoundHook const& hook, std::vector<Term_ cons
         return -1;
     }
     if (result == 0) {
-        unsat_level = current_depth();
+        // Cores by labels come from the final conflict of a search under the
+        // labels; the enumeration held them as units and leaves no such
+        // conflict, so the next check searches again.
+        if (core_store == nullptr || !core_store->in_label_mode()) {
+            unsat_level = current_depth();
+        }
         status = 0;
     } else {
         status = 1;

@@ -411,7 +411,8 @@ public:
 };
 
 // Formulas guarded by labels still hold in an enumeration, and its answer
-// leaves no core behind.
+// leaves no core behind; the next check, unsat as well, gives one (the
+// enumeration's refutation held the labels as units: no core in it).
 TEST(EnvironmentCores, AllSatWithLabels)
 {
     auto env = make_env({{"unsat_core_generation", "3"}});
@@ -425,6 +426,13 @@ TEST(EnvironmentCores, AllSatWithLabels)
     env->assert_formula(m->make_not(p[1]));
     EXPECT_EQ(0, env->allsat(hook, p));
     EXPECT_EQ("the environment status is not UNSAT", error_of([&] { core_of(*env); }));
+    EXPECT_EQ(0, env->check());
+    auto core = core_of(*env);
+    EXPECT_EQ(3u, core.size());
+    expect_valid_core(*env, core);
+    EXPECT_EQ(0, env->allsat(hook, p));
+    EXPECT_EQ(0, env->check_with_assumptions({TheoryLit(p[0], false)}));
+    expect_valid_core(*env, core_of(*env));
 }
 
 } // namespace
