@@ -260,6 +260,21 @@ private:
     bool saved_on;
 };
 
+// Marks a value as being asked until the question ends, by an error too;
+// what was marked before comes back, so a question asked inside another
+// leaves the outer one marked.
+class ModelStore::AskingGuard {
+public:
+    explicit AskingGuard(bool& flag) : flag(flag), saved(flag) { flag = true; }
+    ~AskingGuard() { flag = saved; }
+    AskingGuard(AskingGuard const&) = delete;
+    AskingGuard& operator=(AskingGuard const&) = delete;
+
+private:
+    bool& flag;
+    bool saved;
+};
+
 ModelStore::ModelStore(TermManager* tm, RewriteStack* stack, FreeCoder* coder, DpllSolver* dpll,
                        ModelTheoryValues* theory, PolarityQuery* polarity, TermNormalizer* normalizer)
     : refcount(1),
@@ -888,27 +903,20 @@ Term_ const* ModelStore::get_value(Term_ const* t)
     // The free values of a term's parts (a function at an index) may close
     // a write over them into an array some class holds: a function over
     // that write is then that class's.
-    asking = true;
-    Term_ const* v = nullptr;
-    try {
-        v = get_normalized(t, true);
-        if (!is_good_model_value(v)) {
-            Term_ const* w = assign_free_constants(v, nullptr);
-            if (is_good_model_value(w)) {
-                v = w;
-            } else {
-                Term_ const* a = get_abstract_model_value(w);
-                if (a != w) {
-                    assert_value(w, a);
-                }
-                v = a;
+    AskingGuard asked(asking);
+    Term_ const* v = get_normalized(t, true);
+    if (!is_good_model_value(v)) {
+        Term_ const* w = assign_free_constants(v, nullptr);
+        if (is_good_model_value(w)) {
+            v = w;
+        } else {
+            Term_ const* a = get_abstract_model_value(w);
+            if (a != w) {
+                assert_value(w, a);
             }
+            v = a;
         }
-    } catch (...) {
-        asking = false;
-        throw;
     }
-    asking = false;
     values[t] = v;
     return v;
 }

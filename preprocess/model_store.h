@@ -177,6 +177,7 @@ public:
 private:
     class ModelTermSimplifier;
     class SimplifierGuard;
+    class AskingGuard;
 
     // Drops every collaborator but the term manager (the logger becomes an own one).
     void forget_solver();
