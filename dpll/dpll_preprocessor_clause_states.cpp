@@ -356,6 +356,21 @@ void DpllPreprocessor::detach(Clause* c)
 
 void DpllPreprocessor::park(Clause* c, std::size_t lvl)
 {
+    // Labels do not always sit on the level numbered after their point (one
+    // may share the level of a refuted point below), so a clause may be
+    // satisfied below its guard's point. It still waits in that point's list
+    // at least: the pop of the point must find and drop it, or it would
+    // outlive its guard's variables.
+    int g = c->has_extension() ? c->guard() : -1;
+    if (g != -1) {
+        std::vector<Lit> const& labels = engine_.backtrack_labels();
+        for (std::size_t i = labels.size(); i-- > 0;) {
+            if (var(labels[i]) == g) {
+                lvl = std::max(lvl, i + 1);
+                break;
+            }
+        }
+    }
     ignored_list(lvl).push_back(c);
     for (Lit l : *c) {
         ++parked_[var(l)];

@@ -536,3 +536,41 @@ TEST(EnvironmentGroups, GroupsSurviveARebuild)
 
 } // namespace
 } // namespace bron
+
+namespace bron {
+namespace {
+
+// An enumeration under labels holds them as units under its own backtrack
+// point. With the point below it refuted (2*b = 5 has no solution), the
+// enumeration's label shares that point's level, and the SAT-level
+// preprocessor set a unit aside in the lower point's list: the next pop
+// re-added it after its variables were gone. The stack stays usable and
+// answers right after the pop.
+TEST(EnvironmentCores, AllSatUnderRefutedPointThenPopWithPreprocessor)
+{
+    for (char const* mode : {"1", "2"}) {
+        SCOPED_TRACE(std::string("preprocessor mode ") + mode);
+        auto env = make_env({{"unsat_core_generation", "3"}, {"dpll.preprocessor.mode", mode}});
+        TermManager* m = env->get_manager();
+        auto p = envtest::bool_inputs(*env, 3);
+        auto q = envtest::bool_inputs(*env, 3, "q");
+        Term_ const* b = m->make_constant(m->make_symbol("b", m->get_bv_type(4)));
+        EXPECT_EQ(1, env->check_with_assumptions({TheoryLit(p[1], false), TheoryLit(p[0], false)}));
+        env->assert_formula(p[1]);
+        env->push_backtrack_point();
+        env->assert_formula(
+            m->make_equal(m->make_bv_mul(b, m->make_bv_number(QNumber(2), 4)), m->make_bv_number(QNumber(5), 4)));
+        CountAll hook;
+        EXPECT_EQ(0, env->allsat(hook, q));
+        EXPECT_EQ(0, hook.models);
+        env->pop_backtrack_point();
+        EXPECT_EQ(1, env->check());
+        EXPECT_EQ(4, env->allsat(hook, {p[0], p[2]}));
+        env->assert_formula(m->make_not(p[1]));
+        EXPECT_EQ(0, env->check());
+        expect_valid_core(*env, core_of(*env));
+    }
+}
+
+} // namespace
+} // namespace bron
