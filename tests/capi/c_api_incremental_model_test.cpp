@@ -1026,3 +1026,26 @@ TEST(CApiIncrementalModels, RoundingModeRepairTakesTheValuesOfTheLastCheck)
 }
 
 } // namespace
+
+// The integer layer caches each bound's form after the equalities substitute
+// into it. The pop retracted the derived bounds, and the next atoms took their
+// numbers: the cache gave x1's bound the form of (> r0 r1), and the model broke
+// the floor of r0 (every value query failed with "Invalid model").
+TEST(CApiIncrementalModels, SubstitutedBoundOfAPoppedPointIsDerivedAgain)
+{
+    char const* const decls =
+        "(declare-fun x1 () Int)(declare-fun x2 () Int)(declare-fun r0 () Real)(declare-fun r1 () Real)";
+    const std::vector<Script> scripts = {
+        {"bound substituted inside a popped point",
+         {{'a', "(ite (distinct 0 (to_int r0)) false (= 0 (mod x2 4)))", 0},
+          {'s', "", BRON_SAT},
+          {'a', "(> 0 x1)", 0},
+          {'a', "(is_int (+ r0 r0))", 0},
+          {'+', "", 0},
+          {'A', "(not (< x1 x2))", BRON_SAT},
+          {'-', "", 0},
+          {'A', "(not (<= r0 r1));(not (= r1 0))", BRON_SAT},
+          {'s', "", BRON_SAT}}},
+    };
+    run_in_every_mode(scripts, {}, decls, {"x1", "x2", "r0", "r1"});
+}

@@ -288,6 +288,15 @@ void Solver::retract_constraint(int id)
     cut_atom_constraints.erase(id);
     linear_terms.erase(id);
     subst_constraints.erase(id);
+    // A derived bound's id comes back for the next atom: the cache entry of
+    // the constraint it came from (the last of its sources) would name it.
+    auto src = subst_sources.find(id);
+    if (src != subst_sources.end() && !src->second.empty()) {
+        auto cached = subst_constraints.find(src->second.back());
+        if (cached != subst_constraints.end() && cached->second == id) {
+            subst_constraints.erase(src->second.back());
+        }
+    }
     subst_sources.erase(id);
     mixed_derived.erase(id);
     forget_mixed_row(id);
