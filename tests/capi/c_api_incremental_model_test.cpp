@@ -769,6 +769,43 @@ TEST(CApiIncrementalModels, LemmasOfFormulasBelowAPointOutliveItsPop)
     }
 }
 
+// Inprocessing runs at the root while points are open. A clause of the
+// outer formulas subsumed by a lemma guarded by the inner point was parked at
+// the root, not under the point, so the pop left it out for good and the last
+// check answered sat with the first formula false.
+TEST(CApiIncrementalModels, ClauseSubsumedUnderAPointComesBackAtItsPop)
+{
+    char const* const decls = "(declare-sort I 0)(declare-fun a () (Array I Int))(declare-fun b () (Array I Int))"
+                              "(declare-fun c () (Array I Int))(declare-fun i () I)(declare-fun j () I)"
+                              "(declare-fun k () I)(declare-fun d () Int)(declare-fun e () Int)"
+                              "(declare-fun p () Bool)(declare-fun q () Bool)(declare-fun x () Int)"
+                              "(declare-fun f ((Array I Int)) Int)(declare-fun g (Int) I)";
+    const std::vector<Script> scripts = {
+        {"lemma under a point subsumes an outer clause",
+         {{'a', "(= (ite (= (select c j) 3) (ite (= j i) d 3) 0) (select (store c k e) j))", 0},
+          {'a', "(= j k)", 0},
+          {'a', "(= a c)", 0},
+          {'A', "q", BRON_SAT},
+          {'+', "", 0},
+          {'a', "(ite (= (ite (ite (= x (f a)) (= k i) (= i k)) 3 (select a j)) (+ d (+ e d))) (= k i) (not q))", 0},
+          {'a', "(and (= (ite (not (= (select a j) (select a j))) (g e) i) j) (not (= e 0)))", 0},
+          {'A',
+           "p;(not (= (ite (or (= e (select a i)) (<= (ite (= a (store c j d)) x x) d)) j i) k));"
+           "(= (ite (= (ite (= (select c i) (+ e e)) i j) k) (select c i) (select a i)) (+ (select a i) (select c k)))",
+           BRON_UNSAT},
+          {'-', "", 0},
+          {'a',
+           "(ite (or (not (<= (+ 1 d) (select a i))) (and (= a (store c k e)) (= (store b i x) (store a k 2)))) "
+           "(<= (select (ite (= j i) b c) (g x)) 1) "
+           "(= e (select (ite (= i (ite (= (store a i (- 2)) b) k k)) c b) j)))",
+           0},
+          {'A', "(= e 2)", BRON_UNSAT}}},
+    };
+    run_in_every_mode(
+        scripts, {{"dpll.minimize_model", "true"}, {"dpll.preprocessor.mode", "2"}, {"unsat_core_generation", "2"}},
+        decls);
+}
+
 // Ghost filtering keeps from the theories a ghost that a learnt clause
 // propagated: here the encoding atom d = (ite (<= e 0) 1 d), false after a
 // conflict. Its value in the model was the search's alone, against the
