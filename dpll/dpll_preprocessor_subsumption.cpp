@@ -141,7 +141,10 @@ bool DpllPreprocessor::backward_subsumption_check()
                     updates_occurence_stats_following_clause_removal(D);
                 } else if (rel == SET_ASIDE) {
                     detach(D);
-                    park(D, static_cast<std::size_t>(decision_level(engine_)));
+                    // Under the innermost point, not the decision level: the
+                    // engine may stand at the root while points are open, and
+                    // a clause parked at the root would outlive the subsumer.
+                    park(D, ignored_.size() - 1);
                     D->set_state(IGNORED);
                     updates_occurence_stats_following_clause_removal(D);
                 } else {

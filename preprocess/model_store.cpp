@@ -140,7 +140,7 @@ public:
             }
             if (tm->is_array_type(a->get_symbol()->get_output_type(), nullptr, nullptr) &&
                 termsimpl::is_value(tm, a, true) && termsimpl::is_value(tm, b, true)) {
-                termsimpl::ValueCmp c = termsimpl::compare_array_values(tm, a, b);
+                termsimpl::ValueCmp c = termsimpl::compare_array_values(tm, a, b, true);
                 if (c != termsimpl::ValueCmp::UNDECIDED) {
                     return c == termsimpl::ValueCmp::EQUAL ? tm->make_true() : tm->make_false();
                 }
@@ -1234,8 +1234,31 @@ int ModelStore::value_operation(Term_ const* t, int counter, bool fresh)
         if (is_good_model_value(n) || array) {
             return counter;
         }
+        if (is_bool(n) && !is_bool(n->get_child(0)) && atom_from_arguments(n) != nullptr) {
+            return counter;
+        }
     }
     return set_abstract_model_value(n, counter, fresh);
+}
+
+Term_ const* ModelStore::atom_from_arguments(Term_ const* t)
+{
+    // The class of an atom over two arrays is no value even once both are
+    // values: the atom is decided by comparing them, not fixed true.
+    std::vector<Term_ const*> args;
+    for (std::uint64_t i = 0; i < t->get_arity(); ++i) {
+        args.push_back(get_normalized(t->get_child(i), false));
+    }
+    Term_ const* v;
+    {
+        ModelTermSimplifier simpl(tm, this);
+        v = tm->make_term(t->get_symbol(), args);
+    }
+    if (v != tm->make_true() && v != tm->make_false()) {
+        return nullptr;
+    }
+    assert_value(t, v);
+    return v;
 }
 
 Term_ const* ModelStore::evaluate_definition(Term_ const* t, int* counter, int depth)
@@ -1261,13 +1284,22 @@ Term_ const* ModelStore::evaluate_definition(Term_ const* t, int* counter, int d
     // An application's arguments are valued first: an array argument may
     // take the value of another array, whose application then gives this
     // one its value; a free value now would contradict it.
-    if (t->get_arity() > 0 && tm->get_tag(s) == SymbolTag::UNKNOWN && !is_bool(t) && depth <= 64) {
+    // So are a theory atom's: fixed while they are free, the atom may
+    // contradict the values they take later (two writes apart, then equal).
+    bool atom = is_bool(t) && t->get_arity() > 0 && !is_bool(t->get_child(0));
+    if (t->get_arity() > 0 && ((tm->get_tag(s) == SymbolTag::UNKNOWN && !is_bool(t)) || atom) && depth <= 64) {
         for (std::uint64_t i = 0; i < t->get_arity(); ++i) {
             evaluate_definition(t->get_child(i), counter, depth + 1);
         }
         n = get_normalized(t, false);
         if (is_good_model_value(n)) {
             return n;
+        }
+    }
+    if (atom && depth <= 64) {
+        Term_ const* v = atom_from_arguments(t);
+        if (v != nullptr) {
+            return v;
         }
     }
     // Deep definitions are rare: past a bound they take free values.

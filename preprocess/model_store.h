@@ -218,6 +218,8 @@ private:
     // base with the cells that the reads of t's class, and the writes of
     // the class over itself, hold already.
     Term_ const* with_known_cells(Term_ const* t, Term_ const* base);
+    // Decides a theory atom from its arguments' values; null when they fold to no truth value.
+    Term_ const* atom_from_arguments(Term_ const* t);
     // The value of a definition, evaluated from its arguments' values.
     Term_ const* evaluate_definition(Term_ const* t, int* counter, int depth);
     // The value of t rebuilt from its arguments' current values, choosing

@@ -26,7 +26,10 @@ enum class ValueCmp { EQUAL, DIFFERENT, UNDECIDED };
 // Compares two array values (is_value holds for both) index by index; over a
 // small finite index sort the writes may cover every index, and then the
 // defaults do not matter. The model store decides array values with it.
-ValueCmp compare_array_values(TermManager* m, const Term_* a, const Term_* b);
+// With unbounded_open_sorts an uninterpreted index sort counts as infinite
+// (as the array solver takes it; a model may choose so): arrays apart in
+// their defaults then differ.
+ValueCmp compare_array_values(TermManager* m, const Term_* a, const Term_* b, bool unbounded_open_sorts = false);
 
 #define BRON_STATELESS_SIMPL(Name)                                                                     \
     class Name : public StdTermSimplifier::simpl_fun {                                                 \

@@ -115,7 +115,7 @@ Domain index_domain(TermManager* m, const DataType* t, std::size_t* count, bool*
 
 } // namespace
 
-ValueCmp compare_array_values(TermManager* m, const Term_* a, const Term_* b)
+ValueCmp compare_array_values(TermManager* m, const Term_* a, const Term_* b, bool unbounded_open_sorts)
 {
     const DataType* index = nullptr;
     m->is_array_type(a->get_symbol()->get_output_type(), &index, nullptr);
@@ -148,6 +148,10 @@ ValueCmp compare_array_values(TermManager* m, const Term_* a, const Term_* b)
     std::size_t count = 0;
     bool exact = true;
     Domain d = index_domain(m, index, &count, &exact);
+    if (d == Domain::UNKNOWN && unbounded_open_sorts && index->is_simple() &&
+        !m->is_array_type(index, nullptr, nullptr)) {
+        d = Domain::INFINITE;
+    }
     if (d == Domain::FINITE && written >= count) {
         return exact ? ValueCmp::EQUAL : ValueCmp::UNDECIDED;
     }

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <ctime>
+#include <regex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -769,6 +771,43 @@ TEST(CApiIncrementalModels, LemmasOfFormulasBelowAPointOutliveItsPop)
     }
 }
 
+// Inprocessing runs at the root while points are open. A clause of the
+// outer formulas subsumed by a lemma guarded by the inner point was parked at
+// the root, not under the point, so the pop left it out for good and the last
+// check answered sat with the first formula false.
+TEST(CApiIncrementalModels, ClauseSubsumedUnderAPointComesBackAtItsPop)
+{
+    char const* const decls = "(declare-sort I 0)(declare-fun a () (Array I Int))(declare-fun b () (Array I Int))"
+                              "(declare-fun c () (Array I Int))(declare-fun i () I)(declare-fun j () I)"
+                              "(declare-fun k () I)(declare-fun d () Int)(declare-fun e () Int)"
+                              "(declare-fun p () Bool)(declare-fun q () Bool)(declare-fun x () Int)"
+                              "(declare-fun f ((Array I Int)) Int)(declare-fun g (Int) I)";
+    const std::vector<Script> scripts = {
+        {"lemma under a point subsumes an outer clause",
+         {{'a', "(= (ite (= (select c j) 3) (ite (= j i) d 3) 0) (select (store c k e) j))", 0},
+          {'a', "(= j k)", 0},
+          {'a', "(= a c)", 0},
+          {'A', "q", BRON_SAT},
+          {'+', "", 0},
+          {'a', "(ite (= (ite (ite (= x (f a)) (= k i) (= i k)) 3 (select a j)) (+ d (+ e d))) (= k i) (not q))", 0},
+          {'a', "(and (= (ite (not (= (select a j) (select a j))) (g e) i) j) (not (= e 0)))", 0},
+          {'A',
+           "p;(not (= (ite (or (= e (select a i)) (<= (ite (= a (store c j d)) x x) d)) j i) k));"
+           "(= (ite (= (ite (= (select c i) (+ e e)) i j) k) (select c i) (select a i)) (+ (select a i) (select c k)))",
+           BRON_UNSAT},
+          {'-', "", 0},
+          {'a',
+           "(ite (or (not (<= (+ 1 d) (select a i))) (and (= a (store c k e)) (= (store b i x) (store a k 2)))) "
+           "(<= (select (ite (= j i) b c) (g x)) 1) "
+           "(= e (select (ite (= i (ite (= (store a i (- 2)) b) k k)) c b) j)))",
+           0},
+          {'A', "(= e 2)", BRON_UNSAT}}},
+    };
+    run_in_every_mode(
+        scripts, {{"dpll.minimize_model", "true"}, {"dpll.preprocessor.mode", "2"}, {"unsat_core_generation", "2"}},
+        decls);
+}
+
 // Ghost filtering keeps from the theories a ghost that a learnt clause
 // propagated: here the encoding atom d = (ite (<= e 0) 1 d), false after a
 // conflict. Its value in the model was the search's alone, against the
@@ -945,6 +984,80 @@ TEST(CApiIncrementalModels, ArrayDefinedByCasesTakesTheBranchValue)
             EXPECT_EQ("sat", bron::test::run_z3(z3 + "(check-sat)")) << z3;
             bron_destroy_env(e);
         }
+    }
+}
+
+// A term no formula holds, an if-then-else whose condition is an equality of
+// two arrays, is valued before the arrays are: the condition was fixed true
+// while its arguments were free, and the arrays' later values made it false
+// (the ite answered its then-branch), or made the model invalid ("invalid
+// model"). Two arrays over an uninterpreted index sort that differ in their
+// defaults differ, as the array solver takes that sort. z3 judges every value
+// asked, abstract values as distinct constants.
+TEST(CApiIncrementalModels, FreshArrayEqualityIsDecidedByTheArraysValues)
+{
+    BRON_REQUIRE_ORACLE("z3");
+    std::string const decls = "(declare-sort I 0)(declare-fun a () (Array I I))(declare-fun b () (Array I I))"
+                              "(declare-fun c () (Array I I))(declare-fun i () I)(declare-fun j () I)"
+                              "(declare-fun k () I)(declare-fun d () I)(declare-fun e () I)";
+    struct Case {
+        std::vector<std::string> assertions;
+        std::string assumed;
+        std::vector<std::string> asked; // in this order, the fresh term first
+    };
+    std::vector<Case> const cases = {
+        {{},
+         "(not (= (select a (select a k)) (select (ite (= a (store a j i)) c a) j)))",
+         {"(ite (= (store b i e) (store c j d)) d k)", "a", "k", "j", "i", "c", "b", "e", "d"}},
+        {{"(= e (ite (= (store ((as const (Array I I)) d) j (select c k)) b) d (select c j)))"},
+         "",
+         {"e", "b", "c", "d", "j", "k"}},
+    };
+    std::regex const abstract("@[A-Za-z0-9_]+");
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.asked.front());
+        bron_config cfg = bron_create_config();
+        ASSERT_EQ(0, bron_set_option(cfg, "model_generation", "true"));
+        bron_env e = bron_create_env(cfg);
+        bron_destroy_config(cfg);
+        ASSERT_FALSE(BRON_ERROR_TERM(bron_from_smtlib2(e, decls.c_str()))) << bron_last_error_message(e);
+        std::string facts;
+        for (std::string const& f : c.assertions) {
+            EXPECT_EQ(0, bron_assert_formula(e, parse(e, f.c_str())));
+            facts += "(assert " + f + ")";
+        }
+        if (c.assumed.empty()) {
+            ASSERT_EQ(BRON_SAT, bron_solve(e));
+        } else {
+            bron_term a = parse(e, c.assumed.c_str());
+            ASSERT_EQ(BRON_SAT, bron_solve_with_assumptions(e, &a, 1));
+            facts += "(assert " + c.assumed + ")";
+        }
+        std::set<std::string> names;
+        for (std::string const& t : c.asked) {
+            char* v = bron_to_smtlib2_term(e, bron_get_model_value(e, parse(e, t.c_str())));
+            ASSERT_NE(nullptr, v) << t << ": " << bron_last_error_message(e);
+            std::string value = v;
+            bron_free(v);
+            for (std::sregex_iterator m(value.begin(), value.end(), abstract), end; m != end; ++m) {
+                names.insert("abs" + m->str().substr(1));
+            }
+            facts += "(assert (= " + t + " " + std::regex_replace(value, abstract, "abs$&") + "))";
+        }
+        std::string z3 = decls;
+        for (std::string const& n : names) {
+            z3 += "(declare-const " + n + " I)";
+        }
+        if (names.size() > 1) {
+            z3 += "(assert (distinct";
+            for (std::string const& n : names) {
+                z3 += " " + n;
+            }
+            z3 += "))";
+        }
+        z3 = std::regex_replace(z3 + facts, std::regex("abs@"), "abs");
+        EXPECT_EQ("sat", bron::test::run_z3(z3 + "(check-sat)")) << z3;
+        bron_destroy_env(e);
     }
 }
 
