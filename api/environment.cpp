@@ -196,6 +196,7 @@ void Environment::init()
 {
     unsat_level = -1;
     rounding_level = -1;
+    label_rounding = false;
     unsat_itp_group = -1;
     status = -1;
     answer_popped = false;

@@ -367,24 +367,28 @@ private:
     int accepted_answer() const;
     // 0 for an unsatisfiable search, -1 when a formula in force (or an
     // assumption) has a rounding-mode term the solvers take for one of four
-    // modes while SMT-LIB knows a fifth.
-    int unsat_answer(bool assumed_rounding = false) const;
+    // modes while SMT-LIB knows a fifth; with every_variable (a search that
+    // also decides the assumption labels) the labels' definitions count too.
+    int unsat_answer(bool assumed_rounding = false, bool every_variable = false) const;
     // Records that a formula going in at the current level has such a term.
     void note_rounding_terms(Term_ const* f, bool definitions);
     int do_check_with_assumptions(std::vector<TheoryLit> const& assumptions);
     void reset_after_interrupted();
     // The label an assumption is assumed through: a fresh Boolean constant
-    // defined as the atom, the definition (pushed on `definitions`) taking
-    // every preprocessing step an asserted formula takes. A label is reused
-    // while its definition is in the solver.
-    Term_ const* assumption_label(Term_ const* atom, std::vector<Term_ const*>& definitions);
+    // defined as the atom, the definition (pushed on `label_definitions`,
+    // the constraints it restores on `definitions`) taking every
+    // preprocessing step an asserted formula takes. A label is reused while
+    // its definition is in the solver.
+    Term_ const* assumption_label(Term_ const* atom, std::vector<Term_ const*>& definitions,
+                                  std::vector<Term_ const*>& label_definitions);
     // Under interpolation, the variable an assumed atom already has, else -1.
     int interpolation_assumption_var(Term_ const* atom) const;
     // Appends the constraints the free-input pass must restore once the atom
     // is mentioned outside the assertions; the atom as the pass rewrote it.
     Term_ const* restore_freed_input(Term_ const* atom, std::vector<Term_ const*>& definitions);
-    // Asserts the conjunction of the definitions (none: nothing), encoded.
-    void assert_definitions(std::vector<Term_ const*> const& definitions);
+    // Asserts the conjunction of the definitions (none: nothing), encoded;
+    // `labels`: assumption labels' definitions (see unsat_answer).
+    void assert_definitions(std::vector<Term_ const*> const& definitions, bool labels = false);
     // Converts the definition of a substituted term (unless it is true).
     void convert_definition(Term_ const* definition);
     // The SAT variable of a Boolean constant, restoring its top-level
@@ -427,6 +431,8 @@ private:
     // The shallowest level whose formulas have a rounding-mode term of
     // unknown mode, or -1.
     std::int32_t rounding_level = -1;
+    // Whether an assumption label's definition has such a term.
+    bool label_rounding = false;
     TerminationTest const* termination_test;
     RewriteStack* rewrite_stack;
     ToplevelPropagator* toplevel_propagator; // null unless top-level propagation is on

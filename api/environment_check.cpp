@@ -412,9 +412,10 @@ int Environment::accepted_answer() const
     return theory_manager != nullptr && theory_manager->answer_incomplete() ? -1 : 1;
 }
 
-int Environment::unsat_answer(bool assumed_rounding) const
+int Environment::unsat_answer(bool assumed_rounding, bool every_variable) const
 {
-    bool open = assumed_rounding || (rounding_level != -1 && (unsat_level == -1 || rounding_level <= unsat_level)) ||
+    bool open = assumed_rounding || (every_variable && label_rounding) ||
+                (rounding_level != -1 && (unsat_level == -1 || rounding_level <= unsat_level)) ||
                 (theory_manager != nullptr && theory_manager->refutation_incomplete());
     return open ? -1 : 0;
 }
@@ -530,7 +531,9 @@ int Environment::do_check_with_assumptions(std::vector<TheoryLit> const& assumpt
     }
     replay();
     std::vector<dpll::Lit> lits;
+    // Constraints the free-input pass restores, and the labels' definitions.
     std::vector<Term_ const*> definitions;
+    std::vector<Term_ const*> label_definitions;
     caller_assumptions.clear();
     bool assumed_rounding = false;
     // All are checked before any gets a label: a label is kept for later
@@ -556,9 +559,9 @@ int Environment::do_check_with_assumptions(std::vector<TheoryLit> const& assumpt
                 // theories not told it, the model not bound by it).
                 polarity_checker->add_literal(atom, a.is_negated());
             } else {
-                std::size_t before = definitions.size();
-                Term_ const* label = assumption_label(atom, definitions);
-                if (definitions.size() != before) {
+                std::size_t before = label_definitions.size();
+                Term_ const* label = assumption_label(atom, definitions, label_definitions);
+                if (label_definitions.size() != before) {
                     labelled.push_back(atom);
                 }
                 dpll->make_proxy(label, &var);
@@ -573,6 +576,7 @@ int Environment::do_check_with_assumptions(std::vector<TheoryLit> const& assumpt
         append_shallow_assumptions(lits);
         release_model();
         assert_definitions(definitions);
+        assert_definitions(label_definitions, true);
     } catch (...) {
         // A label whose definition was never asserted would let a later
         // check assume it unconstrained.
@@ -633,7 +637,7 @@ Term_ const* Environment::restore_freed_input(Term_ const* atom, std::vector<Ter
     return coded;
 }
 
-void Environment::assert_definitions(std::vector<Term_ const*> const& definitions)
+void Environment::assert_definitions(std::vector<Term_ const*> const& definitions, bool labels)
 {
     if (definitions.empty()) {
         return;
@@ -644,7 +648,16 @@ void Environment::assert_definitions(std::vector<Term_ const*> const& definition
     }
     // Definitions hold at every level, and restored constraints must not
     // be freed again.
+    std::int32_t const before = rounding_level;
     do_assert_formula(conj, true, true);
+    if (labels) {
+        // A label's definition binds nothing while the label is free, and
+        // an assumed label's atom counts for its own check: a rounding-mode
+        // term there leaves later refutations as good as they were. Only an
+        // enumeration over every variable takes the labels' values too.
+        label_rounding = label_rounding || rounding_level != before;
+        rounding_level = before;
+    }
 }
 
 void Environment::append_shallow_assumptions(std::vector<dpll::Lit>& out) const
@@ -703,7 +716,8 @@ int Environment::interpolation_assumption_var(Term_ const* atom) const
     return known == dpll->term_to_var().end() ? -1 : known->second;
 }
 
-Term_ const* Environment::assumption_label(Term_ const* atom, std::vector<Term_ const*>& definitions)
+Term_ const* Environment::assumption_label(Term_ const* atom, std::vector<Term_ const*>& definitions,
+                                          std::vector<Term_ const*>& label_definitions)
 {
     auto found = assumption_labels.find(atom);
     if (found != assumption_labels.end()) {
@@ -718,7 +732,7 @@ Term_ const* Environment::assumption_label(Term_ const* atom, std::vector<Term_ 
     // pass sees the atom alone: the fresh label would pass for a free input.
     body = restore_freed_input(body, definitions);
     Term_ const* label = manager->make_constant(manager->make_unique_symbol(".assume", manager->get_bool_type()));
-    definitions.push_back(manager->make_iff(label, body));
+    label_definitions.push_back(manager->make_iff(label, body));
     assumption_labels[atom] = AssumptionLabel{label, current_depth()};
     return label;
 }

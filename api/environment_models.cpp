@@ -315,7 +315,7 @@ int Environment::allsat(AllSatModelFoundHook const& hook, std::vector<Term_ cons
         } else {
             // The count says every other assignment was refuted; refutations
             // that cannot be trusted leave it unknown, as they leave a check.
-            answer = unsat_answer();
+            answer = unsat_answer(false, important.empty());
         }
         dpll->pop_backtrack_point();
         encoder->reset();

@@ -494,6 +494,54 @@ TEST(FpEagerEndToEnd, IntervalModelOfCompoundTerms)
     }
 }
 
+// An assumption's label keeps its definition for later checks; a
+// rounding-mode constant there binds nothing once the label is free, so a
+// refutation without one in force answers unsat (it was unknown for good).
+// Unknown stays for a constant assumed or in force, and for an enumeration
+// over every variable, which decides the labels too.
+TEST(FpEagerEndToEnd, RoundingModeOfAnEarlierAssumptionLeavesLaterRefutations)
+{
+    struct Models : AllSatModelFoundHook {
+        bool operator()(std::vector<TheoryLit> const&) const override { return true; }
+    };
+    struct Case {
+        char const* name;
+        char const* asserted;
+        bool assume_again;
+        std::vector<char const*> enumerated; // "": every variable; empty: a check
+        int expected;
+    };
+    std::vector<Case> const cases = {
+        {"a check", "(fp.lt x x)", false, {}, 0},
+        {"a check under the assumption again", "(fp.lt x x)", true, {}, -1},
+        {"a check with the constant in force", "(and (fp.isNaN (fp.add r x x)) (not (fp.isNaN x)) (fp.isZero x))",
+         false, {}, -1},
+        {"an enumeration over a constant", "(or p (fp.lt x x))", false, {"p"}, 1},
+        {"an enumeration over every variable", "(or p (fp.lt x x))", false, {""}, -1},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<Environment> env = envtest::make_env({{"model_generation", "true"}});
+        std::istringstream decls("(declare-fun x () (_ FloatingPoint 3 5)) (declare-fun r () RoundingMode)"
+                                 "(declare-fun p () Bool)");
+        env->from_smt2_script(decls);
+        TheoryLit const assumed(env->from_smt2("(fp.lt (fp.add r x x) x)"), false);
+        ASSERT_EQ(1, env->check_with_assumptions({assumed}));
+        env->assert_formula(env->from_smt2(c.asserted));
+        if (c.enumerated.empty()) {
+            EXPECT_EQ(c.expected, c.assume_again ? env->check_with_assumptions({assumed}) : env->check());
+            continue;
+        }
+        std::vector<Term_ const*> important;
+        for (char const* name : c.enumerated) {
+            if (name[0] != '\0') {
+                important.push_back(env->from_smt2(name));
+            }
+        }
+        EXPECT_EQ(c.expected, env->allsat(Models(), important));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(FpEagerEndToEnd, FpBackEndRandom, ::testing::Values("1", "0", "2"));
 
 } // namespace
