@@ -11,7 +11,11 @@
 // z3; every all-SAT cube is checked satisfiable with the live formulas, and a
 // finished enumeration is checked to cover them. Where z3 and the library
 // disagree on floating-point, cvc5 decides (z3 is not always right on
-// fp.roundToIntegral).
+// fp.roundToIntegral). Outcomes short of an answer that the settings or the
+// terms account for are counted apart, each with its reason: refusals of a
+// setting, an unknown check or enumeration under a rounding-mode constant
+// (the library serves four modes, not RNA; owed only where z3 finds nothing
+// over the four), a lemma-lifting core without stored theory lemmas.
 //
 // The default run is two short scripts. Knobs for campaigns:
 // BRON_CAMPAIGN_SEED (first seed), BRON_CAMPAIGN_ROUNDS (scripts),
@@ -662,9 +666,11 @@ int cvc5_answer(std::string const& script)
 struct Counts {
     long scripts = 0, checks = 0, sat = 0, unsat = 0, unknown = 0, models = 0, values = 0, cores = 0,
          unsat_assumptions = 0, allsat = 0, cubes = 0, covers = 0, oracle = 0, oracle_unknown = 0, cvc5 = 0,
-         z3_overruled = 0, refused = 0;
+         z3_overruled = 0, refused = 0, accepted = 0;
     std::map<std::string, long> failures;
     std::map<std::string, long> refusals;
+    // Outcomes short of an answer that the settings or the terms account for.
+    std::map<std::string, long> acceptances;
 
     std::string text() const
     {
@@ -674,9 +680,12 @@ struct Counts {
           << unsat_assumptions << " unsat-assumption sets, " << allsat << " all-SAT runs (" << cubes
           << " cubes checked, " << covers << " covers), " << oracle << " z3 queries (" << oracle_unknown
           << " unknown), " << cvc5 << " cvc5 queries (" << z3_overruled << " overruled z3), " << refused
-          << " refusals";
+          << " refusals, " << accepted << " accepted non-answers";
         for (auto const& r : refusals) {
             o << "\n  refused " << r.second << "x: " << r.first;
+        }
+        for (auto const& a : acceptances) {
+            o << "\n  accepted " << a.second << "x: " << a.first;
         }
         for (auto const& f : failures) {
             o << "\n  failed " << f.second << "x: " << f.first;
@@ -991,6 +1000,87 @@ private:
         stopped = true;
     }
 
+    void accepted(std::string const& why)
+    {
+        ++counts.accepted;
+        ++counts.acceptances[why];
+    }
+
+    // The value of an option the environment took, "" when it was not set.
+    std::string option(std::string const& key) const
+    {
+        std::string v;
+        for (auto const& o : options) {
+            v = o.first == key ? o.second : v;
+        }
+        return v;
+    }
+
+    // What a message refuses, as the refusal is counted; "" when the message
+    // is no refusal under this script's settings.
+    std::string refusal(std::string const& msg) const
+    {
+        if (is_refusal(msg)) {
+            return msg;
+        }
+        // Without the combination a bit-vector term under a floating-point
+        // one is bound by nothing: refused, never decided on a guess.
+        if (msg.find("no FP<->BV combination binds it") != std::string::npos &&
+            option("theory.fp.bv_combination_enabled") == "false") {
+            return "a term shared by FP and BV without theory.fp.bv_combination_enabled";
+        }
+        // The interval back end takes no bit-vector operands and no
+        // floating-point interface terms.
+        if (msg == "unimplemented" && option("theory.fp.mode") == "2") {
+            return "unimplemented: an FP/BV or FP interface term under theory.fp.mode=2";
+        }
+        return "";
+    }
+
+    // The library serves four rounding modes while SMT-LIB knows a fifth
+    // (RNA): with a rounding-mode constant in force it answers no unsat and
+    // ends no enumeration, which is owed only over the four.
+    bool symbolic_rounding(std::string const& text) const
+    {
+        for (std::string const& m : rounding_constants()) {
+            for (std::size_t at = text.find(m); at != std::string::npos; at = text.find(m, at + 1)) {
+                auto delimits = [&](std::size_t i) {
+                    return i >= text.size() || text[i] == ' ' || text[i] == '(' || text[i] == ')' || text[i] == '\n';
+                };
+                if ((at == 0 || delimits(at - 1)) && delimits(at + m.size())) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    std::vector<std::string> rounding_constants() const
+    {
+        std::vector<std::string> out;
+        std::istringstream lines(decls);
+        std::string line;
+        while (std::getline(lines, line)) {
+            if (line.find("RoundingMode)") != std::string::npos) {
+                std::istringstream words(line);
+                std::string head, name;
+                words >> head >> name;
+                out.push_back(name);
+            }
+        }
+        return out;
+    }
+
+    // The rounding-mode constants kept to the four modes the library serves.
+    std::string four_modes() const
+    {
+        std::string s;
+        for (std::string const& m : rounding_constants()) {
+            s += "(assert (not (= " + m + " RNA)))\n";
+        }
+        return s;
+    }
+
 public:
     std::string message;
 
@@ -1059,15 +1149,15 @@ private:
         if (r == BRON_UNKNOWN) {
             ++counts.unknown;
             std::string msg = bron_last_error_message(env);
-            if (is_refusal(msg)) {
-                refused(msg);
+            std::string live = live_asserts(assumed);
+            if (!refusal(msg).empty()) {
+                refused(refusal(msg));
             } else if (std::chrono::steady_clock::now() > deadline) {
                 fail("timeout", "no answer within the budget");
             } else if (logic == "QF_NIA" || logic == "QF_NRA") {
                 // Non-linear checks may end open.
-            } else if (fp && oracle(live_asserts(assumed), 0) == 0) {
-                // A rounding-mode variable may be the fifth mode, which the
-                // library does not serve: no unsat answer where one occurs.
+            } else if (fp && symbolic_rounding(live) && oracle(four_modes() + live, 0) == 0) {
+                accepted("unknown check: unsat over the four rounding modes served, a rounding-mode constant in force");
             } else {
                 fail("unknown", "unknown: '" + msg + "'");
             }
@@ -1265,11 +1355,20 @@ private:
                                      : bron_get_unsat_core(env, &n);
         if (core == nullptr) {
             std::string msg = bron_last_error_message(env);
-            if (is_refusal(msg)) {
+            if (!refusal(msg).empty()) {
                 ++counts.refused;
-                ++counts.refusals[msg];
+                ++counts.refusals[refusal(msg)];
+            } else if (cores == 2 && msg == "failure in computing unsat core with external extractor" &&
+                       rec.satisfiable && option("dpll.store_tlemmas") == "false") {
+                // An explicit dpll.store_tlemmas=false wins over the lemma
+                // lifting that wants it: the extractor gets the clauses
+                // without the theory lemmas, a set that may well be satisfiable.
+                accepted("lemma-lifting core without stored theory lemmas (dpll.store_tlemmas=false): no Boolean core");
             } else {
-                fail("core", "no core: " + msg);
+                fail("core", "no core: " + msg +
+                                 (rec.satisfiable ? " (the extractor found the " + std::to_string(rec.clauses) +
+                                                        " clauses satisfiable)"
+                                                  : ""));
             }
             return;
         }
@@ -1320,15 +1419,24 @@ private:
         int r = bron_all_sat(env, terms.data(), terms.size(), on_cube, &c);
         bron_set_termination_test(env, nullptr, nullptr);
         ++counts.allsat;
-        if (r == -1 && c.cubes.size() < 64) {
-            std::string msg = bron_last_error_message(env);
+        std::string live = live_asserts({});
+        // An enumeration that ran out of models under a rounding-mode
+        // constant ends unknown (its refutations hold for four modes only):
+        // its cubes must still cover every model over the four. Its message
+        // is empty or tells why it is unknown.
+        std::string msg = r == -1 ? bron_last_error_message(env) : "";
+        bool four_mode_cover = r == -1 && c.cubes.size() < 64 && fp && symbolic_rounding(live) &&
+                               std::chrono::steady_clock::now() <= deadline && refusal(msg).empty() &&
+                               (msg.empty() || msg.find("unknown") != std::string::npos ||
+                                msg.find("rounding") != std::string::npos);
+        if (r == -1 && c.cubes.size() < 64 && !four_mode_cover) {
             if (std::chrono::steady_clock::now() > deadline) {
                 fail("timeout", "all-SAT without an end within the budget");
-            } else if (is_refusal(msg)) {
+            } else if (!refusal(msg).empty()) {
                 ++counts.refused;
-                ++counts.refusals[msg];
+                ++counts.refusals[refusal(msg)];
             } else if (logic != "QF_NIA" && logic != "QF_NRA") {
-                fail("allsat", "all-SAT failed: " + msg);
+                fail("allsat", "all-SAT failed: '" + msg + "' after " + std::to_string(c.cubes.size()) + " cubes");
             }
             return;
         }
@@ -1337,7 +1445,6 @@ private:
                                std::to_string(c.cubes.size()));
             return;
         }
-        std::string live = live_asserts({});
         for (std::string const& cube : c.cubes) {
             if (oracle(live + "(assert " + cube + ")\n", 1) == 0) {
                 fail("allsat-cube", "the cube " + cube + " is unsatisfiable with the live formulas");
@@ -1345,17 +1452,20 @@ private:
             }
             ++counts.cubes;
         }
-        if (r >= 0) {
-            std::string s = live;
+        if (r >= 0 || four_mode_cover) {
+            std::string s = (four_mode_cover ? four_modes() : "") + live;
             for (std::string const& cube : c.cubes) {
                 s += "(assert (not " + cube + "))\n";
             }
             if (oracle(s, 0) == 1) {
-                fail("allsat-cover", "the " + std::to_string(c.cubes.size()) +
-                                         " cubes do not cover the models of the live formulas");
+                fail("allsat-cover", "the " + std::to_string(c.cubes.size()) + " cubes do not cover the models of " +
+                                         "the live formulas" + (four_mode_cover ? " over the four rounding modes" : ""));
                 return;
             }
             ++counts.covers;
+            if (four_mode_cover) {
+                accepted("all-SAT unknown under a rounding-mode constant, its cubes cover the four modes");
+            }
         }
     }
 

@@ -288,6 +288,46 @@ TEST(CApiCoresLemmaLifting, ExtractorGetsAnUnsatisfiableClauseSet)
     }
 }
 
+// An explicit dpll.store_tlemmas=false wins over the lemma lifting that
+// turns it on: the extractor gets the formulas' clauses without the theory
+// lemmas. A refutation by a theory leaves it a satisfiable set, and the core
+// request fails with the extractor's message; a Boolean one keeps its core.
+TEST(CApiCoresLemmaLifting, WithoutStoredLemmasOnlyBooleanRefutationsHaveCores)
+{
+    struct Case {
+        std::vector<char const*> asserted;
+        char const* assumed; // null: a plain check
+        bool core;
+    };
+    const std::vector<Case> cases = {
+        {{"(< x 0)", "(> x 0)"}, nullptr, false},
+        {{"(<= x 0)"}, "(> x 5)", false},
+        {{"(or q (< x 0))", "(not q)", "(not (< x 0))"}, nullptr, true},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.asserted[0]);
+        bron_env e = env_with({{"unsat_core_generation", "2"}, {"dpll.store_tlemmas", "false"}});
+        ASSERT_FALSE(BRON_ERROR_TERM(bron_from_smtlib2(e, "(declare-fun x () Int)(declare-fun q () Bool)")));
+        for (char const* f : c.asserted) {
+            ASSERT_EQ(0, bron_assert_formula(e, bron_from_string(e, f)));
+        }
+        bron_term a = c.assumed != nullptr ? bron_from_string(e, c.assumed) : bron_term{nullptr};
+        ASSERT_EQ(BRON_UNSAT, c.assumed != nullptr ? bron_solve_with_assumptions(e, &a, 1) : bron_solve(e));
+        capitest::ExtractorRecord rec;
+        size_t n = 0;
+        bron_term* core = bron_get_unsat_core_ext(e, &n, capitest::library_extractor, &rec);
+        EXPECT_EQ(c.core, core != nullptr) << bron_last_error_message(e);
+        EXPECT_EQ(!c.core, rec.satisfiable);
+        if (core == nullptr) {
+            EXPECT_STREQ("failure in computing unsat core with external extractor", bron_last_error_message(e));
+        } else {
+            EXPECT_EQ(c.asserted.size(), n);
+        }
+        bron_free(core);
+        bron_destroy_env(e);
+    }
+}
+
 // SAT-level preprocessing shortens problem clauses by resolving them with
 // others; a lemma-lifting core must still be unsat with the formulas as
 // given (a shortened clause counted for its own formula alone left out the
