@@ -647,9 +647,46 @@ int program_answer(std::string const& command, std::string const& script)
     return out.rfind("unsat", 0) == 0 ? 0 : out.rfind("sat", 0) == 0 ? 1 : -1;
 }
 
+// z3 (4.8) takes two writes over different constant arrays of 4-bit indices
+// for equal ((store (const 6) 12 0) = (store (const 0) 0 6) is sat to it),
+// so it found models outside complete all-SAT covers and refuted right
+// unsat answers. Each constant array becomes an array pinned at all 16
+// indices: the same array, as arrays are extensional, which z3 reasons
+// about soundly.
+std::string pin_bit_vector_constant_arrays(std::string const& script)
+{
+    static std::string const prefix = "((as const (Array (_ BitVec 4) (_ BitVec 4))) ";
+    std::string out, pins;
+    std::set<std::string> pinned;
+    std::size_t at = 0;
+    for (std::size_t p; (p = script.find(prefix, at)) != std::string::npos;) {
+        std::size_t v = p + prefix.size();
+        std::size_t end = script.find(')', v);
+        std::string value = end == std::string::npos ? "" : script.substr(v, end - v);
+        bool literal = value.size() > 1 && value[0] == '#' &&
+                       value.find_first_of(" ()", 0) == std::string::npos;
+        if (!literal) {
+            out += script.substr(at, v - at);
+            at = v;
+            continue;
+        }
+        std::string name = "campaign_const_array_" + value.substr(1);
+        if (pinned.insert(name).second) {
+            pins += "(declare-fun " + name + " () (Array (_ BitVec 4) (_ BitVec 4)))\n";
+            for (int i = 0; i < 16; ++i) {
+                pins += "(assert (= (select " + name + " (_ bv" + std::to_string(i) + " 4)) " + value + "))\n";
+            }
+        }
+        out += script.substr(at, p - at) + name;
+        at = end + 1;
+    }
+    return pins + out + script.substr(at);
+}
+
 int z3_answer(std::string const& script)
 {
-    return program_answer("timeout 30 z3 -smt2", "(set-option :timeout 20000)\n" + script + "(check-sat)\n");
+    return program_answer("timeout 30 z3 -smt2",
+                          "(set-option :timeout 20000)\n" + pin_bit_vector_constant_arrays(script) + "(check-sat)\n");
 }
 
 int cvc5_answer(std::string const& script)
