@@ -7,8 +7,9 @@
 // isNaN(min f1 f2) together with f1 <= f0/f0 has no model, yet came out as
 // one. Random formulas under the engine's filtering and minimisation options
 // are checked against the models found by trying every assignment of the
-// important atoms.
+// important atoms. Every -1 end carries its reason as the last error.
 
+#include <cstring>
 #include <random>
 #include <sstream>
 #include <string>
@@ -320,6 +321,61 @@ TEST(CApiAllSat, RandomEnumerationsCoverEveryModelOfTheImportantAtoms)
             }
             bron_destroy_env(env);
         }
+    }
+}
+
+int stop_at_first(bron_term*, int, void*) { return 0; }
+int take_all(bron_term*, int, void*) { return 1; }
+int stop_now(void*) { return 1; }
+
+// Each way an enumeration ends with -1 leaves its own reason as the last
+// error (a failure seeded before it must not be what the caller reads).
+// Rounding-mode variables may be the fifth mode, which the solvers do not
+// know; a stack an earlier check refuted under such a term counted zero
+// models with nothing enumerated, though m = RNA has two.
+TEST(CApiAllSat, EveryUnknownEndCarriesItsReason)
+{
+    struct End {
+        const char* name;
+        std::string script;
+        Options options;
+        bool check_first;
+        bron_all_sat_model_callback callback;
+        bool stop;
+        const char* reason;
+    };
+    const std::string rna = "(declare-fun m () RoundingMode)"
+                            "(assert (and (distinct m RNE) (distinct m RTP) (distinct m RTN) (distinct m RTZ)))";
+    const std::string fp3 = "(declare-fun f0 () (_ FloatingPoint 3 3))(declare-fun f1 () (_ FloatingPoint 3 3))"
+                            "(declare-fun f2 () (_ FloatingPoint 3 3))";
+    const std::vector<End> ends = {
+        {"callback stops", "(assert (or p0 p1))", {}, false, stop_at_first, false,
+         "AllSat hook returned false, aborting"},
+        {"termination test", "(assert (or p0 p1))", {}, false, take_all, true, "user-requested termination"},
+        {"solver disabled", "(assert (or p0 p1))", {{"debug.solver_enabled", "false"}}, false, take_all, false,
+         "the solver is disabled"},
+        {"rounding variable, enumerated", rna, {}, false, take_all, false, "rounding-mode terms"},
+        {"rounding variable, refuted by a check", rna, {}, true, take_all, false, "rounding-mode terms"},
+        {"ACDCL model not confirmed",
+         fp3 + "(assert (= p0 (fp.isNaN (fp.min f1 f2))))(assert (= p1 (fp.leq f1 (fp.div RTZ f0 f0))))",
+         {{"theory.fp.mode", "2"}}, false, take_all, false, "could not confirm a model"},
+    };
+    for (const End& end : ends) {
+        SCOPED_TRACE(end.name);
+        bron_env env = asserted(end.options, "(declare-fun p0 () Bool)(declare-fun p1 () Bool)" + end.script);
+        ASSERT_FALSE(BRON_ERROR_ENV(env));
+        if (end.check_first) {
+            EXPECT_EQ(BRON_UNKNOWN, bron_solve(env));
+        }
+        EXPECT_EQ(-1, bron_pop_backtrack_point(env));
+        ASSERT_STREQ("no backtrack points to pop", bron_last_error_message(env));
+        if (end.stop) {
+            ASSERT_EQ(0, bron_set_termination_test(env, stop_now, nullptr));
+        }
+        std::vector<bron_term> important = important_constants(env, 2);
+        EXPECT_EQ(-1, bron_all_sat(env, important.data(), important.size(), end.callback, nullptr));
+        EXPECT_NE(nullptr, std::strstr(bron_last_error_message(env), end.reason)) << bron_last_error_message(env);
+        bron_destroy_env(env);
     }
 }
 

@@ -22,6 +22,7 @@
 // a timeout), BRON_CAMPAIGN_OUT=folder (each failing script written there as
 // KIND-LOGIC-SEED.smt2, its options in a "; options:" line),
 // BRON_CAMPAIGN_TRACE=1 (each command on standard error before it runs),
+// BRON_CAMPAIGN_ALLSAT=percent (that share of the steps enumerates all-SAT),
 // BRON_CAMPAIGN_KEEP_GOING=1, BRON_CAMPAIGN_VERBOSE=1 (counts),
 // BRON_CAMPAIGN_REPLAY=file.smt2 (that script alone, with the options of its
 // "; options:" line; check-allsat and get-value as commands).
@@ -698,8 +699,8 @@ int cvc5_answer(std::string const& script)
 
 struct Counts {
     long scripts = 0, checks = 0, sat = 0, unsat = 0, unknown = 0, models = 0, values = 0, cores = 0,
-         unsat_assumptions = 0, allsat = 0, cubes = 0, covers = 0, oracle = 0, oracle_unknown = 0, cvc5 = 0,
-         z3_overruled = 0, refused = 0;
+         unsat_assumptions = 0, allsat = 0, allsat_unknown = 0, cubes = 0, covers = 0, oracle = 0,
+         oracle_unknown = 0, cvc5 = 0, z3_overruled = 0, refused = 0;
     std::map<std::string, long> failures;
     std::map<std::string, long> refusals;
 
@@ -709,9 +710,9 @@ struct Counts {
         o << scripts << " scripts, " << checks << " checks (" << sat << " sat, " << unsat << " unsat, " << unknown
           << " unknown), " << models << " models checked (" << values << " term values), " << cores << " cores, "
           << unsat_assumptions << " unsat-assumption sets, " << allsat << " all-SAT runs (" << cubes
-          << " cubes checked, " << covers << " covers), " << oracle << " z3 queries (" << oracle_unknown
-          << " unknown), " << cvc5 << " cvc5 queries (" << z3_overruled << " overruled z3), " << refused
-          << " refusals";
+          << " cubes checked, " << covers << " covers, " << allsat_unknown << " unknown), " << oracle
+          << " z3 queries (" << oracle_unknown << " unknown), " << cvc5 << " cvc5 queries (" << z3_overruled
+          << " overruled z3), " << refused << " refusals";
         for (auto const& r : refusals) {
             o << "\n  refused " << r.second << "x: " << r.first;
         }
@@ -1359,15 +1360,23 @@ private:
         ++counts.allsat;
         if (r == -1 && c.cubes.size() < 64) {
             std::string msg = bron_last_error_message(env);
+            // Unknown, as a check may be: the cubes before it must still hold.
+            bool const unknown = msg.find("the enumeration is unknown") != std::string::npos;
             if (std::chrono::steady_clock::now() > deadline) {
                 fail("timeout", "all-SAT without an end within the budget");
             } else if (is_refusal(msg)) {
                 ++counts.refused;
                 ++counts.refusals[msg];
+            } else if (unknown) {
+                ++counts.allsat_unknown;
+            } else if (msg.empty()) {
+                fail("allsat", "all-SAT failed without a reason");
             } else if (logic != "QF_NIA" && logic != "QF_NRA") {
                 fail("allsat", "all-SAT failed: " + msg);
             }
-            return;
+            if (!unknown) {
+                return;
+            }
         }
         if (r >= 0 && static_cast<std::size_t>(r) != c.cubes.size()) {
             fail("allsat", "all-SAT counts " + std::to_string(r) + " models, handed out " +
@@ -1419,8 +1428,13 @@ std::vector<std::string> random_script(Generator& gen, int steps)
         }
     };
     int level = 0;
+    // Without the knob the scripts of a seed stay as they were.
+    unsigned const allsat_share = knob("BRON_CAMPAIGN_ALLSAT", 0);
     for (int i = 0; i < steps; ++i) {
         std::size_t k = gen.pick(100);
+        if (allsat_share > 0) {
+            k = gen.pick(100) < allsat_share ? 90 : k;
+        }
         if (k < 30) {
             cmds.push_back("(assert " + gen.formula(gen.coin(2) ? 0 : 2) + ")");
         } else if (k < 40) {
