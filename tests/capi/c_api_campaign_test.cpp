@@ -728,7 +728,8 @@ bool is_refusal(std::string const& msg)
     return msg.find("not supported") != std::string::npos || msg.find("not compatible") != std::string::npos ||
            msg.find("does not support") != std::string::npos || msg.find("doesn't support") != std::string::npos ||
            msg.find("not available") != std::string::npos ||
-           msg.find("unsupported by the current configuration") != std::string::npos;
+           msg.find("unsupported by the current configuration") != std::string::npos ||
+           msg.find("no FP<->BV combination binds it") != std::string::npos;
 }
 
 // --- one script ---------------------------------------------------------------------
