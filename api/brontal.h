@@ -372,7 +372,10 @@ BRON_API bron_result bron_solve(bron_env e);
 BRON_API bron_result bron_solve_with_assumptions(bron_env e, const bron_term *assumptions, size_t n);
 /* Enumerates models over the important atoms: the number of models, -2 when
  * the enumeration did not end unsatisfiable, or -1 on a failure (the callback
- * answering 0 included). */
+ * answering 0 included) or an end that cannot be trusted (a model a theory
+ * could not confirm, a refutation resting on rounding-mode terms), the
+ * reason then in bron_last_error_message; the models handed out before
+ * stand. */
 BRON_API int bron_all_sat(bron_env e, const bron_term *important, size_t n, bron_all_sat_model_callback func,
                           void *user_data);
 /* The recorded assertions, count in num. */

@@ -27,6 +27,10 @@ namespace bron {
 
 namespace {
 
+char const* const allsat_unknown_refutation =
+    "allsat: the enumeration's end rests on rounding-mode terms the solvers take for one of four modes, "
+    "while there are five; the enumeration is unknown";
+
 // Runs the caller's all-SAT hook with the caller's type checking, which the
 // enumeration itself switched off.
 class CallerTypecheckHook : public AllSatModelFoundHook {
@@ -225,7 +229,8 @@ int Environment::allsat(AllSatModelFoundHook const& hook, std::vector<Term_ cons
     TypecheckOff off(manager);
     trace([&](ApiTracer& t) { t.trace_check_allsat(important); });
     if (!config.solver_enabled) {
-        return -1;
+        // -1 is the C interface's failure value: it carries a reason.
+        throw error("allsat: the solver is disabled (debug.solver_enabled)");
     }
     if (config.proof_generation) {
         throw error("allsat is not compatible with proof generation");
@@ -240,7 +245,11 @@ int Environment::allsat(AllSatModelFoundHook const& hook, std::vector<Term_ cons
     release_model();
     begin_answer();
     if (unsat_level != -1) {
-        status = 0;
+        // The stack's refutation may be one that cannot be trusted.
+        status = unsat_answer();
+        if (status == -1) {
+            throw error(allsat_unknown_refutation);
+        }
         return 0;
     }
     std::vector<Term_ const*> definitions;
@@ -332,7 +341,8 @@ int Environment::allsat(AllSatModelFoundHook const& hook, std::vector<Term_ cons
     }
     if (answer == -1) {
         status = -1;
-        return -1;
+        throw error(result == -2 ? "allsat: a theory could not confirm a model; the enumeration is unknown"
+                                 : allsat_unknown_refutation);
     }
     if (result == 0) {
         // Cores by labels come from the final conflict of a search under the

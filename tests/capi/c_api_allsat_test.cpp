@@ -1,11 +1,17 @@
-// All-SAT where a theory's check can end without confirming a model: every
-// reported cube, conjoined with the assertions, is satisfiable (z3), and an
-// enumeration that claims to be complete leaves nothing satisfiable outside
-// its cubes. The floating-point ACDCL solver accepts an assignment it cannot
-// decide (a plain check answers unknown there); the enumeration took such
-// assignments as cubes: isNaN(min f1 f2) together with f1 <= f0/f0 has no
-// model, yet came out as one.
+// All-SAT answers checked independently. Where a theory's check can end
+// without confirming a model: every reported cube, conjoined with the
+// assertions, is satisfiable (z3), and an enumeration that claims to be
+// complete leaves nothing satisfiable outside its cubes. The floating-point
+// ACDCL solver accepts an assignment it cannot decide (a plain check answers
+// unknown there); the enumeration took such assignments as cubes:
+// isNaN(min f1 f2) together with f1 <= f0/f0 has no model, yet came out as
+// one. Random formulas under the engine's filtering and minimisation options
+// are checked against the models found by trying every assignment of the
+// important atoms. Every -1 end carries its reason as the last error.
 
+#include <cstring>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,12 +23,49 @@
 namespace bron {
 namespace {
 
+using Options = std::vector<std::pair<const char*, const char*>>;
+
 struct Case {
     const char* name;
     const char* decls;
     std::vector<const char*> definitions;  // one per important constant p0, p1, ...
-    std::vector<std::pair<const char*, const char*>> options;
+    Options options;
 };
+
+// An environment under the options with the script's formulas asserted,
+// after a push when asked; null, with the failure recorded, when a step fails.
+bron_env asserted(const Options& options, const std::string& script, bool pushed = false)
+{
+    bron_config cfg = bron_create_config();
+    for (const auto& o : options) {
+        EXPECT_EQ(0, bron_set_option(cfg, o.first, o.second)) << o.first;
+    }
+    bron_env env = bron_create_env(cfg);
+    bron_destroy_config(cfg);
+    if (BRON_ERROR_ENV(env)) {
+        ADD_FAILURE() << "no environment";
+        return env;
+    }
+    bron_term f = bron_from_smtlib2(env, script.c_str());
+    if ((pushed && bron_push_backtrack_point(env) != 0) || BRON_ERROR_TERM(f) || bron_assert_formula(env, f) != 0) {
+        ADD_FAILURE() << bron_last_error_message(env);
+        bron_destroy_env(env);
+        return bron_env{nullptr};
+    }
+    return env;
+}
+
+// The Boolean constants p0 ... p<n-1> of the environment.
+std::vector<bron_term> important_constants(bron_env env, std::size_t n)
+{
+    std::vector<bron_term> out;
+    for (std::size_t i = 0; i < n; ++i) {
+        bron_decl d = bron_find_decl(env, ("p" + std::to_string(i)).c_str());
+        EXPECT_FALSE(BRON_ERROR_DECL(d));
+        out.push_back(bron_make_constant(env, d));
+    }
+    return out;
+}
 
 int collect(bron_term* model, int size, void* data)
 {
@@ -67,13 +110,6 @@ TEST(CApiAllSat, CubesAreModelsWhereTheTheoryMayGiveUp)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        bron_config cfg = bron_create_config();
-        for (const auto& o : c.options) {
-            ASSERT_EQ(0, bron_set_option(cfg, o.first, o.second));
-        }
-        bron_env env = bron_create_env(cfg);
-        bron_destroy_config(cfg);
-        ASSERT_FALSE(BRON_ERROR_ENV(env));
         std::string decls = c.decls;
         std::string assertions;
         for (std::size_t i = 0; i < c.definitions.size(); ++i) {
@@ -81,15 +117,9 @@ TEST(CApiAllSat, CubesAreModelsWhereTheTheoryMayGiveUp)
             decls += "(declare-fun " + p + " () Bool)";
             assertions += "(assert (= " + p + " " + c.definitions[i] + "))";
         }
-        bron_term f = bron_from_smtlib2(env, (decls + assertions).c_str());
-        ASSERT_FALSE(BRON_ERROR_TERM(f)) << bron_last_error_message(env);
-        ASSERT_EQ(0, bron_assert_formula(env, f));
-        std::vector<bron_term> important;
-        for (std::size_t i = 0; i < c.definitions.size(); ++i) {
-            bron_decl d = bron_find_decl(env, ("p" + std::to_string(i)).c_str());
-            ASSERT_FALSE(BRON_ERROR_DECL(d));
-            important.push_back(bron_make_constant(env, d));
-        }
+        bron_env env = asserted(c.options, decls + assertions);
+        ASSERT_FALSE(BRON_ERROR_ENV(env));
+        std::vector<bron_term> important = important_constants(env, c.definitions.size());
         std::pair<bron_env, std::vector<std::string>> found{env, {}};
         int n = bron_all_sat(env, important.data(), important.size(), collect, &found);
         // -1 is an enumeration that could not be trusted to its end (no
@@ -114,6 +144,237 @@ TEST(CApiAllSat, CubesAreModelsWhereTheTheoryMayGiveUp)
             expected.pop_back();
             EXPECT_EQ(expected, test::run_z3(script)) << script;
         }
+        bron_destroy_env(env);
+    }
+}
+
+// Random formulas over four important constants, each defined by (or
+// implying) a theory atom, with random clauses over the atoms: the models
+// are found by asking z3 about each of the 16 assignments of the constants.
+// Every such model must lie in a reported cube, and every cube must hold
+// one, under the options that filter, minimise or preprocess the
+// enumeration, at the top level and under a backtrack point. A constant
+// that top-level propagation replaced by its atom is given its definition
+// back for the enumeration; the atom's other sign went unrecorded, so the
+// array engines took its disequality for pure and gave it no
+// extensionality lemma: a = b, z = a[y] and store(a, y, z) != b came out
+// as a cube (seed 16).
+class RandomFormula {
+public:
+    RandomFormula(bool with_arrays, unsigned seed) : arrays(with_arrays), rng(seed) {}
+
+    std::string text()
+    {
+        std::string s =
+            "(declare-fun x () (_ BitVec 4))(declare-fun y () (_ BitVec 4))(declare-fun z () (_ BitVec 4))";
+        if (arrays) {
+            s += "(declare-fun a () (Array (_ BitVec 4) (_ BitVec 4)))"
+                 "(declare-fun b () (Array (_ BitVec 4) (_ BitVec 4)))";
+        }
+        for (int i = 0; i < 4; ++i) {
+            s += "(declare-fun p" + std::to_string(i) + " () Bool)";
+        }
+        for (int i = 0; i < 4; ++i) {
+            std::string p = "p" + std::to_string(i);
+            s += pick(3) == 0 ? "(assert (=> " + p + " " + atom() + "))" : "(assert (= " + p + " " + atom() + "))";
+        }
+        for (int i = 0, n = 1 + static_cast<int>(pick(3)); i < n; ++i) {
+            s += "(assert (or " + literal() + " " + literal() + (pick(2) == 0 ? " " + literal() : "") + "))";
+        }
+        return s;
+    }
+
+private:
+    std::size_t pick(std::size_t n) { return rng() % n; }
+    std::string var() { return std::string(1, "xyz"[pick(3)]); }
+    std::string value() { return "(_ bv" + std::to_string(pick(16)) + " 4)"; }
+    std::string bv()
+    {
+        switch (pick(arrays ? 6 : 4)) {
+        case 0:
+            return "(bvadd " + var() + " " + value() + ")";
+        case 1:
+            return "(bvmul " + var() + " " + var() + ")";
+        case 2:
+        case 3:
+            return var();
+        case 4:
+            return "(select a " + var() + ")";
+        default:
+            return "(select (store b " + var() + " " + var() + ") " + var() + ")";
+        }
+    }
+    std::string atom()
+    {
+        switch (pick(arrays ? 5 : 3)) {
+        case 0:
+            return "(bvule " + bv() + " " + bv() + ")";
+        case 1:
+            return "(bvslt " + bv() + " " + value() + ")";
+        case 2:
+            return "(= " + bv() + " " + bv() + ")";
+        case 3:
+            return "(= (store a " + var() + " " + bv() + ") b)";
+        default:
+            return "(= a b)";
+        }
+    }
+    std::string literal()
+    {
+        std::string l = pick(2) == 0 ? "p" + std::to_string(pick(4)) : atom();
+        return pick(2) == 0 ? "(not " + l + ")" : l;
+    }
+
+    bool arrays;
+    std::mt19937 rng;
+};
+
+// The cube's literals as a mask of the constants it fixes and their values
+// (bit i for p<i>).
+struct Cube {
+    unsigned fixed = 0;
+    unsigned values = 0;
+    bool holds(unsigned assignment) const { return (assignment & fixed) == values; }
+};
+
+int collect_cube(bron_term* model, int size, void* data)
+{
+    auto* env_and_cubes = static_cast<std::pair<bron_env, std::vector<Cube>>*>(data);
+    Cube cube;
+    for (int i = 0; i < size; ++i) {
+        char* text = bron_to_smtlib2_term(env_and_cubes->first, model[i]);
+        std::string literal = text;
+        bron_free(text);
+        bool negated = literal.rfind("(not ", 0) == 0;
+        unsigned bit = 1u << (literal[negated ? 6 : 1] - '0');
+        cube.fixed |= bit;
+        cube.values |= negated ? 0 : bit;
+    }
+    env_and_cubes->second.push_back(cube);
+    return 1;
+}
+
+TEST(CApiAllSat, RandomEnumerationsCoverEveryModelOfTheImportantAtoms)
+{
+    BRON_REQUIRE_ORACLE("z3");
+    const std::vector<Options> mixes = {
+        {},
+        {{"dpll.ghost_filtering", "true"}},
+        {{"dpll.ghost_filtering", "true"}, {"dpll.allsat_minimize_model", "true"}},
+        {{"dpll.allsat_minimize_model", "true"}},
+        {{"dpll.minimize_model", "true"}, {"dpll.allsat_allow_duplicates", "true"}},
+        {{"dpll.ghost_filtering", "true"}, {"dpll.preprocessor.mode", "1"}},
+        {{"dpll.ghost_filtering", "true"}, {"preprocessor.toplevel_propagation", "true"}},
+    };
+    const unsigned formulas = 2 * test::knob("BRON_ALLSAT_ROUNDS", 8);
+    // z3 answers for all 16 assignments of every formula in one run.
+    std::vector<std::string> texts;
+    std::string script;
+    for (unsigned seed = 1; seed <= formulas; ++seed) {
+        texts.push_back(RandomFormula(seed % 2 == 0, seed).text());
+        script += "(push)" + texts.back();
+        for (unsigned a = 0; a < 16; ++a) {
+            script += "(check-sat-assuming (";
+            for (int i = 0; i < 4; ++i) {
+                std::string p = "p" + std::to_string(i);
+                script += (a >> i & 1) != 0 ? " " + p : " (not " + p + ")";
+            }
+            script += "))";
+        }
+        script += "(pop)";
+    }
+    std::istringstream answers(test::run_z3(script));
+    for (unsigned seed = 1; seed <= formulas; ++seed) {
+        const std::string& formula = texts[seed - 1];
+        SCOPED_TRACE("seed " + std::to_string(seed) + ": " + formula);
+        std::vector<bool> model(16, false);
+        std::string line;
+        for (unsigned a = 0; a < 16; ++a) {
+            ASSERT_TRUE(std::getline(answers, line) && (line == "sat" || line == "unsat")) << line;
+            model[a] = line == "sat";
+        }
+        // Three mixes a formula, in turn: every mix meets formulas of both kinds.
+        for (std::size_t k = 0; k < 3; ++k) {
+            const std::size_t m = (3 * seed + k) % mixes.size();
+            const bool pushed = (seed + k) % 2 == 0;
+            SCOPED_TRACE("mix " + std::to_string(m) + (pushed ? " under a push" : ""));
+            bron_env env = asserted(mixes[m], formula, pushed);
+            ASSERT_FALSE(BRON_ERROR_ENV(env));
+            std::vector<bron_term> important = important_constants(env, 4);
+            std::pair<bron_env, std::vector<Cube>> found{env, {}};
+            int n = bron_all_sat(env, important.data(), important.size(), collect_cube, &found);
+            ASSERT_GE(n, 0) << bron_last_error_message(env);
+            for (const Cube& cube : found.second) {
+                bool holds_one = false;
+                for (unsigned a = 0; a < 16; ++a) {
+                    holds_one = holds_one || (model[a] && cube.holds(a));
+                }
+                EXPECT_TRUE(holds_one) << "a cube without a model: fixed " << cube.fixed << ", values "
+                                       << cube.values;
+            }
+            for (unsigned a = 0; a < 16; ++a) {
+                bool covered = false;
+                for (const Cube& cube : found.second) {
+                    covered = covered || cube.holds(a);
+                }
+                EXPECT_TRUE(!model[a] || covered) << "the model " << a << " (bit i for p<i>) lies in no cube";
+            }
+            bron_destroy_env(env);
+        }
+    }
+}
+
+int stop_at_first(bron_term*, int, void*) { return 0; }
+int take_all(bron_term*, int, void*) { return 1; }
+int stop_now(void*) { return 1; }
+
+// Each way an enumeration ends with -1 leaves its own reason as the last
+// error (a failure seeded before it must not be what the caller reads).
+// Rounding-mode variables may be the fifth mode, which the solvers do not
+// know; a stack an earlier check refuted under such a term counted zero
+// models with nothing enumerated, though m = RNA has two.
+TEST(CApiAllSat, EveryUnknownEndCarriesItsReason)
+{
+    struct End {
+        const char* name;
+        std::string script;
+        Options options;
+        bool check_first;
+        bron_all_sat_model_callback callback;
+        bool stop;
+        const char* reason;
+    };
+    const std::string rna = "(declare-fun m () RoundingMode)"
+                            "(assert (and (distinct m RNE) (distinct m RTP) (distinct m RTN) (distinct m RTZ)))";
+    const std::string fp3 = "(declare-fun f0 () (_ FloatingPoint 3 3))(declare-fun f1 () (_ FloatingPoint 3 3))"
+                            "(declare-fun f2 () (_ FloatingPoint 3 3))";
+    const std::vector<End> ends = {
+        {"callback stops", "(assert (or p0 p1))", {}, false, stop_at_first, false,
+         "AllSat hook returned false, aborting"},
+        {"termination test", "(assert (or p0 p1))", {}, false, take_all, true, "user-requested termination"},
+        {"solver disabled", "(assert (or p0 p1))", {{"debug.solver_enabled", "false"}}, false, take_all, false,
+         "the solver is disabled"},
+        {"rounding variable, enumerated", rna, {}, false, take_all, false, "rounding-mode terms"},
+        {"rounding variable, refuted by a check", rna, {}, true, take_all, false, "rounding-mode terms"},
+        {"ACDCL model not confirmed",
+         fp3 + "(assert (= p0 (fp.isNaN (fp.min f1 f2))))(assert (= p1 (fp.leq f1 (fp.div RTZ f0 f0))))",
+         {{"theory.fp.mode", "2"}}, false, take_all, false, "could not confirm a model"},
+    };
+    for (const End& end : ends) {
+        SCOPED_TRACE(end.name);
+        bron_env env = asserted(end.options, "(declare-fun p0 () Bool)(declare-fun p1 () Bool)" + end.script);
+        ASSERT_FALSE(BRON_ERROR_ENV(env));
+        if (end.check_first) {
+            EXPECT_EQ(BRON_UNKNOWN, bron_solve(env));
+        }
+        EXPECT_EQ(-1, bron_pop_backtrack_point(env));
+        ASSERT_STREQ("no backtrack points to pop", bron_last_error_message(env));
+        if (end.stop) {
+            ASSERT_EQ(0, bron_set_termination_test(env, stop_now, nullptr));
+        }
+        std::vector<bron_term> important = important_constants(env, 2);
+        EXPECT_EQ(-1, bron_all_sat(env, important.data(), important.size(), end.callback, nullptr));
+        EXPECT_NE(nullptr, std::strstr(bron_last_error_message(env), end.reason)) << bron_last_error_message(env);
         bron_destroy_env(env);
     }
 }

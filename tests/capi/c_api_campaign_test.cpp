@@ -26,6 +26,7 @@
 // a timeout), BRON_CAMPAIGN_OUT=folder (each failing script written there as
 // KIND-LOGIC-SEED.smt2, its options in a "; options:" line),
 // BRON_CAMPAIGN_TRACE=1 (each command on standard error before it runs),
+// BRON_CAMPAIGN_ALLSAT=percent (that share of the steps enumerates all-SAT),
 // BRON_CAMPAIGN_KEEP_GOING=1, BRON_CAMPAIGN_VERBOSE=1 (counts),
 // BRON_CAMPAIGN_REPLAY=file.smt2 (that script alone, with the options of its
 // "; options:" line; check-allsat and get-value as commands).
@@ -651,9 +652,46 @@ int program_answer(std::string const& command, std::string const& script)
     return out.rfind("unsat", 0) == 0 ? 0 : out.rfind("sat", 0) == 0 ? 1 : -1;
 }
 
+// z3 (4.8) takes two writes over different constant arrays of 4-bit indices
+// for equal ((store (const 6) 12 0) = (store (const 0) 0 6) is sat to it),
+// so it found models outside complete all-SAT covers and refuted right
+// unsat answers. Each constant array becomes an array pinned at all 16
+// indices: the same array, as arrays are extensional, which z3 reasons
+// about soundly.
+std::string pin_bit_vector_constant_arrays(std::string const& script)
+{
+    static std::string const prefix = "((as const (Array (_ BitVec 4) (_ BitVec 4))) ";
+    std::string out, pins;
+    std::set<std::string> pinned;
+    std::size_t at = 0;
+    for (std::size_t p; (p = script.find(prefix, at)) != std::string::npos;) {
+        std::size_t v = p + prefix.size();
+        std::size_t end = script.find(')', v);
+        std::string value = end == std::string::npos ? "" : script.substr(v, end - v);
+        bool literal = value.size() > 1 && value[0] == '#' &&
+                       value.find_first_of(" ()", 0) == std::string::npos;
+        if (!literal) {
+            out += script.substr(at, v - at);
+            at = v;
+            continue;
+        }
+        std::string name = "campaign_const_array_" + value.substr(1);
+        if (pinned.insert(name).second) {
+            pins += "(declare-fun " + name + " () (Array (_ BitVec 4) (_ BitVec 4)))\n";
+            for (int i = 0; i < 16; ++i) {
+                pins += "(assert (= (select " + name + " (_ bv" + std::to_string(i) + " 4)) " + value + "))\n";
+            }
+        }
+        out += script.substr(at, p - at) + name;
+        at = end + 1;
+    }
+    return pins + out + script.substr(at);
+}
+
 int z3_answer(std::string const& script)
 {
-    return program_answer("timeout 30 z3 -smt2", "(set-option :timeout 20000)\n" + script + "(check-sat)\n");
+    return program_answer("timeout 30 z3 -smt2",
+                          "(set-option :timeout 20000)\n" + pin_bit_vector_constant_arrays(script) + "(check-sat)\n");
 }
 
 int cvc5_answer(std::string const& script)
@@ -665,8 +703,8 @@ int cvc5_answer(std::string const& script)
 
 struct Counts {
     long scripts = 0, checks = 0, sat = 0, unsat = 0, unknown = 0, models = 0, values = 0, cores = 0,
-         unsat_assumptions = 0, allsat = 0, cubes = 0, covers = 0, oracle = 0, oracle_unknown = 0, cvc5 = 0,
-         z3_overruled = 0, refused = 0, accepted = 0;
+         unsat_assumptions = 0, allsat = 0, allsat_unknown = 0, cubes = 0, covers = 0, oracle = 0,
+         oracle_unknown = 0, cvc5 = 0, z3_overruled = 0, refused = 0, accepted = 0;
     std::map<std::string, long> failures;
     std::map<std::string, long> refusals;
     // Outcomes short of an answer that the settings or the terms account for.
@@ -678,9 +716,9 @@ struct Counts {
         o << scripts << " scripts, " << checks << " checks (" << sat << " sat, " << unsat << " unsat, " << unknown
           << " unknown), " << models << " models checked (" << values << " term values), " << cores << " cores, "
           << unsat_assumptions << " unsat-assumption sets, " << allsat << " all-SAT runs (" << cubes
-          << " cubes checked, " << covers << " covers), " << oracle << " z3 queries (" << oracle_unknown
-          << " unknown), " << cvc5 << " cvc5 queries (" << z3_overruled << " overruled z3), " << refused
-          << " refusals, " << accepted << " accepted non-answers";
+          << " cubes checked, " << covers << " covers, " << allsat_unknown << " unknown), " << oracle
+          << " z3 queries (" << oracle_unknown << " unknown), " << cvc5 << " cvc5 queries (" << z3_overruled
+          << " overruled z3), " << refused << " refusals, " << accepted << " accepted non-answers";
         for (auto const& r : refusals) {
             o << "\n  refused " << r.second << "x: " << r.first;
         }
@@ -1422,23 +1460,29 @@ private:
         std::string live = live_asserts({});
         // An enumeration that ran out of models under a rounding-mode
         // constant ends unknown (its refutations hold for four modes only):
-        // its cubes must still cover every model over the four. Its message
-        // is empty or tells why it is unknown.
+        // its cubes must still cover every model over the four.
         std::string msg = r == -1 ? bron_last_error_message(env) : "";
         bool four_mode_cover = r == -1 && c.cubes.size() < 64 && fp && symbolic_rounding(live) &&
                                std::chrono::steady_clock::now() <= deadline && refusal(msg).empty() &&
-                               (msg.empty() || msg.find("unknown") != std::string::npos ||
-                                msg.find("rounding") != std::string::npos);
+                               (msg.find("unknown") != std::string::npos || msg.find("rounding") != std::string::npos);
         if (r == -1 && c.cubes.size() < 64 && !four_mode_cover) {
+            // Unknown, as a check may be: the cubes before it must still hold.
+            bool const unknown = msg.find("the enumeration is unknown") != std::string::npos;
             if (std::chrono::steady_clock::now() > deadline) {
                 fail("timeout", "all-SAT without an end within the budget");
             } else if (!refusal(msg).empty()) {
                 ++counts.refused;
                 ++counts.refusals[refusal(msg)];
+            } else if (unknown) {
+                ++counts.allsat_unknown;
+            } else if (msg.empty()) {
+                fail("allsat", "all-SAT failed without a reason");
             } else if (logic != "QF_NIA" && logic != "QF_NRA") {
                 fail("allsat", "all-SAT failed: '" + msg + "' after " + std::to_string(c.cubes.size()) + " cubes");
             }
-            return;
+            if (!unknown) {
+                return;
+            }
         }
         if (r >= 0 && static_cast<std::size_t>(r) != c.cubes.size()) {
             fail("allsat", "all-SAT counts " + std::to_string(r) + " models, handed out " +
@@ -1492,8 +1536,13 @@ std::vector<std::string> random_script(Generator& gen, int steps)
         }
     };
     int level = 0;
+    // Without the knob the scripts of a seed stay as they were.
+    unsigned const allsat_share = knob("BRON_CAMPAIGN_ALLSAT", 0);
     for (int i = 0; i < steps; ++i) {
         std::size_t k = gen.pick(100);
+        if (allsat_share > 0) {
+            k = gen.pick(100) < allsat_share ? 90 : k;
+        }
         if (k < 30) {
             cmds.push_back("(assert " + gen.formula(gen.coin(2) ? 0 : 2) + ")");
         } else if (k < 40) {
