@@ -68,6 +68,7 @@ enum Feature : unsigned {
     ALIA = 256,
     ABV = 512,
     NL = 1024,
+    DIVMOD = 2048, // div and mod by numerals
 };
 
 struct Logic {
@@ -76,10 +77,10 @@ struct Logic {
 };
 
 std::vector<Logic> const kLogics = {
-    {"QF_UF", UF},          {"QF_LIA", INT},         {"QF_LRA", REAL}, {"QF_LIRA", INT | REAL | MIXED},
-    {"QF_IDL", INT | DL},   {"QF_RDL", REAL | DL},   {"QF_BV", BV},    {"QF_FP", FP | BV},
-    {"QF_AX", AX},          {"QF_ALIA", ALIA | INT}, {"QF_ABV", ABV | BV},
-    {"QF_NIA", INT | NL},   {"QF_NRA", REAL | NL},
+    {"QF_UF", UF},         {"QF_LIA", INT | DIVMOD}, {"QF_LRA", REAL},     {"QF_LIRA", INT | REAL | MIXED},
+    {"QF_IDL", INT | DL},  {"QF_RDL", REAL | DL},    {"QF_BV", BV},        {"QF_FP", FP | BV},
+    {"QF_AX", AX},         {"QF_ALIA", ALIA | INT},  {"QF_ABV", ABV | BV}, {"QF_NIA", INT | NL},
+    {"QF_NRA", REAL | NL},
 };
 
 // --- random text ----------------------------------------------------------------------
@@ -402,7 +403,7 @@ private:
             if (has(ALIA) && coin(2)) {
                 return "(select " + term('A', depth - 1) + " " + a + ")";
             }
-            if (has(MIXED) || has(NL)) {
+            if (has(MIXED) || has(NL) || (has(DIVMOD) && coin(2))) {
                 std::string d = has(NL) && coin(2) ? term('N', depth - 1) : numeral(-3, 7);
                 return "(" + std::string(coin(2) ? "div" : "mod") + " " + a + " " + d + ")";
             }

@@ -1162,3 +1162,38 @@ TEST(CApiIncrementalModels, SubstitutedBoundOfAPoppedPointIsDerivedAgain)
     };
     run_in_every_mode(scripts, {}, decls, {"x1", "x2", "r0", "r1"});
 }
+
+// The equality system's fresh variables take the term mapper's numbers. A
+// check inside a point gave them numbers above the point's atom; the pop gave
+// that atom's numbers back, and the div term after it took the number of a
+// fresh variable that a system over the equalities of the root still held
+// (and the free list another): the system rewrote the div term's bounds as
+// its own and answered unsat.
+TEST(CApiIncrementalModels, FreshVariablesOfTheEqualitySystemOutliveNoPop)
+{
+    char const* const decls =
+        "(declare-fun x0 () Int)(declare-fun x1 () Int)(declare-fun x2 () Int)(declare-fun x3 () Int)";
+    char const* const mod_fact = "(not (=> (= (* (- 2) x1) (mod x1 5)) (>= x1 x0)))";
+    char const* const div_bound = "(not (> (div x2 2) x2))";
+    const std::vector<Script> scripts = {
+        {"div bound asserted after a checked point",
+         {{'a', mod_fact, 0},
+          {'a', "(not (<= x2 x0))", 0},
+          {'a', "(not (> 0 x2))", 0},
+          {'+', "", 0},
+          {'a', "(>= 0 x3)", 0},
+          {'s', "", BRON_SAT},
+          {'-', "", 0},
+          {'a', div_bound, 0},
+          {'s', "", BRON_SAT}}},
+        {"div bound assumed after a point checked under an assumption",
+         {{'a', mod_fact, 0},
+          {'a', "(not (<= x2 x0))", 0},
+          {'a', "(not (> 0 x2))", 0},
+          {'+', "", 0},
+          {'A', "(>= 0 x3)", BRON_SAT},
+          {'-', "", 0},
+          {'A', div_bound, BRON_SAT}}},
+    };
+    run_in_every_mode(scripts, {}, decls, {"x0", "x1", "x2", "x3"});
+}

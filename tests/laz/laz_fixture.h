@@ -28,6 +28,8 @@ struct LazFixture : ::testing::Test {
         conf.theory.la.laz_enabled = false;
         // Off unless a test turns it on: most tests drive the lemma paths.
         conf.theory.la.laz_internal_branch_and_bound = false;
+        // The layer goes first: it listens to the old solver's term mapper.
+        z.reset();
         la.reset(new LaSolverInterface(&conf.theory.la, &tm));
         z.reset(new laz::Solver(&conf.theory.la, &tm, &logger, la->get_simplex(), &la->get_mapper(),
                                 &la->get_constraint_mapper()));

@@ -308,6 +308,9 @@ void LinearTermMapper::free_vars_upto(int v)
         }
     }
     next_var_ = v;
+    if (release_listener_ != nullptr) {
+        release_listener_->vars_released(v);
+    }
 }
 
 bool LinearTermMapper::get_linear(Term_ const* t, LinearTerm& out)

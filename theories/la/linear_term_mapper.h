@@ -21,6 +21,15 @@ class TheoryEq;
 
 namespace la {
 
+// Told when the variable numbers from some v upward go back: numbers that
+// others took from the same counter (fresh variables) name new terms next.
+class VarReleaseListener {
+public:
+    virtual ~VarReleaseListener() = default;
+    // The counter dropped to v.
+    virtual void vars_released(int v) = 0;
+};
+
 class LinearTermMapper {
 public:
     BRON_NESTED_ERROR(error);
@@ -76,7 +85,8 @@ public:
     void set_variable(int v, Term_ const* t);
     // The term of v, null when none.
     Term_ const* term(int v) const;
-    // Forgets the variables from v upward; the counter becomes v.
+    // Forgets the variables from v upward; the counter becomes v and the
+    // release listener hears of it.
     void free_vars_upto(int v);
     // The linear term of t; false (nothing kept) when it needs new variables.
     bool get_linear(Term_ const* t, LinearTerm& out);
@@ -101,6 +111,8 @@ public:
     std::vector<TheoryLit> constraint_lits_;
     hsh::HashMap<TheoryLit, int> lit_constraints_;
     std::vector<int> nonlinear_vars_;
+    // Not owned; null when none.
+    VarReleaseListener* release_listener_ = nullptr;
 };
 
 } // namespace la

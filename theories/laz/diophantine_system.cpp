@@ -42,6 +42,13 @@ void DiophantineSystem::reset()
     }
     fresh_trail.clear();
     artificial_vars.clear();
+    equations_stack.clear();
+    last_added_pos = 0;
+}
+
+bool DiophantineSystem::holds_fresh_from(int v) const
+{
+    return std::any_of(fresh_trail.begin(), fresh_trail.end(), [v](int f) { return f > 0 && f >= v; });
 }
 
 bool DiophantineSystem::infeasible(const Equation& e)

@@ -38,8 +38,11 @@ public:
 
     // Installs the test polled by the elimination loop.
     void set_termination_test(const TerminationTest* test) { termination_test = test; }
-    // Empties the system and gives its fresh variables back.
+    // Empties the system (an incremental one its stack too) and gives its
+    // fresh variables back.
     void reset();
+    // Whether one of its fresh variables is numbered v or above.
+    bool holds_fresh_from(int v) const;
     // Number of equations held.
     unsigned size() const { return static_cast<unsigned>(equations.size()); }
     // Adds e under id >= 1; false when the system is now known infeasible.

@@ -32,6 +32,9 @@ public:
     int new_var() override;
     // Remembers v for reuse.
     void free_var(int v) override;
+    // Forgets the freed numbers from v upward: the mapper's counter went
+    // down to v, so they go to its next terms.
+    void drop_from(int v);
 
     la::LinearTermMapper* mapper;
     std::vector<int> free_list;

@@ -34,10 +34,14 @@ Solver::Solver(Configuration::Theory::La* config, TermManager* tm, Logger* logge
       bb_random_state(static_cast<uint64_t>(static_cast<int64_t>(top_of(config) != nullptr ? top_of(config)->random_seed
                                                                                            : 91648253)))
 {
+    mapper->release_listener_ = this;
 }
 
 Solver::~Solver()
 {
+    if (mapper->release_listener_ == this) {
+        mapper->release_listener_ = nullptr;
+    }
     proof::Proof::release(conflict_proof);
     for (auto& kv : equation_cache) {
         delete kv.second;
@@ -305,6 +309,31 @@ void Solver::retract_constraint(int id)
         mixed_checked.clear();
     }
     mixed_system_current = false;
+}
+
+void Solver::vars_released(int v)
+{
+    // The fresh variables take the mapper's numbers: those from v upward name
+    // the next terms the mapper meets (after a pop, a div term took the
+    // number of an equality system's fresh variable, and the system then
+    // rewrote that term's bounds as its own).
+    if (dioph.holds_fresh_from(v)) {
+        dioph.reset();
+        subst_mark = -1;
+        subst_constraints.clear();
+        model_state = 0;
+    }
+    if (mixed_dioph.holds_fresh_from(v)) {
+        mixed_dioph.reset();
+        mixed_checked.clear();
+        mixed_system_current = false;
+        subst_mark = -1;
+        subst_constraints.clear();
+    }
+    if (cut_dioph.holds_fresh_from(v)) {
+        cut_dioph.reset();
+    }
+    static_cast<TermMapperFreshVarProvider*>(fresh_vars)->drop_from(v);
 }
 
 void Solver::set_backtrack_depth(std::size_t depth)

@@ -18,6 +18,7 @@
 #include "theories/la/constraint_mapper.h"
 #include "theories/la/integer_layer.h"
 #include "theories/la/linear_term.h"
+#include "theories/la/linear_term_mapper.h"
 #include "theories/la/simplex.h"
 #include "theories/laz/diophantine_system.h"
 #include "theories/laz/fresh_vars.h"
@@ -41,7 +42,7 @@ struct IntVarTest {
     bool operator()(int v) const;
 };
 
-class Solver : public la::IntegerLayer {
+class Solver : public la::IntegerLayer, public la::VarReleaseListener {
 public:
     // One open decision of the internal branch and bound; a side's id is
     // negated once that side was taken or skipped.
@@ -75,12 +76,14 @@ public:
         bool operator()(const Equation& a, const Equation& b) const;
     };
 
-    // A layer over the simplex, its term mapper and its constraint mapper (none owned).
+    // A layer over the simplex, its term mapper and its constraint mapper (none
+    // owned); it listens to the term mapper's released numbers.
     Solver(Configuration::Theory::La* config, TermManager* tm, Logger* logger, la::Solver* solver,
            la::LinearTermMapper* mapper, la::ConstraintMapper* cmapper);
     Solver(const Solver&) = delete;
     Solver& operator=(const Solver&) = delete;
-    // Releases the pending proof, the cached equations and the fresh-variable provider.
+    // Releases the pending proof, the cached equations and the fresh-variable
+    // provider; stops listening to the mapper.
     ~Solver() override;
 
     // Replaces the logger (not owned).
@@ -93,6 +96,9 @@ public:
     void pop_constraint(int id) override;
     // Forgets everything cached for a retracted constraint id.
     void retract_constraint(int id) override;
+    // Drops the equality systems holding fresh variables from v upward, and
+    // what was derived through them; the free numbers from v go too.
+    void vars_released(int v) override;
     // Drops the split records made under points deeper than depth, and on a
     // pop the split counts.
     void set_backtrack_depth(std::size_t depth) override;
