@@ -259,6 +259,7 @@ int Environment::allsat(AllSatModelFoundHook const& hook, std::vector<Term_ cons
             // records goes with them.
             free_coder->push_backtrack_point();
         }
+        polarity_checker->push_backtrack_point();
         cnf->push_backtrack_point();
         dpll->push_backtrack_point();
         // Open shallow levels hold here as they do in a check.
@@ -306,6 +307,16 @@ int Environment::allsat(AllSatModelFoundHook const& hook, std::vector<Term_ cons
                 }
             }
         }
+        // A cube reports the value of every important atom, so each must
+        // reach the theories in both signs: pure-literal filtering would
+        // leave a value no theory checked.
+        std::vector<Term_ const*> const& var_terms = dpll->var_to_term();
+        for (int v : vars) {
+            if (v >= 0 && static_cast<std::size_t>(v) < var_terms.size() && var_terms[v] != nullptr) {
+                polarity_checker->add_literal(var_terms[v], false);
+                polarity_checker->add_literal(var_terms[v], true);
+            }
+        }
         result = dpll->allsat(&checked_hook, vars);
         // Read at once: the theories answer for this search only.
         if (result == -2) {
@@ -324,6 +335,7 @@ int Environment::allsat(AllSatModelFoundHook const& hook, std::vector<Term_ cons
             free_coder->pop_backtrack_point();
         }
         cnf->pop_backtrack_point();
+        polarity_checker->pop_backtrack_point();
     } catch (...) {
         // A stopped enumeration leaves the internal point open: rebuild at the next replay.
         interrupted = true;
