@@ -390,6 +390,13 @@ int Environment::diversify(ModelFoundHook const& hook, std::vector<Term_ const*>
                 unsat_level = current_depth();
                 break;
             }
+            if (accepted_answer() == -1) {
+                // A theory accepted the assignment without confirming it:
+                // there is no model to hand out, and no telling whether
+                // other models are left.
+                status = -1;
+                return -1;
+            }
             make_model_store();
             compute_model();
             // The hook may run further checks; the model stays until it returns.
@@ -424,8 +431,10 @@ int Environment::diversify(ModelFoundHook const& hook, std::vector<Term_ const*>
         status = -1;
         throw;
     }
-    status = 0;
-    return count;
+    // The count says no model is left; refutations that cannot be trusted
+    // leave that unknown, as they leave a check.
+    status = unsat_answer();
+    return status == -1 ? -1 : count;
 }
 
 } // namespace bron
