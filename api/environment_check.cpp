@@ -692,6 +692,9 @@ void Environment::convert_definition(Term_ const* definition)
     // while all-SAT reports its value).
     polarity_checker->add_formula(f);
     if (f != manager->make_true()) {
+        // The definition gives the value's atoms both signs: unrecorded, a
+        // pure atom's other value would go to no theory while it decides p.
+        polarity_checker->add_formula(f);
         (*cnf)(f);
     }
 }

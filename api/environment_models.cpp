@@ -268,6 +268,7 @@ int Environment::allsat(AllSatModelFoundHook const& hook, std::vector<Term_ cons
             // records goes with them.
             free_coder->push_backtrack_point();
         }
+        polarity_checker->push_backtrack_point();
         cnf->push_backtrack_point();
         dpll->push_backtrack_point();
         // Open shallow levels hold here as they do in a check.
@@ -315,6 +316,16 @@ int Environment::allsat(AllSatModelFoundHook const& hook, std::vector<Term_ cons
                 }
             }
         }
+        // A cube reports the value of every important atom, so each must
+        // reach the theories in both signs: pure-literal filtering would
+        // leave a value no theory checked.
+        std::vector<Term_ const*> const& var_terms = dpll->var_to_term();
+        for (int v : vars) {
+            if (v >= 0 && static_cast<std::size_t>(v) < var_terms.size() && var_terms[v] != nullptr) {
+                polarity_checker->add_literal(var_terms[v], false);
+                polarity_checker->add_literal(var_terms[v], true);
+            }
+        }
         result = dpll->allsat(&checked_hook, vars);
         // Read at once: the theories answer for this search only.
         if (result == -2) {
@@ -333,6 +344,7 @@ int Environment::allsat(AllSatModelFoundHook const& hook, std::vector<Term_ cons
             free_coder->pop_backtrack_point();
         }
         cnf->pop_backtrack_point();
+        polarity_checker->pop_backtrack_point();
     } catch (...) {
         // A stopped enumeration leaves the internal point open: rebuild at the next replay.
         interrupted = true;
@@ -388,6 +400,13 @@ int Environment::diversify(ModelFoundHook const& hook, std::vector<Term_ const*>
                 unsat_level = current_depth();
                 break;
             }
+            if (accepted_answer() == -1) {
+                // A theory accepted the assignment without confirming it:
+                // there is no model to hand out, and no telling whether
+                // other models are left.
+                status = -1;
+                return -1;
+            }
             make_model_store();
             compute_model();
             // The hook may run further checks; the model stays until it returns.
@@ -422,8 +441,10 @@ int Environment::diversify(ModelFoundHook const& hook, std::vector<Term_ const*>
         status = -1;
         throw;
     }
-    status = 0;
-    return count;
+    // The count says no model is left; refutations that cannot be trusted
+    // leave that unknown, as they leave a check.
+    status = unsat_answer();
+    return status == -1 ? -1 : count;
 }
 
 } // namespace bron

@@ -561,4 +561,55 @@ TEST(CApiModels, DiversifyKeepsTheFormulasUnderEveryCoreMode)
     }
 }
 
+// A check that a theory accepted without deciding it (ACDCL floating point;
+// a plain check answers unknown) has no model to hand out: diversification
+// handed one for this unsatisfiable pair and then counted the enumeration
+// complete (1). A count whose refutations cannot be trusted (a symbolic
+// rounding mode) is no count either.
+TEST(CApiModels, DiversifyHandsOutOnlyConfirmedModels)
+{
+    struct Case {
+        const char* name;
+        const char* script;
+        const char* mode;
+        bron_result check;
+    };
+    const Case cases[] = {
+        {"undecided assignment",
+         "(declare-fun f0 () (_ FloatingPoint 3 3))(declare-fun f1 () (_ FloatingPoint 3 3))"
+         "(declare-fun f2 () (_ FloatingPoint 3 3))(declare-fun p () Bool)"
+         "(assert (= p (fp.isNaN (fp.min f1 f2))))(assert p)(assert (fp.leq f1 (fp.div RTZ f0 f0)))",
+         "2", BRON_UNKNOWN},
+        {"untrusted refutation",
+         "(declare-fun f0 () (_ FloatingPoint 3 3))(declare-fun rm () RoundingMode)(declare-fun p () Bool)"
+         "(assert (= p (fp.eq (fp.add rm f0 f0) (fp #b0 #b100 #b00))))",
+         "1", BRON_SAT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bron_config cfg = bron_create_config();
+        ASSERT_EQ(0, bron_set_option(cfg, "model_generation", "true"));
+        ASSERT_EQ(0, bron_set_option(cfg, "theory.fp.mode", c.mode));
+        bron_env e = bron_create_env(cfg);
+        bron_destroy_config(cfg);
+        bron_term f = bron_from_smtlib2(e, c.script);
+        EXPECT_EQ(0, bron_assert_formula(e, f));
+        EXPECT_EQ(c.check, bron_solve(e));
+        bron_term p = constant(e, "p");
+        struct Seen {
+            bron_env e;
+            bron_term f;
+            int wrong = 0;
+        } seen{e, f};
+        auto cb = [](bron_model_iterator, void* data) {
+            Seen* s = static_cast<Seen*>(data);
+            s->wrong += all_true(s->e, {s->f}) ? 0 : 1;
+            return 1;
+        };
+        EXPECT_EQ(-1, bron_solve_diversify(e, &p, 1, cb, &seen));
+        EXPECT_EQ(0, seen.wrong);
+        bron_destroy_env(e);
+    }
+}
+
 } // namespace

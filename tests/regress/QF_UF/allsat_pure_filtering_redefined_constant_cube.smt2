@@ -1,0 +1,32 @@
+; expect: unsat
+; options: theory.pure_literal_filtering=true
+; All-SAT over p0..p7 (after an enumeration over most of them) reported this cube.
+; The propagator replaces each p by its atom; the enumeration defines p again,
+; and that definition gave an atom its other sign unseen by the polarity records.
+(set-info :status unsat)
+(set-logic QF_UF)
+(declare-sort U 0)
+(declare-fun a () U)
+(declare-fun b () U)
+(declare-fun c () U)
+(declare-fun f (U) U)
+(declare-fun q (U) Bool)
+(declare-fun p0 () Bool)
+(declare-fun p1 () Bool)
+(declare-fun p2 () Bool)
+(declare-fun p3 () Bool)
+(declare-fun p4 () Bool)
+(declare-fun p5 () Bool)
+(declare-fun p6 () Bool)
+(declare-fun p7 () Bool)
+(assert (= p4 (= b (f b))))
+(assert (= p5 (= c c)))
+(assert (= p6 (= c (f b))))
+(assert (= p0 (= (f a) (f c))))
+(assert (=> p7 (= c (f a))))
+(assert (= p1 (= a a)))
+(assert (= p3 (= a (f b))))
+(assert (=> p2 (= (f (f a)) (f a))))
+(assert (or p0 (not p1)))
+(assert (and p0 p1 (not p2) p3 p4 p5 (not p6) p7))
+(check-sat)
