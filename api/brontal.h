@@ -408,7 +408,10 @@ typedef struct { void *ptr; } bron_model;
  * zero stops the enumeration. */
 typedef int (*bron_solve_diversify_model_callback)(bron_model_iterator it, void *user_data);
 
-/* Enumerates models that differ on the diversifiers: the number handed to func. */
+/* Enumerates models that differ on the diversifiers: the number handed to
+ * func, or -1 on a failure or an end that cannot be trusted (a model a theory
+ * could not confirm, a refutation resting on rounding-mode terms), the reason
+ * then in bron_last_error_message; the models handed out before stand. */
 BRON_API int bron_solve_diversify(bron_env e, const bron_term *diversifiers, size_t n,
                                   bron_solve_diversify_model_callback func, void *user_data);
 /* An iterator over the current model. */

@@ -686,14 +686,11 @@ void Environment::convert_definition(Term_ const* definition)
     for (Term_ const* c : side) {
         f = manager->make_and(f, c);
     }
-    // The substituted value's atoms now take both signs through the
-    // constant: a disequality the formulas held only positively is no
-    // longer pure (the array engines would give it no extensionality lemma
-    // while all-SAT reports its value).
-    polarity_checker->add_formula(f);
     if (f != manager->make_true()) {
-        // The definition gives the value's atoms both signs: unrecorded, a
-        // pure atom's other value would go to no theory while it decides p.
+        // The definition gives the value's atoms both signs through the
+        // constant: unrecorded, a pure atom's other value would go to no
+        // theory while it decides p (a disequality of arrays would get no
+        // extensionality lemma while all-SAT reports its value).
         polarity_checker->add_formula(f);
         (*cnf)(f);
     }

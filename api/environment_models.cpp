@@ -405,7 +405,7 @@ int Environment::diversify(ModelFoundHook const& hook, std::vector<Term_ const*>
                 // there is no model to hand out, and no telling whether
                 // other models are left.
                 status = -1;
-                return -1;
+                throw error("diversification: a theory could not confirm a model; the enumeration is unknown");
             }
             make_model_store();
             compute_model();
@@ -444,7 +444,11 @@ int Environment::diversify(ModelFoundHook const& hook, std::vector<Term_ const*>
     // The count says no model is left; refutations that cannot be trusted
     // leave that unknown, as they leave a check.
     status = unsat_answer();
-    return status == -1 ? -1 : count;
+    if (status == -1) {
+        throw error("diversification: the enumeration's end rests on rounding-mode terms the solvers take for one "
+                    "of four modes, while there are five; the enumeration is unknown");
+    }
+    return count;
 }
 
 } // namespace bron

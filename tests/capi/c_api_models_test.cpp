@@ -607,6 +607,7 @@ TEST(CApiModels, DiversifyHandsOutOnlyConfirmedModels)
             return 1;
         };
         EXPECT_EQ(-1, bron_solve_diversify(e, &p, 1, cb, &seen));
+        EXPECT_NE(std::string(bron_last_error_message(e)).find("the enumeration is unknown"), std::string::npos);
         EXPECT_EQ(0, seen.wrong);
         bron_destroy_env(e);
     }
