@@ -318,6 +318,34 @@ TEST_F(TransitivityTest, ChainedEqualitiesGiveLemmasInEveryMode)
     }
 }
 
+TEST_F(TransitivityTest, ConclusionIsTheToldAtomOfEitherOrientation)
+{
+    // c = a told: the conclusion of a = b, b = c is that atom, not a second
+    // term a = c for the same fact; once retracted, a = c is made.
+    Term_ const* ca = tm.make_equal(c, a);
+    Term_ const* ac = tm.make_equal(a, c);
+    ASSERT_NE(ca, ac);
+    make(0);
+    s->tell_atom(ca);
+    s->tell_atom(ca);
+    chain_conflict();
+    std::set<std::set<std::uintptr_t>> expect{clause(ab, bc, ca), clause(bc, cd, tm.make_equal(b, d))};
+    EXPECT_EQ(expect, drain());
+    // Told twice: one retraction keeps it.
+    s->retract_atom(ca);
+    s->retract_lemma(reinterpret_cast<void*>(handles[0]));
+    s->retract_lemma(reinterpret_cast<void*>(handles[1]));
+    chain_conflict();
+    EXPECT_EQ(expect, drain());
+    s->retract_atom(ca);
+    for (std::size_t h : {handles[2], handles[3]}) {
+        s->retract_lemma(reinterpret_cast<void*>(h));
+    }
+    chain_conflict();
+    expect = {clause(ab, bc, ac), clause(bc, cd, tm.make_equal(b, d))};
+    EXPECT_EQ(expect, drain());
+}
+
 TEST_F(TransitivityTest, ThresholdAndLimitApply)
 {
     make(0, 2, 1);

@@ -67,6 +67,19 @@ bool EufSolverInterface::from_search(Term_ const* atom) const
     return told_atoms_.find(atom) != told_atoms_.end() && received_eqs_.find(TheoryLit(atom, false)) == received_eqs_.end();
 }
 
+EufSolverInterface::TermPair EufSolverInterface::sides_of(Term_ const* eq)
+{
+    Term_ const* a = eq->get_child(0);
+    Term_ const* b = eq->get_child(1);
+    return a->get_id() < b->get_id() ? TermPair(a, b) : TermPair(b, a);
+}
+
+Term_ const* EufSolverInterface::told_equality(Term_ const* a, Term_ const* b) const
+{
+    auto it = told_eqs_.find(a->get_id() < b->get_id() ? TermPair(a, b) : TermPair(b, a));
+    return it != told_eqs_.end() ? it->second.front() : nullptr;
+}
+
 void EufSolverInterface::enqueue_transitivity_lemmas()
 {
     if (config_->dyn_ack_limit != 0 && active_trans_lemmas_ >= config_->dyn_ack_limit) {
@@ -81,8 +94,8 @@ void EufSolverInterface::enqueue_transitivity_lemmas()
         // it with an extensionality lemma over a fresh index and reads there,
         // new terms whose chains bring more such atoms. Under decisions that
         // scatter the conflicts this grew without end.
-        if (term_manager->is_array_type(step.a->get_symbol()->get_output_type(), nullptr, nullptr) &&
-            told_atoms_.find(term_manager->make_equal(step.a, step.c)) == told_atoms_.end()) {
+        Term_ const* ac = told_equality(step.a, step.c);
+        if (ac == nullptr && term_manager->is_array_type(step.a->get_symbol()->get_output_type(), nullptr, nullptr)) {
             continue;
         }
         bool const ab_first = step.ab->get_id() < step.bc->get_id();
@@ -90,7 +103,9 @@ void EufSolverInterface::enqueue_transitivity_lemmas()
         if (info.active || ++info.count != config_->dyn_ack_threshold) {
             continue;
         }
-        Term_ const* ac = term_manager->make_equal(step.a, step.c);
+        if (ac == nullptr) {
+            ac = term_manager->make_equal(step.a, step.c);
+        }
         if (ac != t) {
             trans_queue_.push_back(TransLemma{step.ab, step.bc, ac});
         }

@@ -3,6 +3,8 @@
 // nothing. Explanations of implied literals are built only when forced.
 #include "theories/euf/euf_solver_interface.h"
 
+#include <algorithm>
+
 #include "dpll/dpll_proof.h"
 #include "proof/proof_manager.h"
 #include "terms/term.h"
@@ -153,7 +155,9 @@ std::pair<bool, bool> EufSolverInterface::tell_atom(Term_ const* atom)
     bool wants = config_->accept_all_atoms || owns || term_manager->is_equality(atom->get_symbol());
     log(4) << "tell_atom: " << atom->to_shallow_str() << endlog;
     egraph_->tell_atom(atom);
-    ++told_atoms_[atom];
+    if (++told_atoms_[atom] == 1 && term_manager->is_equality(atom->get_symbol())) {
+        told_eqs_[sides_of(atom)].push_back(atom);
+    }
     return {owns, wants};
 }
 
@@ -164,6 +168,15 @@ void EufSolverInterface::retract_atom(Term_ const* atom)
     auto it = told_atoms_.find(atom);
     if (it != told_atoms_.end() && --it->second == 0) {
         told_atoms_.erase(atom);
+        TermPair const sides = term_manager->is_equality(atom->get_symbol()) ? sides_of(atom) : TermPair();
+        auto e = sides.first != nullptr ? told_eqs_.find(sides) : told_eqs_.end();
+        if (e != told_eqs_.end()) {
+            std::vector<Term_ const*>& atoms = e->second;
+            atoms.erase(std::remove(atoms.begin(), atoms.end(), atom), atoms.end());
+            if (atoms.empty()) {
+                told_eqs_.erase(sides);
+            }
+        }
     }
     if (egraph_->find_node(atom) == nullptr) {
         return;

@@ -202,6 +202,13 @@ private:
     hsh::HashMap<std::size_t, TermPair> trans_lemmas_;
     std::deque<TransLemma> trans_queue_;
     std::size_t active_trans_lemmas_ = 0;
+    // Told equality atoms by their two sides (smaller id first): a = c and
+    // c = a are two terms, and a lemma's conclusion takes the one told.
+    hsh::HashMap<TermPair, std::vector<Term_ const*>, dyn_ack_hash_eq, dyn_ack_hash_eq> told_eqs_;
+    // The two sides of an equality, smaller id first.
+    static TermPair sides_of(Term_ const* eq);
+    // A told atom equating a and b, or null; builds no term.
+    Term_ const* told_equality(Term_ const* a, Term_ const* b) const;
 
     // The model of the last build_model.
     hsh::HashMap<Term_ const*, Term_ const*> model_values_;
