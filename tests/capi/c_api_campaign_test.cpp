@@ -1064,7 +1064,8 @@ private:
         }
         // Without the combination a bit-vector term under a floating-point
         // one is bound by nothing: refused, never decided on a guess.
-        if (msg.find("no FP<->BV combination binds it") != std::string::npos &&
+        if ((msg.find("no FP<->BV combination binds it") != std::string::npos ||
+             msg.find("cannot relate a bit-vector operand of a floating-point term") != std::string::npos) &&
             option("theory.fp.bv_combination_enabled") == "false") {
             return "a term shared by FP and BV without theory.fp.bv_combination_enabled";
         }
