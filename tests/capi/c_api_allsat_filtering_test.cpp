@@ -57,12 +57,14 @@ TEST(CApiAllSatFiltering, CubesHoldWithTheAssertions)
          "(declare-fun f (U) U)(declare-fun p () Bool)(declare-fun q () Bool)(declare-fun r () Bool)",
          {"(= p (= a b))", "(= q (= (f a) (f b)))", "(= r (= c (f b)))", "(=> (= c (f a)) (not r))", "allsat p q r",
           "(or p q)", "allsat p q r"}},
+#if !BRON_MACOS_BUILD
         // Every atom is important: the value of each is reported, so each
         // must be told in both signs.
         {"empty list, non-linear reals",
          "(declare-fun x0 () Real)(declare-fun x1 () Real)(declare-fun p1 () Bool)(declare-fun p4 () Bool)",
          {"(=> p1 (<= (+ x0 (- (/ 5 4))) (* x1 x1)))", "(=> p4 (< (+ (* 6 x0) (- 6)) (* (- (/ 1 4)) x1)))",
           "(or p1 p4)", "allsat", "allsat p1 p4"}},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

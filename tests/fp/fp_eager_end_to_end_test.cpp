@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "api/env_test_util.h"
+#include "foundation/exception.h"
 #include "foundation/ieee_float.h"
 #include "terms/term_manager.h"
 #include "theories/fp/fp_model_eval.h"
@@ -538,7 +539,18 @@ TEST(FpEagerEndToEnd, RoundingModeOfAnEarlierAssumptionLeavesLaterRefutations)
                 important.push_back(env->from_smt2(name));
             }
         }
-        EXPECT_EQ(c.expected, env->allsat(Models(), important));
+        if (c.expected != -1) {
+            EXPECT_EQ(c.expected, env->allsat(Models(), important));
+            continue;
+        }
+        // An unknown end fails with its reason.
+        std::string reason;
+        try {
+            env->allsat(Models(), important);
+        } catch (Exception const& e) {
+            reason = e.what();
+        }
+        EXPECT_NE(reason.find("the enumeration is unknown"), std::string::npos) << reason;
     }
 }
 
