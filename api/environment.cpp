@@ -58,7 +58,8 @@ public:
     bool is_input_atom(Term_ const* atom) const override
     {
         auto found = dpll->term_to_var().find(atom);
-        return found == dpll->term_to_var().end() || dpll->is_problem_var(found->second);
+        return found == dpll->term_to_var().end() || dpll->is_problem_var(found->second) ||
+               dpll->reported_by_allsat(found->second);
     }
 
 private:

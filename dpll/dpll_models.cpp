@@ -187,6 +187,12 @@ void DpllSolver::unproxy(int v)
 int DpllSolver::allsat(AllSatModelFoundHook const* hook, std::vector<int> const& important)
 {
     allsat_important_ = important;
+    allsat_reported_.assign(static_cast<std::size_t>(next_var()), false);
+    for (int v : important) {
+        if (v >= 0 && v < next_var()) {
+            allsat_reported_[static_cast<std::size_t>(v)] = true;
+        }
+    }
     allsat_hook_ = hook;
     allsat_ = true;
     allsat_count_ = 0;
@@ -198,12 +204,14 @@ int DpllSolver::allsat(AllSatModelFoundHook const* hook, std::vector<int> const&
             result = solve() ? -2 : allsat_count_;
         }
     } catch (...) {
+        allsat_reported_.clear();
         allsat_count_ = 0;
         allsat_ = false;
         allsat_hook_ = nullptr;
         throw;
     }
     allsat_important_.clear();
+    allsat_reported_.clear();
     allsat_count_ = 0;
     allsat_ = false;
     allsat_hook_ = nullptr;

@@ -118,6 +118,13 @@ public:
     void set_problem_var(int var, bool value);
     // Whether var belongs to the input problem.
     bool is_problem_var(int var) const;
+    // Whether the running all-SAT reports var's value in its cubes: a
+    // theory's model then has to respect it as an input atom's.
+    bool reported_by_allsat(int var) const
+    {
+        std::size_t const v = static_cast<std::size_t>(var);
+        return allsat_ && (allsat_important_.empty() || (var >= 0 && v < allsat_reported_.size() && allsat_reported_[v]));
+    }
     // Replaces the engine's logger (not owned) and sets the log section and
     // the prefix of every log line.
     void set_logger(Logger* logger, std::string const& section, std::string const& prefix);
@@ -726,6 +733,8 @@ protected:
     AllSatModelFoundHook const* allsat_hook_ = nullptr;
     // The variables enumerated (empty: every variable with a term).
     std::vector<int> allsat_important_;
+    // allsat_important_ by variable.
+    std::vector<bool> allsat_reported_;
     // Models found by the current enumeration.
     int allsat_count_ = 0;
     // The model handed to the hook.

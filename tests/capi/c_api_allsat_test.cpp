@@ -9,6 +9,7 @@
 // are checked against the models found by trying every assignment of the
 // important atoms. Every -1 end carries its reason as the last error.
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <sstream>
@@ -146,6 +147,56 @@ TEST(CApiAllSat, CubesAreModelsWhereTheTheoryMayGiveUp)
         }
         bron_destroy_env(env);
     }
+}
+
+// With no important constants a cube reports every atom of the search,
+// also those a theory made only for its lemmas (the linear solver's split
+// x0 <= -3, -3 <= x0 of x0 != -3, made by the check under the assumption
+// p1). The non-linear solver's model check left such atoms out, as it may
+// in a plain check, and took x0 <= -3 with x0*x0 < 4 as a cube. The labels
+// the check made for its assumption stand for p1 in the script.
+TEST(CApiAllSat, EmptyListCubesHoldOnTheAtomsOfLemmas)
+{
+    BRON_REQUIRE_ORACLE("z3");
+    const std::string decls = "(declare-fun x0 () Int)(declare-fun p1 () Bool)(declare-fun p5 () Bool)";
+    const std::string assertions = "(assert (=> p5 (distinct x0 (- 3))))(assert (= p1 (>= (+ (- 2) (* x0 x0)) 2)))";
+    bron_env env = asserted({}, decls + assertions);
+    ASSERT_FALSE(BRON_ERROR_ENV(env));
+    std::vector<bron_term> p1{bron_make_constant(env, bron_find_decl(env, "p1"))};
+    ASSERT_EQ(1, bron_solve_with_assumptions(env, p1.data(), p1.size()));
+    std::pair<bron_env, std::vector<std::string>> found{env, {}};
+    int n = bron_all_sat(env, nullptr, 0, collect, &found);
+    ASSERT_EQ(static_cast<int>(found.second.size()), n);
+    ASSERT_GT(n, 0);
+    std::string labels;
+    std::vector<std::string> declared;
+    for (const std::string& cube : found.second) {
+        std::istringstream words(cube);
+        std::string word;
+        while (words >> word) {
+            while (!word.empty() && word.back() == ')') {
+                word.pop_back();
+            }
+            if (word.rfind(".assume", 0) == 0 &&
+                std::find(declared.begin(), declared.end(), word) == declared.end()) {
+                declared.push_back(word);
+                labels += "(declare-fun |" + word + "| () Bool)(assert (= |" + word + "| p1))";
+            }
+        }
+    }
+    std::string script = decls + labels + assertions;
+    std::string expected;
+    for (const std::string& cube : found.second) {
+        script += "(push)(assert " + cube + ")(check-sat)(pop)";
+        expected += "sat\n";
+    }
+    for (const std::string& cube : found.second) {
+        script += "(assert (not " + cube + "))";
+    }
+    script += "(check-sat)";
+    expected += "unsat";
+    EXPECT_EQ(expected, test::run_z3(script)) << script;
+    bron_destroy_env(env);
 }
 
 // Random formulas over four important constants, each defined by (or
