@@ -149,6 +149,7 @@ TEST(CApiAllSat, CubesAreModelsWhereTheTheoryMayGiveUp)
     }
 }
 
+#if !BRON_MACOS_BUILD // non-linear arithmetic is in the Linux build only
 // With no important constants a cube reports every atom of the search,
 // also those a theory made only for its lemmas (the linear solver's split
 // x0 <= -3, -3 <= x0 of x0 != -3, made by the check under the assumption
@@ -198,6 +199,7 @@ TEST(CApiAllSat, EmptyListCubesHoldOnTheAtomsOfLemmas)
     EXPECT_EQ(expected, test::run_z3(script)) << script;
     bron_destroy_env(env);
 }
+#endif
 
 // Random formulas over four important constants, each defined by (or
 // implying) a theory atom, with random clauses over the atoms: the models
