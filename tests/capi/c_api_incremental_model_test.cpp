@@ -1197,3 +1197,27 @@ TEST(CApiIncrementalModels, FreshVariablesOfTheEqualitySystemOutliveNoPop)
     };
     run_in_every_mode(scripts, {}, decls, {"x0", "x1", "x2", "x3"});
 }
+
+// The integer layer keeps the model of its internal branch and bound for a
+// later complete check under the same constraint stack. The pop retracted the
+// bound (>= x 3), and the next bound on x, (<= x 2), took its id: the stack
+// read the same, and the kept model, with x = 3, was answered again (every
+// value query failed with "Invalid model").
+TEST(CApiIncrementalModels, KeptIntegerModelGoesWithARetractedBound)
+{
+    char const* const decls = "(declare-fun x () Int)(declare-fun y () Int)";
+    std::vector<Op> const window = {{'a', "(<= 1 (- (* 3 x) (* 2 y)))", 0},
+                                    {'a', "(<= (- (* 3 x) (* 2 y)) 2)", 0},
+                                    {'a', "(<= 0 (+ x y))", 0},
+                                    {'+', "", 0},
+                                    {'a', "(>= x 3)", 0},
+                                    {'s', "", BRON_SAT},
+                                    {'-', "", 0}};
+    std::vector<Script> scripts = {{"the next bound under a new point", window},
+                                   {"the next bound at the root", window},
+                                   {"the next bound assumed", window}};
+    scripts[0].ops.insert(scripts[0].ops.end(), {{'+', "", 0}, {'a', "(<= x 2)", 0}, {'s', "", BRON_SAT}});
+    scripts[1].ops.insert(scripts[1].ops.end(), {{'a', "(<= x 2)", 0}, {'s', "", BRON_SAT}});
+    scripts[2].ops.insert(scripts[2].ops.end(), {{'A', "(<= x 2)", BRON_SAT}});
+    run_in_every_mode(scripts, {}, decls, {"x", "y"});
+}

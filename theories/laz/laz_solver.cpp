@@ -302,6 +302,13 @@ void Solver::retract_constraint(int id)
         }
     }
     subst_sources.erase(id);
+    // The next atom takes its id, possibly on the same variable: the same
+    // stack of ids then holds another bound than the kept model met.
+    if (std::any_of(bb_model_stack.begin(), bb_model_stack.end(),
+                    [id](const std::pair<int, int>& e) { return e.first == id; })) {
+        bb_model_stack.clear();
+        combined_model_state = 0;
+    }
     mixed_derived.erase(id);
     forget_mixed_row(id);
     // Its id may come back for another equality: a test naming it is stale.
