@@ -32,48 +32,93 @@ inline bool is_product(TermManager* m, const Term_* t)
     return s == m->get_rat_times_symbol() || s == m->get_int_times_symbol();
 }
 
+// The factor and the other argument of a product with one numeral argument.
+inline bool scaled(TermManager* m, const Term_* t, QNumber* factor, const Term_** rest)
+{
+    if (!is_product(m, t)) {
+        return false;
+    }
+    const Term_* a = t->get_child(0);
+    const Term_* b = t->get_child(1);
+    QNumber v;
+    bool na = numeral_value(m, a, &v);
+    if (na == numeral_value(m, b, factor)) {
+        return false;
+    }
+    if (na) {
+        *factor = std::move(v);
+    }
+    *rest = na ? b : a;
+    return true;
+}
+
 // Spreads t1 - t2 (or t1) into coefficient * monomial terms plus a constant.
 // With scale, the coefficients become coprime integers (signs kept) and the
 // constant is scaled by the same positive factor.
+// Sums and scaled terms are shared in a DAG (a let or a definition used
+// twice): each is spread once, with the sum of the factors of all its uses,
+// so the work is linear in the DAG and not in the tree it stands for.
 void poly_norm(TermManager* m, const Term_* t1, const Term_* t2, bool scale, std::vector<const Term_*>& monomials,
                CoeffMap& coeffs, QNumber& constant, bool& all_int)
 {
     all_int = true;
-    std::vector<std::pair<const Term_*, QNumber>> stack;
-    stack.emplace_back(t1, QNumber(1));
-    if (t2 != nullptr) {
-        stack.emplace_back(t2, QNumber(-1));
-    }
+    const DataType* int_type = m->get_integer_type();
     QNumber x;
     QNumber y;
-    const DataType* int_type = m->get_integer_type();
-    while (!stack.empty()) {
-        const Term_* t = stack.back().first;
-        QNumber k = std::move(stack.back().second);
-        stack.pop_back();
+    const Term_* rest = nullptr;
+    auto interior = [&](const Term_* t) { return is_sum(m, t) || scaled(m, t, &x, &rest); };
+    // The interior terms in an order where every term comes before its
+    // arguments: the reverse of a depth-first post-order.
+    std::vector<const Term_*> order;
+    hsh::HashSet<const Term_*> seen;
+    std::vector<std::pair<const Term_*, std::size_t>> stack;
+    for (const Term_* root : {t1, t2}) {
+        if (root != nullptr && interior(root) && seen.insert(root).second) {
+            stack.emplace_back(root, 0);
+        }
+        while (!stack.empty()) {
+            const Term_* t = stack.back().first;
+            std::size_t i = stack.back().second++;
+            const Term_* child = nullptr;
+            if (is_sum(m, t)) {
+                child = i < 2 ? t->get_child(i) : nullptr;
+            } else if (i == 0) {
+                scaled(m, t, &x, &child);
+            }
+            if (child == nullptr) {
+                order.push_back(t);
+                stack.pop_back();
+            } else if (interior(child) && seen.insert(child).second) {
+                stack.emplace_back(child, 0);
+            }
+        }
+    }
+    CoeffMap factors;
+    auto add = [&](const Term_* t, const QNumber& k) {
         if (numeral_value(m, t, &x)) {
             constant.self_addmul(x, k);
-        } else if (is_sum(m, t)) {
-            stack.emplace_back(t->get_child(0), k);
-            stack.emplace_back(t->get_child(1), std::move(k));
-        } else if (is_product(m, t)) {
-            const Term_* a = t->get_child(0);
-            const Term_* b = t->get_child(1);
-            bool na = numeral_value(m, a, &x);
-            bool nb = numeral_value(m, b, &y);
-            if (na && nb) {
-                constant.self_addmul(x * y, k);
-            } else if (na) {
-                stack.emplace_back(b, k * x);
-            } else if (nb) {
-                stack.emplace_back(a, k * y);
-            } else {
-                coeffs[t] += k;
-                all_int = all_int && t->get_symbol()->get_output_type() == int_type;
-            }
+        } else if (is_product(m, t) && numeral_value(m, t->get_child(0), &x) && numeral_value(m, t->get_child(1), &y)) {
+            constant.self_addmul(x * y, k);
+        } else if (seen.find(t) != seen.end()) {
+            factors[t] += k;
         } else {
             coeffs[t] += k;
             all_int = all_int && t->get_symbol()->get_output_type() == int_type;
+        }
+    };
+    add(t1, QNumber(1));
+    if (t2 != nullptr) {
+        add(t2, QNumber(-1));
+    }
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        const Term_* t = *it;
+        QNumber k = factors[t];
+        if (is_sum(m, t)) {
+            add(t->get_child(0), k);
+            add(t->get_child(1), k);
+        } else {
+            scaled(m, t, &y, &rest);
+            add(rest, k * y);
         }
     }
     monomials.reserve(coeffs.size());
@@ -286,12 +331,18 @@ const Term_* FloorSimpl::operator()(TermManager* m, const Symbol* s, std::vector
     const Term_* integer = nullptr;
     const Term_* rest = nullptr;
     std::vector<const Term_*> stack{t->get_child(0), t->get_child(1)};
-    while (!stack.empty()) {
+    // A sum met twice is shared (a let or a definition used twice): spreading
+    // it would repeat its summands once per path, exponentially many. The
+    // floor then stays whole.
+    hsh::HashSet<const Term_*> sums;
+    bool shared = false;
+    while (!stack.empty() && !shared) {
         const Term_* u = stack.back();
         stack.pop_back();
         if (u->get_symbol()->get_output_type() == int_type) {
             integer = integer == nullptr ? u : m->make_plus(integer, u);
         } else if (is_sum(m, u)) {
+            shared = !sums.insert(u).second;
             stack.push_back(u->get_child(0));
             stack.push_back(u->get_child(1));
         } else {
@@ -299,7 +350,7 @@ const Term_* FloorSimpl::operator()(TermManager* m, const Symbol* s, std::vector
         }
     }
     std::vector<const Term_*> one;
-    if (integer == nullptr || rest == nullptr) {
+    if (integer == nullptr || rest == nullptr || shared) {
         // make_plus reused the manager's buffer, which may be args.
         one.push_back(t);
         return m->do_make_term(s, one);

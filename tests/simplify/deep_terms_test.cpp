@@ -117,6 +117,46 @@ TEST_F(DeepTermsTest, LongConcatenationsAreBuiltInLinearTime)
     EXPECT_EQ(m.make_bv_concat(a, m.make_bv_concat(b, c)), m.make_bv_concat(m.make_bv_concat(a, b), c));
 }
 
+// A let or a definition used twice shares its sum: 200 doublings stand for a
+// tree of 2^200 summands. Ordering atoms and floors over such a DAG are built
+// at once and mean what the tree means.
+TEST_F(DeepTermsTest, SharedSumsAreSpreadOncePerTerm)
+{
+    const Term_* x = var("x", m.get_integer_type());
+    const Term_* y = var("y", m.get_integer_type());
+    const Term_* r = var("r", m.get_rational_type());
+    const std::size_t levels = 200;
+    // 2^200 (x + y), and 4^200 (x + y) through a scaled copy beside the sum.
+    const Term_* doubled = m.make_plus(x, y);
+    const Term_* quadrupled = doubled;
+    for (std::size_t i = 0; i < levels; ++i) {
+        doubled = m.make_plus(doubled, doubled);
+        quadrupled = m.make_plus(quadrupled, m.make_times(num(3), quadrupled));
+    }
+    const Term_* x_plus_y_le_0 = m.make_leq(m.make_plus(x, y), num(0));
+    EXPECT_EQ(m.make_leq(doubled, num(0)), x_plus_y_le_0);
+    EXPECT_EQ(m.make_leq(quadrupled, num(0)), x_plus_y_le_0);
+    // The difference of the two is 2^200 (2^200 - 1) (x + y): zero only with x + y.
+    EXPECT_EQ(m.make_equal(quadrupled, doubled), m.make_equal(m.make_plus(x, y), num(0)));
+    // 2^200 (x + y) = 1 has no integer solution.
+    EXPECT_EQ(m.make_equal(doubled, num(1)), m.make_false());
+
+    // A shared Real sum under a floor stays whole; it is not spread path by path.
+    const Term_* real = m.make_plus(r, x);
+    for (std::size_t i = 0; i < levels; ++i) {
+        real = m.make_plus(real, real);
+    }
+    const Term_* floor = m.make_floor(real);
+    ASSERT_EQ(floor->get_symbol(), m.get_floor_symbol());
+    EXPECT_EQ(floor->get_child(0), real);
+    // is_int builds the equality of the sum and its floor.
+    const Term_* is_int = m.make_equal(real, floor);
+    EXPECT_NE(is_int, m.make_false());
+    EXPECT_NE(is_int, m.make_true());
+    // Unshared, the Int part still comes out of the floor.
+    EXPECT_EQ(show(m.make_floor(m.make_plus(r, x))), "(+ x (floor r))");
+}
+
 } // namespace
 } // namespace test
 } // namespace bron
