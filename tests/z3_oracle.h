@@ -83,6 +83,30 @@ inline std::string run_z3(const std::string& script)
     return result;
 }
 
+// z3 confirms all-SAT cubes: each satisfiable with `context` and, when the
+// enumeration finished, together covering it (no model outside them).
+inline void expect_cubes_hold(const std::string& context, const std::vector<std::string>& cubes,
+                              bool complete)
+{
+    std::string script = context;
+    std::string expected;
+    for (const std::string& cube : cubes) {
+        script += "(push)(assert " + cube + ")(check-sat)(pop)";
+        expected += "sat\n";
+    }
+    if (complete) {
+        for (const std::string& cube : cubes) {
+            script += "(assert (not " + cube + "))";
+        }
+        script += "(check-sat)";
+        expected += "unsat\n";
+    }
+    if (!expected.empty()) {
+        expected.pop_back();
+        EXPECT_EQ(expected, run_z3(script)) << script;
+    }
+}
+
 // A solver program's answers on a script file, one per check: 1 sat, 0 unsat,
 // -1 unknown; other lines (errors, values) are left out.
 inline std::vector<int> solver_answers(const std::string& command, const std::string& path)

@@ -96,18 +96,7 @@ TEST(CApiAllSatFiltering, CubesHoldWithTheAssertions)
             int n = bron_all_sat(env, important.data(), important.size(), collect, &found);
             ASSERT_EQ(static_cast<int>(found.found.size()), n);
             ASSERT_GT(n, 0);
-            std::string script = c.decls + assertions;
-            std::string expected;
-            for (const std::string& cube : found.found) {
-                script += "(push)(assert " + cube + ")(check-sat)(pop)";
-                expected += "sat\n";
-            }
-            for (const std::string& cube : found.found) {
-                script += "(assert (not " + cube + "))";
-            }
-            script += "(check-sat)";
-            expected += "unsat";
-            EXPECT_EQ(expected, test::run_z3(script)) << script;
+            test::expect_cubes_hold(c.decls + assertions, found.found, true);
         }
         bron_destroy_env(env);
     }

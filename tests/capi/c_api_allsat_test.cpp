@@ -126,25 +126,7 @@ TEST(CApiAllSat, CubesAreModelsWhereTheTheoryMayGiveUp)
         // -1 is an enumeration that could not be trusted to its end (no
         // error: the cubes before it stand); -2 would claim a model.
         EXPECT_TRUE(n == -1 || n == static_cast<int>(found.second.size())) << n;
-        std::string script = decls + assertions;
-        for (const std::string& cube : found.second) {
-            script += "(push)(assert " + cube + ")(check-sat)(pop)";
-        }
-        std::string expected;
-        for (std::size_t i = 0; i < found.second.size(); ++i) {
-            expected += "sat\n";
-        }
-        if (n >= 0) {
-            for (const std::string& cube : found.second) {
-                script += "(assert (not " + cube + "))";
-            }
-            script += "(check-sat)";
-            expected += "unsat\n";
-        }
-        if (!expected.empty()) {
-            expected.pop_back();
-            EXPECT_EQ(expected, test::run_z3(script)) << script;
-        }
+        test::expect_cubes_hold(decls + assertions, found.second, n >= 0);
         bron_destroy_env(env);
     }
 }
@@ -185,18 +167,7 @@ TEST(CApiAllSat, EmptyListCubesHoldOnTheAtomsOfLemmas)
             }
         }
     }
-    std::string script = decls + labels + assertions;
-    std::string expected;
-    for (const std::string& cube : found.second) {
-        script += "(push)(assert " + cube + ")(check-sat)(pop)";
-        expected += "sat\n";
-    }
-    for (const std::string& cube : found.second) {
-        script += "(assert (not " + cube + "))";
-    }
-    script += "(check-sat)";
-    expected += "unsat";
-    EXPECT_EQ(expected, test::run_z3(script)) << script;
+    test::expect_cubes_hold(decls + labels + assertions, found.second, true);
     bron_destroy_env(env);
 }
 #endif
