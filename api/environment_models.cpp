@@ -357,10 +357,11 @@ int Environment::allsat(AllSatModelFoundHook const& hook, std::vector<Term_ cons
                                  : allsat_unknown_refutation);
     }
     if (result == 0) {
-        // Cores by labels come from the final conflict of a search under the
-        // labels; the enumeration held them as units and leaves no such
-        // conflict, so the next check searches again.
-        if (core_store == nullptr || !core_store->in_label_mode()) {
+        // A core needs the refutation of a check: by labels its final
+        // conflict (the enumeration held the labels as units), by lemma
+        // lifting its theory lemmas (the enumeration's went with its internal
+        // point). So with cores on, the next check searches again.
+        if (core_store == nullptr) {
             unsat_level = current_depth();
         }
         status = 0;

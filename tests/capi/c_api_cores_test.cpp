@@ -225,13 +225,14 @@ using capitest::env_with;
 
 // Lemma-lifting cores: the extractor (the library solving the clause groups)
 // gets a clause set that is unsatisfiable, also when the assumptions decide
-// the answer and when the formulas are popped to below a check, and the core
-// is the formulas that make it so.
+// the answer, when the formulas are popped to below a check and after an
+// all-SAT that found nothing (its lemmas went with its internal point), and
+// the core is the formulas that make it so.
 TEST(CApiCoresLemmaLifting, ExtractorGetsAnUnsatisfiableClauseSet)
 {
     struct Case {
         char const* name;
-        std::vector<char const*> asserted; // "+" pushes, "-" pops, "?" checks
+        std::vector<char const*> asserted; // "+" pushes, "-" pops, "?" checks, "*" runs an all-SAT over q
         char const* assumed;               // null: a plain check
         std::vector<char const*> core;
         std::vector<std::pair<char const*, char const*>> options = {};
@@ -251,6 +252,14 @@ TEST(CApiCoresLemmaLifting, ExtractorGetsAnUnsatisfiableClauseSet)
         {"a conflict lemma under the backtrack points, array engine 1",
          {"(= (select m x) (- 1))", "(= ((as const (Array Int Int)) 1) m)", "+", "+", "?", "-"}, nullptr,
          {"(= (select m x) (- 1))", "(= ((as const (Array Int Int)) 1) m)"}, {{"theory.arr.mode", "1"}}},
+        // Branch and bound and read-over-write make atoms of their own in
+        // the enumeration's point, so their lemmas leave with it.
+        {"an integer refutation by branching, after an all-SAT",
+         {"(and (<= 0 x) (<= x 10) (<= 0 y) (<= y 10) (= (+ (* 7 x) (* 5 y)) 36))", "(not (= x 3))", "*"}, "q",
+         {"(and (<= 0 x) (<= x 10) (<= 0 y) (<= y 10) (= (+ (* 7 x) (* 5 y)) 36))", "(not (= x 3))"}},
+        {"an array refutation by read-over-write, after an all-SAT",
+         {"(= (select (store m x y) z) 5)", "(and (not (= (select m z) 5)) (not (= y 5)))", "*"}, "q",
+         {"(= (select (store m x y) z) 5)", "(and (not (= (select m z) 5)) (not (= y 5)))"}},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -258,10 +267,15 @@ TEST(CApiCoresLemmaLifting, ExtractorGetsAnUnsatisfiableClauseSet)
         options.push_back({"unsat_core_generation", "2"});
         bron_env e = env_with(options);
         ASSERT_FALSE(BRON_ERROR_TERM(bron_from_smtlib2(
-            e, "(declare-fun x () Int)(declare-fun q () Bool)(declare-sort U 0)(declare-fun a () U)"
-               "(declare-fun b () U)(declare-fun c () U)(declare-fun f (U) U)(declare-fun m () (Array Int Int))")));
+            e, "(declare-fun x () Int)(declare-fun y () Int)(declare-fun z () Int)(declare-fun q () Bool)"
+               "(declare-sort U 0)(declare-fun a () U)(declare-fun b () U)(declare-fun c () U)(declare-fun f (U) U)"
+               "(declare-fun m () (Array Int Int))")));
         for (char const* f : c.asserted) {
-            if (f[0] == '+' || f[0] == '-') {
+            if (f[0] == '*') {
+                bron_term q = bron_from_string(e, "q");
+                auto none = [](bron_term*, int, void*) { return 1; };
+                ASSERT_EQ(0, bron_all_sat(e, &q, 1, none, nullptr)) << bron_last_error_message(e);
+            } else if (f[0] == '+' || f[0] == '-') {
                 ASSERT_EQ(0, f[0] == '+' ? bron_push_backtrack_point(e) : bron_pop_backtrack_point(e));
             } else if (f[0] == '?') {
                 ASSERT_NE(BRON_UNKNOWN, bron_solve(e)) << bron_last_error_message(e);
