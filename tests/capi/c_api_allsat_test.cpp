@@ -403,5 +403,41 @@ TEST(CApiAllSat, EveryUnknownEndCarriesItsReason)
     }
 }
 
+// The EUF solver queued a transitivity lemma over the equalities of a
+// term-ITE with constant arrays during an enumeration and handed it to the
+// next check, after the pop had taken the ITE's definition away: the model
+// gave the ITE the value of an array it cannot equal, and the definition of
+// an eliminated constant (q) came out true where it is false.
+TEST(CApiAllSat, NoLemmaOfAnEnumerationOutlivesItsTerms)
+{
+    const std::string decls = "(declare-fun p () Bool)(declare-fun q () Bool)(declare-fun r () Bool)"
+                              "(declare-fun b0 () (_ BitVec 4))(declare-fun b1 () (_ BitVec 4))"
+                              "(declare-fun b2 () (_ BitVec 4))";
+    const std::string definition = "(= q (= ((as const (Array (_ BitVec 4) (_ BitVec 4))) #b1000)"
+                                   " (ite (bvult b2 #b0110) ((as const (Array (_ BitVec 4) (_ BitVec 4))) #b0010)"
+                                   " ((as const (Array (_ BitVec 4) (_ BitVec 4))) #b1111))))";
+    bron_env env = asserted({{"model_generation", "true"}, {"dpll.branching_initial_phase", "1"}},
+                            decls + "(assert " + definition + ")");
+    ASSERT_FALSE(BRON_ERROR_ENV(env));
+    bron_term q = bron_from_string(env, "q");
+    bron_term r = bron_from_string(env, "r");
+    bron_term first[] = {q, r};
+    EXPECT_EQ(2, bron_all_sat(env, first, 2, take_all, nullptr)) << bron_last_error_message(env);
+    bron_term assumed[] = {bron_from_string(env, "p"),
+                           bron_from_string(env, "(bvslt (bvadd (ite (not p) b0 b1) #b0001) (bvneg b2))")};
+    EXPECT_EQ(BRON_SAT, bron_solve_with_assumptions(env, assumed, 2));
+    EXPECT_EQ(2, bron_all_sat(env, first, 2, take_all, nullptr)) << bron_last_error_message(env);
+    ASSERT_EQ(BRON_SAT, bron_solve(env));
+    std::string check = decls + "(assert " + definition + ")";
+    for (const char* c : {"q", "b2"}) {
+        char* v = bron_to_smtlib2_term(env, bron_get_model_value(env, bron_from_string(env, c)));
+        ASSERT_NE(nullptr, v) << bron_last_error_message(env);
+        check += std::string("(assert (= ") + c + " " + v + "))";
+        bron_free(v);
+    }
+    EXPECT_EQ("sat", test::run_z3(check + "(check-sat)")) << check;
+    bron_destroy_env(env);
+}
+
 } // namespace
 } // namespace bron

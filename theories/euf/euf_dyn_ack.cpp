@@ -112,6 +112,29 @@ void EufSolverInterface::enqueue_transitivity_lemmas()
     }
 }
 
+void EufSolverInterface::drop_queued_lemmas()
+{
+    // Counted again from zero, a dropped candidate can come back later.
+    for (TermPair const& p : dyn_ack_queue_) {
+        dyn_ack_info_.erase(p);
+    }
+    dyn_ack_queue_.clear();
+    for (TransLemma const& step : trans_queue_) {
+        bool const ab_first = step.ab->get_id() < step.bc->get_id();
+        trans_info_.erase(ab_first ? TermPair(step.ab, step.bc) : TermPair(step.bc, step.ab));
+    }
+    trans_queue_.clear();
+    if (!held_lemma_.empty()) {
+        auto it = dyn_ack_lemmas_.find(held_lemma_id_);
+        if (it != dyn_ack_lemmas_.end()) {
+            dyn_ack_info_.erase(it->second);
+            dyn_ack_lemmas_.erase(held_lemma_id_);
+        }
+        held_lemma_.clear();
+        held_lemma_id_ = 0;
+    }
+}
+
 bool EufSolverInterface::has_lemmas()
 {
     return !dyn_ack_queue_.empty() || !held_lemma_.empty() || !trans_queue_.empty();

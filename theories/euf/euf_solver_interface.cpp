@@ -236,6 +236,7 @@ void EufSolverInterface::pop_backtrack_point()
 {
     --backtrack_points_;
     egraph_->set_backtrack_keep_told_checkpoint_limit(static_cast<std::size_t>(backtrack_points_));
+    drop_queued_lemmas();
 }
 
 bool EufSolverInterface::assume(TheoryLit lit)

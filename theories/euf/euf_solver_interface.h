@@ -108,6 +108,9 @@ public:
     void enqueue_dyn_ack_lemmas();
     // Counts the transitivity steps of the last explanation; queues those that reach the threshold.
     void enqueue_transitivity_lemmas();
+    // Forgets the lemmas not yet handed out: after a pop they may name atoms
+    // and terms of the popped point (a term-ITE whose definition went with it).
+    void drop_queued_lemmas();
     // Lets congruences between applications of an interpreted symbol with this tag get lemmas.
     void add_dyn_ack_tag(SymbolTag::tag tag);
     // Whether a dynamic Ackermann lemma is due.
