@@ -1241,6 +1241,16 @@ int ModelStore::value_operation(Term_ const* t, int counter, bool fresh)
     return set_abstract_model_value(n, counter, fresh);
 }
 
+void ModelStore::cache_bool_constant(Term_ const* x)
+{
+    if (is_bool_constant(x) && values.find(x) == values.end()) {
+        Term_ const* v = get_normalized(graph->get_representative(x), false);
+        if (is_good_model_value(v)) {
+            values[x] = v;
+        }
+    }
+}
+
 Term_ const* ModelStore::atom_from_arguments(Term_ const* t)
 {
     // The class of an atom over two arrays is no value even once both are
@@ -1400,14 +1410,7 @@ Term_ const* ModelStore::assign_free_constants(Term_ const* t, int* counter)
                     *counter = r;
                 }
             }
-            // Normalization reads a Boolean constant from the cache, not the
-            // graph: an if-then-else over it must see the value chosen here.
-            if (is_bool_constant(x) && values.find(x) == values.end()) {
-                Term_ const* v = get_normalized(graph->get_representative(x), false);
-                if (is_good_model_value(v)) {
-                    values[x] = v;
-                }
-            }
+            cache_bool_constant(x);
             continue;
         }
         Term_ const* n = get_normalized(x, false);
@@ -1529,6 +1532,9 @@ int ModelStore::set_abstract_model_value(Term_ const* t, int counter, bool fresh
     if (type == tm->get_bool_type()) {
         if (t != tm->make_true() && t != tm->make_false()) {
             add_model_constraint(t, true);
+            // An if-then-else over the constant valued next must take this
+            // value, not a free one of its own.
+            cache_bool_constant(t);
         }
         return counter;
     }

@@ -198,6 +198,10 @@ private:
     // An array value made during an evaluation, joined to the class whose
     // value is the same array, if any.
     Term_ const* join_equal_array_value(Term_ const* n);
+    // Caches the value the graph gives a Boolean constant not yet cached:
+    // normalization reads such a constant from the cache, not the graph, so
+    // an if-then-else over it sees the value chosen only once it is there.
+    void cache_bool_constant(Term_ const* x);
     // Registers t with the E-graph when it has no node.
     void tell(Term_ const* t);
     // The theories' value (or the definition) of t's array class, null when there is none.

@@ -1304,20 +1304,21 @@ private:
     void check_model(std::vector<std::pair<bron_term, std::string>> const& assumed)
     {
         abstract.clear();
-        std::vector<bron_term> roots;
+        model_roots.clear();
         for (auto const& fr : frames) {
             for (auto const& f : fr) {
-                roots.push_back(f.first);
+                model_roots.push_back(f.first);
             }
         }
         for (auto const& a : assumed) {
-            roots.push_back(a.first);
+            model_roots.push_back(a.first);
         }
+        model_formulas = live_asserts(assumed);
         std::string eqs;
-        if (!value_equations(roots, eqs)) {
+        if (!value_equations(model_roots, eqs)) {
             return;
         }
-        int z = oracle(abstract_declarations() + live_asserts(assumed) + eqs, 1);
+        int z = oracle(abstract_declarations() + model_formulas + eqs, 1);
         if (z == 0) {
             fail("model", "z3 refutes the model:\n" + abstract_declarations() + eqs);
             return;
@@ -1325,10 +1326,12 @@ private:
         ++counts.models;
     }
 
+    // The values of the terms come from the model of the last check: checked
+    // together with its formulas and the values of their subterms.
     void check_values(std::vector<std::pair<bron_term, std::string>> const& terms)
     {
         abstract.clear();
-        std::vector<bron_term> roots;
+        std::vector<bron_term> roots = model_roots;
         for (auto const& t : terms) {
             roots.push_back(t.first);
         }
@@ -1336,7 +1339,7 @@ private:
         if (!value_equations(roots, eqs)) {
             return;
         }
-        if (oracle(abstract_declarations() + eqs, 1) == 0) {
+        if (oracle(abstract_declarations() + model_formulas + eqs, 1) == 0) {
             fail("value", "z3 refutes the values:\n" + abstract_declarations() + eqs);
         }
     }
@@ -1525,6 +1528,9 @@ private:
     std::map<std::string, std::set<std::string>> abstract;
     bool stopped = false;
     bool last_sat = false;
+    // The formulas of the last sat check (live assertions and assumptions).
+    std::vector<bron_term> model_roots;
+    std::string model_formulas;
 };
 
 // A random script of a logic: its commands, and terms for value queries.

@@ -399,6 +399,53 @@ TEST(CApiModels, FunctionValueAtAWriteOfFreeValues)
     }
 }
 
+// A value asked of a read over a write at its own index leaves the read's
+// rewrite for the model of the next check, which holds the if-then-else of
+// the index and its parts while no formula does: the if-then-else took a
+// free value of its own there, against its condition and branches.
+TEST(CApiModels, IteOfAnEarlierValueQueryFollowsItsCondition)
+{
+    char const* decls = "(declare-fun a () (Array Int Int))(declare-fun p () Bool)(declare-fun q () Bool)"
+                        "(declare-fun i () Int)(declare-fun j () Int)(declare-fun k () Int)";
+    struct Case {
+        char const* asked; // the query between the two checks
+        char const* ite;   // then read after the second check
+        char const* cond;
+        char const* then_branch;
+        char const* else_branch;
+    } const cases[] = {
+        {"(select (store a (ite p i j) 5) (ite p i j))", "(ite p i j)", "p", "i", "j"},
+        {"(select (store a (ite p i (+ (ite (not q) k j) 1)) 5) (ite p i (+ (ite (not q) k j) 1)))",
+         "(ite (not q) k j)", "(not q)", "k", "j"},
+    };
+    for (char const* mode : {"0", "1"}) {
+        for (Case const& c : cases) {
+            SCOPED_TRACE(std::string("theory.arr.mode=") + mode + " " + c.asked);
+            bron_config cfg = bron_create_config();
+            ASSERT_EQ(0, bron_set_option(cfg, "model_generation", "true"));
+            ASSERT_EQ(0, bron_set_option(cfg, "theory.arr.mode", mode));
+            bron_env e = bron_create_env(cfg);
+            bron_destroy_config(cfg);
+            ASSERT_FALSE(BRON_ERROR_TERM(bron_from_smtlib2(e, decls))) << bron_last_error_message(e);
+            auto term = [&](char const* text) {
+                bron_term t = bron_from_string(e, text);
+                EXPECT_FALSE(BRON_ERROR_TERM(t)) << text << ": " << bron_last_error_message(e);
+                return t;
+            };
+            ASSERT_EQ(BRON_SAT, bron_solve(e));
+            ASSERT_FALSE(BRON_ERROR_TERM(bron_get_model_value(e, term(c.asked)))) << bron_last_error_message(e);
+            ASSERT_EQ(BRON_SAT, bron_solve(e));
+            bron_term v = bron_get_model_value(e, term(c.ite));
+            bron_term b = bron_get_model_value(e, term(c.cond));
+            ASSERT_FALSE(BRON_ERROR_TERM(v) || BRON_ERROR_TERM(b)) << bron_last_error_message(e);
+            bron_term branch = bron_get_model_value(e, term(b.ptr == bron_make_true(e).ptr ? c.then_branch
+                                                                                          : c.else_branch));
+            EXPECT_EQ(branch.ptr, v.ptr) << repr(v) << " " << repr(b) << " " << repr(branch);
+            bron_destroy_env(e);
+        }
+    }
+}
+
 // Snapshots and iterators keep their store: two snapshots need two
 // destroys; a later check leaves their values as they were; a reset or the
 // environment's end turns their reads into error values, never a crash.
