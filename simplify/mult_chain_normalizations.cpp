@@ -142,27 +142,10 @@ public:
             return false;
         }
         MultChainState& st = *state;
-        st.work.clear();
         st.products.clear();
-        st.visited.clear();
-        st.scratch.clear();
-        // The products below t, each taken whole.
-        st.work.push_back(t);
-        while (!st.work.empty()) {
-            const Term_* u = st.work.back();
-            st.work.pop_back();
-            if (is_product(m, u)) {
-                st.products.push_back(u);
-                continue;
-            }
-            for (std::size_t i = 0, n = u->get_arity(); i < n; ++i) {
-                const Term_* c = u->get_child(i);
-                if (st.visited.insert(c).second) {
-                    st.work.push_back(c);
-                }
-            }
+        if (product_free(m, t, st)) {
+            return false;
         }
-        st.work.clear();
         for (const Term_* p : st.products) {
             if (st.product_map.find(p) != st.product_map.end()) {
                 continue;
@@ -170,15 +153,73 @@ public:
             const Term_* canonical = canonical_product(m, p, st);
             st.product_map[p] = canonical;
         }
-        if (st.product_map.size() == 0 || st.products.empty()) {
-            return false;
-        }
         const Term_* r = m->substitute(t, st.product_map, st.scratch, false);
         *out = r;
         return r != t;
     }
 
 private:
+    // Whether no product lies below t, products taken whole. The products
+    // met for the first time in this run go to st.products, in the order a
+    // walk of the whole of t would meet them; the others are in the product
+    // map already. What is found is kept for every term below for the rest
+    // of the run, so a shared term is walked once per run and not once per
+    // parent.
+    static bool product_free(TermManager* m, const Term_* t, MultChainState& st)
+    {
+        auto& known = st.free_of_products;
+        auto old = known.find(t);
+        if (old != known.end()) {
+            return old->second == MultChainState::FREE;
+        }
+        st.work.clear();
+        known[t] = MultChainState::PENDING;
+        st.work.push_back(t);
+        while (!st.work.empty()) {
+            const Term_* u = st.work.back();
+            st.work.pop_back();
+            if (is_product(m, u)) {
+                known[u] = MultChainState::NOT_FREE;
+                st.products.push_back(u);
+                continue;
+            }
+            for (std::size_t i = 0, n = u->get_arity(); i < n; ++i) {
+                const Term_* c = u->get_child(i);
+                if (known.insert({c, MultChainState::PENDING}).second) {
+                    st.work.push_back(c);
+                }
+            }
+        }
+        // The answers for the terms just met, children first.
+        st.work.push_back(t);
+        while (!st.work.empty()) {
+            const Term_* u = st.work.back();
+            if (known.find(u)->second != MultChainState::PENDING) {
+                st.work.pop_back();
+                continue;
+            }
+            std::size_t n = u->get_arity();
+            bool pushed = false;
+            for (std::size_t i = 0; i < n; ++i) {
+                const Term_* c = u->get_child(i);
+                if (known.find(c)->second == MultChainState::PENDING) {
+                    st.work.push_back(c);
+                    pushed = true;
+                }
+            }
+            if (pushed) {
+                continue;
+            }
+            st.work.pop_back();
+            bool free = true;
+            for (std::size_t i = 0; i < n && free; ++i) {
+                free = known.find(u->get_child(i))->second == MultChainState::FREE;
+            }
+            known[u] = free ? MultChainState::FREE : MultChainState::NOT_FREE;
+        }
+        return known.find(t)->second == MultChainState::FREE;
+    }
+
     std::shared_ptr<MultChainState> state;
 };
 
@@ -208,7 +249,11 @@ class MultChain_session_handler : public TermNormalizer::session_fun {
 public:
     explicit MultChain_session_handler(std::shared_ptr<MultChainState> s) : state(std::move(s)) {}
     void begin() override {}
-    void end() override { state->product_map.clear(); }
+    void end() override
+    {
+        state->product_map.clear();
+        state->free_of_products.clear();
+    }
 
 private:
     std::shared_ptr<MultChainState> state;
@@ -230,33 +275,58 @@ public:
         }
         std::vector<const Term_*> xs;
         std::vector<const Term_*> ys;
-        summands(m, x, xs);
-        summands(m, y, ys);
-        const Term_* r = m->make_number(QNumber(0));
-        for (const Term_* a : xs) {
-            for (const Term_* b : ys) {
-                r = m->make_plus(r, m->make_times(a, b));
+        bool shared = false;
+        if (summands(m, x, xs, shared) && summands(m, y, ys, shared) &&
+            (!shared || xs.size() * ys.size() <= max_spread_of_shared)) {
+            const Term_* r = m->make_number(QNumber(0));
+            for (const Term_* a : xs) {
+                for (const Term_* b : ys) {
+                    r = m->make_plus(r, m->make_times(a, b));
+                }
             }
+            *out = r;
+            return true;
+        }
+        // A sum met twice is shared (a let or a definition used twice): its
+        // summands, path by path, can be exponentially many. One step over
+        // the outer sum keeps the sharing; the normaliser takes the products
+        // it builds, each once.
+        const Term_* r;
+        if (is_sum(m, x)) {
+            r = m->make_plus(m->make_times(x->get_child(0), y), m->make_times(x->get_child(1), y));
+        } else {
+            r = m->make_plus(m->make_times(x, y->get_child(0)), m->make_times(x, y->get_child(1)));
         }
         *out = r;
         return true;
     }
 
 private:
-    // The non-sum leaves of s, depth first, left to right.
-    static void summands(TermManager* m, const Term_* s, std::vector<const Term_*>& out)
+    // The most products a spread over a shared sum may make.
+    static constexpr std::size_t max_spread_of_shared = 256;
+
+    // The non-sum leaves of s, depth first, left to right. A sum met twice
+    // sets shared; the walk then stops, with false, past the most leaves a
+    // spread may take.
+    static bool summands(TermManager* m, const Term_* s, std::vector<const Term_*>& out, bool& shared)
     {
         std::vector<const Term_*> stack{s};
+        hsh::HashSet<const Term_*> sums;
         while (!stack.empty()) {
             const Term_* u = stack.back();
             stack.pop_back();
             if (is_sum(m, u)) {
+                shared = !sums.insert(u).second || shared;
                 stack.push_back(u->get_child(1));
                 stack.push_back(u->get_child(0));
             } else {
                 out.push_back(u);
             }
+            if (shared && out.size() > max_spread_of_shared) {
+                return false;
+            }
         }
+        return true;
     }
 };
 

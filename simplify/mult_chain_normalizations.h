@@ -17,14 +17,21 @@ class Term_;
 namespace norm {
 
 // The working state the ten product rules share. The product map lives for
-// one normaliser run; the rest is scratch storage of one application.
+// one normaliser run, and so do the findings; the rest is scratch storage of
+// one application.
 struct MultChainState {
     std::vector<const Term_*> work;     // the search stack, then the factors of one product
     std::vector<const Term_*> products; // the products below the current parent
     std::vector<const Term_*> flatten;  // the product nodes still to take apart
     hsh::HashMap<const Term_*, const Term_*> product_map; // canonical forms and rebuilt terms
-    hsh::HashSet<const Term_*> visited;
-    std::vector<bool> scratch; // the substitution's marks
+    // Whether a term has no product below it (a product has one), for every
+    // term the walks of this run went through.
+    enum Finding : unsigned char { PENDING, FREE, NOT_FREE };
+    hsh::HashMap<const Term_*, Finding> free_of_products;
+    // The substitution's marks; every walk unsets the ones it set, so they
+    // are kept, not cleared, between calls (clearing would cost one pass
+    // over all ids per call).
+    std::vector<bool> scratch;
 };
 
 } // namespace norm

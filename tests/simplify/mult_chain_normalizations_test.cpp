@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "foundation/configuration.h"
+#include "foundation/hashtable.h"
+#include "preprocess/term_evaluator.h"
 #include "simplify/mult_chain_normalizations.h"
 #include "simplify/preprocessing_normalizations.h"
 #include "simplify/simpl_fixture.h"
@@ -122,8 +124,115 @@ TEST_F(MultChainTest, DistributivityKeepsTheSummandOrder)
     EXPECT_EQ(show(norm.normalize(p)), "(+ (+ (+ (+ 0 (* a c)) (* a d)) (* b c)) (* b d))");
     EXPECT_EQ(show(norm.normalize(q)), "(+ (+ (+ 0 (* a d)) (* b d)) (* c d))");
     EXPECT_EQ(show(norm.normalize(r)), "(+ (+ 0 (* x y)) (* x z))");
+    // A shared sum is spread path by path while that makes few products;
+    // past that, one step over the outer sum keeps the sharing.
+    const Term_* once = plus(b, c);
+    const Term_* twice = plus(once, once);
+    EXPECT_EQ(show(norm.normalize(times(a, twice))), "(+ (+ (+ (+ 0 (* a b)) (* a c)) (* a b)) (* a c))");
+    const Term_* many = twice;
+    for (int k = 0; k < 8; ++k) {
+        many = plus(many, many);
+    }
+    EXPECT_EQ(norm.normalize(times(a, many)), plus(times(a, many->get_child(0)), times(a, many->get_child(0))));
     m.simplification_enabled = true;
     EXPECT_EQ(norm.normalize(times(a, b)), times(a, b));
+}
+
+// The distinct terms of the DAG below t.
+std::size_t dag_size(const Term_* t)
+{
+    hsh::HashSet<const Term_*> seen;
+    seen.insert(t);
+    std::vector<const Term_*> todo{t};
+    while (!todo.empty()) {
+        const Term_* u = todo.back();
+        todo.pop_back();
+        for (std::size_t i = 0; i < u->get_arity(); ++i) {
+            if (seen.insert(u->get_child(i)).second) {
+                todo.push_back(u->get_child(i));
+            }
+        }
+    }
+    return seen.size();
+}
+
+// A let or a definition used twice shares its sum: 60 levels stand for trees
+// of 2^60 summands. Past a few hundred products the normal form keeps the
+// sharing, so it is built at once and grows with its input, not with the
+// tree; its value is the tree's.
+TEST_F(MultChainTest, SharedSumsKeepTheirSharing)
+{
+    const std::size_t levels = 60;
+    const DataType* int_type = m.get_integer_type();
+    const Term_* i = var("i", int_type);
+    const Term_* third = num(1, 3);
+    // c_k = (mod (+ c_{k-1} c_{k-1}) 3), written as the reader writes a
+    // remainder: s - 3 floor(s / 3).
+    const Term_* mod_chain = i;
+    // d_k = 2 d_{k-1}, and 1/3 of it below a floor.
+    const Term_* doubled = plus(x, y);
+    for (std::size_t k = 0; k < levels; ++k) {
+        const Term_* sum = plus(mod_chain, mod_chain);
+        mod_chain = plus(sum, times(num(-3), m.make_floor(times(third, sum))));
+        doubled = plus(doubled, doubled);
+    }
+    const Term_* floor_of_third = m.make_floor(times(third, doubled));
+    ASSERT_EQ(floor_of_third->get_child(0)->get_child(1), doubled);
+
+    struct Row {
+        const char* what;
+        const Term_* in;
+        // The value under i, x and y.
+        std::function<QNumber(long, const QNumber&, const QNumber&)> value;
+    };
+    const std::vector<Row> rows{
+        {"mod chain", mod_chain,
+         [&](long iv, const QNumber&, const QNumber&) {
+             long v = iv;
+             for (std::size_t k = 0; k < levels; ++k) {
+                 v = ((2 * v) % 3 + 3) % 3;
+             }
+             return QNumber(v);
+         }},
+        {"floor of a third of a doubled sum", floor_of_third,
+         [&](long, const QNumber& xv, const QNumber& yv) {
+             QNumber v = xv + yv;
+             for (std::size_t k = 0; k < levels; ++k) {
+                 v = v * QNumber(2);
+             }
+             return (v * QNumber(1, 3)).floor();
+         }},
+    };
+    for (const Row& row : rows) {
+        const Term_* out = norm(row.in);
+        EXPECT_LE(dag_size(out), 4 * dag_size(row.in) + 1024) << row.what;
+        Evaluator eval(m);
+        Evaluator::Program program = eval.compile(out);
+        for (long iv : {-7L, -1L, 0L, 1L, 2L, 5L}) {
+            QNumber xv(iv, 7);
+            QNumber yv(3 - iv, 5);
+            eval.values[i] = QNumber(iv);
+            eval.values[x] = xv;
+            eval.values[y] = yv;
+            eval.holds(program);
+            EXPECT_EQ(program.vals.back(), row.value(iv, xv, yv)) << row.what << " at i = " << iv;
+        }
+    }
+}
+
+// Parents nested deep over a product each: every one of them has the
+// products below it canonical, and each term below is walked once per run,
+// not once per parent above it.
+TEST_F(MultChainTest, DeepParentsAreWalkedOncePerRun)
+{
+    const std::size_t depth = 5000;
+    const Term_* in = raw([&] { return times(y, x); });
+    const Term_* expected = times(x, y);
+    for (std::size_t k = 0; k < depth; ++k) {
+        in = raw([&] { return app(plus(in, times(z, times(y, x)))); });
+        expected = app(plus(expected, times(z, times(x, y))));
+    }
+    EXPECT_EQ(norm(in), expected);
 }
 
 // A run left by an exception ends its hooks all the same: the product map
