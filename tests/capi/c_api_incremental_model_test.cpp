@@ -1203,6 +1203,47 @@ TEST(CApiIncrementalModels, FreshVariablesOfTheEqualitySystemOutliveNoPop)
 // bound (>= x 3), and the next bound on x, (<= x 2), took its id: the stack
 // read the same, and the kept model, with x = 3, was answered again (every
 // value query failed with "Invalid model").
+// The lazy-axiom array engine kept the lemmas it had queued inside a popped
+// point (read-over-write over the writes of that point's assumptions) and
+// handed them to the next check, whose model then had no value for the
+// array a0 ("Invalid model"). Pending lemmas now go with the pop. The
+// values are of uninterpreted sorts, so each formula's value is the check.
+TEST(CApiIncrementalModels, ArrayLemmasQueuedInAPoppedPointGoWithIt)
+{
+    char const* const decls =
+        "(declare-sort I 0)(declare-sort E 0)(declare-fun a0 () (Array I E))(declare-fun a1 () (Array I E))"
+        "(declare-fun a2 () (Array I E))(declare-fun i0 () I)(declare-fun i1 () I)(declare-fun e0 () E)"
+        "(declare-fun e1 () E)(declare-fun e2 () E)(declare-fun p0 () Bool)(declare-fun p1 () Bool)";
+    char const* const w = "(store (store (store a2 i1 (select a0 (ite (= i1 i1) i1 i1))) i1 (select a0 i0)) "
+                          "(ite (= e2 e1) i1 i0) e2)";
+    std::string const first = std::string("(not (= a1 ") + w + "))";
+    std::string const inner =
+        std::string("(= (select ") + w + " (ite p1 (ite p0 i1 i1) i0)) (select a0 (ite (= i1 i1) i1 i1)));" +
+        "(= i0 (ite p0 i1 i1));" +
+        "(= (store (store (store (store a2 i1 (select a0 (ite (= i1 i1) i1 i1))) i1 (select a2 i0)) "
+        "(ite (= (select a2 (ite p0 i1 i1)) e1) i0 i1) e0) (ite (not p0) i0 (ite (= i1 (ite (= (select a0 "
+        "(ite (= i1 i1) i1 i1)) e2) i1 i1)) (ite (= e2 e1) i1 i0) i0)) (select " +
+        w + " (ite p1 (ite p0 i1 i1) i0))) a0)";
+    std::vector<Script> const scripts = {
+        {"lemmas queued under a point, then popped",
+         {{'a', "(not (= (select a0 (ite (= i1 i1) i1 i1)) e0))", 0},
+          {'a', "(= (select a1 i1) e0)", 0},
+          {'A', first.c_str(), BRON_SAT},
+          {'+', "", 0},
+          {'a', "(= a1 a0)", 0},
+          {'A', inner.c_str(), BRON_UNSAT},
+          {'-', "", 0},
+          {'A', "(= a2 a1)", BRON_SAT},
+          {'a', "(= (select a0 (ite (not p0) (ite (= i1 i1) i1 i1) (ite (= i1 (ite p0 i1 i0)) (ite (= i1 i1) i1 "
+                "i1) i0))) (select a2 (ite p0 i1 i0)))",
+           0},
+          {'a', "(= (select a2 (ite (not p1) (ite (= e2 e1) (ite (= e0 e2) i1 i0) i1) (ite p0 i1 i0))) e2)", 0},
+          {'s', "", BRON_SAT}}},
+    };
+    run_in_every_mode(scripts,
+                      {{"theory.arr.mode", "0"}, {"preprocessor.ite_minimization", "true"}}, decls);
+}
+
 TEST(CApiIncrementalModels, KeptIntegerModelGoesWithARetractedBound)
 {
     char const* const decls = "(declare-fun x () Int)(declare-fun y () Int)";

@@ -185,6 +185,9 @@ void ArrSolverInterface::pop_backtrack_point()
     if (lod_ != nullptr) {
         lod_->pop_backtrack_point();
     }
+    if (lai_ != nullptr) {
+        lai_->drop_pending_lemmas();
+    }
 }
 
 bool ArrSolverInterface::assume(TheoryLit lit)

@@ -147,6 +147,10 @@ public:
     proof::Proof* get_lemma_proof();
     // The search dropped the lemma with that handle.
     void retract_lemma(void* handle);
+    // Drops the lemmas not yet handed out, as if retracted: after a pop they
+    // may name terms of the popped point (a term-ITE whose definition went
+    // with it); the final check makes again those the live terms need.
+    void drop_pending_lemmas();
     // Makes a fresh model builder for the coming model.
     void build_abstract_model();
     // Computes the array values.

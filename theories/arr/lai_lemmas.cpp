@@ -532,6 +532,15 @@ void ArraySolverLAI::retract_lemma(void* handle)
     }
 }
 
+void ArraySolverLAI::drop_pending_lemmas()
+{
+    for (PendingLemma& l : pending) {
+        retract_lemma(const_cast<Term_*>(l.source));
+        proof::Proof::release(l.proof);
+    }
+    pending.clear();
+}
+
 // --- models and statistics ---------------------------------------------------------
 
 void ArraySolverLAI::build_abstract_model()
