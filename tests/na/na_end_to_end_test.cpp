@@ -31,6 +31,7 @@ struct Problem {
     TermManager* m = nullptr;
     std::vector<Term_ const*> assertions;
     Deadline deadline{20};
+    bool timed_out = false;
 
     explicit Problem(std::function<void(Configuration&)> const& options = nullptr)
     {
@@ -57,6 +58,7 @@ struct Problem {
         try {
             return env->check();
         } catch (TerminationTest::terminated const&) {
+            timed_out = true;
             return -1;
         }
     }
@@ -166,15 +168,118 @@ TEST(NaEndToEnd, SatisfiableModelsHoldUnderEverySetting)
     }
 }
 
-// x*x = 2 has no rational model: the search may run until stopped (the stop
-// test reaches the nested checks too), but it never answers.
-TEST(NaEndToEnd, SquareRootOfTwoIsNeverAnswered)
+// Squares and products around irrational points. Tangent planes at the model
+// point close in on an irrational root without end (each point twice as long
+// as the last): such a search must give up, answering unknown by itself well
+// before the deadline, while rational roots and refutations stay answered.
+TEST(NaEndToEnd, IrrationalRootsEndUnknownRationalOnesAnswered)
 {
-    Problem p;
-    p.deadline.end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    Term_ const* x = p.var("x");
-    p.add(p.m->make_equal(p.m->make_times(x, x), p.num(2)));
-    EXPECT_EQ(-1, p.check());
+    enum Expect { SAT, UNSAT, UNKNOWN, SAT_OR_UNKNOWN };
+    struct Case {
+        const char* what;
+        Expect expect;
+        std::function<void(Problem&, Term_ const*, Term_ const*)> assert_all;
+    };
+    auto square = [](Problem& p, Term_ const* t) { return p.m->make_times(t, t); };
+    std::vector<Case> const cases{
+        {"x*x = 2", UNKNOWN,
+         [&](Problem& p, Term_ const* x, Term_ const*) { p.add(p.m->make_equal(square(p, x), p.num(2))); }},
+        {"x*x = 2, x > 0", UNKNOWN,
+         [&](Problem& p, Term_ const* x, Term_ const*) {
+             p.add(p.m->make_equal(square(p, x), p.num(2)));
+             p.add(p.m->make_not(p.m->make_leq(x, p.num(0))));
+         }},
+        {"x*y = 3, x = y", UNKNOWN,
+         [&](Problem& p, Term_ const* x, Term_ const* y) {
+             p.add(p.m->make_equal(p.m->make_times(x, y), p.num(3)));
+             p.add(p.m->make_equal(x, y));
+         }},
+        {"(x - 5/2)(x - 7/3) = 7/9 x", UNKNOWN,
+         [&](Problem& p, Term_ const* x, Term_ const*) {
+             Term_ const* minus_one = p.num(-1);
+             p.add(p.m->make_equal(p.m->make_times(p.m->make_plus(x, p.m->make_times(minus_one, p.num(5, 2))),
+                                                   p.m->make_plus(x, p.m->make_times(minus_one, p.num(7, 3)))),
+                                   p.m->make_times(p.num(7, 9), x)));
+         }},
+        {"x*x = 2 or x*x = 4", SAT_OR_UNKNOWN,
+         [&](Problem& p, Term_ const* x, Term_ const*) {
+             p.add(p.m->make_or(p.m->make_equal(square(p, x), p.num(2)), p.m->make_equal(square(p, x), p.num(4))));
+         }},
+        {"x*x = 4", SAT,
+         [&](Problem& p, Term_ const* x, Term_ const*) { p.add(p.m->make_equal(square(p, x), p.num(4))); }},
+        {"x*x = 4, x < 0", SAT,
+         [&](Problem& p, Term_ const* x, Term_ const*) {
+             p.add(p.m->make_equal(square(p, x), p.num(4)));
+             p.add(p.m->make_not(p.m->make_leq(p.num(0), x)));
+         }},
+        {"s*s = 1 - c*c, 1/2 <= c <= 4/5", SAT,
+         [&](Problem& p, Term_ const* s, Term_ const* c) {
+             p.add(p.m->make_equal(square(p, s), p.m->make_plus(p.num(1), p.m->make_times(p.num(-1), square(p, c)))));
+             p.add(p.m->make_leq(p.num(1, 2), c));
+             p.add(p.m->make_leq(c, p.num(4, 5)));
+         }},
+        {"x*y = 6, x + y = 5", SAT,
+         [&](Problem& p, Term_ const* x, Term_ const* y) {
+             p.add(p.m->make_equal(p.m->make_times(x, y), p.num(6)));
+             p.add(p.m->make_equal(p.m->make_plus(x, y), p.num(5)));
+         }},
+        {"x*x = -1", UNSAT,
+         [&](Problem& p, Term_ const* x, Term_ const*) { p.add(p.m->make_equal(square(p, x), p.num(-1))); }},
+        {"x*x < 0", UNSAT,
+         [&](Problem& p, Term_ const* x, Term_ const*) {
+             p.add(p.m->make_not(p.m->make_leq(p.num(0), square(p, x))));
+         }},
+        {"x*x = 2, 14142136/10^7 < x < 3/2", UNSAT,
+         [&](Problem& p, Term_ const* x, Term_ const*) {
+             p.add(p.m->make_equal(square(p, x), p.num(2)));
+             p.add(p.m->make_not(p.m->make_leq(x, p.num(14142136, 10000000))));
+             p.add(p.m->make_not(p.m->make_leq(p.num(3, 2), x)));
+         }},
+        {"x*x = 2, sqrt(2) rounded up to 100 digits < x < 3/2", UNSAT,
+         [&](Problem& p, Term_ const* x, Term_ const*) {
+             const QNumber above = QNumber::from_str("1.414213562373095048801688724209698078569671875376948073176679"
+                                                     "7379907324784621070388503875343276415728");
+             p.add(p.m->make_equal(square(p, x), p.num(2)));
+             p.add(p.m->make_not(p.m->make_leq(x, p.m->make_number(above))));
+             p.add(p.m->make_not(p.m->make_leq(p.num(3, 2), x)));
+         }},
+        {"x*x = 2, x*y = 1, y*y = 3", UNSAT,
+         [&](Problem& p, Term_ const* x, Term_ const* y) {
+             p.add(p.m->make_equal(square(p, x), p.num(2)));
+             p.add(p.m->make_equal(p.m->make_times(x, y), p.num(1)));
+             p.add(p.m->make_equal(square(p, y), p.num(3)));
+         }},
+    };
+    for (auto const& setting : settings) {
+        for (Case const& c : cases) {
+            Problem p(setting.second);
+            // Room for checked builds: the point is an end, not its speed.
+            p.deadline.end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            Term_ const* x = p.var("x");
+            Term_ const* y = p.var("y");
+            c.assert_all(p, x, y);
+            const int answer = p.check();
+            const std::string what = std::string(c.what) + ", " + setting.first;
+            ASSERT_FALSE(p.timed_out) << what << ": no answer";
+            switch (c.expect) {
+            case SAT:
+                ASSERT_EQ(1, answer) << what;
+                break;
+            case UNSAT:
+                EXPECT_EQ(0, answer) << what;
+                break;
+            case UNKNOWN:
+                EXPECT_EQ(-1, answer) << what;
+                break;
+            case SAT_OR_UNKNOWN:
+                EXPECT_NE(0, answer) << what;
+                break;
+            }
+            if (answer == 1) {
+                expect_model(p, {x, y});
+            }
+        }
+    }
 }
 
 // f(x*y) != f(6) with x = 2 and y = 3: the atom over the product cannot be

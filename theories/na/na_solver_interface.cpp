@@ -5,6 +5,7 @@
 
 #if BRON_LINUX_BUILD
 
+#include <algorithm>
 #include <sstream>
 
 #include "foundation/system_utils.h"
@@ -84,6 +85,7 @@ void NaSolverInterface::retract_atom(Term_ const* atom)
     collect_multiplications(atom, false);
     told_atoms.erase(atom);
     own_atoms.erase(atom);
+    atom_heights.erase(atom);
 }
 
 void NaSolverInterface::new_decision_level()
@@ -175,8 +177,12 @@ bool NaSolverInterface::check(bool approx)
     linear_memo.clear();
     leaf_memo.clear();
     atom_polarity.clear();
+    input_height = 0;
     for (TheoryLit lit : trail) {
         atom_polarity[lit.atom()] = !lit.is_negated();
+        if (polarity_checker != nullptr && polarity_checker->is_input_atom(lit.atom())) {
+            input_height = std::max(input_height, numeral_height(lit.atom()));
+        }
     }
     std::vector<Term_ const*> conflicts;
     auto collect_conflicts = [this, &conflicts]() {

@@ -245,6 +245,8 @@ private:
                           QNumber const& v);
     // The coordinate approximated when the option asks for it.
     QNumber approx(QNumber const& v);
+    // The height of the longest numeral in the atom (memoised).
+    std::size_t numeral_height(Term_ const* atom);
     // Whether the term is a multiplication (either symbol), a sum.
     bool is_times(Term_ const* t) const;
     bool is_plus(Term_ const* t) const;
@@ -270,6 +272,15 @@ private:
     hsh::HashMap<Term_ const*, PointSet> x_points;
     hsh::HashMap<Term_ const*, PointSet> y_points;
     hsh::HashMap<Term_ const*, std::set<BoundInfo, BoundLess>> bounds;
+    // Heights (bits) a tangent point may grow to: a multiple of the longest
+    // numeral of the assigned input atoms, and of the product's first point,
+    // at least the floor. The heights of the atoms' numerals, and their
+    // maximum over the trail in this check.
+    hsh::HashMap<Term_ const*, std::size_t> tangent_first_height;
+    hsh::HashMap<Term_ const*, std::size_t> atom_heights;
+    std::size_t input_height = 0;
+    static constexpr std::size_t tangent_height_floor = 256;
+    static constexpr std::size_t tangent_height_growth = 4;
     na::ModelValueCache value_cache;
     na::LemmaBuilder lemma_builder;
     na::RationalApproximationCache approx_cache;

@@ -7,6 +7,8 @@
 
 #if BRON_LINUX_BUILD
 
+#include <algorithm>
+
 #include "foundation/system_utils.h"
 #include "terms/term.h"
 #include "terms/term_manager.h"
@@ -36,6 +38,12 @@ const char* kind_name(int kind)
 }
 
 QNumber half_way(QNumber const& from, QNumber const& to) { return from + (to - from) / QNumber(2); }
+
+// Binary digits of the longer of numerator and denominator.
+std::size_t point_height(QNumber const& q)
+{
+    return std::max(q.get_num().bit_length(), q.get_den().bit_length());
+}
 
 } // namespace
 
@@ -274,6 +282,33 @@ QNumber NaSolverInterface::approx(QNumber const& v)
     return na::approximate_rational(approx_cache, v, static_cast<unsigned>(order));
 }
 
+std::size_t NaSolverInterface::numeral_height(Term_ const* atom)
+{
+    auto found = atom_heights.find(atom);
+    if (found != atom_heights.end()) {
+        return found->second;
+    }
+    std::size_t height = 0;
+    hsh::HashSet<Term_ const*> seen;
+    std::vector<Term_ const*> todo{atom};
+    while (!todo.empty()) {
+        Term_ const* t = todo.back();
+        todo.pop_back();
+        if (!seen.insert(t).second) {
+            continue;
+        }
+        QNumber q;
+        if (term_manager->is_number(t->get_symbol(), &q)) {
+            height = std::max(height, point_height(q));
+        }
+        for (std::size_t i = 0; i < t->get_arity(); ++i) {
+            todo.push_back(t->get_child(i));
+        }
+    }
+    atom_heights[atom] = height;
+    return height;
+}
+
 unsigned NaSolverInterface::generate_tangent_lemmas(Term_ const* p)
 {
     QNumber a;
@@ -291,6 +326,22 @@ unsigned NaSolverInterface::generate_tangent_lemmas(Term_ const* p)
     if (!value_cache.value(p, pv) ||
         (!(evaluate(p->get_child(0), a, true) && evaluate(p->get_child(1), b, true)) &&
          !(integer && evaluate(p->get_child(0), a, false) && evaluate(p->get_child(1), b, false)))) {
+        return 0;
+    }
+    // Planes at the model point pull it toward the curve like Newton's steps,
+    // each doubling the digits of the next point; toward an irrational point
+    // (x*x = 2) that never ends. Past a height well above the input's numerals
+    // and the product's first point it gets no more planes: the assignment
+    // stays unconfirmed, and the answer unknown.
+    const std::size_t height = std::max(point_height(a), point_height(b));
+    const std::size_t first = tangent_first_height.insert({p, height}).first->second;
+    if (height > std::max(tangent_height_floor, tangent_height_growth * std::max(first, input_height))) {
+        Logger& l = log(2);
+        if (l.is_active()) {
+            l << "no tangent planes for [" << p->get_id() << "] " << outterm{term_manager, p} << ": point of "
+              << height << " bits";
+        }
+        l << endlog;
         return 0;
     }
     PointSet& xs = x_points[p];
