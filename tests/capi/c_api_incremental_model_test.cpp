@@ -1190,6 +1190,43 @@ TEST(CApiIncrementalModels, IntervalSearchFoldsOperationsItCannotNarrowThrough)
                       {"x46_2", "x35_0", "x35_1", "x35_2", "y", "a0", "a1", "a2", "a3"});
 }
 
+// Mode 2 floating point gives each rounding-mode term the lemma that it is
+// one of the four modes it serves, and judges the literals over the term
+// under the mode the check fixed. A lemma learnt inside a pushed point left
+// with the point while the atoms it was made for stayed: later checks bound
+// m0 to no mode, could not judge the literal over it, and answered unknown.
+TEST(CApiIncrementalModels, LiteralsOverARoundingModeVariableAreJudged)
+{
+    BRON_REQUIRE_ORACLE("z3");
+    const int sat = BRON_SAT;
+    char const* const decls = "(declare-fun fl0 () (_ FloatingPoint 3 5))(declare-fun fl1 () (_ FloatingPoint 3 5))"
+                              "(declare-fun m0 () RoundingMode)";
+    std::vector<Script> const scripts = {
+        {"first check inside a point",
+         {{'a', "(fp.isInfinite (fp.sqrt m0 fl1))", 0},
+          {'+', nullptr, 0},
+          {'s', nullptr, sat},
+          {'-', nullptr, 0},
+          {'s', nullptr, sat},
+          {'+', nullptr, 0},
+          {'a', "(fp.lt (fp.add m0 fl0 fl0) fl0)", 0},
+          {'s', nullptr, sat},
+          {'-', nullptr, 0},
+          {'A', "(fp.isPositive fl1)", sat},
+          {'s', nullptr, sat}}},
+        // With m0's mode put in, the literal folded to true, which the
+        // evaluation of the model took for a leaf without a value (unknown).
+        {"literal ground once its mode is put in",
+         {{'a', "(fp.gt (fp.roundToIntegral m0 (_ +zero 3 5)) (fp.neg (_ +oo 3 5)))", 0},
+          {'s', nullptr, sat},
+          {'+', nullptr, 0},
+          {'A', "(fp.lt fl0 (fp.roundToIntegral m0 (fp #b0 #b011 #b1000)))", sat},
+          {'-', nullptr, 0},
+          {'s', nullptr, sat}}},
+    };
+    run_in_every_mode(scripts, {{"theory.fp.mode", "2"}}, decls, {"fl0", "fl1"});
+}
+
 } // namespace
 
 // The integer layer caches each bound's form after the equalities substitute

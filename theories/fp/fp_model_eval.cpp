@@ -47,7 +47,9 @@ public:
             return 1;
         }
         Symbol const* s = u->get_symbol();
-        if (manager->is_number(s, nullptr)) {
+        // An atom may come folded to true or false (a rounding mode put in
+        // made it ground): that is its value, no leaf without one.
+        if (manager->is_number(s, nullptr) || u == manager->make_true() || u == manager->make_false()) {
             cache[u] = u;
             return 2;
         }
