@@ -205,7 +205,9 @@ TheoryLemmaInfo FpAcdclSolver::get_lemma(std::vector<TheoryLit>& out)
     }
     Term_ const* r = pending_rounding_lemmas.back();
     pending_rounding_lemmas.pop_back();
-    given_rounding_lemmas.push_back(r);
+    if (!given_at_points.empty()) {
+        given_rounding_lemmas.push_back(r); // below every point a lemma stays
+    }
     for (Term_ const* c : {term_manager->make_fprounding_even(), term_manager->make_fprounding_zero(),
                            term_manager->make_fprounding_plus_inf(), term_manager->make_fprounding_minus_inf()}) {
         out.push_back(TheoryLit(term_manager->make_equal(r, c), false));
