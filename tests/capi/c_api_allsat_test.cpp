@@ -131,6 +131,28 @@ TEST(CApiAllSat, CubesAreModelsWhereTheTheoryMayGiveUp)
     }
 }
 
+// An enumeration under a rounding-mode term ends unknown (the fifth mode);
+// the check after it answers all the same. The enumeration learnt the mode
+// term's lemma of mode 2 floating point under its own backtrack point, which
+// took the lemma along, and the check could judge no literal over the term.
+TEST(CApiAllSat, CheckAfterAnEnumerationUnderARoundingModeTerm)
+{
+    const std::string script = "(declare-fun p0 () Bool)(declare-fun f0 () (_ FloatingPoint 3 5))"
+                               "(declare-fun f1 () (_ FloatingPoint 3 5))(declare-fun m () RoundingMode)"
+                               "(assert (and (fp.isInfinite (fp.sqrt m f1)) (= p0 (fp.isZero f0))))";
+    bron_env env = asserted({{"theory.fp.mode", "2"}, {"model_generation", "true"}}, script);
+    ASSERT_FALSE(BRON_ERROR_ENV(env));
+    std::vector<bron_term> important = important_constants(env, 1);
+    std::pair<bron_env, std::vector<std::string>> found{env, {}};
+    const int n = bron_all_sat(env, important.data(), important.size(), collect, &found);
+    EXPECT_TRUE(n == -1 || n == 2) << n;
+    EXPECT_EQ(found.second.size(), 2u);
+    ASSERT_EQ(BRON_SAT, bron_solve(env)) << bron_last_error_message(env);
+    bron_term f = bron_from_smtlib2(env, script.c_str());
+    EXPECT_EQ(bron_make_true(env).ptr, bron_get_model_value(env, f).ptr) << bron_last_error_message(env);
+    bron_destroy_env(env);
+}
+
 #if !BRON_MACOS_BUILD // non-linear arithmetic is in the Linux build only
 // With no important constants a cube reports every atom of the search,
 // also those a theory made only for its lemmas (the linear solver's split

@@ -1138,6 +1138,95 @@ TEST(CApiIncrementalModels, RoundingModeRepairTakesTheValuesOfTheLastCheck)
     }
 }
 
+// Mode 2 floating point: interval propagation does not look through square
+// roots, absolute values, minima, maxima and roundings to integral values.
+// Each check assuming a2 took 15-20 s: the search could judge a2 only by
+// evaluating it once x35_1 and x35_2 were fixed, and excluded their values
+// pair by pair (about 50,000 conflicts), again at every later check since
+// nothing learnt outlives a check.
+TEST(CApiIncrementalModels, IntervalSearchFoldsOperationsItCannotNarrowThrough)
+{
+    BRON_REQUIRE_ORACLE("z3");
+    const int sat = BRON_SAT, unsat = BRON_UNSAT;
+    char const* const decls = "(declare-fun x46_2 () (_ FloatingPoint 4 6))(declare-fun x35_0 () (_ FloatingPoint 3 5))"
+                              "(declare-fun x35_1 () (_ FloatingPoint 3 5))(declare-fun x35_2 () (_ FloatingPoint 3 5))"
+                              "(declare-fun y () (_ FloatingPoint 3 5))(declare-fun a0 () Bool)"
+                              "(declare-fun a1 () Bool)(declare-fun a2 () Bool)(declare-fun a3 () Bool)";
+    std::vector<Script> const scripts = {
+        {"product under an absolute value",
+         {{'a', "(distinct (fp.roundToIntegral RTZ x35_2) (fp.max (fp #b0 #b011 #b0000) x35_0))", 0},
+          {'a', "(= a0 (fp.eq (fp.roundToIntegral RTP (fp #b0 #b0000 #b00000)) ((_ to_fp 4 6) RTZ x35_1)))", 0},
+          {'A', "a0", sat},
+          {'+', nullptr, 0},
+          {'s', nullptr, sat},
+          {'+', nullptr, 0},
+          {'a', "(= a1 (fp.isPositive ((_ to_fp 3 5) RTP (_ +oo 2 3))))", 0},
+          {'A', "a1", sat},
+          {'a', "(= ((_ to_fp 3 5) RNE x46_2) (fp.sqrt RTZ (fp #b1 #b110 #b0000)))", 0},
+          {'+', nullptr, 0},
+          {'a', "(= a2 (= (fp.mul RTN ((_ to_fp 3 5) RTP (- 2.75)) x35_1) (fp.abs (fp.mul RTZ x35_2 (_ -oo 3 5)))))",
+           0},
+          {'A', "a2", sat},
+          {'+', nullptr, 0},
+          {'-', nullptr, 0},
+          {'a', "(= a3 (fp.isInfinite (fp.abs x46_2)))", 0},
+          {'A', "a3", unsat},
+          {'s', nullptr, sat},
+          {'A', "a2;(not (fp.isNaN x35_1))", sat},
+          {'A', "a2;(not (fp.isNaN x35_1));(not (fp.isInfinite x35_1))", unsat},
+          {'s', nullptr, sat}}},
+        {"rounding to an integral value, square root and minimum",
+         {{'a', "(= y (fp.roundToIntegral RTN (fp.mul RNE x35_0 (_ +oo 3 5))))", 0},
+          {'A', "(fp.isNegative y)", sat},
+          {'+', nullptr, 0},
+          {'a', "(fp.lt (fp.sqrt RNE (fp.abs x35_0)) (fp.min x35_1 (fp #b0 #b011 #b0000)))", 0},
+          {'A', "(fp.isInfinite y)", sat},
+          {'a', "(not (fp.isNaN y))", 0},
+          {'A', "(fp.isZero x35_0)", unsat},
+          {'-', nullptr, 0},
+          {'s', nullptr, sat}}},
+    };
+    run_in_every_mode(scripts, {{"theory.fp.mode", "2"}, {"theory.fp.minmax_zero_mode", "4"}}, decls,
+                      {"x46_2", "x35_0", "x35_1", "x35_2", "y", "a0", "a1", "a2", "a3"});
+}
+
+// Mode 2 floating point gives each rounding-mode term the lemma that it is
+// one of the four modes it serves, and judges the literals over the term
+// under the mode the check fixed. A lemma learnt inside a pushed point left
+// with the point while the atoms it was made for stayed: later checks bound
+// m0 to no mode, could not judge the literal over it, and answered unknown.
+TEST(CApiIncrementalModels, LiteralsOverARoundingModeVariableAreJudged)
+{
+    BRON_REQUIRE_ORACLE("z3");
+    const int sat = BRON_SAT;
+    char const* const decls = "(declare-fun fl0 () (_ FloatingPoint 3 5))(declare-fun fl1 () (_ FloatingPoint 3 5))"
+                              "(declare-fun m0 () RoundingMode)";
+    std::vector<Script> const scripts = {
+        {"first check inside a point",
+         {{'a', "(fp.isInfinite (fp.sqrt m0 fl1))", 0},
+          {'+', nullptr, 0},
+          {'s', nullptr, sat},
+          {'-', nullptr, 0},
+          {'s', nullptr, sat},
+          {'+', nullptr, 0},
+          {'a', "(fp.lt (fp.add m0 fl0 fl0) fl0)", 0},
+          {'s', nullptr, sat},
+          {'-', nullptr, 0},
+          {'A', "(fp.isPositive fl1)", sat},
+          {'s', nullptr, sat}}},
+        // With m0's mode put in, the literal folded to true, which the
+        // evaluation of the model took for a leaf without a value (unknown).
+        {"literal ground once its mode is put in",
+         {{'a', "(fp.gt (fp.roundToIntegral m0 (_ +zero 3 5)) (fp.neg (_ +oo 3 5)))", 0},
+          {'s', nullptr, sat},
+          {'+', nullptr, 0},
+          {'A', "(fp.lt fl0 (fp.roundToIntegral m0 (fp #b0 #b011 #b1000)))", sat},
+          {'-', nullptr, 0},
+          {'s', nullptr, sat}}},
+    };
+    run_in_every_mode(scripts, {{"theory.fp.mode", "2"}}, decls, {"fl0", "fl1"});
+}
+
 } // namespace
 
 // The integer layer caches each bound's form after the equalities substitute

@@ -1,5 +1,6 @@
 // The propagation engine and the projections on the cases that show each rule.
 
+#include "simplify/std_term_simplifier.h"
 #include "terms/symbol_tag.h"
 #include "terms/term_manager.h"
 #include "theories/fp/fp_icp.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <sstream>
@@ -417,10 +419,80 @@ TEST_F(IcpTest, UnsupportedAndOpaqueTerms)
     } catch (const Exception& e) {
         EXPECT_EQ(std::string(e.what()), "unsupported operation: " + std::to_string(unsigned(tm.get_tag(p->get_symbol()))));
     }
-    // A square root is looked through but gets no constraint of its own.
+    // A square root is looked through; it only folds a single-valued operand.
     const Term_* atom = tm.make_fp_lt(tm.make_fp_sqrt(rm(0), x), var("y"));
     icp.check_sat(el, FpTLitConstraint(TheoryLit(atom, false)), 1, false);
-    EXPECT_EQ(queue_names(icp), (std::vector<std::string>{"proj_lt_arg1", "proj_lt_arg2"}));
+    std::vector<std::string> names = queue_names(icp);
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_EQ(names[0], "proj_fold_direct");
+    // The two projections of one predicate have no fixed order.
+    std::sort(names.begin() + 1, names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"proj_fold_direct", "proj_lt_arg1", "proj_lt_arg2"}));
+}
+
+TEST_F(IcpTest, OperationsWithoutIntervalProjectionsFoldSingleValues)
+{
+    // Folding goes through the simplifiers, as the solver's term manager has them.
+    StdTermSimplifier simplifier(&tm);
+    struct Attach {
+        TermManager& tm;
+        ~Attach() { tm.simplifier = nullptr; }
+    } attach{tm};
+    tm.simplifier = &simplifier;
+    enum Op { SQRT, RTI, ABS, MIN, MAX };
+    struct Case {
+        const char* what;
+        Op op;
+        I a, b, x;
+        int rm;
+        I expect;
+    };
+    const Case cases[] = {
+        {"abs -2", ABS, {-2, -2}, WHOLE, WHOLE, 0, {2, 2}},
+        {"abs -0", ABS, {-0.0, -0.0}, WHOLE, WHOLE, 0, {0.0, 0.0}},
+        {"abs NaN", ABS, {NaN, NaN}, WHOLE, WHOLE, 0, {NaN, NaN}},
+        {"abs of a range", ABS, {-2, 3}, WHOLE, WHOLE, 0, NONE},
+        {"abs outside x", ABS, {-2, -2}, WHOLE, {3, 5}, 0, EMPTY},
+        {"abs, x already the value", ABS, {-2, -2}, WHOLE, {2, 2}, 0, NONE},
+        {"sqrt 4", SQRT, {4, 4}, WHOLE, WHOLE, 0, {2, 2}},
+        {"sqrt -1", SQRT, {-1, -1}, WHOLE, WHOLE, 2, {NaN, NaN}},
+        {"sqrt unknown mode", SQRT, {4, 4}, WHOLE, WHOLE, 4, NONE},
+        {"rti RNE 2.5", RTI, {2.5, 2.5}, WHOLE, WHOLE, 0, {2, 2}},
+        {"rti RTZ -2.5", RTI, {-2.5, -2.5}, WHOLE, WHOLE, 1, {-2, -2}},
+        {"rti RTP 2.5", RTI, {2.5, 2.5}, WHOLE, WHOLE, 2, {3, 3}},
+        {"rti RTN -0.5", RTI, {-0.5, -0.5}, WHOLE, WHOLE, 3, {-1, -1}},
+        {"rti RTZ -0.5 keeps the sign", RTI, {-0.5, -0.5}, WHOLE, WHOLE, 1, {-0.0, -0.0}},
+        {"min 1 3", MIN, {1, 1}, {3, 3}, WHOLE, 0, {1, 1}},
+        {"max 1 3", MAX, {1, 1}, {3, 3}, WHOLE, 0, {3, 3}},
+        {"min NaN 3", MIN, {NaN, NaN}, {3, 3}, WHOLE, 0, {3, 3}},
+        {"max of a range", MAX, {1, 1}, {3, 4}, WHOLE, 0, NONE},
+        // Either zero may be the answer: nothing to narrow to.
+        {"max +0 -0", MAX, {0.0, 0.0}, {-0.0, -0.0}, WHOLE, 0, NONE},
+    };
+    for (const Case& c : cases) {
+        const Term_* x = nullptr;
+        FpIcp::ProjData d{nullptr, a, nullptr, nullptr};
+        switch (c.op) {
+        case SQRT: x = tm.make_fp_sqrt(rm(c.rm), a); d.rm = rm(c.rm); break;
+        case RTI: x = tm.make_fp_round_to_int(rm(c.rm), a); d.rm = rm(c.rm); break;
+        case ABS: x = tm.make_fp_abs(a); break;
+        case MIN: x = tm.make_fp_min(a, b); d.arg2 = b; break;
+        case MAX: x = tm.make_fp_max(a, b); d.arg2 = b; break;
+        }
+        d.res = x;
+        el.clear();
+        put(a, c.a);
+        put(b, c.b);
+        put(x, c.x);
+        run(c.what, &FpIcp::proj_fold_direct, d, x, c.expect);
+    }
+    // A rounding-mode term with a known value folds under that value.
+    const Term_* x = tm.make_fp_round_to_int(r, a);
+    icp.set_rounding_value(r, IEEEFloat::ROUND_PLUS_INF);
+    el.clear();
+    put(a, {2.5, 2.5});
+    put(x, WHOLE);
+    run("rti r = RTP 2.5", &FpIcp::proj_fold_direct, FpIcp::ProjData{x, a, nullptr, r}, x, {3, 3});
 }
 
 TEST_F(IcpTest, ChainLimitDropsTheFourthDeduction)

@@ -83,6 +83,48 @@ TEST_F(FpRoundingTest, LemmasForSymbolicRoundingTerms)
     EXPECT_EQ(count, 3);
 }
 
+TEST_F(FpRoundingTest, LemmaGivenInsideAPointIsGivenAgainAfterItsPop)
+{
+    // A lemma given inside a point leaves with it (its equalities are atoms
+    // made there); the atoms it was made for may stay.
+    FpAcdclSolver solver(&conf.theory.fp, &tm);
+    const Term_* a1 = tm.make_fp_lt(tm.make_fp_add(r, x, y), x);
+    const Term_* a2 = tm.make_fp_lt(tm.make_fp_mul(s, tm.make_fp_add(r, x, y), x), y);
+    auto given = [&]() {
+        std::vector<const void*> handles;
+        while (solver.has_lemmas()) {
+            std::vector<TheoryLit> out;
+            handles.push_back(solver.get_lemma(out).handle);
+        }
+        std::sort(handles.begin(), handles.end());
+        handles.erase(std::unique(handles.begin(), handles.end()), handles.end());
+        return handles;
+    };
+    std::vector<const void*> both{r, s};
+    std::sort(both.begin(), both.end());
+    solver.tell_atom(a1);
+    solver.tell_atom(a2);
+    solver.push_backtrack_point();
+    EXPECT_EQ(given(), both);
+    solver.pop_backtrack_point();
+    EXPECT_EQ(given(), both);
+    // Given below every point: nothing to give again.
+    solver.push_backtrack_point();
+    solver.pop_backtrack_point();
+    EXPECT_FALSE(solver.has_lemmas());
+    // r stays named by a1 when a2 goes; s goes with a2.
+    solver.push_backtrack_point();
+    solver.push_backtrack_point();
+    solver.tell_atom(a2);
+    EXPECT_EQ(given(), both);
+    solver.retract_atom(a2);
+    solver.pop_backtrack_point();
+    EXPECT_EQ(given(), std::vector<const void*>{r});
+    solver.retract_atom(a1);
+    solver.pop_backtrack_point();
+    EXPECT_FALSE(solver.has_lemmas());
+}
+
 TEST_F(FpRoundingTest, RecognisingRoundingEqualities)
 {
     FpAcdclSolver solver(&conf.theory.fp, &tm);

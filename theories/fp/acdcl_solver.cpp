@@ -142,7 +142,25 @@ void FpAcdclSolver::collect_symbolic_roundings(Term_ const* atom)
     walk.visit(atom, true);
     if (!found.empty()) {
         pending_rounding_lemmas.insert(pending_rounding_lemmas.end(), found.begin(), found.end());
-        symbolic_roundings[atom] = std::move(found);
+        auto& listed = symbolic_roundings[atom];
+        count_rounding_terms(listed, -1);
+        listed = std::move(found);
+        count_rounding_terms(listed, 1);
+    }
+}
+
+void FpAcdclSolver::count_rounding_terms(std::vector<Term_ const*> const& terms, int step)
+{
+    hsh::HashSet<Term_ const*> seen;
+    for (Term_ const* t : terms) {
+        if (!seen.insert(t).second) {
+            continue;
+        }
+        std::size_t& n = rounding_term_atoms[t];
+        n = step > 0 ? n + 1 : n - 1;
+        if (n == 0) {
+            rounding_term_atoms.erase(t);
+        }
     }
 }
 
@@ -155,7 +173,29 @@ void FpAcdclSolver::retract_atom(Term_ const* atom)
     for (Term_ const* t : it->second) {
         symbolic_rounding_terms.erase(t);
     }
+    count_rounding_terms(it->second, -1);
     symbolic_roundings.erase(atom);
+}
+
+void FpAcdclSolver::push_backtrack_point() { given_at_points.push_back(given_rounding_lemmas.size()); }
+
+void FpAcdclSolver::pop_backtrack_point()
+{
+    if (given_at_points.empty()) {
+        return;
+    }
+    // A lemma given inside the point is guarded by it (its equalities are
+    // new atoms there) and leaves with it, while the atoms it was made for
+    // may stay: without it the term is bound to no mode, and every later
+    // model leaves the literals over it unjudged (unknown).
+    const std::size_t mark = given_at_points.back();
+    given_at_points.pop_back();
+    for (std::size_t i = mark; i < given_rounding_lemmas.size(); ++i) {
+        if (rounding_term_atoms.count(given_rounding_lemmas[i]) != 0) {
+            pending_rounding_lemmas.push_back(given_rounding_lemmas[i]);
+        }
+    }
+    given_rounding_lemmas.resize(mark);
 }
 
 TheoryLemmaInfo FpAcdclSolver::get_lemma(std::vector<TheoryLit>& out)
@@ -165,6 +205,9 @@ TheoryLemmaInfo FpAcdclSolver::get_lemma(std::vector<TheoryLit>& out)
     }
     Term_ const* r = pending_rounding_lemmas.back();
     pending_rounding_lemmas.pop_back();
+    if (!given_at_points.empty()) {
+        given_rounding_lemmas.push_back(r); // below every point a lemma stays
+    }
     for (Term_ const* c : {term_manager->make_fprounding_even(), term_manager->make_fprounding_zero(),
                            term_manager->make_fprounding_plus_inf(), term_manager->make_fprounding_minus_inf()}) {
         out.push_back(TheoryLit(term_manager->make_equal(r, c), false));

@@ -56,6 +56,9 @@ public:
     // A new rounding lemma proof naming the handle's term.
     proof::Proof* get_lemma_proof(void* handle) override;
     void retract_lemma(void*) override { }
+    // A point's pop gives again the lemmas given inside it whose terms told atoms still name.
+    void push_backtrack_point() override;
+    void pop_backtrack_point() override;
     void build_model() override { }
     void build_abstract_model() override { }
     Term_ const* get_model_value(Term_ const* t) override;
@@ -84,6 +87,8 @@ public:
 
     // Records the atom's rounding-mode terms that are no constants and queues their lemmas.
     void collect_symbolic_roundings(Term_ const* atom);
+    // Adds step (1 or -1) to the atom count of each distinct term listed.
+    void count_rounding_terms(std::vector<Term_ const*> const& terms, int step);
     // Opens this check's checkpoint on the rounding solver when rounding terms are known.
     void init_rounding_solver_if_needed();
     // Whether l's atom equates rounding modes; t and m get the term and mode of an equality with one
@@ -124,6 +129,11 @@ private:
     hsh::HashSet<Term_ const*> symbolic_rounding_terms;
     // The terms whose lemma is still to be given, taken from the end.
     std::vector<Term_ const*> pending_rounding_lemmas;
+    // The number of told atoms that list each rounding-mode term.
+    hsh::HashMap<Term_ const*, std::size_t> rounding_term_atoms;
+    // The terms whose lemma was given, in order, and their number at each open backtrack point.
+    std::vector<Term_ const*> given_rounding_lemmas;
+    std::vector<std::size_t> given_at_points;
     // The literal that fixed each rounding-mode term in the last check.
     hsh::HashMap<Term_ const*, TheoryLit> rounding_literals;
     // The rounding literals added to the last conflict.

@@ -37,6 +37,7 @@ const NamedProj named_projs[] = {
     {&FpIcp::proj_cast_inv, "proj_cast_inv"},
     {&FpIcp::proj_neg_direct, "proj_neg_direct"},
     {&FpIcp::proj_neg_inv, "proj_neg_inv"},
+    {&FpIcp::proj_fold_direct, "proj_fold_direct"},
     {&FpIcp::proj_eq_arg1, "proj_eq_arg1"},
     {&FpIcp::proj_eq_arg2, "proj_eq_arg2"},
     {&FpIcp::proj_eq_neg_arg1, "proj_eq_neg_arg1"},
@@ -136,6 +137,17 @@ public:
             break;
         case SymbolTag::FP_DIV:
             binary(add, t, &FpIcp::proj_div_direct, &FpIcp::proj_div_inv1, &FpIcp::proj_div_inv2);
+            break;
+        case SymbolTag::FP_SQRT:
+        case SymbolTag::FP_ROUND_TO_INT:
+            add(&FpIcp::proj_fold_direct, ProjData{t, t->get_child(1), nullptr, t->get_child(0)}, false);
+            break;
+        case SymbolTag::FP_ABS:
+            add(&FpIcp::proj_fold_direct, ProjData{t, t->get_child(0), nullptr, nullptr}, false);
+            break;
+        case SymbolTag::FP_MIN:
+        case SymbolTag::FP_MAX:
+            add(&FpIcp::proj_fold_direct, ProjData{t, t->get_child(0), t->get_child(1), nullptr}, false);
             break;
         default: break;
         }

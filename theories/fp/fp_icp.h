@@ -121,6 +121,10 @@ public:
     const Term_* proj_cast_inv(const ProjData& d);
     const Term_* proj_neg_direct(const ProjData& d);
     const Term_* proj_neg_inv(const ProjData& d);
+    // Square root, absolute value, minimum, maximum and rounding to an
+    // integral value, which get no interval projections: on single-valued
+    // operands (and a known mode) the result is narrowed to the folded value.
+    const Term_* proj_fold_direct(const ProjData& d);
     // The projections of the comparison literals.
     const Term_* proj_eq_arg1(const ProjData& d);
     const Term_* proj_eq_arg2(const ProjData& d);
@@ -239,6 +243,15 @@ private:
     MemoryPool<pool_detail::block_size_for(sizeof(ProjConstr))> constr_pool;
     hsh::HashMap<Proj, std::string, Hasher> proj_names;
     hsh::HashMap<const Term_*, IEEEFloat::rounding_mode> rounding_values;
+    // The last folding of each operation term: conflict generalisation asks
+    // for the same operands over and over, and folding builds terms.
+    struct Folding {
+        IEEEFloat arg1, arg2;
+        IEEEFloat::rounding_mode mode;
+        bool folded; // else the operation gave no numeral
+        IEEEFloat value;
+    };
+    hsh::HashMap<const Term_*, Folding> foldings;
     int single_limit = -1;
     const Term_* chain_term = nullptr;
     int chain_length = 0;

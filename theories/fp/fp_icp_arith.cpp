@@ -8,6 +8,7 @@
 
 #include "terms/term_manager.h"
 #include "theories/fp/fp_icp_classes.h"
+#include "theories/fp/fp_model_eval.h"
 
 namespace bron {
 namespace fp {
@@ -186,6 +187,63 @@ const Term_* FpIcp::check_op_conflict(operation op, const Term_* t, const ProjDa
     }
     set_empty(t);
     return t;
+}
+
+const Term_* FpIcp::proj_fold_direct(const ProjData& d)
+{
+    // Without these, a literal over such an operation is judged only by
+    // evaluation once every variable below it is fixed, and the search
+    // excludes those values one combination at a time.
+    if (!current(d.arg1).singleton() || (d.arg2 != nullptr && !current(d.arg2).singleton())) {
+        return nullptr;
+    }
+    IEEEFloat::rounding_mode m = IEEEFloat::ROUND_EVEN;
+    if (d.rm != nullptr) {
+        m = resolve_rm(d.rm, IEEEFloat::ROUND_MINUS_INF);
+        if (m != resolve_rm(d.rm, IEEEFloat::ROUND_PLUS_INF)) {
+            return nullptr;
+        }
+    }
+    const IEEEFloat a1 = current(d.arg1).lo();
+    const IEEEFloat a2 = d.arg2 != nullptr ? current(d.arg2).lo() : a1;
+    auto found = foldings.find(d.res);
+    Folding* known = found == foldings.end() ? nullptr : &found->second;
+    if (known == nullptr || known->mode != m || !packed_eq(known->arg1, a1) || !packed_eq(known->arg2, a2)) {
+        std::vector<const Term_*> args;
+        if (d.rm != nullptr) {
+            args.push_back(m == IEEEFloat::ROUND_EVEN       ? tm->make_fprounding_even()
+                           : m == IEEEFloat::ROUND_ZERO     ? tm->make_fprounding_zero()
+                           : m == IEEEFloat::ROUND_PLUS_INF ? tm->make_fprounding_plus_inf()
+                                                            : tm->make_fprounding_minus_inf());
+        }
+        for (const Term_* a : {d.arg1, d.arg2}) {
+            if (a != nullptr) {
+                const IEEEFloat& v = a == d.arg1 ? a1 : a2;
+                const IEEEFloat::format& f = v.get_format();
+                args.push_back(tm->make_fp_bits_number(v.get_bits(), f.exp_width, f.mant_width));
+            }
+        }
+        QNumber bits;
+        const bool folded = tm->is_number(make_folded(tm, d.res->get_symbol(), args)->get_symbol(), &bits);
+        const IEEEFloat::format& f = current(d.res).lo().get_format();
+        known = &foldings[d.res];
+        *known = Folding{a1, a2, m, folded, folded ? IEEEFloat::from_bits(bits, f) : a1};
+    }
+    if (!known->folded) {
+        return nullptr;
+    }
+    const IEEEFloat& v = known->value;
+    const FpValueInterval& x = current(d.res);
+    if (packed_le(x.lo(), v) && packed_le(v, x.hi())) {
+        if (x.singleton()) {
+            return nullptr;
+        }
+        set_lower(d.res, v);
+        set_upper(d.res, v);
+        return d.res;
+    }
+    set_empty(d.res);
+    return d.res;
 }
 
 IEEEFloat FpIcp::theta_round(operation op, bool up, const IEEEFloat& a, const IEEEFloat& b, bool perturb_first)

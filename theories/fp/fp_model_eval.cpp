@@ -47,7 +47,9 @@ public:
             return 1;
         }
         Symbol const* s = u->get_symbol();
-        if (manager->is_number(s, nullptr)) {
+        // An atom may come folded to true or false (a rounding mode put in
+        // made it ground): that is its value, no leaf without one.
+        if (manager->is_number(s, nullptr) || u == manager->make_true() || u == manager->make_false()) {
             cache[u] = u;
             return 2;
         }
@@ -74,17 +76,29 @@ private:
     std::vector<Term_ const*> arguments;
 };
 
+// Simplification on for one scope, as the caller had it afterwards.
+struct SimplifyingScope {
+    TermManager* manager;
+    bool saved;
+    explicit SimplifyingScope(TermManager* m) : manager(m), saved(m->simplification_enabled)
+    {
+        manager->simplification_enabled = true;
+    }
+    ~SimplifyingScope() { manager->simplification_enabled = saved; }
+};
+
 } // namespace
+
+Term_ const* make_folded(TermManager* manager, Symbol const* s, std::vector<Term_ const*> const& args)
+{
+    SimplifyingScope scope(manager);
+    return manager->make_term(s, args);
+}
 
 Term_ const* evaluate_with_model(TermManager* manager, hsh::HashMap<Term_ const*, IEEEFloat> const& model,
                                  Term_ const* t)
 {
-    struct Restore {
-        TermManager* manager;
-        bool saved;
-        ~Restore() { manager->simplification_enabled = saved; }
-    } restore{manager, manager->simplification_enabled};
-    manager->simplification_enabled = true;
+    SimplifyingScope scope(manager);
     hsh::HashMap<Term_ const*, Term_ const*> cache;
     ModelEvaluatorVisitor visitor(manager, model, cache);
     TermVisitor<ModelEvaluatorVisitor> walk(&visitor, true);

@@ -7,6 +7,8 @@
 #include "foundation/ieee_float.h"
 #include "terms/term_manager.h"
 
+#include <vector>
+
 namespace bron {
 namespace fp {
 
@@ -14,6 +16,11 @@ namespace fp {
 // when t depends on a leaf that has no value in the model.
 Term_ const* evaluate_with_model(TermManager* manager, hsh::HashMap<Term_ const*, IEEEFloat> const& model,
                                  Term_ const* t);
+
+// The application of s to args made with simplification on, so operators on
+// numerals fold to a numeral (not for every one: the minimum of two zeros of
+// opposite signs stays as it is).
+Term_ const* make_folded(TermManager* manager, Symbol const* s, std::vector<Term_ const*> const& args);
 
 } // namespace fp
 } // namespace bron
