@@ -8,10 +8,11 @@
 // compared with z3; every model is checked by z3 with the value of every
 // subterm of the live formulas and of a few other compound terms fixed to
 // the model's; every core and set of unsat assumptions is checked unsat by
-// z3; every all-SAT cube is checked satisfiable with the live formulas, and a
-// finished enumeration is checked to cover them. Where z3 and the library
-// disagree on floating-point, cvc5 decides (z3 is not always right on
-// fp.roundToIntegral). Outcomes short of an answer that the settings or the
+// z3, a core to hold only formulas asserted at the live levels and a set
+// only assumptions of the check; every all-SAT cube is checked satisfiable
+// with the live formulas, and a finished enumeration is checked to cover
+// them. Where z3 and the library disagree on floating-point, cvc5 decides
+// (z3 is not always right on fp.roundToIntegral). Outcomes short of an answer that the settings or the
 // terms account for are counted apart, each with its reason: refusals of a
 // setting, an unknown check or enumeration under a rounding-mode constant
 // (the library serves four modes, not RNA; owed only where z3 finds nothing
@@ -29,7 +30,9 @@
 // BRON_CAMPAIGN_ALLSAT=percent (that share of the steps enumerates all-SAT),
 // BRON_CAMPAIGN_KEEP_GOING=1, BRON_CAMPAIGN_VERBOSE=1 (counts),
 // BRON_CAMPAIGN_REPLAY=file.smt2 (that script alone, with the options of its
-// "; options:" line; check-allsat and get-value as commands).
+// "; options:" line; check-allsat, get-value, get-unsat-core and
+// get-unsat-assumptions as commands, the last two asked of the last check
+// however far back: refused, or holding for the formulas live now).
 
 #include <gtest/gtest.h>
 
@@ -705,7 +708,7 @@ int cvc5_answer(std::string const& script)
 struct Counts {
     long scripts = 0, checks = 0, sat = 0, unsat = 0, unknown = 0, models = 0, values = 0, cores = 0,
          unsat_assumptions = 0, allsat = 0, allsat_unknown = 0, cubes = 0, covers = 0, oracle = 0,
-         oracle_unknown = 0, cvc5 = 0, z3_overruled = 0, refused = 0, accepted = 0;
+         oracle_unknown = 0, cvc5 = 0, z3_overruled = 0, refused = 0, accepted = 0, late_refused = 0;
     std::map<std::string, long> failures;
     std::map<std::string, long> refusals;
     // Outcomes short of an answer that the settings or the terms account for.
@@ -716,10 +719,11 @@ struct Counts {
         std::ostringstream o;
         o << scripts << " scripts, " << checks << " checks (" << sat << " sat, " << unsat << " unsat, " << unknown
           << " unknown), " << models << " models checked (" << values << " term values), " << cores << " cores, "
-          << unsat_assumptions << " unsat-assumption sets, " << allsat << " all-SAT runs (" << cubes
-          << " cubes checked, " << covers << " covers, " << allsat_unknown << " unknown), " << oracle
-          << " z3 queries (" << oracle_unknown << " unknown), " << cvc5 << " cvc5 queries (" << z3_overruled
-          << " overruled z3), " << refused << " refusals, " << accepted << " accepted non-answers";
+          << unsat_assumptions << " unsat-assumption sets (" << late_refused << " later queries refused), " << allsat
+          << " all-SAT runs (" << cubes << " cubes checked, " << covers << " covers, " << allsat_unknown
+          << " unknown), " << oracle << " z3 queries (" << oracle_unknown << " unknown), " << cvc5
+          << " cvc5 queries (" << z3_overruled << " overruled z3), " << refused << " refusals, " << accepted
+          << " accepted non-answers";
         for (auto const& r : refusals) {
             o << "\n  refused " << r.second << "x: " << r.first;
         }
@@ -985,6 +989,13 @@ private:
             if (!atoms.empty()) {
                 all_sat(atoms);
             }
+        } else if (head == "get-unsat-core" || head == "get-unsat-assumptions") {
+            log(cmd);
+            if (head == "get-unsat-assumptions") {
+                check_unsat_assumptions(last_assumed, true);
+            } else if (cores != 0) {
+                check_core(last_assumed, true);
+            }
         } else if (head == "get-value") {
             if (last_sat) {
                 std::vector<std::pair<bron_term, std::string>> terms;
@@ -1186,6 +1197,7 @@ private:
         bron_set_termination_test(env, nullptr, nullptr);
         ++counts.checks;
         last_sat = r == BRON_SAT;
+        last_assumed = assumed;
         if (r == BRON_UNKNOWN) {
             ++counts.unknown;
             std::string msg = bron_last_error_message(env);
@@ -1344,14 +1356,24 @@ private:
         }
     }
 
-    std::string text_of(bron_term t)
+    // The text of a formula asserted at a level not popped, as the caller
+    // asserted it; null for any other term.
+    std::string const* live_text(bron_term t) const
     {
         for (auto const& fr : frames) {
             for (auto const& f : fr) {
                 if (f.first.ptr == t.ptr) {
-                    return f.second;
+                    return &f.second;
                 }
             }
+        }
+        return nullptr;
+    }
+
+    std::string text_of(bron_term t)
+    {
+        if (std::string const* live = live_text(t)) {
+            return *live;
         }
         char* s = bron_to_smtlib2_term(env, t);
         std::string out = s != nullptr ? s : "";
@@ -1362,10 +1384,33 @@ private:
     void check_unsat(std::vector<std::pair<bron_term, std::string>> const& assumed)
     {
         if (!assumed.empty()) {
+            check_unsat_assumptions(assumed, false);
+        }
+        if (cores != 0 && !stopped) {
+            check_core(assumed, false);
+        }
+    }
+
+    // A query made later than right after an unsatisfiable check may be
+    // refused; whatever it hands out must hold for the formulas live now.
+    bool refused_late(bool late)
+    {
+        if (late && std::string(bron_last_error_message(env)) == "the environment status is not UNSAT") {
+            ++counts.late_refused;
+            return true;
+        }
+        return false;
+    }
+
+    void check_unsat_assumptions(std::vector<std::pair<bron_term, std::string>> const& assumed, bool late)
+    {
+        {
             std::size_t n = 0;
             bron_term* failed_assumptions = bron_get_unsat_assumptions(env, &n);
             if (failed_assumptions == nullptr) {
-                fail("assumptions", std::string("no unsat assumptions: ") + bron_last_error_message(env));
+                if (!refused_late(late)) {
+                    fail("assumptions", std::string("no unsat assumptions: ") + bron_last_error_message(env));
+                }
                 return;
             }
             std::vector<std::pair<bron_term, std::string>> set;
@@ -1389,15 +1434,19 @@ private:
             }
             ++counts.unsat_assumptions;
         }
-        if (cores == 0) {
-            return;
-        }
+    }
+
+    void check_core(std::vector<std::pair<bron_term, std::string>> const& assumed, bool late)
+    {
         std::size_t n = 0;
         capitest::ExtractorRecord rec;
         bron_term* core = cores == 2 ? bron_get_unsat_core_ext(env, &n, capitest::library_extractor, &rec)
                                      : bron_get_unsat_core(env, &n);
         if (core == nullptr) {
             std::string msg = bron_last_error_message(env);
+            if (refused_late(late)) {
+                return;
+            }
             if (!refusal(msg).empty()) {
                 ++counts.refused;
                 ++counts.refusals[refusal(msg)];
@@ -1416,10 +1465,16 @@ private:
             return;
         }
         std::string s;
+        std::string foreign;
         for (std::size_t i = 0; i < n; ++i) {
             s += "(assert " + text_of(core[i]) + ")\n";
+            foreign += live_text(core[i]) != nullptr ? "" : " " + text_of(core[i]);
         }
         bron_free(core);
+        if (!foreign.empty()) {
+            fail("core", "the core holds formulas not asserted at the live levels:" + foreign);
+            return;
+        }
         for (auto const& a : assumed) {
             s += "(assert " + a.second + ")\n";
         }
@@ -1456,6 +1511,7 @@ private:
         }
         log(line + "))");
         last_sat = false;
+        last_assumed.clear();
         Cubes c{this, {}};
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(knob("BRON_CAMPAIGN_BUDGET", 20));
         bron_set_termination_test(env, stop_at_deadline, &deadline);
@@ -1531,6 +1587,8 @@ private:
     // The formulas of the last sat check (live assertions and assumptions).
     std::vector<bron_term> model_roots;
     std::string model_formulas;
+    // The assumptions of the last check, for cores asked for later.
+    std::vector<std::pair<bron_term, std::string>> last_assumed;
 };
 
 // A random script of a logic: its commands, and terms for value queries.
