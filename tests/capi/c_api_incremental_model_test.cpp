@@ -1200,7 +1200,7 @@ TEST(CApiIncrementalModels, LiteralsOverARoundingModeVariableAreJudged)
     BRON_REQUIRE_ORACLE("z3");
     const int sat = BRON_SAT;
     char const* const decls = "(declare-fun fl0 () (_ FloatingPoint 3 5))(declare-fun fl1 () (_ FloatingPoint 3 5))"
-                              "(declare-fun m0 () RoundingMode)";
+                              "(declare-fun m0 () RoundingMode)(declare-fun p0 () Bool)(declare-fun p2 () Bool)";
     std::vector<Script> const scripts = {
         {"first check inside a point",
          {{'a', "(fp.isInfinite (fp.sqrt m0 fl1))", 0},
@@ -1222,6 +1222,16 @@ TEST(CApiIncrementalModels, LiteralsOverARoundingModeVariableAreJudged)
           {'+', nullptr, 0},
           {'A', "(fp.lt fl0 (fp.roundToIntegral m0 (fp #b0 #b011 #b1000)))", sat},
           {'-', nullptr, 0},
+          {'s', nullptr, sat}}},
+        // Putting m0's mode in rebuilt the term-ITE over it as a term the
+        // model had no value for: the literal stayed undecided (unknown).
+        {"term-ITE over a rounding-mode term",
+         {{'s', nullptr, sat},
+          {'+', nullptr, 0},
+          {'a',
+           "(and (or (= RTN m0) p0) (not (fp.gt (ite p2 (fp.roundToIntegral m0 (_ +zero 3 5)) fl1) "
+           "(fp.neg (_ +oo 3 5)))))",
+           0},
           {'s', nullptr, sat}}},
     };
     run_in_every_mode(scripts, {{"theory.fp.mode", "2"}}, decls, {"fl0", "fl1"});

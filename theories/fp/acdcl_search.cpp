@@ -208,9 +208,32 @@ bool FpAcdclSearch::propagate_watches(const FpBoundElement* x)
     return ok;
 }
 
+void FpAcdclSearch::note_rebuilt_terminals(const Term_* atom, hsh::HashSet<const Term_*>& seen)
+{
+    std::vector<const Term_*> todo{atom};
+    while (!todo.empty()) {
+        const Term_* t = todo.back();
+        todo.pop_back();
+        if (!seen.insert(t).second) {
+            continue;
+        }
+        if (t != atom && is_terminal(tm, t) && !tm->is_number(t->get_symbol(), nullptr)) {
+            const Term_* r = tm->substitute(t, rounding_terms, rounding_constants);
+            if (r != t) {
+                rebuilt.emplace_back(t, r);
+            }
+            continue;
+        }
+        for (std::uint64_t i = 0; i < t->get_arity(); ++i) {
+            todo.push_back(t->get_child(i));
+        }
+    }
+}
+
 bool FpAcdclSearch::run(std::vector<std::pair<TheoryLit, unsigned long>> literals)
 {
     sortimpl::sort(literals.begin(), literals.size(), AcdclConstr_lt(tm));
+    hsh::HashSet<const Term_*> seen_terminals;
     for (const auto& l : literals) {
         FpTLitConstraint* c = new FpTLitConstraint(l.first);
         Engine::InternalProof* leaf = nullptr;
@@ -222,8 +245,11 @@ bool FpAcdclSearch::run(std::vector<std::pair<TheoryLit, unsigned long>> literal
         }
         engine.do_add_constraint(c, leaf, engine.constraints);
         const Term_* atom = c->lit.atom();
-        evaluated.push_back(
-            {c, rounding_terms.empty() ? atom : tm->substitute(atom, rounding_terms, rounding_constants)});
+        const Term_* put_in = rounding_terms.empty() ? atom : tm->substitute(atom, rounding_terms, rounding_constants);
+        evaluated.push_back({c, put_in});
+        if (put_in != atom) {
+            note_rebuilt_terminals(atom, seen_terminals);
+        }
     }
     dependencies.compute_order();
     for (std::size_t i = 0; i < engine.constraints.size(); ++i) {
@@ -311,10 +337,21 @@ bool FpAcdclSearch::refute_candidate(bool complete)
     if (model.empty() && !complete) {
         return false;
     }
+    const hsh::HashMap<const Term_*, IEEEFloat>* values = &model;
+    if (!rebuilt.empty()) {
+        evaluation_model = model;
+        for (const auto& r : rebuilt) {
+            auto found = model.find(r.first);
+            if (found != model.end()) {
+                evaluation_model[r.second] = found->second;
+            }
+        }
+        values = &evaluation_model;
+    }
     for (const auto& e : evaluated) {
         const FpTLitConstraint* c = e.first;
         const Term_* atom = e.second;
-        const Term_* v = evaluate_with_model(tm, model, atom);
+        const Term_* v = evaluate_with_model(tm, *values, atom);
         if (v == (c->lit.is_negated() ? tm->make_false() : tm->make_true())) {
             continue;
         }
@@ -322,7 +359,9 @@ bool FpAcdclSearch::refute_candidate(bool complete)
             undecided = true; // no value: nothing can be excluded on its account
             continue;
         }
-        exclude_candidate(c, atom);
+        // Its leaves as the search knows them: a terminal over a fixed
+        // rounding mode is a leaf of the atom, not of its rebuilt form.
+        exclude_candidate(c, c->lit.atom());
         return true;
     }
     return false;

@@ -118,11 +118,18 @@ private:
     // Evaluates every literal under the model; true when a false one was excluded. When complete, a
     // literal without a value sets undecided.
     bool refute_candidate(bool complete);
+    // Records the terminals of the atom that putting the fixed rounding modes in rebuilds.
+    void note_rebuilt_terminals(const Term_* atom, hsh::HashSet<const Term_*>& seen);
     // Adds a constraint ruling out the candidate values of the leaves of c's atom; false when that conflicts.
     bool exclude_candidate(const FpTLitConstraint* c, const Term_* atom);
 
     // Each literal constraint with its atom, fixed rounding modes put in, for evaluation.
     std::vector<std::pair<const FpTLitConstraint*, const Term_*>> evaluated;
+    // Terminals over a fixed rounding-mode term and their rebuilt forms in
+    // the evaluated atoms: a rebuilt term takes its terminal's model value.
+    std::vector<std::pair<const Term_*, const Term_*>> rebuilt;
+    // The model with the rebuilt terminals' values, when there are any.
+    hsh::HashMap<const Term_*, IEEEFloat> evaluation_model;
     // The fixed rounding-mode terms and their constants.
     std::vector<const Term_*> rounding_terms;
     std::vector<const Term_*> rounding_constants;
