@@ -142,25 +142,7 @@ void FpAcdclSolver::collect_symbolic_roundings(Term_ const* atom)
     walk.visit(atom, true);
     if (!found.empty()) {
         pending_rounding_lemmas.insert(pending_rounding_lemmas.end(), found.begin(), found.end());
-        auto& listed = symbolic_roundings[atom];
-        count_rounding_terms(listed, -1);
-        listed = std::move(found);
-        count_rounding_terms(listed, 1);
-    }
-}
-
-void FpAcdclSolver::count_rounding_terms(std::vector<Term_ const*> const& terms, int step)
-{
-    hsh::HashSet<Term_ const*> seen;
-    for (Term_ const* t : terms) {
-        if (!seen.insert(t).second) {
-            continue;
-        }
-        std::size_t& n = rounding_term_atoms[t];
-        n = step > 0 ? n + 1 : n - 1;
-        if (n == 0) {
-            rounding_term_atoms.erase(t);
-        }
+        symbolic_roundings[atom] = std::move(found);
     }
 }
 
@@ -173,7 +155,6 @@ void FpAcdclSolver::retract_atom(Term_ const* atom)
     for (Term_ const* t : it->second) {
         symbolic_rounding_terms.erase(t);
     }
-    count_rounding_terms(it->second, -1);
     symbolic_roundings.erase(atom);
 }
 
@@ -190,8 +171,14 @@ void FpAcdclSolver::pop_backtrack_point()
     // model leaves the literals over it unjudged (unknown).
     const std::size_t mark = given_at_points.back();
     given_at_points.pop_back();
+    hsh::HashSet<Term_ const*> listed;
+    for (auto const& entry : symbolic_roundings) {
+        for (Term_ const* t : entry.second) {
+            listed.insert(t);
+        }
+    }
     for (std::size_t i = mark; i < given_rounding_lemmas.size(); ++i) {
-        if (rounding_term_atoms.count(given_rounding_lemmas[i]) != 0) {
+        if (listed.count(given_rounding_lemmas[i]) != 0) {
             pending_rounding_lemmas.push_back(given_rounding_lemmas[i]);
         }
     }

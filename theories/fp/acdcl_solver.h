@@ -87,8 +87,6 @@ public:
 
     // Records the atom's rounding-mode terms that are no constants and queues their lemmas.
     void collect_symbolic_roundings(Term_ const* atom);
-    // Adds step (1 or -1) to the atom count of each distinct term listed.
-    void count_rounding_terms(std::vector<Term_ const*> const& terms, int step);
     // Opens this check's checkpoint on the rounding solver when rounding terms are known.
     void init_rounding_solver_if_needed();
     // Whether l's atom equates rounding modes; t and m get the term and mode of an equality with one
@@ -129,8 +127,6 @@ private:
     hsh::HashSet<Term_ const*> symbolic_rounding_terms;
     // The terms whose lemma is still to be given, taken from the end.
     std::vector<Term_ const*> pending_rounding_lemmas;
-    // The number of told atoms that list each rounding-mode term.
-    hsh::HashMap<Term_ const*, std::size_t> rounding_term_atoms;
     // The terms whose lemma was given, in order, and their number at each open backtrack point.
     std::vector<Term_ const*> given_rounding_lemmas;
     std::vector<std::size_t> given_at_points;
