@@ -230,6 +230,8 @@ public:
     bool is_fprounding_zero(const Symbol* s) const { return s == fprounding_zero_symbol; }
     bool is_fprounding_plus_inf(const Symbol* s) const { return s == fprounding_plus_inf_symbol; }
     bool is_fprounding_minus_inf(const Symbol* s) const { return s == fprounding_minus_inf_symbol; }
+    /// The mode a rounding-mode constant stands for; false for any other symbol.
+    bool fprounding_mode_of(const Symbol* s, IEEEFloat::rounding_mode* mode_out) const;
     const Symbol* get_symbol(const std::string& name) const { return signature->get_symbol(name.c_str()); }
     // The symbol a caller declared under the name: null when none, also when
     // the name belongs to a symbol the system made for itself.
@@ -378,6 +380,8 @@ public:
     const Term_* make_fprounding_zero();
     const Term_* make_fprounding_plus_inf();
     const Term_* make_fprounding_minus_inf();
+    /// The rounding-mode constant of a mode.
+    const Term_* make_fprounding(IEEEFloat::rounding_mode mode);
     const Symbol* make_fp_equal_symbol(std::size_t e, std::size_t s);
     const Symbol* make_fp_lt_symbol(std::size_t e, std::size_t s);
     const Symbol* make_fp_le_symbol(std::size_t e, std::size_t s);

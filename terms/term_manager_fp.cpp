@@ -457,6 +457,30 @@ const Term_* TermManager::make_fprounding_minus_inf()
     return apply_to(fprounding_minus_inf_symbol, {}, "make_constant");
 }
 
+const Term_* TermManager::make_fprounding(IEEEFloat::rounding_mode mode)
+{
+    switch (mode) {
+    case IEEEFloat::ROUND_EVEN: return make_fprounding_even();
+    case IEEEFloat::ROUND_ZERO: return make_fprounding_zero();
+    case IEEEFloat::ROUND_PLUS_INF: return make_fprounding_plus_inf();
+    case IEEEFloat::ROUND_MINUS_INF: break;
+    }
+    return make_fprounding_minus_inf();
+}
+
+bool TermManager::fprounding_mode_of(const Symbol* s, IEEEFloat::rounding_mode* mode_out) const
+{
+    const Symbol* const constants[] = {fprounding_even_symbol, fprounding_zero_symbol, fprounding_plus_inf_symbol,
+                                       fprounding_minus_inf_symbol};
+    for (int k = 0; k < 4; ++k) {
+        if (s == constants[k]) {
+            *mode_out = IEEEFloat::rounding_mode(k);
+            return true;
+        }
+    }
+    return false;
+}
+
 const Term_* TermManager::make_fp_bits_number(const QNumber& bits, std::size_t e, std::size_t s)
 {
     // Checked whatever the type-checking switch says, like bit-vector numerals.
@@ -501,16 +525,7 @@ const Term_* TermManager::make_fp_bits_number(const QNumber& bits, std::size_t e
 const Term_* TermManager::make_fp_rat_number(const QNumber& value, std::size_t e, std::size_t s, const Term_* rm)
 {
     IEEEFloat::rounding_mode mode;
-    const Symbol* r = rm->get_symbol();
-    if (r == fprounding_even_symbol) {
-        mode = IEEEFloat::ROUND_EVEN;
-    } else if (r == fprounding_zero_symbol) {
-        mode = IEEEFloat::ROUND_ZERO;
-    } else if (r == fprounding_plus_inf_symbol) {
-        mode = IEEEFloat::ROUND_PLUS_INF;
-    } else if (r == fprounding_minus_inf_symbol) {
-        mode = IEEEFloat::ROUND_MINUS_INF;
-    } else {
+    if (!fprounding_mode_of(rm->get_symbol(), &mode)) {
         throw error("unsupported rounding mode: " + rm->to_shallow_str());
     }
     get_fp_type(e, s);

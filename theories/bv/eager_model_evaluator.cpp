@@ -37,10 +37,7 @@ Term_ const* EagerBVModelEvaluator::operator()(Term_ const* t, bool compound, bo
         }
         if (is_rm) {
             if (n < 4) {
-                long const k = n.to_long();
-                return k == 0 ? tm->make_fprounding_even()
-                              : k == 1 ? tm->make_fprounding_zero()
-                                       : k == 2 ? tm->make_fprounding_plus_inf() : tm->make_fprounding_minus_inf();
+                return tm->make_fprounding(IEEEFloat::rounding_mode(n.to_long()));
             }
             return n.is_int32() ? nullptr : tm->make_fprounding_even();
         }

@@ -30,9 +30,6 @@ namespace fp {
 
 namespace {
 
-const IEEEFloat::rounding_mode mode_of[] = {IEEEFloat::ROUND_EVEN, IEEEFloat::ROUND_ZERO, IEEEFloat::ROUND_PLUS_INF,
-                                            IEEEFloat::ROUND_MINUS_INF};
-
 // No rounding-mode constant.
 const int NO_MODE = 4;
 
@@ -247,17 +244,8 @@ bool FpAcdclSolver::proofs_wanted() const
 
 int FpAcdclSolver::constant_mode(Term_ const* t) const
 {
-    const Symbol* s = t->get_symbol();
-    if (term_manager->is_fprounding_even(s)) {
-        return 0;
-    }
-    if (term_manager->is_fprounding_zero(s)) {
-        return 1;
-    }
-    if (term_manager->is_fprounding_plus_inf(s)) {
-        return 2;
-    }
-    return term_manager->is_fprounding_minus_inf(s) ? 3 : NO_MODE;
+    IEEEFloat::rounding_mode m;
+    return term_manager->fprounding_mode_of(t->get_symbol(), &m) ? int(m) : NO_MODE;
 }
 
 bool FpAcdclSolver::is_rounding_eq(TheoryLit l, Term_ const** t, IEEEFloat::rounding_mode* m) const
@@ -272,7 +260,7 @@ bool FpAcdclSolver::is_rounding_eq(TheoryLit l, Term_ const** t, IEEEFloat::roun
     const int ma = constant_mode(a->get_child(0)), mb = constant_mode(a->get_child(1));
     if ((ma == NO_MODE) != (mb == NO_MODE)) {
         *t = ma == NO_MODE ? a->get_child(0) : a->get_child(1);
-        *m = mode_of[ma == NO_MODE ? mb : ma];
+        *m = IEEEFloat::rounding_mode(ma == NO_MODE ? mb : ma);
     }
     return true;
 }
@@ -424,14 +412,12 @@ bool FpAcdclSolver::check(bool approx)
     search.termination = termination_test;
     rounding_terms.clear();
     rounding_values.clear();
-    Term_ const* const constants[] = {term_manager->make_fprounding_even(), term_manager->make_fprounding_zero(),
-                                      term_manager->make_fprounding_plus_inf(),
-                                      term_manager->make_fprounding_minus_inf()};
     // The congruence check saw every literal for one term agree on its mode.
     for (const auto& f : fixed) {
-        search.set_rounding_value(f.first, f.second, constants[f.second]);
+        Term_ const* const constant = term_manager->make_fprounding(f.second);
+        search.set_rounding_value(f.first, f.second, constant);
         rounding_terms.push_back(f.first);
-        rounding_values.push_back(constants[f.second]);
+        rounding_values.push_back(constant);
     }
     const bool sat = search.run(literals);
     const auto& c = search.engine.counters;

@@ -38,11 +38,10 @@ FpBvEncoder::FpBvEncoder(TermManager* fp_manager, TermManager* bv_manager, Confi
     handlers[SymbolTag::FP_ISNEG] = &FpBvEncoder::encode_isneg;
     handlers[SymbolTag::FP_ISPOS] = &FpBvEncoder::encode_ispos;
 
-    const Term_* modes[4] = {fp_manager->make_fprounding_even(), fp_manager->make_fprounding_zero(),
-                             fp_manager->make_fprounding_plus_inf(), fp_manager->make_fprounding_minus_inf()};
+    // A mode is encoded as its 2-bit number in IEEEFloat's order.
     for (int k = 0; k < 4; ++k) {
         rounding_constants[k] = bv_manager->make_bv_number(QNumber(long(k)), 2);
-        cache[modes[k]] = rounding_constants[k];
+        cache[fp_manager->make_fprounding(IEEEFloat::rounding_mode(k))] = rounding_constants[k];
     }
 }
 

@@ -220,18 +220,9 @@ IEEEFloat::rounding_mode FpIcp::resolve_rm(const Term_* rm, IEEEFloat::rounding_
     if (rm == nullptr) {
         return dflt;
     }
-    const Symbol* s = rm->get_symbol();
-    if (tm->is_fprounding_even(s)) {
-        return IEEEFloat::ROUND_EVEN;
-    }
-    if (tm->is_fprounding_zero(s)) {
-        return IEEEFloat::ROUND_ZERO;
-    }
-    if (tm->is_fprounding_plus_inf(s)) {
-        return IEEEFloat::ROUND_PLUS_INF;
-    }
-    if (tm->is_fprounding_minus_inf(s)) {
-        return IEEEFloat::ROUND_MINUS_INF;
+    IEEEFloat::rounding_mode constant;
+    if (tm->fprounding_mode_of(rm->get_symbol(), &constant)) {
+        return constant;
     }
     auto it = rounding_values.find(rm);
     return it == rounding_values.end() ? dflt : it->second;

@@ -211,10 +211,7 @@ const Term_* FpIcp::proj_fold_direct(const ProjData& d)
     if (known == nullptr || known->mode != m || !packed_eq(known->arg1, a1) || !packed_eq(known->arg2, a2)) {
         std::vector<const Term_*> args;
         if (d.rm != nullptr) {
-            args.push_back(m == IEEEFloat::ROUND_EVEN       ? tm->make_fprounding_even()
-                           : m == IEEEFloat::ROUND_ZERO     ? tm->make_fprounding_zero()
-                           : m == IEEEFloat::ROUND_PLUS_INF ? tm->make_fprounding_plus_inf()
-                                                            : tm->make_fprounding_minus_inf());
+            args.push_back(tm->make_fprounding(m));
         }
         for (const Term_* a : {d.arg1, d.arg2}) {
             if (a != nullptr) {

@@ -399,18 +399,7 @@ Term_ const* FpBvLazySolver::get_model_value(Term_ const* t)
     }
     // Rounding modes are encoded as 2-bit numbers in IEEEFloat's order.
     long const k = bits.is_int32() ? bits.to_long() : -1;
-    switch (k) {
-    case 0:
-        return term_manager->make_fprounding_even();
-    case 1:
-        return term_manager->make_fprounding_zero();
-    case 2:
-        return term_manager->make_fprounding_plus_inf();
-    case 3:
-        return term_manager->make_fprounding_minus_inf();
-    default:
-        return nullptr;
-    }
+    return k >= 0 && k < 4 ? term_manager->make_fprounding(IEEEFloat::rounding_mode(k)) : nullptr;
 }
 
 int FpBvLazySolver::equal_in_model(Term_ const* a, Term_ const* b)
