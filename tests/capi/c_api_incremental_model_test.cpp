@@ -1343,6 +1343,47 @@ TEST(CApiIncrementalModels, ArrayLemmasQueuedInAPoppedPointGoWithIt)
                       {{"theory.arr.mode", "0"}, {"preprocessor.ite_minimization", "true"}}, decls);
 }
 
+// Integer checks inside a point over a term-ITE, an application and div and
+// mod whose definitions go with the point, the labels z and r defined at the
+// root (so eliminated with top-level propagation): whatever the integer
+// layer holds at the pop (a branch-and-bound lemma it made, a split) must
+// name no term of the popped point, or a later model values such a term
+// against its definition and the label with it. External branch and bound,
+// so that the lemmas reach the search.
+TEST(CApiIncrementalModels, IntegerLemmasOfAPoppedPointNameNoTermOfIt)
+{
+    BRON_REQUIRE_ORACLE("z3");
+    const std::vector<Script> scripts = {
+        {"labelled sum over an ite and an application",
+         {{'a', "(= z (<= (+ (* 3 (ite q x0 x1)) (* 5 (h x0))) 2))", 0},
+          {'+', "", 0},
+          {'a', "(<= 1 (+ (* 3 (ite q x0 x1)) (* 5 (h x0))))", 0},
+          {'A', "z;(not r)", BRON_SAT},
+          {'a', "(<= 0 (h x0))", 0},
+          {'a', "(<= (h x0) 1)", 0},
+          {'A', "z;(= x0 (ite q x1 (* 2 x1)))", BRON_SAT},
+          {'A', "z;(= x0 (* 2 x1));(<= 0 x1);(<= x1 0)", BRON_UNSAT},
+          {'-', "", 0},
+          {'A', "(not z)", BRON_SAT},
+          {'s', "", BRON_SAT}}},
+        {"labelled sum over mod and div of an ite",
+         {{'a', "(= r (<= (+ (* 3 (mod x0 4)) (* 5 (div (ite q x1 x0) 3))) 2))", 0},
+          {'+', "", 0},
+          {'a', "(<= 1 (+ (* 3 (mod x0 4)) (* 5 (div (ite q x1 x0) 3))))", 0},
+          {'A', "r;(<= 0 x1)", BRON_SAT},
+          {'A', "r;(<= 0 x1);(<= x1 8);(<= 0 x0);(<= x0 7);q", BRON_UNSAT},
+          {'-', "", 0},
+          {'A', "(not r);(= x1 (* 3 x0))", BRON_SAT},
+          {'s', "", BRON_SAT}}},
+    };
+    for (char const* cuts : {"2", "3"}) {
+        run_in_every_mode(scripts,
+                          {{"theory.la.laz_internal_branch_and_bound", "false"},
+                           {"theory.la.laz_cuts_from_proofs_mode", cuts}},
+                          kDecls, {"x0", "x1", "q", "r", "z", "(h x0)"});
+    }
+}
+
 TEST(CApiIncrementalModels, KeptIntegerModelGoesWithARetractedBound)
 {
     char const* const decls = "(declare-fun x () Int)(declare-fun y () Int)";

@@ -286,6 +286,10 @@ void LaSolverInterface::retract_atom(Term_ const* atom)
             split_atoms_.erase(TheoryLit(atom, false));
         }
     }
+    // Its unit lemma, if not yet handed out, would bring the atom back.
+    unit_lemmas_.erase(std::remove_if(unit_lemmas_.begin(), unit_lemmas_.end(),
+                                      [atom](TheoryLit const& l) { return l.atom() == atom; }),
+                       unit_lemmas_.end());
     mapper_.unmap_term(atom);
     const int v = tell_trail_.back().second;
     tell_trail_.pop_back();
@@ -548,6 +552,10 @@ void LaSolverInterface::push_backtrack_point()
 
 void LaSolverInterface::pop_backtrack_point()
 {
+    // The branch-and-bound lemma taken from the integer layer but not yet
+    // handed out may name terms of the popped point: it goes, as the
+    // layer's own pending one does.
+    bb_clause_.clear();
     if (btpoint_depth_ > 0) {
         --btpoint_depth_;
     }

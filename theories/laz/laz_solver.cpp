@@ -347,6 +347,10 @@ void Solver::set_backtrack_depth(std::size_t depth)
 {
     if (depth < btpoint_depth) {
         var_split_counts.clear();
+        // A lemma not yet handed out goes with the point as well: its atoms
+        // may name terms whose definitions went with it (the next complete
+        // check makes the lemma the live constraints need).
+        bb_clause.clear();
     }
     btpoint_depth = depth;
     while (!pins_split_trail.empty() && pins_split_trail.back().first > depth) {
