@@ -332,6 +332,12 @@ private:
 
 } // namespace norm
 
+const Term_* canonical_product(TermManager* m, const Term_* p)
+{
+    norm::MultChainState st;
+    return norm::canonical_product(m, p, st);
+}
+
 std::shared_ptr<const norm::MultChainState> register_mult_chain_normalizations(TermNormalizer* n)
 {
     using namespace norm;

@@ -10,6 +10,7 @@
 
 namespace bron {
 
+class TermManager;
 class TermNormalizer;
 class Term_;
 
@@ -35,6 +36,10 @@ struct MultChainState {
 };
 
 } // namespace norm
+
+// The canonical form the product rules give the product p below a parent;
+// callers holding a product with no parent above it (a root) use it directly.
+const Term_* canonical_product(TermManager* m, const Term_* p);
 
 // Registers the ten product-canonicalising rules (one per parent operator),
 // their session handler and the distributivity rule; n owns them all. The

@@ -149,6 +149,24 @@ TEST(NaEndToEnd, UnsatisfiableFamilies)
             p.add(p.m->make_not(p.m->make_equal(z, p.num(0))));
             EXPECT_EQ(0, p.check()) << "x*y = 1, x*z = 0, z != 0, " << setting.first;
         }
+        // (x - k*z)*y >= 1 with 0 <= x - k*z <= 1 and y <= -1: distributed into
+        // x*y - k*(z*y), refuted by the bound x >= k*z times y; tangent planes
+        // alone walk off without end. mod x 2 = x - 2*floor(x/2) is the case k = 2.
+        for (bool integer : {false, true}) {
+            for (long k : {1L, 2L, 3L}) {
+                Problem p(setting.second);
+                Term_ const* x = p.var("x", integer);
+                Term_ const* y = p.var("y", integer);
+                Term_ const* z = p.var("z", integer);
+                Term_ const* d = p.m->make_plus(x, p.m->make_times(p.num(-k), z));
+                p.add(p.m->make_leq(p.num(0), d));
+                p.add(p.m->make_leq(d, p.num(1)));
+                p.add(p.m->make_leq(y, p.num(-1)));
+                p.add(p.m->make_leq(p.num(1), p.m->make_times(d, y)));
+                EXPECT_EQ(0, p.check()) << "(x - " << k << "z)*y >= 1 over " << (integer ? "Int" : "Real") << ", "
+                                        << setting.first;
+            }
+        }
     }
 }
 

@@ -100,6 +100,23 @@ TEST_F(MultChainTest, ProductsBelowAParentBecomeCanonical)
     }
 }
 
+TEST_F(MultChainTest, ARootProductTakesTheFormItHasBelowAParent)
+{
+    const std::vector<Case> cases{
+        {"y ((-1) ((-2) z))", [&] { return times(y, times(num(-1), times(num(-2), z))); }, "(* 2 (* y z))"},
+        {"((c a) d) b", [&] { return times(times(times(c, a), d), b); }, "(* (* a b) (* c d))"},
+        {"2 ((1/2) x)", [&] { return times(num(2), times(num(1, 2), x)); }, "x"},
+        {"x (x x)", [&] { return times(x, times(x, x)); }, "(* x (* x x))"},
+        {"2 3", [&] { return times(num(2), num(3)); }, "6"},
+    };
+    for (const Case& k : cases) {
+        const Term_* in = raw(k.build);
+        const Term_* root = canonical_product(&m, in);
+        EXPECT_EQ(show(root), k.expected) << k.what;
+        EXPECT_EQ(app(root), norm(raw([&] { return app(in); }))) << k.what;
+    }
+}
+
 TEST_F(MultChainTest, CanonicalOrProductFreeParentsAreLeftAlone)
 {
     const Term_* canonical = m.make_equal(times(times(a, b), times(c, d)), e);

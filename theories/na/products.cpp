@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "simplify/mult_chain_normalizations.h"
 #include "terms/term.h"
 #include "terms/term_manager.h"
 #include "theories/la/la_solver_interface.h"
@@ -284,7 +285,14 @@ bool NaSolverInterface::linear_model_exact()
     return true;
 }
 
-Term_ const* NaSolverInterface::normalize(Term_ const* t) { return normalizer(t); }
+Term_ const* NaSolverInterface::normalize(Term_ const* t)
+{
+    Term_ const* r = normalizer(t);
+    // The product rules rewrite products below a parent only: a product at the
+    // root (a bound times a cofactor, y*(2*z)) kept its numerals inside and
+    // matched no recorded product, so its bound lemma was never made.
+    return is_times(r) ? canonical_product(term_manager, r) : r;
+}
 
 std::vector<Term_ const*> NaSolverInterface::flatten(Term_ const* t, bool as_product)
 {
