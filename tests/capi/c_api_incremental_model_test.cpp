@@ -1384,6 +1384,41 @@ TEST(CApiIncrementalModels, IntegerLemmasOfAPoppedPointNameNoTermOfIt)
     }
 }
 
+// 3*(x0 mod 4) + 5*(x1 div 3) in [1, 2] with x0, x1 >= 0: (x1 div 3) = 0 and
+// 3*(x0 mod 4) is never 1 or 2. At the points the search reaches, x0 - 4*(x0
+// div 4) sits at 1/3 or 2/3 while x0 and (x0 div 4) are free to climb
+// together, so splits of either walked upward for ever (under these seeds,
+// and under every seed with cuts off); the window [1, 3] leaves a model.
+TEST(CApiIncrementalModels, SplitsAlongAnOpenDirectionOfModAndDivEnd)
+{
+    BRON_REQUIRE_ORACLE("z3");
+    auto script = [](char const* name, char const* upper, int expect) {
+        return Script{name,
+                      {{'a', "(<= 1 (+ (* 3 (mod x0 4)) (* 5 (div x1 3))))", 0},
+                       {'a', upper, 0},
+                       {'a', "(<= 0 x1)", 0},
+                       {'A', "(<= 0 x0)", expect},
+                       {'a', "(<= 0 x0)", 0},
+                       {'s', "", expect}}};
+    };
+    const std::vector<Script> scripts = {
+        script("window [1, 2]", "(<= (+ (* 3 (mod x0 4)) (* 5 (div x1 3))) 2)", BRON_UNSAT),
+        script("window [1, 3]", "(<= (+ (* 3 (mod x0 4)) (* 5 (div x1 3))) 3)", BRON_SAT)};
+    const std::vector<Options> settings = {
+        {},
+        {{"random_seed", "1"}},
+        {{"random_seed", "2"}},
+        {{"random_seed", "4"}},
+        {{"random_seed", "5"}},
+        {{"theory.la.laz_cuts_from_proofs_mode", "0"}},
+        {{"theory.la.laz_cuts_from_proofs_mode", "0"}, {"theory.la.laz_internal_branch_and_bound", "false"}},
+        {{"theory.la.laz_cuts_from_proofs_mode", "2"}, {"random_seed", "5"}},
+    };
+    for (Options const& o : settings) {
+        run_in_every_mode(scripts, o, kDecls, {"x0", "x1"});
+    }
+}
+
 TEST(CApiIncrementalModels, KeptIntegerModelGoesWithARetractedBound)
 {
     char const* const decls = "(declare-fun x () Int)(declare-fun y () Int)";

@@ -517,25 +517,97 @@ TEST_F(LazFixture, EquationHashIgnoresHowTheEquationWasBuilt)
     EXPECT_FALSE(h(a, b));
 }
 
+// Branch and bound over a non-integral model; its lemma, which must be a
+// split of two literals, goes to lemma.
+void take_normal_split(laz::Solver& z, std::vector<Term_ const*>* lemma)
+{
+    ASSERT_FALSE(z.model_is_integral());
+    ASSERT_TRUE(z.branch_and_bound(hsh::HashSet<TheoryLit>(), nullptr));
+    bool extended = true;
+    ASSERT_TRUE(z.get_branch_and_bound_clause(*lemma, extended));
+    EXPECT_FALSE(extended);
+    ASSERT_EQ(2u, lemma->size());
+}
+
 TEST_F(LazFixture, SplitOnANonIntegralVariable)
 {
     conf.theory.la.laz_cuts_from_proofs_mode = 0;
     make();
     Term_ const* x = var("x");
     ASSERT_TRUE(assume_all({tm.make_leq(times(2, x), num(5)), tm.make_leq(num(5), times(2, x))}));
-    ASSERT_FALSE(z->model_is_integral());
-    ASSERT_TRUE(z->branch_and_bound(hsh::HashSet<TheoryLit>(), nullptr));
     std::vector<Term_ const*> lemma;
-    bool extended = true;
-    ASSERT_TRUE(z->get_branch_and_bound_clause(lemma, extended));
-    EXPECT_FALSE(extended);
-    ASSERT_EQ(2u, lemma.size());
+    ASSERT_NO_FATAL_FAILURE(take_normal_split(*z, &lemma));
     Term_ const* down = tm.make_leq(x, num(2));
     Term_ const* up = tm.make_leq(num(3), x);
     EXPECT_TRUE((lemma[0] == down && lemma[1] == up) || (lemma[0] == up && lemma[1] == down))
         << lemma[0]->to_str() << " | " << lemma[1]->to_str() << " vs " << down->to_str() << " | " << up->to_str();
     EXPECT_EQ(4u, z->bb_atom_constraints.size());
     EXPECT_EQ(1, z->cut_countdown); // mode 0 never counts down
+}
+
+TEST_F(LazFixture, AWalkingSplitTurnsToAFormBoundedOnBothSides)
+{
+    // 1 <= 3x - 12q <= 2 puts x - 4q at 1/3 or 2/3 while x and q may climb
+    // together: splits of x or q walk that way for ever. Once they have
+    // walked, the split is of the non-integral form x - 4q when bounds hold it
+    // on both sides, as the window 0 <= x - 4q <= 3 of x mod 4 does; else of
+    // a variable as before.
+    struct Case {
+        const char* name;
+        bool walked;
+        bool upper_window;
+        bool form_split;
+    } cases[] = {
+        {"walked, the form bounded on both sides", true, true, true},
+        {"not walked yet", false, true, false},
+        {"walked, no bound over the form", true, false, false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        conf.theory.la.laz_cuts_from_proofs_mode = 0;
+        make();
+        Term_ const* x = var("x");
+        Term_ const* q = var("q");
+        Term_ const* form = tm.make_plus(x, times(-4, q));
+        std::vector<Term_ const*> atoms = {tm.make_leq(num(1), tm.make_plus(times(3, x), times(-12, q))),
+                                           tm.make_leq(tm.make_plus(times(3, x), times(-12, q)), num(2))};
+        if (c.upper_window) {
+            atoms.push_back(tm.make_leq(num(0), form));
+            atoms.push_back(tm.make_leq(form, num(3)));
+        }
+        ASSERT_TRUE(assume_all(atoms));
+        const int xv = la->get_mapper().variable(x, true);
+        const int qv = la->get_mapper().variable(q, true);
+        if (c.walked) {
+            z->var_split_counts[xv] = z->var_split_counts[qv] = laz::Solver::walk_split_count;
+        }
+        std::vector<Term_ const*> lemma;
+        ASSERT_NO_FATAL_FAILURE(take_normal_split(*z, &lemma));
+        // Each side as the form's bound: x - 4q <= 0 and x - 4q >= 1 for the
+        // form's split, a bound on x or q alone for a variable's.
+        std::vector<std::pair<la::LinearTerm::op, QNumber>> sides;
+        for (Term_ const* side : lemma) {
+            la::LinearTerm lt = la->get_mapper().make_linear(side, false);
+            if (!c.form_split) {
+                EXPECT_EQ(1u, lt.sum.size()) << side->to_str();
+                continue;
+            }
+            ASSERT_EQ(2u, lt.sum.size()) << side->to_str();
+            const QNumber scale = lt.sum.coeff(xv).inv();
+            EXPECT_EQ(QNumber(-4L), lt.sum.coeff(qv) * scale) << side->to_str();
+            la::LinearTerm::op rel = lt.relation;
+            if (scale.sign() < 0) {
+                rel = la::LinearTerm::flip_op(rel);
+            }
+            sides.emplace_back(rel, lt.constant * scale);
+        }
+        if (c.form_split) {
+            std::sort(sides.begin(), sides.end());
+            EXPECT_EQ((std::vector<std::pair<la::LinearTerm::op, QNumber>>{{la::LinearTerm::LE, QNumber(0L)},
+                                                                            {la::LinearTerm::GE, QNumber(1L)}}),
+                      sides);
+        }
+    }
 }
 
 TEST_F(LazFixture, LogLinesAndTheirLevels)

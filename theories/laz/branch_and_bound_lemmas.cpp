@@ -1,4 +1,5 @@
-// Lemmas that cut a non-integral assignment off: the split of one variable,
+// Lemmas that cut a non-integral assignment off: the split of one variable
+// (or, once those walk, of a bounded integer form),
 // the split on a combination of tight constraints whose integer infeasibility
 // the Diophantine system proved (cuts from proofs), the split of one tight
 // inequality into its equality and its strict part, or the split of an
@@ -494,6 +495,12 @@ void Solver::build_branch_and_bound_clause_from_var()
             --var_split_counts[x];
             x = best;
             ++var_split_counts[x];
+        } else if (const int s = bounded_nonintegral_form()) {
+            // A form bounded on both sides does not change along a direction
+            // the bounds leave open, so its splits do not walk: x0 - 4q in
+            // [0, 3] (x0 mod 4) at 2/3 while x0 and q climb together.
+            --var_split_counts[x];
+            x = s;
         }
     }
     const Term_* t = get_term_for_var(x);
@@ -519,6 +526,40 @@ void Solver::build_branch_and_bound_clause_from_var()
         mark_split_atom(atom_of(tm, lit));
     }
     nonint_vars.clear();
+}
+
+int Solver::bounded_nonintegral_form()
+{
+    int best = 0;
+    la::DNumber best_width;
+    for (int s : cmapper->get_all_equation_vars()) {
+        bool exists = false;
+        if (value_is_integral(s, &exists) || !exists) {
+            continue;
+        }
+        const la::DNumber& lower = solver->lower(s);
+        const la::DNumber& upper = solver->upper(s);
+        if (lower.is_inf() || upper.is_inf()) {
+            continue;
+        }
+        bool integer_form = false;
+        for (const la::Equation::VarCoeff& vc : *cmapper->get_equation(s)) {
+            if (vc.var == s) {
+                continue;
+            }
+            integer_form = is_int_var(vc.var) && !dioph.is_artificial_var(vc.var) && vc.coeff.is_integral();
+            if (!integer_form) {
+                break;
+            }
+        }
+        // The narrowest one ends first.
+        const la::DNumber width = upper - lower;
+        if (integer_form && (best == 0 || width < best_width)) {
+            best = s;
+            best_width = width;
+        }
+    }
+    return best;
 }
 
 void Solver::build_branch_and_bound_clause_from_disequality()

@@ -181,6 +181,10 @@ public:
     // derived bounds of the last substitution pin to k; false when none is
     // left to split.
     bool build_branch_and_bound_clause_from_pinned_bounds(itp::AtomClassifier* classifier);
+    // A slack over integers with integer coefficients whose value is not
+    // integral and whose simplex bounds are finite on both sides (the
+    // narrowest), 0 when none.
+    int bounded_nonintegral_form();
     // The split x <= floor(v) or floor(v) + 1 <= x of a non-integral variable.
     void build_branch_and_bound_clause_from_var();
     // The split a = b, a < b or b < a of the violated disequality not (a = b).
