@@ -10,8 +10,11 @@
 // important atoms. Every -1 end carries its reason as the last error.
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <functional>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -190,6 +193,132 @@ TEST(CApiAllSat, EmptyListCubesHoldOnTheAtomsOfLemmas)
         }
     }
     test::expect_cubes_hold(decls + labels + assertions, found.second, true);
+    bron_destroy_env(env);
+}
+#endif
+
+#if !BRON_MACOS_BUILD
+int stop_at_deadline(void* data)
+{
+    auto const* end = static_cast<std::chrono::steady_clock::time_point const*>(data);
+    return std::chrono::steady_clock::now() > *end ? 1 : 0;
+}
+
+// A limit on the tangent lemmas of one refinement stopped the phase at the
+// first conflicting product each time. Here (campaign seed 990084) that was
+// x2 * (x1/x2), whose lemmas only moved x2 on, one integer per round, while
+// the product whose lemma refutes the assignment, (-x1) * (2/(-x1)) with
+// x1 = -3, never got one: the second enumeration never ended.
+TEST(CApiAllSat, ATangentLimitRefinesEveryConflictingProductInTurn)
+{
+    BRON_REQUIRE_ORACLE("z3");
+    // The campaign's commands in its order (terms are made in that order):
+    // 'd' declare, 'a' assert, 'h' a check under these assumptions, 'p'
+    // push, 'e' enumerate over these constants.
+    const std::vector<std::pair<char, std::string>> script = {
+        {'d', "(declare-fun p0 () Bool)"},
+        {'d', "(declare-fun x0 () Int)"},
+        {'d', "(declare-fun p1 () Bool)"},
+        {'d', "(declare-fun x1 () Int)"},
+        {'d', "(declare-fun p2 () Bool)"},
+        {'d', "(declare-fun x2 () Int)"},
+        {'h', "(>= 4 (* (- 3) (mod x0 3)))|(= (* (div 2 x1) (- 3 x0)) (* (div x1 x2) 2))"},
+        {'p', ""},
+        {'a', "(= (or (>= (+ (* (- 3) x2) x1) (+ (* x2 x2) (- 3))) (ite p0 p1 p1))"
+              " (or (not (>= x2 x1)) (<= (+ (+ x1 x1) (mod x1 x2)) (+ x1 x0))))"},
+        {'d', "(declare-fun q0 () Bool)"},
+        {'a', "(= q0 p0)"},
+        {'d', "(declare-fun q1 () Bool)"},
+        {'a', "(= q1 p0)"},
+        {'d', "(declare-fun q2 () Bool)"},
+        {'a', "(= q2 (distinct (- (ite (<= x2 (- 2)) x1 x0) x0) x2))"},
+        {'d', "(declare-fun q3 () Bool)"},
+        {'a', "(= q3 (= (- 3) x1))"},
+        {'e', "q0|q1|q2|q3|q1"},
+        {'a', "(= (=> (not p1) (< (* (ite (not p0) x2 x2) (+ x2 (- 1))) (+ (div 3 1) (ite (<= x0 2) x1 3))))"
+              " (and p0 (not (ite p2 p2 p1))))"},
+        {'d', "(declare-fun q4 () Bool)"},
+        {'a', "(= q4 (< (div (* (- 3) 1) (- 3)) (ite (<= x2 1) (mod x0 x0) x0)))"},
+        {'d', "(declare-fun q5 () Bool)"},
+        {'a', "(= q5 (ite p2 p2 p1))"},
+        {'d', "(declare-fun q6 () Bool)"},
+        {'a', "(= q6 (= (mod x1 2) x1))"},
+        {'d', "(declare-fun q7 () Bool)"},
+        {'a', "(= q7 (ite p2 p0 p2))"},
+        {'e', "q4|q5|q6|q7|p0"},
+    };
+    bron_env env = asserted({{"model_generation", "true"},
+                             {"random_seed", "793"},
+                             {"preprocessor.toplevel_propagation", "false"},
+                             {"dpll.branching_random_ignore_polarity", "false"},
+                             {"theory.la.laz_internal_branch_and_bound", "false"},
+                             {"theory.na.tangent_lemmas_limit", "1"}},
+                            "");
+    ASSERT_FALSE(BRON_ERROR_ENV(env));
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    ASSERT_EQ(0, bron_set_termination_test(env, stop_at_deadline, &deadline));
+    std::string context;
+    for (auto const& step : script) {
+        SCOPED_TRACE(step.second);
+        std::vector<bron_term> terms;
+        std::istringstream list(step.first == 'd' ? "" : step.second);
+        for (std::string text; std::getline(list, text, '|');) {
+            terms.push_back(bron_from_string(env, text.c_str()));
+            ASSERT_FALSE(BRON_ERROR_TERM(terms.back())) << bron_last_error_message(env);
+        }
+        switch (step.first) {
+        case 'd':
+            ASSERT_FALSE(BRON_ERROR_TERM(bron_from_smtlib2(env, step.second.c_str())));
+            context += step.second;
+            break;
+        case 'a':
+            ASSERT_EQ(0, bron_assert_formula(env, terms[0])) << bron_last_error_message(env);
+            context += "(assert " + step.second + ")";
+            break;
+        case 'h': {
+            ASSERT_EQ(BRON_SAT, bron_solve_with_assumptions(env, terms.data(), terms.size()))
+                << bron_last_error_message(env);
+            // The campaign then reads the value of every subterm, in this
+            // order; the values of the variables must satisfy the assumptions.
+            std::vector<bron_term> all;
+            std::set<void*> seen;
+            std::function<void(bron_term)> walk = [&](bron_term t) {
+                if (seen.insert(t.ptr).second) {
+                    for (std::size_t i = 0; i < bron_term_arity(t); ++i) {
+                        walk(bron_term_get_arg(t, i));
+                    }
+                    all.push_back(t);
+                }
+            };
+            std::string check = context;
+            for (bron_term t : terms) {
+                walk(t);
+                char* text = bron_to_smtlib2_term(env, t);
+                check += std::string("(assert ") + text + ")";
+                bron_free(text);
+            }
+            for (bron_term t : all) {
+                ASSERT_FALSE(BRON_ERROR_TERM(bron_get_model_value(env, t))) << bron_last_error_message(env);
+            }
+            for (const char* x : {"x0", "x1", "x2"}) {
+                char* v = bron_to_smtlib2_term(env, bron_get_model_value(env, bron_from_string(env, x)));
+                check += std::string("(assert (= ") + x + " " + v + "))";
+                bron_free(v);
+            }
+            EXPECT_EQ("sat", test::run_z3(check + "(check-sat)")) << check;
+            break;
+        }
+        case 'p':
+            ASSERT_EQ(0, bron_push_backtrack_point(env));
+            break;
+        default: {
+            std::pair<bron_env, std::vector<std::string>> found{env, {}};
+            const int n = bron_all_sat(env, terms.data(), terms.size(), collect, &found);
+            ASSERT_EQ(static_cast<int>(found.second.size()), n) << bron_last_error_message(env);
+            test::expect_cubes_hold(context, found.second, true);
+        }
+        }
+    }
     bron_destroy_env(env);
 }
 #endif

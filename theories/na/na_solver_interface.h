@@ -281,6 +281,9 @@ private:
     std::size_t input_height = 0;
     static constexpr std::size_t tangent_height_floor = 256;
     static constexpr std::size_t tangent_height_growth = 4;
+    // The product the last tangent phase refined last (only compared, never
+    // read: it may be gone).
+    Term_ const* tangent_last = nullptr;
     na::ModelValueCache value_cache;
     na::LemmaBuilder lemma_builder;
     na::RationalApproximationCache approx_cache;

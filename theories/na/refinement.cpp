@@ -183,19 +183,33 @@ bool NaSolverInterface::generate_lemmas(bool pass, std::vector<Term_ const*> con
     if (pending_lemmas.size() != start) {
         cheap_lemmas = true;
     } else {
-        for (Term_ const* p : conflicts) {
+        // A limit stops the phase at the first products that give lemmas.
+        // Begun at the same product each time, one whose point moves on
+        // without end (a quotient by an unbounded factor) would keep every
+        // other product from its lemmas: the phase goes on after the product
+        // refined last.
+        const int limit = na_config->tangent_lemmas_limit;
+        std::size_t first = 0;
+        if (limit > 0) {
+            auto last = std::find(conflicts.begin(), conflicts.end(), tangent_last);
+            if (last != conflicts.end()) {
+                first = static_cast<std::size_t>(last - conflicts.begin()) + 1;
+            }
+        }
+        for (std::size_t k = 0; k < conflicts.size(); ++k) {
+            Term_ const* p = conflicts[(first + k) % conflicts.size()];
             if (products[p].top_level != pass) {
                 continue;
             }
             unsigned n = generate_tangent_lemmas(p);
             if (n > 0) {
+                tangent_last = p;
                 Logger& l = log(3);
                 if (l.is_active()) {
                     l << "added " << n << " tangent axioms for [" << p->get_id() << "] " << outterm{term_manager, p};
                 }
                 l << endlog;
             }
-            const int limit = na_config->tangent_lemmas_limit;
             if (limit > 0 && pending_lemmas.size() - start >= static_cast<std::size_t>(limit)) {
                 break;
             }
