@@ -31,8 +31,47 @@ char const* const allsat_unknown_refutation =
     "allsat: the enumeration's end rests on rounding-mode terms the solvers take for one of four modes, "
     "while there are five; the enumeration is unknown";
 
+// Whether every assignment of the cubes' atoms extends one of the cubes,
+// split atom by atom; false once the budget of literal visits runs out.
+bool cover_every_assignment(std::vector<std::vector<TheoryLit>> const& cubes, long& budget)
+{
+    if (cubes.empty() || budget <= 0) {
+        return false;
+    }
+    for (std::vector<TheoryLit> const& cube : cubes) {
+        if (cube.empty()) {
+            return true;
+        }
+    }
+    Term_ const* atom = cubes.front().front().atom();
+    for (bool negated : {false, true}) {
+        std::vector<std::vector<TheoryLit>> rest;
+        for (std::vector<TheoryLit> const& cube : cubes) {
+            budget -= static_cast<long>(cube.size());
+            std::vector<TheoryLit> reduced;
+            bool clash = false;
+            for (TheoryLit l : cube) {
+                if (l.atom() != atom) {
+                    reduced.push_back(l);
+                } else if (l.is_negated() != negated) {
+                    clash = true;
+                }
+            }
+            if (!clash) {
+                rest.push_back(std::move(reduced));
+            }
+        }
+        if (!cover_every_assignment(rest, budget)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Runs the caller's all-SAT hook with the caller's type checking, which the
-// enumeration itself switched off.
+// enumeration itself switched off. Keeps the first cubes: when they cover
+// every assignment of their atoms, the enumeration's end rests on no
+// refutation.
 class CallerTypecheckHook : public AllSatModelFoundHook {
 public:
     CallerTypecheckHook(AllSatModelFoundHook const& h, TermManager* m, bool caller_setting)
@@ -41,8 +80,18 @@ public:
     }
     bool operator()(std::vector<TheoryLit> const& model) const override
     {
+        if (cubes.size() < max_cubes) {
+            cubes.push_back(model);
+        } else {
+            dropped = true;
+        }
         Restore r(manager, setting);
         return hook(model);
+    }
+    bool cubes_cover_every_assignment() const
+    {
+        long budget = 1L << 22;
+        return !dropped && cover_every_assignment(cubes, budget);
     }
     bool has_new_clauses() const override
     {
@@ -64,9 +113,12 @@ private:
         bool saved;
     };
 
+    static constexpr std::size_t max_cubes = 4096;
     AllSatModelFoundHook const& hook;
     TermManager* manager;
     bool setting;
+    mutable std::vector<std::vector<TheoryLit>> cubes;
+    mutable bool dropped = false;
 };
 
 // The theory manager's combined model as the model store reads it.
@@ -336,6 +388,10 @@ int Environment::allsat(AllSatModelFoundHook const& hook, std::vector<Term_ cons
             // The count says every other assignment was refuted; refutations
             // that cannot be trusted leave it unknown, as they leave a check.
             answer = unsat_answer(false, important.empty());
+            if (answer == -1 && checked_hook.cubes_cover_every_assignment()) {
+                // Nothing is left outside the cubes, whatever the refutations.
+                answer = 0;
+            }
         }
         dpll->pop_backtrack_point();
         encoder->reset();

@@ -134,8 +134,8 @@ TEST(CApiAllSat, CubesAreModelsWhereTheTheoryMayGiveUp)
     }
 }
 
-// An enumeration under a rounding-mode term ends unknown (the fifth mode);
-// the check after it answers all the same. The enumeration learnt the mode
+// An enumeration under a rounding-mode term (its cubes cover both values of
+// p0); the check after it answers. The enumeration learnt the mode
 // term's lemma of mode 2 floating point under its own backtrack point, which
 // took the lemma along, and the check could judge no literal over the term.
 TEST(CApiAllSat, CheckAfterAnEnumerationUnderARoundingModeTerm)
@@ -148,12 +148,64 @@ TEST(CApiAllSat, CheckAfterAnEnumerationUnderARoundingModeTerm)
     std::vector<bron_term> important = important_constants(env, 1);
     std::pair<bron_env, std::vector<std::string>> found{env, {}};
     const int n = bron_all_sat(env, important.data(), important.size(), collect, &found);
-    EXPECT_TRUE(n == -1 || n == 2) << n;
+    EXPECT_EQ(2, n) << bron_last_error_message(env);  // the two cubes leave nothing out
     EXPECT_EQ(found.second.size(), 2u);
     ASSERT_EQ(BRON_SAT, bron_solve(env)) << bron_last_error_message(env);
     bron_term f = bron_from_smtlib2(env, script.c_str());
     EXPECT_EQ(bron_make_true(env).ptr, bron_get_model_value(env, f).ptr) << bron_last_error_message(env);
     bron_destroy_env(env);
+}
+
+// Under a rounding-mode term the refutations hold for four modes only, so an
+// enumeration that ends on one is unknown; cubes that leave no assignment of
+// their atoms out end it on none, and the count stands. z3 checks each cube
+// and, for a count, that nothing lies outside the cubes over all five modes.
+TEST(CApiAllSat, CubesCoveringEveryAssignmentEndAnEnumerationUnderARoundingModeTerm)
+{
+    BRON_REQUIRE_ORACLE("z3");
+    struct Row {
+        const char* name;
+        std::vector<const char*> definitions;  // of p0, p1, ...
+        Options options;
+        int expected;                          // -1: unknown
+    };
+    const std::string decls = "(declare-fun m () RoundingMode)(declare-fun f0 () (_ FloatingPoint 3 5))"
+                              "(declare-fun f1 () (_ FloatingPoint 3 5))(declare-fun f2 () (_ FloatingPoint 3 5))";
+    const std::string in_force = "(assert (fp.isInfinite (fp.sqrt m f2)))";
+    const std::vector<Row> rows = {
+        {"one atom, both values", {"(fp.isZero f0)"}, {{"theory.fp.mode", "2"}}, 2},
+        {"one atom, both values, mode 1", {"(fp.isZero f0)"}, {{"theory.fp.mode", "1"}}, 2},
+        {"two atoms, every pair", {"(fp.isZero f0)", "(fp.isNegative (fp.add m f0 f1))"}, {}, 4},
+        {"minimised cubes", {"(or (fp.isZero (fp.mul m f0 f1)) (fp.isNegative f1))"},
+         {{"dpll.allsat_minimize_model", "true"}}, 2},
+        {"a pair no model has", {"(fp.isZero f0)", "(fp.isInfinite f0)"}, {}, -1},
+        {"a value of the fifth mode only",
+         {"(and (distinct m RNE) (distinct m RTP) (distinct m RTN) (distinct m RTZ))"}, {}, -1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string script = decls;
+        std::string assertions = in_force;
+        for (std::size_t i = 0; i < row.definitions.size(); ++i) {
+            std::string p = "p" + std::to_string(i);
+            script += "(declare-fun " + p + " () Bool)";
+            assertions += "(assert (= " + p + " " + row.definitions[i] + "))";
+        }
+        script += assertions;
+        bron_env env = asserted(row.options, script);
+        ASSERT_FALSE(BRON_ERROR_ENV(env));
+        std::vector<bron_term> important = important_constants(env, row.definitions.size());
+        std::pair<bron_env, std::vector<std::string>> found{env, {}};
+        const int n = bron_all_sat(env, important.data(), important.size(), collect, &found);
+        EXPECT_EQ(row.expected, n) << bron_last_error_message(env);
+        if (n == -1) {
+            EXPECT_NE(nullptr, std::strstr(bron_last_error_message(env), "rounding-mode terms"));
+        } else {
+            EXPECT_EQ(static_cast<std::size_t>(n), found.second.size());
+        }
+        test::expect_cubes_hold(script, found.second, n >= 0);
+        bron_destroy_env(env);
+    }
 }
 
 #if !BRON_MACOS_BUILD // non-linear arithmetic is in the Linux build only

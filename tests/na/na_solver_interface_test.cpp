@@ -9,6 +9,7 @@
 #include <set>
 
 #include "foundation/configuration.h"
+#include "proof/proof.h"
 #include "simplify/std_term_simplifier.h"
 #include "terms/term.h"
 #include "terms/term_manager.h"
@@ -333,6 +334,49 @@ TEST_F(NaFixture, LemmaInequalitiesAreLeftOut)
     input.names.clear();
     na->set_polarity_checker(nullptr);
     na->cancel_until(0);
+}
+
+// Lemmas of a check under a backtrack point that the search has not taken
+// when the point pops go with it, and their proofs with them: they may name
+// terms whose definitions went with the point. A check under the next point
+// makes them again.
+TEST_F(NaFixture, LemmasPendingAtAPopGoWithThePoint)
+{
+    for (bool proofs : {false, true}) {
+        conf.proof_generation = proofs;
+        make();
+        Term_ const* xy = tm.make_times(x, y);
+        // Positive factors under a negative product: several lemmas.
+        std::vector<Term_ const*> atoms{tm.make_leq(xy, num(-1)), tm.make_leq(num(1), x), tm.make_leq(num(1), y)};
+        for (int round = 0; round < 2; ++round) {
+            la.push_backtrack_point();
+            na->push_backtrack_point();
+            assume_all(atoms);
+            ASSERT_TRUE(la.check(false));
+            ASSERT_TRUE(na->check(false));
+            ASSERT_GE(na->get_pending_lemmas().size(), 2u) << proofs << round;
+            std::vector<TheoryLit> clause;
+            na->get_lemma(clause);
+            EXPECT_FALSE(clause.empty());
+            proof::Proof* p = na->get_lemma_proof(nullptr);
+            EXPECT_EQ(proofs, p != nullptr) << round;
+            proof::Proof::release(p);
+            // The search backtracks and pops before taking the rest.
+            na->new_decision_level();
+            na->cancel_until(0);
+            la.cancel_until(0);
+            for (auto atom = atoms.rbegin(); atom != atoms.rend(); ++atom) {
+                na->retract_atom(*atom);
+                la.retract_atom(*atom);
+            }
+            na->pop_backtrack_point();
+            la.pop_backtrack_point();
+            EXPECT_TRUE(na->get_pending_lemmas().empty()) << proofs << round;
+            na->build_abstract_model();
+            EXPECT_FALSE(na->has_lemmas()) << proofs << round;
+            EXPECT_EQ(nullptr, na->get_lemma_proof(nullptr)) << proofs << round;
+        }
+    }
 }
 
 // After a failed product model check the solver asks the search for the

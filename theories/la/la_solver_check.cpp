@@ -105,14 +105,14 @@ bool LaSolverInterface::check(bool approx)
             }
         } else {
             if (!approx) {
-                release_input_split_atoms();
+                update_skipped_split_atoms();
             }
             if (constraint_mapper_.get_all_vars().size() < 10000) {
                 if (!laz_->check_equalities()) {
                     ++laz_eq_conflicts_;
                     r = false;
                 } else {
-                    const int s = laz_->check_substitute_equalities(split_atoms_, !approx);
+                    const int s = laz_->check_substitute_equalities(skipped_split_atoms_, !approx);
                     if (s == 0) {
                         done = true;
                         if (!approx) {
@@ -126,7 +126,7 @@ bool LaSolverInterface::check(bool approx)
             }
             if (!done) {
                 if (r && !approx) {
-                    r = laz_->branch_and_bound(split_atoms_, classifier);
+                    r = laz_->branch_and_bound(skipped_split_atoms_, classifier);
                 }
                 if (!r) {
                     ++laz_conflicts_;
@@ -360,21 +360,20 @@ bool LaSolverInterface::has_lemmas()
     return true;
 }
 
-void LaSolverInterface::release_input_split_atoms()
+void LaSolverInterface::update_skipped_split_atoms()
 {
     // The integer layer leaves out the atoms of equality splits; one that a
-    // formula or an assumption names since (the same term) binds the model.
+    // formula, an assumption or an all-SAT cube names binds the model while
+    // it is named, and only then (a cube's atom is free again after it).
     if (polarity_checker == nullptr) {
         return;
     }
-    std::vector<TheoryLit> named;
     for (TheoryLit const& l : split_atoms_) {
         if (polarity_checker->is_input_atom(l.atom())) {
-            named.push_back(l);
+            skipped_split_atoms_.erase(l);
+        } else {
+            skipped_split_atoms_.insert(l);
         }
-    }
-    for (TheoryLit const& l : named) {
-        split_atoms_.erase(l);
     }
 }
 
@@ -434,6 +433,7 @@ TheoryLemmaInfo LaSolverInterface::get_lemma(std::vector<TheoryLit>& out)
     for (Term_ const* t : {le, ge}) {
         if (!mapper_.is_mapped(t) && split_info_.find(t) == split_info_.end()) {
             split_atoms_.insert(TheoryLit(t, false));
+            skipped_split_atoms_.insert(TheoryLit(t, false));
             split_info_[t] = reinterpret_cast<SplitInfo>(e);
         }
     }

@@ -284,6 +284,7 @@ void LaSolverInterface::retract_atom(Term_ const* atom)
                 origin->second |= SPLIT_DEFERRED;
             }
             split_atoms_.erase(TheoryLit(atom, false));
+            skipped_split_atoms_.erase(TheoryLit(atom, false));
         }
     }
     // Its unit lemma, if not yet handed out, would bring the atom back.

@@ -246,8 +246,11 @@ private:
     uint64_t laz_subst_conflicts_ = 0;
     uint64_t bb_lemmas_ = 0;
     uint64_t bb_extended_lemmas_ = 0;
+    // The atoms of equality splits, and those of them the integer layer
+    // leaves out now: not named by a formula, an assumption or a cube.
     hsh::HashSet<TheoryLit> split_atoms_;
-    void release_input_split_atoms();
+    hsh::HashSet<TheoryLit> skipped_split_atoms_;
+    void update_skipped_split_atoms();
     hsh::HashSet<Term_ const*> interface_terms_;
     bool proofs_;
     la::LaItpMapper* itp_mapper_ = nullptr;

@@ -41,12 +41,8 @@ NaSolverInterface::NaSolverInterface(Configuration::Theory::Na const* config, Te
 
 NaSolverInterface::~NaSolverInterface()
 {
-    if (lemma_proofs != nullptr) {
-        for (na::NaProof* p : *lemma_proofs) {
-            proof::Proof::release(p);
-        }
-        delete lemma_proofs;
-    }
+    drop_pending_lemmas();
+    delete lemma_proofs;
     delete interpolator;
     delete nested_env;
     delete relaxed_env;
@@ -104,6 +100,26 @@ void NaSolverInterface::cancel_until(int level)
             eq_trail.pop_back();
         }
         level_marks.pop_back();
+    }
+}
+
+void NaSolverInterface::pop_backtrack_point()
+{
+    // Lemmas not yet handed out may name terms of the popped point (their
+    // atoms are retracted first): they go with it, and their proofs with
+    // them. Each is a valid fact; the next check makes those still needed.
+    drop_pending_lemmas();
+    relaxed_lemmas = false;
+}
+
+void NaSolverInterface::drop_pending_lemmas()
+{
+    pending_lemmas.clear();
+    if (lemma_proofs != nullptr) {
+        for (na::NaProof* p : *lemma_proofs) {
+            proof::Proof::release(p);
+        }
+        lemma_proofs->clear();
     }
 }
 

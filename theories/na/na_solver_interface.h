@@ -75,6 +75,8 @@ public:
     void new_decision_level() override;
     // Drops the literals and equalities above the level.
     void cancel_until(int level) override;
+    // Drops the lemmas not yet handed out.
+    void pop_backtrack_point() override;
     // Records the literal.
     bool assume(TheoryLit lit) override;
     // Records a copy of an arithmetic equality.
@@ -237,6 +239,8 @@ private:
         double start;
     };
 
+    // Empties the lemma queue, releasing the proofs that go with it.
+    void drop_pending_lemmas();
     // Opens an "NA" line at level.
     Logger& log(int level);
     // Whether the model point (a, b) with product value pv is cut off by the
