@@ -21,7 +21,8 @@
 // The default run is two short scripts. Knobs for campaigns:
 // BRON_CAMPAIGN_SEED (first seed), BRON_CAMPAIGN_ROUNDS (scripts),
 // BRON_CAMPAIGN_STEPS (commands a script), BRON_CAMPAIGN_LOGICS=QF_LIA,...
-// (only these), BRON_CAMPAIGN_OPTIONS=key=value,... (over the options drawn),
+// (only these; QF_UFLIA, QF_UFLRA and QF_AUFLIA, with functions over and into
+// the arithmetic sorts, are drawn only when named), BRON_CAMPAIGN_OPTIONS=key=value,... (over the options drawn),
 // BRON_CAMPAIGN_SKIP=key,... (options not drawn), BRON_CAMPAIGN_RANDOM_OPTIONS=0
 // (none drawn), BRON_CAMPAIGN_BUDGET (seconds a check may take before it is
 // a timeout), BRON_CAMPAIGN_OUT=folder (each failing script written there as
@@ -72,6 +73,7 @@ enum Feature : unsigned {
     ABV = 512,
     NL = 1024,
     DIVMOD = 2048, // div and mod by numerals
+    UFA = 4096,    // functions over Int and Real, and from U into them
 };
 
 struct Logic {
@@ -84,6 +86,14 @@ std::vector<Logic> const kLogics = {
     {"QF_IDL", INT | DL},  {"QF_RDL", REAL | DL},    {"QF_BV", BV},        {"QF_FP", FP | BV},
     {"QF_AX", AX},         {"QF_ALIA", ALIA | INT},  {"QF_ABV", ABV | BV}, {"QF_NIA", INT | NL},
     {"QF_NRA", REAL | NL},
+};
+
+// Drawn only where BRON_CAMPAIGN_LOGICS names them, so that every seed of a
+// run over all logics keeps its logic.
+std::vector<Logic> const kNamedLogics = {
+    {"QF_UFLIA", UF | UFA | INT | DIVMOD},
+    {"QF_UFLRA", UF | UFA | REAL},
+    {"QF_AUFLIA", UF | UFA | ALIA | INT},
 };
 
 // --- random text ----------------------------------------------------------------------
@@ -107,6 +117,12 @@ public:
         }
         if (has(AX)) {
             s += "(declare-sort I 0)\n(declare-sort E 0)\n";
+        }
+        if (has(UFA) && has(INT)) {
+            s += "(declare-fun h (Int) Int)\n(declare-fun k (Int Int) Int)\n(declare-fun cu (U) Int)\n";
+        }
+        if (has(UFA) && has(REAL)) {
+            s += "(declare-fun hr (Real) Real)\n(declare-fun cr (U) Real)\n";
         }
         for (int i = 0; i < 3; ++i) {
             s += declare("p", "Bool");
@@ -403,6 +419,10 @@ private:
             }
             return "(* " + numeral() + " " + a + ")";
         case 7:
+            if (has(UFA) && coin(2)) {
+                return coin(3) ? "(k " + a + " " + term('N', depth - 1) + ")"
+                               : coin(2) ? "(h " + a + ")" : "(cu " + term('U', depth - 1) + ")";
+            }
             if (has(ALIA) && coin(2)) {
                 return "(select " + term('A', depth - 1) + " " + a + ")";
             }
@@ -442,6 +462,9 @@ private:
         default:
             if (has(MIXED)) {
                 return "(to_real " + term('N', depth - 1) + ")";
+            }
+            if (has(UFA) && coin(2)) {
+                return coin(2) ? "(hr " + a + ")" : "(cr " + term('U', depth - 1) + ")";
             }
             return "(- " + a + ")";
         }
@@ -1693,7 +1716,9 @@ void report(ScriptRun const& run, std::string const& logic, unsigned seed)
 // The logic a replayed script names in its first comment line, else QF_LIA.
 std::string replay_logic(std::string const& text)
 {
-    for (Logic const& l : kLogics) {
+    std::vector<Logic> all = kLogics;
+    all.insert(all.end(), kNamedLogics.begin(), kNamedLogics.end());
+    for (Logic const& l : all) {
         if (text.find("(" + std::string(l.name) + ",") != std::string::npos ||
             text.find("(set-logic " + std::string(l.name) + ")") != std::string::npos) {
             return l.name;
@@ -1736,6 +1761,11 @@ TEST(CApiCampaign, RandomScriptsOverAllLogicsHold)
     std::set<std::string> only = knob_set("BRON_CAMPAIGN_LOGICS");
     for (Logic const& l : kLogics) {
         if (only.empty() || only.count(l.name) != 0) {
+            logics.push_back(l);
+        }
+    }
+    for (Logic const& l : kNamedLogics) {
+        if (only.count(l.name) != 0) {
             logics.push_back(l);
         }
     }
