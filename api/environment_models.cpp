@@ -68,10 +68,32 @@ bool cover_every_assignment(std::vector<std::vector<TheoryLit>> const& cubes, lo
     return true;
 }
 
+// The first cubes an enumeration excluded: when they cover every assignment
+// of their atoms, the enumeration's end rests on no refutation.
+class ExcludedCubes {
+public:
+    void add(std::vector<TheoryLit> cube)
+    {
+        if (cubes.size() < max_cubes) {
+            cubes.push_back(std::move(cube));
+        } else {
+            dropped = true;
+        }
+    }
+    bool covers_every_assignment() const
+    {
+        long budget = 1L << 22;
+        return !dropped && cover_every_assignment(cubes, budget);
+    }
+
+private:
+    static constexpr std::size_t max_cubes = 4096;
+    std::vector<std::vector<TheoryLit>> cubes;
+    bool dropped = false;
+};
+
 // Runs the caller's all-SAT hook with the caller's type checking, which the
-// enumeration itself switched off. Keeps the first cubes: when they cover
-// every assignment of their atoms, the enumeration's end rests on no
-// refutation.
+// enumeration itself switched off, and keeps the cubes it is told of.
 class CallerTypecheckHook : public AllSatModelFoundHook {
 public:
     CallerTypecheckHook(AllSatModelFoundHook const& h, TermManager* m, bool caller_setting)
@@ -80,19 +102,11 @@ public:
     }
     bool operator()(std::vector<TheoryLit> const& model) const override
     {
-        if (cubes.size() < max_cubes) {
-            cubes.push_back(model);
-        } else {
-            dropped = true;
-        }
+        cubes.add(model);
         Restore r(manager, setting);
         return hook(model);
     }
-    bool cubes_cover_every_assignment() const
-    {
-        long budget = 1L << 22;
-        return !dropped && cover_every_assignment(cubes, budget);
-    }
+    bool cubes_cover_every_assignment() const { return cubes.covers_every_assignment(); }
     bool has_new_clauses() const override
     {
         Restore r(manager, setting);
@@ -113,12 +127,10 @@ private:
         bool saved;
     };
 
-    static constexpr std::size_t max_cubes = 4096;
     AllSatModelFoundHook const& hook;
     TermManager* manager;
     bool setting;
-    mutable std::vector<std::vector<TheoryLit>> cubes;
-    mutable bool dropped = false;
+    mutable ExcludedCubes cubes;
 };
 
 // The theory manager's combined model as the model store reads it.
@@ -437,6 +449,7 @@ int Environment::diversify(ModelFoundHook const& hook, std::vector<Term_ const*>
         throw error("model generation must be enabled for diversification");
     }
     int count = 0;
+    ExcludedCubes blocked;
     try {
         for (;;) {
             replay();
@@ -478,18 +491,25 @@ int Environment::diversify(ModelFoundHook const& hook, std::vector<Term_ const*>
                 return count;
             }
             Term_ const* blocking = manager->make_false();
+            // The blocking formula's disjuncts, each negated.
+            std::vector<TheoryLit> cube;
             for (Term_ const* t : terms) {
                 Term_ const* v = m->get_value(t);
                 Term_ const* d;
                 if (t->get_symbol()->get_output_type() == manager->get_bool_type()) {
-                    d = v == manager->make_true() ? manager->make_not(t) : t;
+                    bool value = v == manager->make_true();
+                    d = value ? manager->make_not(t) : t;
+                    cube.emplace_back(t, !value);
                 } else if (manager->is_number(v->get_symbol(), nullptr)) {
-                    d = manager->make_not(manager->make_equal(v, t));
+                    Term_ const* e = manager->make_equal(v, t);
+                    d = manager->make_not(e);
+                    cube.emplace_back(e, false);
                 } else {
                     throw Exception("bad model value for diversifier: " + v->to_shallow_str());
                 }
                 blocking = manager->make_or(blocking, d);
             }
+            blocked.add(std::move(cube));
             assert_formula(blocking);
             status = 1;
         }
@@ -501,6 +521,10 @@ int Environment::diversify(ModelFoundHook const& hook, std::vector<Term_ const*>
     // The count says no model is left; refutations that cannot be trusted
     // leave that unknown, as they leave a check.
     status = unsat_answer();
+    if (status == -1 && blocked.covers_every_assignment()) {
+        // The blocking formulas alone leave nothing, whatever the refutations.
+        status = 0;
+    }
     if (status == -1) {
         throw error("diversification: the enumeration's end rests on rounding-mode terms the solvers take for one "
                     "of four modes, while there are five; the enumeration is unknown");

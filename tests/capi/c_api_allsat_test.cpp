@@ -156,10 +156,32 @@ TEST(CApiAllSat, CheckAfterAnEnumerationUnderARoundingModeTerm)
     bron_destroy_env(env);
 }
 
+// The terms diversified over and the cubes of their values in each model.
+struct Diversified {
+    bron_env env;
+    std::vector<bron_term> terms;
+    std::vector<std::string> cubes;
+};
+
+int collect_diversified(bron_model_iterator, void* data)
+{
+    auto* d = static_cast<Diversified*>(data);
+    std::string cube = "(and true";
+    for (bron_term t : d->terms) {
+        char* name = bron_to_smtlib2_term(d->env, t);
+        const bool value = bron_get_model_value(d->env, t).ptr == bron_make_true(d->env).ptr;
+        cube += value ? std::string(" ") + name : std::string(" (not ") + name + ")";
+        bron_free(name);
+    }
+    d->cubes.push_back(cube + ")");
+    return 1;
+}
+
 // Under a rounding-mode term the refutations hold for four modes only, so an
-// enumeration that ends on one is unknown; cubes that leave no assignment of
-// their atoms out end it on none, and the count stands. z3 checks each cube
-// and, for a count, that nothing lies outside the cubes over all five modes.
+// enumeration (all-SAT or diversification) that ends on one is unknown; cubes
+// that leave no assignment of their atoms out end it on none, and the count
+// stands. z3 checks each cube and, for a count, that nothing lies outside the
+// cubes over all five modes.
 TEST(CApiAllSat, CubesCoveringEveryAssignmentEndAnEnumerationUnderARoundingModeTerm)
 {
     BRON_REQUIRE_ORACLE("z3");
@@ -192,19 +214,30 @@ TEST(CApiAllSat, CubesCoveringEveryAssignmentEndAnEnumerationUnderARoundingModeT
             assertions += "(assert (= " + p + " " + row.definitions[i] + "))";
         }
         script += assertions;
-        bron_env env = asserted(row.options, script);
-        ASSERT_FALSE(BRON_ERROR_ENV(env));
-        std::vector<bron_term> important = important_constants(env, row.definitions.size());
-        std::pair<bron_env, std::vector<std::string>> found{env, {}};
-        const int n = bron_all_sat(env, important.data(), important.size(), collect, &found);
-        EXPECT_EQ(row.expected, n) << bron_last_error_message(env);
-        if (n == -1) {
-            EXPECT_NE(nullptr, std::strstr(bron_last_error_message(env), "rounding-mode terms"));
-        } else {
-            EXPECT_EQ(static_cast<std::size_t>(n), found.second.size());
+        for (const bool diversify : {false, true}) {
+            SCOPED_TRACE(diversify ? "diversification" : "all-SAT");
+            Options options = row.options;
+            if (diversify) {
+                options.push_back({"model_generation", "true"});
+            }
+            bron_env env = asserted(options, script);
+            ASSERT_FALSE(BRON_ERROR_ENV(env));
+            std::vector<bron_term> important = important_constants(env, row.definitions.size());
+            std::pair<bron_env, std::vector<std::string>> found{env, {}};
+            Diversified diversified{env, important, {}};
+            const int n = diversify ? bron_solve_diversify(env, important.data(), important.size(), collect_diversified,
+                                                           &diversified)
+                                    : bron_all_sat(env, important.data(), important.size(), collect, &found);
+            const std::vector<std::string>& cubes = diversify ? diversified.cubes : found.second;
+            EXPECT_EQ(row.expected, n) << bron_last_error_message(env);
+            if (n == -1) {
+                EXPECT_NE(nullptr, std::strstr(bron_last_error_message(env), "rounding-mode terms"));
+            } else {
+                EXPECT_EQ(static_cast<std::size_t>(n), cubes.size());
+            }
+            test::expect_cubes_hold(script, cubes, n >= 0);
+            bron_destroy_env(env);
         }
-        test::expect_cubes_hold(script, found.second, n >= 0);
-        bron_destroy_env(env);
     }
 }
 

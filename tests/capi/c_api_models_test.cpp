@@ -612,7 +612,7 @@ TEST(CApiModels, DiversifyKeepsTheFormulasUnderEveryCoreMode)
 // a plain check answers unknown) has no model to hand out: diversification
 // handed one for this unsatisfiable pair and then counted the enumeration
 // complete (1). A count whose refutations cannot be trusted (a symbolic
-// rounding mode) is no count either.
+// rounding mode; here the one of p false) is no count either.
 TEST(CApiModels, DiversifyHandsOutOnlyConfirmedModels)
 {
     struct Case {
@@ -629,7 +629,7 @@ TEST(CApiModels, DiversifyHandsOutOnlyConfirmedModels)
          "2", BRON_UNKNOWN},
         {"untrusted refutation",
          "(declare-fun f0 () (_ FloatingPoint 3 3))(declare-fun rm () RoundingMode)(declare-fun p () Bool)"
-         "(assert (= p (fp.eq (fp.add rm f0 f0) (fp #b0 #b100 #b00))))",
+         "(assert (= p (fp.eq (fp.add rm f0 f0) (fp #b0 #b100 #b00))))(assert p)",
          "1", BRON_SAT},
     };
     for (const Case& c : cases) {
