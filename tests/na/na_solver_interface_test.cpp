@@ -14,6 +14,7 @@
 #include "terms/term.h"
 #include "terms/term_manager.h"
 #include "theories/la/la_solver_interface.h"
+#include "theories/na/na_proof.h"
 #include "theories/na/na_solver_interface.h"
 #include "theory/atom_polarity.h"
 #include "theory/nested_solver.h"
@@ -375,6 +376,76 @@ TEST_F(NaFixture, LemmasPendingAtAPopGoWithThePoint)
             na->build_abstract_model();
             EXPECT_FALSE(na->has_lemmas()) << proofs << round;
             EXPECT_EQ(nullptr, na->get_lemma_proof(nullptr)) << proofs << round;
+        }
+    }
+}
+
+// A refinement that reaches the tangent planes queues each clause once, its
+// proof beside it: the frontier asks for every clause at each corner of the
+// new points, and those corners repeat each other and the points themselves.
+TEST_F(NaFixture, TangentRefinementQueuesEachClauseOnce)
+{
+    auto words = [](std::vector<TheoryLit> const& clause) {
+        std::vector<std::uint64_t> w;
+        for (TheoryLit l : clause) {
+            w.push_back(l.word());
+        }
+        return w;
+    };
+    Term_ const* u = var("u");
+    Term_ const* xy = tm.make_times(x, y);
+    // x = y = 2 under x*y = 7, the factors fixed through other terms so that
+    // no bound lemma applies: only planes cut the point off.
+    std::vector<Term_ const*> atoms{tm.make_equal(xy, num(7)), tm.make_equal(x, u), tm.make_equal(y, z),
+                                    tm.make_equal(u, num(2)), tm.make_equal(z, num(2))};
+    for (bool frontier : {true, false}) {
+        for (bool proofs : {false, true}) {
+            conf.proof_generation = proofs;
+            conf.theory.na.enable_tangent_lemmas_frontier = frontier;
+            LaSolverInterface fresh_la{&conf.theory.la, &tm};
+            na.reset(new NaSolverInterface(&conf.theory.na, &tm, &fresh_la));
+            fresh_la.new_decision_level();
+            na->new_decision_level();
+            for (Term_ const* atom : atoms) {
+                fresh_la.tell_atom(atom);
+                na->tell_atom(atom);
+                fresh_la.assume(TheoryLit(atom, false));
+                na->assume(TheoryLit(atom, false));
+            }
+            na->build_abstract_model();
+            ASSERT_TRUE(fresh_la.check(false));
+            // The linear solver's lemmas (its splits) go first, as in a search.
+            while (fresh_la.has_lemmas()) {
+                std::vector<TheoryLit> split;
+                fresh_la.get_lemma(split);
+            }
+            ASSERT_TRUE(na->check(false));
+            std::vector<std::vector<TheoryLit>> const& queued = na->get_pending_lemmas();
+            ASSERT_FALSE(queued.empty()) << frontier << proofs;
+            TheorySolver::Stats stats = na->get_stats();
+            EXPECT_EQ("0", stats[4].second);  // num_bound_lemmas
+            EXPECT_NE("0", stats[5].second);  // num_tangent_lemmas
+            std::set<std::vector<std::uint64_t>> distinct;
+            for (auto const& clause : queued) {
+                distinct.insert(words(clause));
+            }
+            EXPECT_EQ(distinct.size(), queued.size()) << frontier << proofs;
+            // Handed out from the back, each clause with its own proof.
+            while (na->has_lemmas()) {
+                std::vector<TheoryLit> clause;
+                na->get_lemma(clause);
+                proof::Proof* p = na->get_lemma_proof(nullptr);
+                ASSERT_EQ(proofs, p != nullptr);
+                if (p != nullptr) {
+                    EXPECT_EQ(clause, static_cast<na::NaProof*>(p)->clause);
+                    EXPECT_STREQ("na-mul-tangent", static_cast<na::NaProof*>(p)->get_rule_name());
+                    proof::Proof::release(p);
+                }
+                EXPECT_EQ(1u, distinct.erase(words(clause))) << frontier << proofs;
+            }
+            EXPECT_TRUE(distinct.empty());
+            EXPECT_EQ(nullptr, na->get_lemma_proof(nullptr));
+            na.reset();
         }
     }
 }

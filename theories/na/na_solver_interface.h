@@ -219,6 +219,8 @@ public:
     // Frontier bookkeeping.
     void update_frontier(Term_ const* p, Points const& points);
     void record_frontier(Term_ const* p, QNumber const& u, QNumber const& v);
+    // Removes the clauses from start on that equal a clause queued before them.
+    void drop_repeated_lemmas(std::size_t start);
 
     // Read access for tests and the refinement.
     hsh::HashMap<Term_ const*, ProductInfo> const& get_products() const { return products; }

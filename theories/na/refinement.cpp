@@ -393,7 +393,38 @@ unsigned NaSolverInterface::generate_tangent_lemmas(Term_ const* p)
     if (na_config->enable_tangent_lemmas_frontier) {
         update_frontier(p, points);
     }
+    drop_repeated_lemmas(start);
     return static_cast<unsigned>(pending_lemmas.size() - start);
+}
+
+void NaSolverInterface::drop_repeated_lemmas(std::size_t start)
+{
+    // The frontier asks for every clause at each of its candidates, which
+    // repeat one another (a single point is all four corners) and the points
+    // whose violated clauses were just queued: a clause handed over again
+    // only costs the search.
+    std::size_t kept = start;
+    for (std::size_t i = start; i < pending_lemmas.size(); ++i) {
+        auto const first = pending_lemmas.begin();
+        if (std::find(first, first + static_cast<std::ptrdiff_t>(kept), pending_lemmas[i]) !=
+            first + static_cast<std::ptrdiff_t>(kept)) {
+            if (lemma_proofs != nullptr) {
+                proof::Proof::release((*lemma_proofs)[i]);
+            }
+            continue;
+        }
+        if (kept != i) {
+            pending_lemmas[kept] = std::move(pending_lemmas[i]);
+            if (lemma_proofs != nullptr) {
+                (*lemma_proofs)[kept] = (*lemma_proofs)[i];
+            }
+        }
+        ++kept;
+    }
+    pending_lemmas.resize(kept);
+    if (lemma_proofs != nullptr) {
+        lemma_proofs->resize(kept);
+    }
 }
 
 bool NaSolverInterface::push_frontier(Term_ const* p, QNumber& a, QNumber& b)
